@@ -1,0 +1,36 @@
+# Helpers for the test tree: one GoogleTest executable per area.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+set(STOLVEX_WITH_PCSCD ${CMAKE_SOURCE_DIR}/tests/support/with-pcscd)
+
+# stolvex_add_gtest(NAME name LABELS l1 l2 SOURCES ... LIBS ...)
+# Every test case becomes its own ctest entry carrying the given labels.
+function(stolvex_add_gtest)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "LABELS;SOURCES;LIBS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT})
+endfunction()
+
+# stolvex_add_pcsc_gtest(NAME name LABELS ... SOURCES ... LIBS ... [READERS spec])
+# The whole executable runs as one ctest entry inside a private pcscd with
+# virtual readers (see tests/support/with-pcscd). PC/SC tests also share one
+# resource lock so two of them never race for the same daemon ports.
+function(stolvex_add_pcsc_gtest)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "LABELS;SOURCES;LIBS;WRAPPER_ARGS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  add_test(NAME ${T_NAME}
+    COMMAND ${STOLVEX_WITH_PCSCD} ${T_WRAPPER_ARGS} -- $<TARGET_FILE:${T_NAME}>)
+  set_tests_properties(${T_NAME} PROPERTIES
+    LABELS "${T_LABELS};pcsc" TIMEOUT ${T_TIMEOUT} RESOURCE_LOCK pcscd)
+endfunction()

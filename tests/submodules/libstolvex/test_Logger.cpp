@@ -1,0 +1,224 @@
+#include "DeviceUtils.h"
+#include "Logger.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Redirects file descriptor 1 into a temporary file for the life of the object.
+class StdoutCapture {
+public:
+    StdoutCapture()
+    {
+        fflush(stdout);
+        char path[] = "/tmp/sxlogXXXXXX";
+        m_fd = mkstemp(path);
+        unlink(path);
+        m_saved = dup(1);
+        dup2(m_fd, 1);
+    }
+    ~StdoutCapture() { restore(); }
+    std::string take()
+    {
+        restore();
+        std::string out;
+        lseek(m_fd, 0, SEEK_SET);
+        char buf[8192];
+        ssize_t n;
+        while ((n = read(m_fd, buf, sizeof buf)) > 0)
+            out.append(buf, static_cast<size_t>(n));
+        return out;
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved >= 0) {
+            fflush(stdout);
+            dup2(m_saved, 1);
+            close(m_saved);
+            m_saved = -1;
+        }
+    }
+    int m_fd = -1;
+    int m_saved = -1;
+};
+
+struct SyslogRecord {
+    int level;
+    std::string message;
+};
+std::vector<SyslogRecord> g_syslog;
+void recordSyslog(int level, const char* message)
+{
+    g_syslog.push_back({level, message});
+}
+
+std::string localStamp(time_t t)
+{
+    struct tm tmv;
+    localtime_r(&t, &tmv);
+    char buf[64];
+    strftime(buf, sizeof buf, "%d.%m.%Y %H:%M:%S", &tmv);
+    return buf;
+}
+
+class LoggerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_syslog.clear();
+        m_oldSink = sxlog::setSyslogSink(recordSyslog);
+        current_log_level = 6;
+        daemon_flag = 0;
+    }
+    void TearDown() override { sxlog::setSyslogSink(m_oldSink); }
+    sxlog::SyslogSink m_oldSink = nullptr;
+};
+
+} // namespace
+
+TEST_F(LoggerTest, ConsoleLineFormatPerLevel)
+{
+    const std::string t = "04.03.2024 09:05:01";
+    struct Case {
+        int level;
+        int category;
+        std::string expected;
+    } cases[] = {
+        {3, 0, "\33[31mERROR[04.03.2024 09:05:01][4711][BaseApplet:548][General]: Can't create applet object\33[39m\n"},
+        {4, 0, "\33[33mWARN[04.03.2024 09:05:01][4711][BaseApplet:548][General]: Can't create applet object\33[39m\n"},
+        {1, 0, "\33[33mALERT[04.03.2024 09:05:01][4711][BaseApplet:548][General]: Can't create applet object\33[39m\n"},
+        {6, 1, "\33[36mINFO[04.03.2024 09:05:01][4711][BaseApplet:548][UDF]: Can't create applet object\33[39m\n"},
+        {7, 0, "[04.03.2024 09:05:01][4711][BaseApplet:548][General]: Can't create applet object\33[39m\n"},
+        {0, 0, ""},
+        {2, 0, ""},
+        {5, 0, ""},
+        {8, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        EXPECT_EQ(sxlog::buildConsoleLine(c.category, c.level, 548, "BaseApplet", t.c_str(), 4711,
+                                          "Can't create applet object"),
+                  c.expected);
+    }
+}
+
+// The real call: the exact line on standard output for each level, and which
+// messages reach the system log at the initial threshold.
+TEST_F(LoggerTest, WriteLogToStdoutAndSyslog)
+{
+    const std::string pid = std::to_string(getpid());
+    struct Case {
+        int level;
+        const char* prefix; // empty: no console line
+        bool toSyslog;
+    } cases[] = {
+        {3, "\33[31mERROR", true}, {4, "\33[33mWARN", true}, {1, "\33[33mALERT", true},
+        {6, "\33[36mINFO", true},  {7, "", true /*console only*/}, {5, nullptr, true},
+        {0, nullptr, true},        {2, nullptr, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        g_syslog.clear();
+        StdoutCapture cap;
+        const time_t before = time(nullptr);
+        WriteLog(0, c.level, 548, "BaseApplet", "Can't create %s object", "applet");
+        const time_t after = time(nullptr);
+        const std::string out = cap.take();
+        if (!c.prefix) {
+            EXPECT_EQ(out, "");
+        } else {
+            auto line = [&](time_t t) {
+                return std::string(c.prefix) + "[" + localStamp(t) + "][" + pid +
+                       "][BaseApplet:548][General]: Can't create applet object\33[39m\n";
+            };
+            EXPECT_TRUE(out == line(before) || out == line(after)) << out;
+        }
+        if (c.level <= 6) {
+            ASSERT_EQ(g_syslog.size(), 1u);
+            EXPECT_EQ(g_syslog[0].level, c.level);
+            EXPECT_EQ(g_syslog[0].message, "Can't create applet object");
+        } else {
+            EXPECT_TRUE(g_syslog.empty());
+        }
+    }
+}
+
+TEST_F(LoggerTest, LongMessageIsCutAndLineStillEnds)
+{
+    const std::string longText(5000, 'x');
+    StdoutCapture cap;
+    WriteLog(0, 6, 1, "f", "%s", longText.c_str());
+    const std::string out = cap.take();
+    ASSERT_EQ(g_syslog.size(), 1u);
+    EXPECT_EQ(g_syslog[0].message, std::string(4094, 'x'));
+    const std::string tail = std::string(4094, 'x') + "\33[39m\n";
+    ASSERT_GE(out.size(), tail.size());
+    EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+    EXPECT_EQ(out.find(std::string(4095, 'x')), std::string::npos);
+}
+
+TEST_F(LoggerTest, OutsideTextIsNeverAFormat)
+{
+    StdoutCapture cap;
+    const char* hostile = "%s%n%x";
+    WriteLog(0, 7, 1, "f", "%s", hostile);
+    EXPECT_NE(cap.take().find("]: %s%n%x\33[39m\n"), std::string::npos);
+}
+
+TEST_F(LoggerTest, DaemonFlagSilencesConsoleOnly)
+{
+    daemon_flag = 1;
+    StdoutCapture cap;
+    WriteLog(0, 3, 1, "f", "quiet");
+    EXPECT_EQ(cap.take(), "");
+    EXPECT_EQ(g_syslog.size(), 1u);
+    daemon_flag = 0;
+}
+
+TEST(DeviceUtilsTest, UnixTimeBytes)
+{
+    unsigned char b[4];
+    DeviceUtils::unixTimeToBytes(1709543101u, b); // 2024-03-04 09:05:01 UTC
+    EXPECT_EQ(b[0], 0xBD);
+    EXPECT_EQ(b[1], 0x8E);
+    EXPECT_EQ(b[2], 0xE5);
+    EXPECT_EQ(b[3], 0x65);
+
+    const uint32_t before = static_cast<uint32_t>(time(nullptr));
+    DeviceUtils::getUnixTimeBytesUTC(b);
+    const uint32_t after = static_cast<uint32_t>(time(nullptr));
+    const uint32_t got = b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
+    EXPECT_GE(got, before);
+    EXPECT_LE(got, after);
+    uint32_t asInt = 0;
+    DeviceUtils::sx_getUnixTimeBytesUTC(asInt);
+    EXPECT_GE(asInt, got);
+}
+
+TEST(DeviceUtilsTest, UnixTimeUTCToString)
+{
+    struct Case {
+        uint32_t t;
+        char a, b, c;
+        const char* expected;
+    } cases[] = {
+        {0, '-', ' ', ':', "1970-01-01 00:00:00"},
+        {4294967295u, '.', 'T', '.', "2106.02.07T06.28.15"},
+        {1709647629u, '-', ' ', '-', "2024-03-05 14-07-09"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DeviceUtils::unixTimeUTCToString(c.t, c.a, c.b, c.c), c.expected);
+    struct tm out {};
+    EXPECT_TRUE(DeviceUtils::getUTCTimeSafe(0, out));
+    EXPECT_EQ(out.tm_year, 70);
+}

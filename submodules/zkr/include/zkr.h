@@ -4,5 +4,10 @@
 
 #include "zkr_core.h"
 #include "zkr_random.h"
+#include "zkr_hash.h"
+#include "zkr_hmac.h"
+#include "zkr_magma.h"
+#include "zkr_rng.h"
+#include "zkr_bio.h"
 
 #endif /* ZKR_H */

@@ -1,0 +1,61 @@
+#include "AdditionalInitInformation.h"
+
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+#include "ByteOrder.h"
+
+std::vector<uint8_t> AdditionalInitInformation::serialize() const
+{
+    const auto *p = reinterpret_cast<const uint8_t *>(&image());
+    return std::vector<uint8_t>(p, p + kSize);
+}
+
+void AdditionalInitInformation::deserialize(const std::vector<uint8_t> &img)
+{
+    if (img.size() < kSize)
+        throw std::runtime_error("Not enough data to deserialize AdditionalInitInformation");
+    if (img.size() > kSize)
+        throw std::runtime_error("Too much data to deserialize AdditionalInitInformation");
+    if (stolvex::isErasedImage(img.data(), img.size()))
+        image() = AdditionalData{};
+    else
+        std::memcpy(&image(), img.data(), kSize);
+}
+
+#define COMPARE_VALUE(f)                                                                  \
+    do {                                                                                  \
+        if (a.f != b.f) {                                                                 \
+            std::fprintf(stderr, "FAILED: %s (Line: %d)\n", #f, __LINE__);                \
+            return false;                                                                 \
+        }                                                                                 \
+        std::printf("PASSED: %s\n", #f);                                                  \
+    } while (0)
+
+#define COMPARE_TEXT(f)                                                                   \
+    do {                                                                                  \
+        if (AdditionalInitInformation::text(a.f) != AdditionalInitInformation::text(b.f)) { \
+            std::fprintf(stderr, "FAILED: %s (Line: %d)\n", #f, __LINE__);                \
+            return false;                                                                 \
+        }                                                                                 \
+        std::printf("PASSED: %s\n", #f);                                                  \
+    } while (0)
+
+bool compareAdditionalData(const AdditionalData &a, const AdditionalData &b)
+{
+    COMPARE_VALUE(_DataExist);
+    COMPARE_TEXT(_department);
+    COMPARE_TEXT(_position);
+    COMPARE_TEXT(_full_name);
+    COMPARE_TEXT(_additional_info);
+    COMPARE_TEXT(_account_number_skzi);
+    COMPARE_VALUE(_number_of_user);
+    COMPARE_VALUE(_unix_time_of_device_initialized);
+    COMPARE_VALUE(_pwd_lifetime_days);
+    COMPARE_VALUE(_allow_change_user_pwd_by_admin);
+    COMPARE_VALUE(_no_device_activity_mins);
+    COMPARE_VALUE(_percent4notify_log_overrflow);
+    std::fflush(stdout);
+    return true;
+}

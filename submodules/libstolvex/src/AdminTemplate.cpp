@@ -1,0 +1,58 @@
+#include "AdminTemplate.h"
+
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+#include "ByteOrder.h"
+
+std::vector<uint8_t> AdminTemplate::serialize() const
+{
+    const auto *p = reinterpret_cast<const uint8_t *>(&image());
+    return std::vector<uint8_t>(p, p + kSize);
+}
+
+void AdminTemplate::deserialize(const std::vector<uint8_t> &img)
+{
+    if (img.size() < kSize)
+        throw std::runtime_error("Not enough data to deserialize AdminTemplate");
+    if (img.size() > kSize)
+        throw std::runtime_error("Too much data to deserialize AdminTemplate");
+    if (stolvex::isErasedImage(img.data(), img.size()))
+        image() = AdminTemplateData{};
+    else
+        std::memcpy(&image(), img.data(), kSize);
+}
+
+#define COMPARE_FIELD(f)                                                                  \
+    do {                                                                                  \
+        if (a.f != b.f) {                                                                 \
+            std::fprintf(stderr, "FAILED: %s (Line: %d)\n", #f, __LINE__);                \
+            return false;                                                                 \
+        }                                                                                 \
+        std::printf("PASSED: %s\n", #f);                                                  \
+    } while (0)
+
+bool compareAdminTemplateData(const AdminTemplateData &a, const AdminTemplateData &b)
+{
+    COMPARE_FIELD(_DataExist);
+    COMPARE_FIELD(must_change_pwd);
+    COMPARE_FIELD(num4prew_pwd_nmatch);
+    COMPARE_FIELD(no_dev_act);
+    COMPARE_FIELD(no_activity_mins);
+    COMPARE_FIELD(min_pwd_len);
+    COMPARE_FIELD(lower_case);
+    COMPARE_FIELD(digits);
+    COMPARE_FIELD(upper_case);
+    COMPARE_FIELD(special_ch);
+    COMPARE_FIELD(number_of_uspwd_attempts_in_one_session);
+    COMPARE_FIELD(number_of_uspwd_attempts);
+    COMPARE_FIELD(limit_exp_pwd_date);
+    COMPARE_FIELD(log_notify_percent_full);
+    COMPARE_FIELD(encription_radio_btn);
+    COMPARE_FIELD(masking_radio_btn);
+    COMPARE_FIELD(mscd_radio_btn);
+    COMPARE_FIELD(ccid_radio_btn);
+    std::fflush(stdout);
+    return true;
+}

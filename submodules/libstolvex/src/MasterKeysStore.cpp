@@ -1,0 +1,54 @@
+#include "MasterKeysStore.h"
+
+#include <cstring>
+#include <stdexcept>
+
+#include "ByteOrder.h"
+
+MasterKeysStore::MasterKeysStore() { std::memset(static_cast<void *>(&m_data), 0, sizeof(m_data)); }
+
+MasterKeysStore::~MasterKeysStore() { stolvex::secureWipe(&m_data, sizeof(m_data)); }
+
+std::vector<uint8_t> MasterKeysStore::serialize() const
+{
+    const auto *p = reinterpret_cast<const uint8_t *>(&m_data);
+    return std::vector<uint8_t>(p, p + kSize);
+}
+
+void MasterKeysStore::deserialize(const std::vector<uint8_t> &img)
+{
+    if (img.size() < kSize)
+        throw std::runtime_error("Not enough data to deserialize MasterKeysStore");
+    if (img.size() > kSize)
+        throw std::runtime_error("Too much data to deserialize MasterKeysStore");
+    if (stolvex::isErasedImage(img.data(), img.size()))
+        std::memset(static_cast<void *>(&m_data), 0, sizeof(m_data));
+    else
+        std::memcpy(static_cast<void *>(&m_data), img.data(), kSize);
+}
+
+void MasterKeysStore::addKey(const MasterKey &key)
+{
+    m_data.dataExist = 1;
+    for (const auto &slot : m_data.slots)
+        if (stolvex::constantTimeEqual(slot.key, key.key, sizeof(key.key)))
+            return;
+    for (auto &slot : m_data.slots) {
+        if (slot.creationTime == 0) {
+            slot = key;
+            return;
+        }
+    }
+    for (std::size_t i = 0; i + 1 < kSlots; ++i)
+        m_data.slots[i] = m_data.slots[i + 1];
+    m_data.slots[kSlots - 1] = key;
+}
+
+std::vector<MasterKey> MasterKeysStore::getKeys() const
+{
+    std::vector<MasterKey> keys;
+    for (const auto &slot : m_data.slots)
+        if (slot.creationTime != 0)
+            keys.push_back(slot);
+    return keys;
+}

@@ -9,45 +9,53 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <stdexcept>
-#include <string>
 #include <vector>
 
+#include "SecureBuffer.h"
 #include "SespakeError.h"
+
+// The protocol point for index 1 on curve 7, shared with the chip's applet:
+// the point RFC 8133 publishes for id-GostR3410-2001-CryptoPro-A-ParamSet
+// (the same curve as id-tc26-gost-3410-2012-256-paramSetB). X then Y, each
+// most significant byte first. Public, not a secret.
+inline constexpr std::array<uint8_t, 64> Qind = {
+    0xa3, 0x3c, 0xe0, 0x65, 0xb0, 0xc2, 0x3e, 0x1d, 0x3d, 0x02, 0x6a, 0x20, 0x6f,
+    0x8a, 0x1f, 0x87, 0x47, 0xed, 0x1c, 0xd9, 0x2a, 0x66, 0x5b, 0xf8, 0x51, 0x98,
+    0xcd, 0xb1, 0x0a, 0xc9, 0x0a, 0x5c, //
+    0xb0, 0x0d, 0x0d, 0xc0, 0x73, 0x38, 0x83, 0xf0, 0x5d, 0xe9, 0xf5, 0x5f, 0xd7,
+    0x11, 0xf5, 0x59, 0x98, 0xf5, 0x50, 0x8c, 0xc4, 0x0b, 0xea, 0xd8, 0x0c, 0x91,
+    0x3b, 0x4d, 0x5b, 0x53, 0x36, 0x67,
+};
 
 // Input of SecureChannel::establish, built by the Device for one opening.
 struct SecureChannelSettings
 {
     using Bytes = std::vector<uint8_t>;
 
-    // Returns count random bytes from the chip (GET RANDOM).
+    // Returns count random bytes from the chip (GET RANDOM). The exchange
+    // still asks for them, but they travel in the clear and so never become
+    // the host's secret scalar.
     using RandomCallback = std::function<Bytes(size_t count)>;
     // Sends U1 (INIT SECURE CHANNEL) and returns U2; sends MACa (FINISH
-    // SECURE CHANNEL) and returns MACb. Both in wire order.
+    // SECURE CHANNEL) and returns MACb. Points in wire order (each coordinate
+    // most significant byte first).
     using ExchangeCallback = std::function<Bytes(const Bytes &message)>;
-    // Host-side random source for the ephemeral SESPAKE scalar. Left empty it
-    // is the engine's generator seeded from the system source; tests set it to
-    // replay published exchanges.
+    // Source of the host's secret SESPAKE scalar. Empty means the engine's
+    // generator seeded from the system source; tests replay published
+    // exchanges through it.
     using HostRandom = std::function<void(uint8_t *out, size_t count)>;
 
     uint32_t curveId = 7; // ZKR_CURVE_TC26_256_B
-    std::array<uint8_t, 4> identity{}; // account id, little-endian
+    std::array<uint8_t, 4> identity{}; // account id from the record, little-endian
     uint8_t qindIndex = 1;
-    const uint8_t *qind = nullptr; // 64 bytes: X then Y, big-endian each
-    Bytes salt;                    // 16 bytes of the account record
+    const uint8_t *qind = Qind.data(); // 64 bytes, must outlive establish
+    SecureBuffer salt;                 // the record's 16-byte salt; a longer one is cut
 
     RandomCallback random;
     ExchangeCallback firstMessage;
     ExchangeCallback confirmation;
     HostRandom hostRandom;
-
-    ~SecureChannelSettings();
 };
-
-// The protocol point for index 1 on curve 7, shared with the chip's applet.
-// It is the point RFC 8133 publishes for id-GostR3410-2001-CryptoPro-A-ParamSet
-// (= id-tc26-gost-3410-2012-256-paramSetB): X then Y, big-endian each.
-extern const std::array<uint8_t, 64> Qind;
 
 class SecureChannel
 {
@@ -58,6 +66,7 @@ public:
     static constexpr size_t MAX_PROTECTED_LC = 250;
     static constexpr size_t MIN_PROTECTED_ANSWER = 6;
     static constexpr size_t MAX_PROTECTED_ANSWER = 258;
+    static constexpr size_t KEY_SIZE = 32;
 
     SecureChannel();
     ~SecureChannel();
@@ -70,29 +79,48 @@ public:
     void release();
 
     // Runs the SESPAKE opening. Returns an empty pointer on success, otherwise
-    // the exception that ended it (SespakeError, or what a callback threw).
-    // Never throws itself.
+    // the exception that ended it (SespakeError, or what a callback threw);
+    // the channel is then released. Never throws itself.
     std::exception_ptr establish(const SecureChannelSettings &settings,
                                  const uint8_t *password, size_t passwordLength);
 
     // Re-derives the keys when the counter is a multiple of 1024.
-    int updateKeys(); // ZkrRet
+    ZkrRet updateKeys();
 
     // In place; buf must hold at least length + 5 bytes. Returns the
     // protected length, or 0 when the command cannot be protected (the
-    // counter is then unchanged). Throws SespakeError on key-update failure.
+    // counter is then unchanged). Throws SespakeError when the key update
+    // fails.
     size_t encrypt_capdu(uint8_t *buf, size_t length);
-    // In place. Returns data + status-word length, 2 for a bare status word,
-    // or 0 when the answer is not accepted (length or MAC). Throws
-    // SespakeError on key-update failure.
+    // In place. Returns the length of data and status word, 2 for a bare
+    // status word, or 0 when the answer is not accepted (length or MAC; after
+    // a MAC failure the bytes are overwritten). Throws SespakeError when the
+    // key update fails.
     size_t decrypt_rapdu(uint8_t *buf, size_t length);
 
     // Copying forms over a 512-byte work buffer that is wiped on every path.
     // Empty result when the in-place operation gave 0 or the input exceeds
     // the work buffer.
-    std::vector<uint8_t> encrypt(const std::vector<uint8_t> &command);
-    std::vector<uint8_t> decrypt(const std::vector<uint8_t> &answer);
+    std::vector<uint8_t> encrypt(const uint8_t *command, size_t length);
+    std::vector<uint8_t> encrypt(const std::vector<uint8_t> &command)
+    {
+        return encrypt(command.data(), command.size());
+    }
+    std::vector<uint8_t> encrypt(const SecureBuffer &command)
+    {
+        return encrypt(command.data(), command.size());
+    }
+    SecureBuffer decrypt(const uint8_t *answer, size_t length);
+    SecureBuffer decrypt(const std::vector<uint8_t> &answer)
+    {
+        return decrypt(answer.data(), answer.size());
+    }
+    SecureBuffer decrypt(const SecureBuffer &answer)
+    {
+        return decrypt(answer.data(), answer.size());
+    }
 
+    // The message counter (0 right after opening).
     uint32_t counter() const { return m_keys.counter; }
 
 private:
@@ -100,16 +128,18 @@ private:
     // Contiguous so that release and the destructor wipe them as one block.
     struct Keys
     {
-        uint8_t master[32];
-        uint8_t sm[32];
-        uint8_t mac[32];
+        uint8_t master[KEY_SIZE];
+        uint8_t sm[KEY_SIZE];
+        uint8_t mac[KEY_SIZE];
         uint32_t counter;
     };
     static_assert(sizeof(Keys) == 100, "key block must be 100 bytes");
     Keys m_keys;
 
-    void zeroKeys();
-    void step();
+    struct Scratch;
+    size_t protect(uint8_t *buf, size_t length, Scratch &scratch);
+    size_t unprotect(uint8_t *buf, size_t length, Scratch &scratch);
+    void advanceCounter();
 
     friend class SecureChannelTestAccess;
 };

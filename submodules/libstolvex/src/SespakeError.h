@@ -3,10 +3,12 @@
 #include <stdexcept>
 #include <string>
 
-// Failure of a secure-channel step: "[SESPAKE] <text>[, <engine code name>]".
-// The engine code is part of the message only.
+#include "zkr_core.h"
+
+// Failure of a secure-channel step: "[SESPAKE] <text>" followed, for a
+// non-zero engine code, by ", <code name>". The code lives in the message only.
 class SespakeError : public std::runtime_error
 {
 public:
-    SespakeError(const std::string &text, int code);
+    SespakeError(const std::string &text, ZkrRet code);
 };

@@ -1,0 +1,271 @@
+#include "SecureChannel.h"
+
+#include <cstring>
+#include <limits>
+
+#include "zkr_hmac.h"
+#include "zkr_magma.h"
+#include "zkr_random.h"
+
+namespace {
+
+constexpr size_t MAGMA_BLOCK = 8;
+constexpr size_t CTR_SEGMENT = 8;
+constexpr size_t COUNTER_BYTES = 4;
+
+void putCounter(uint8_t *out, uint32_t counter)
+{
+    for (size_t i = 0; i < COUNTER_BYTES; ++i)
+        out[i] = static_cast<uint8_t>(counter >> (8 * i));
+}
+
+} // namespace
+
+// Everything one protection or unprotection keys or derives, kept together
+// so that it is overwritten with one random wipe when the call ends.
+struct SecureChannel::Scratch
+{
+    zkr_engine macEngine;
+    zkr_engine smEngine;
+    zkr_omac1_ctx omac;
+    zkr_ctr_ctx ctr;
+    uint8_t seed[COUNTER_BYTES];
+    uint8_t mac[MAGMA_BLOCK];
+};
+
+namespace {
+// Overwrites a block with random bytes when the scope ends, on every path.
+class WipeOnExit
+{
+public:
+    WipeOnExit(void *p, size_t n) : m_p(p), m_n(n) {}
+    ~WipeOnExit() { stolvex::secureWipe(m_p, m_n); }
+    WipeOnExit(const WipeOnExit &) = delete;
+    WipeOnExit &operator=(const WipeOnExit &) = delete;
+
+private:
+    void *m_p;
+    size_t m_n;
+};
+} // namespace
+
+SecureChannel::SecureChannel()
+{
+    zkr_explicit_zeromem(&m_keys, sizeof(m_keys));
+}
+
+SecureChannel::~SecureChannel()
+{
+    m_established = false;
+    stolvex::secureWipe(&m_keys, sizeof(m_keys));
+}
+
+void SecureChannel::release()
+{
+    m_established = false;
+    zkr_explicit_zeromem(&m_keys, sizeof(m_keys));
+}
+
+ZkrRet SecureChannel::updateKeys()
+{
+    if (m_keys.counter % KEY_RENEWAL_PERIOD != 0)
+        return ZKR_SUCCESS;
+
+    uint8_t seed[COUNTER_BYTES];
+    putCounter(seed, m_keys.counter);
+
+    // Each key is derived into a scratch block first, so a failing step
+    // leaves the keys it did not reach as they were.
+    uint8_t derived[KEY_SIZE];
+    ZkrRet rc = ZKR_SUCCESS;
+    if (m_keys.counter != 0) {
+        rc = zkr_kdf_gost3411_2012_256_cstr(m_keys.master, KEY_SIZE, "master key derivation", seed,
+                                            sizeof(seed), derived);
+        if (rc == ZKR_SUCCESS)
+            std::memcpy(m_keys.master, derived, KEY_SIZE);
+    }
+    if (rc == ZKR_SUCCESS) {
+        rc = zkr_kdf_gost3411_2012_256_cstr(m_keys.master, KEY_SIZE, "sm key derivation", seed,
+                                            sizeof(seed), derived);
+        if (rc == ZKR_SUCCESS)
+            std::memcpy(m_keys.sm, derived, KEY_SIZE);
+    }
+    if (rc == ZKR_SUCCESS) {
+        rc = zkr_kdf_gost3411_2012_256_cstr(m_keys.master, KEY_SIZE, "mac key derivation", seed,
+                                            sizeof(seed), derived);
+        if (rc == ZKR_SUCCESS)
+            std::memcpy(m_keys.mac, derived, KEY_SIZE);
+    }
+    stolvex::secureWipe(derived, sizeof(derived));
+    return rc;
+}
+
+void SecureChannel::advanceCounter()
+{
+    ++m_keys.counter;
+    ZkrRet rc = updateKeys();
+    if (rc != ZKR_SUCCESS)
+        throw SespakeError("Fail update keys", rc);
+}
+
+size_t SecureChannel::encrypt_capdu(uint8_t *buf, size_t length)
+{
+    Scratch scratch;
+    WipeOnExit wipe(&scratch, sizeof(scratch));
+    return protect(buf, length, scratch);
+}
+
+size_t SecureChannel::decrypt_rapdu(uint8_t *buf, size_t length)
+{
+    Scratch scratch;
+    WipeOnExit wipe(&scratch, sizeof(scratch));
+    return unprotect(buf, length, scratch);
+}
+
+size_t SecureChannel::protect(uint8_t *buf, size_t length, Scratch &s)
+{
+    if (buf == nullptr || length < 4)
+        return 0;
+    size_t L = length;
+    if (L > 5) {
+        const size_t lc = buf[4];
+        if (lc + 6 < L)
+            return 0;
+        // The length byte must not claim data the command does not carry:
+        // the chip would read the claim, the MAC would cover the bytes.
+        if (lc + 5 > L)
+            return 0;
+        if (lc + 6 == L)
+            --L; // trailing Le
+        if (lc > MAX_PROTECTED_LC)
+            return 0;
+    } else if (L == 5) {
+        L = 4; // header and Le
+    }
+    // A wrapped counter would reuse the key stream of counter 0's keys.
+    if (m_keys.counter == std::numeric_limits<uint32_t>::max())
+        return 0;
+
+    advanceCounter();
+    putCounter(s.seed, m_keys.counter);
+
+    // Move Lc and data to their protected place first; the MAC covers
+    // counter, header and that body, fed to OMAC in three pieces.
+    const size_t body = L - 4;
+    if (body > 0)
+        std::memmove(buf + 9, buf + 4, body);
+
+    ZkrRet rc = zkr_magma_init(&s.macEngine, m_keys.mac);
+    if (rc == ZKR_SUCCESS)
+        rc = zkr_omac1_init(&s.omac, &s.macEngine);
+    if (rc == ZKR_SUCCESS)
+        rc = zkr_cipher_update(&s.omac, &s.macEngine, s.seed, sizeof(s.seed), nullptr);
+    if (rc == ZKR_SUCCESS)
+        rc = zkr_cipher_update(&s.omac, &s.macEngine, buf, 4, nullptr);
+    if (rc == ZKR_SUCCESS && body > 0)
+        rc = zkr_cipher_update(&s.omac, &s.macEngine, buf + 9, body, nullptr);
+    if (rc == ZKR_SUCCESS)
+        rc = zkr_omac1_sign_s(&s.omac, &s.macEngine, s.mac, MAC_SIZE);
+
+    if (rc == ZKR_SUCCESS && body > 0) {
+        rc = zkr_magma_init(&s.smEngine, m_keys.sm);
+        if (rc == ZKR_SUCCESS)
+            rc = zkr_ctr_init(&s.ctr, MAGMA_BLOCK, s.seed, sizeof(s.seed), CTR_SEGMENT);
+        if (rc == ZKR_SUCCESS)
+            rc = zkr_cipher_update(&s.ctr, &s.smEngine, buf + 9, body, buf + 9);
+    }
+    if (rc != ZKR_SUCCESS) {
+        // Never leave a half-protected command (it may hold a password).
+        stolvex::secureWipe(buf, L + 5);
+        return 0;
+    }
+
+    buf[2] = static_cast<uint8_t>(buf[2] | 0x01);
+    buf[4] = static_cast<uint8_t>(L);
+    std::memcpy(buf + 5, s.mac, MAC_SIZE);
+    return L + 5;
+}
+
+size_t SecureChannel::unprotect(uint8_t *buf, size_t n, Scratch &s)
+{
+    if (buf == nullptr)
+        return 0;
+    if (n == 2)
+        return 2; // a bare status word is neither decrypted nor counted
+    if (n < MIN_PROTECTED_ANSWER || n > MAX_PROTECTED_ANSWER)
+        return 0;
+    if (m_keys.counter == std::numeric_limits<uint32_t>::max())
+        return 0;
+
+    advanceCounter();
+    putCounter(s.seed, m_keys.counter);
+
+    const size_t dataLength = n - 6;
+    uint8_t received[MAC_SIZE];
+    std::memcpy(received, buf + dataLength, MAC_SIZE);
+    const uint8_t sw1 = buf[n - 2];
+    const uint8_t sw2 = buf[n - 1];
+
+    ZkrRet rc = ZKR_SUCCESS;
+    if (dataLength > 0) {
+        rc = zkr_magma_init(&s.smEngine, m_keys.sm);
+        if (rc == ZKR_SUCCESS)
+            rc = zkr_ctr_init(&s.ctr, MAGMA_BLOCK, s.seed, sizeof(s.seed), CTR_SEGMENT);
+        if (rc == ZKR_SUCCESS)
+            rc = zkr_cipher_update(&s.ctr, &s.smEngine, buf, dataLength, buf);
+    }
+    buf[dataLength] = sw1;
+    buf[dataLength + 1] = sw2;
+
+    if (rc == ZKR_SUCCESS)
+        rc = zkr_magma_init(&s.macEngine, m_keys.mac);
+    if (rc == ZKR_SUCCESS)
+        rc = zkr_omac1_init(&s.omac, &s.macEngine);
+    if (rc == ZKR_SUCCESS)
+        rc = zkr_cipher_update(&s.omac, &s.macEngine, s.seed, sizeof(s.seed), nullptr);
+    if (rc == ZKR_SUCCESS)
+        rc = zkr_cipher_update(&s.omac, &s.macEngine, buf, dataLength + 2, nullptr);
+    if (rc == ZKR_SUCCESS)
+        rc = zkr_omac1_sign_s(&s.omac, &s.macEngine, s.mac, MAC_SIZE);
+
+    if (rc != ZKR_SUCCESS || !zkr_ct_equal(s.mac, received, MAC_SIZE)) {
+        // What failed to verify is not data: leave nothing readable behind.
+        stolvex::secureWipe(buf, n);
+        return 0;
+    }
+    return dataLength + 2;
+}
+
+std::vector<uint8_t> SecureChannel::encrypt(const uint8_t *command, size_t length)
+{
+    if (length > WORK_BUFFER_SIZE || (command == nullptr && length != 0))
+        return {};
+    struct
+    {
+        uint8_t bytes[WORK_BUFFER_SIZE];
+        Scratch scratch;
+    } work;
+    WipeOnExit wipe(&work, sizeof(work));
+    std::memset(work.bytes, 0, sizeof(work.bytes));
+    if (length > 0)
+        std::memcpy(work.bytes, command, length);
+    const size_t n = protect(work.bytes, length, work.scratch);
+    return std::vector<uint8_t>(work.bytes, work.bytes + n);
+}
+
+SecureBuffer SecureChannel::decrypt(const uint8_t *answer, size_t length)
+{
+    if (length > WORK_BUFFER_SIZE || (answer == nullptr && length != 0))
+        return {};
+    struct
+    {
+        uint8_t bytes[WORK_BUFFER_SIZE];
+        Scratch scratch;
+    } work;
+    WipeOnExit wipe(&work, sizeof(work));
+    std::memset(work.bytes, 0, sizeof(work.bytes));
+    if (length > 0)
+        std::memcpy(work.bytes, answer, length);
+    const size_t n = unprotect(work.bytes, length, work.scratch);
+    return SecureBuffer(work.bytes, n);
+}

@@ -1,0 +1,48 @@
+#include "ChecksumApplet.h"
+
+#include "ChecksumAppletException.h"
+
+#include <iostream>
+
+const std::vector<uint8_t> ChecksumApplet::AID = {0xA0, 0x00, 0x00, 0x07, 0x31, 0x43, 0x52, 0x43};
+
+ChecksumApplet::ChecksumApplet(const std::string& name, TransmitBy by, const ApduTransportFactory& factory)
+    : BaseApplet(name, by, factory)
+{
+    select();
+}
+
+ChecksumApplet::ChecksumApplet(std::unique_ptr<ApduTransport> transport) : BaseApplet(std::move(transport))
+{
+    select();
+}
+
+ChecksumApplet::~ChecksumApplet() = default;
+
+void ChecksumApplet::select()
+{
+    std::vector<uint8_t> command = {0x00, 0xA4, 0x04, 0x00, static_cast<uint8_t>(AID.size())};
+    command.insert(command.end(), AID.begin(), AID.end());
+    std::vector<uint8_t> answer;
+    send(command, answer);
+    m_checksum = answer;
+}
+
+void ChecksumApplet::send(const std::vector<uint8_t>& command, std::vector<uint8_t>& answer)
+{
+    BaseApplet::send(command, answer);
+    if (answer.size() < 2)
+        throw ChecksumAppletException(0xFFFF);
+    const int sw = answer[answer.size() - 2] << 8 | answer[answer.size() - 1];
+    if (answer.size() > 2)
+        answer.resize(answer.size() - 2);
+    if (sw == 0x9000)
+        return;
+    std::cout << "ChecksumApplet::send() SW: " << sw;
+    throw ChecksumAppletException(sw);
+}
+
+void ChecksumApplet::throwAppletException(int /*sw*/)
+{
+    // The status word is examined in send.
+}

@@ -1,0 +1,45 @@
+#include "PcscTransport.h"
+
+#include <cstring>
+#include <stdexcept>
+
+PcscTransport::PcscTransport(const std::string& readerName)
+{
+    std::unique_ptr<Card> card(new Card(readerName));
+    card->connect(); // a throw here releases the card, and with it the context
+    m_card = std::move(card);
+}
+
+PcscTransport::~PcscTransport()
+{
+    if (m_card) {
+        try {
+            m_card->disconnect(false);
+        } catch (...) {
+            // The card may already be gone; the context is released all the same.
+        }
+    }
+}
+
+bool PcscTransport::exchange(const std::vector<uint8_t>& command, std::vector<uint8_t>& answer)
+{
+    if (command.size() > COMMAND_BUFFER_SIZE)
+        throw std::length_error("APDU longer than the 261-byte command buffer");
+    memcpy(m_command, command.data(), command.size());
+    DWORD received = ANSWER_BUFFER_SIZE;
+    Card::transmit(m_card->handle(), m_command, static_cast<DWORD>(command.size()), m_answer, &received);
+    if (received < 2)
+        throw std::runtime_error("PC/SC answer without a status word");
+    answer.assign(m_answer, m_answer + received);
+    return true;
+}
+
+void PcscTransport::beginTransaction()
+{
+    m_card->beginTransaction();
+}
+
+void PcscTransport::endTransaction()
+{
+    m_card->endTransaction();
+}

@@ -1,0 +1,107 @@
+#include "TunnelFileTransport.h"
+
+#include "Logger.h"
+#include "PcscTransport.h"
+#include "UnixFIOHelpers.h"
+#include "fs_tunel_obj.h"
+
+#include <sys/stat.h>
+
+void sx_sleep(long long milliseconds);
+
+const char* const SX_LIB_FILE_NAME1 = "readme.pdf";
+const char* const SX_LIB_FILE_NAME2 = "stolvex.exe";
+const char* const SX_LIB_FILE_NAME3 = "Windows/stolvex.exe";
+const char* const SX_LIB_FILE_NAME4 = "Windows_x64/stolvex.exe";
+const char* const SX_LIB_FILE_NAME5 = "Windows_x86/stolvex.exe";
+
+TunnelFileTransport::TunnelFileTransport(const std::string& mountPoint)
+    : TunnelFileTransport(mountPoint, Settings())
+{
+}
+
+TunnelFileTransport::TunnelFileTransport(const std::string& mountPoint, const Settings& settings)
+    : m_filePath(getAPDUFilePath(mountPoint)), m_settings(settings)
+{
+    if (m_filePath.empty())
+        SX_LOG(SX_LOG_ERROR, "Can't create applet object");
+}
+
+std::string TunnelFileTransport::getAPDUFilePath(const std::string& mountPoint)
+{
+    const char* const names[] = {SX_LIB_FILE_NAME1, SX_LIB_FILE_NAME2, SX_LIB_FILE_NAME3, SX_LIB_FILE_NAME4,
+                                 SX_LIB_FILE_NAME5};
+    for (const char* name : names) {
+        const std::string candidate = mountPoint + "/" + name;
+        struct stat st;
+        if (stat(candidate.c_str(), &st) == 0)
+            return candidate;
+    }
+    return std::string();
+}
+
+bool TunnelFileTransport::exchange(const std::vector<uint8_t>& command, std::vector<uint8_t>& answer)
+{
+    if (command.size() < 4)
+        return false;
+    // The path is already UTF-8: open it as it is rather than through a wide
+    // round trip that could only give the same bytes back.
+    int fd = -1;
+    if (m_filePath.empty() || !UnixFIOHelpers::CreateFileHandleInternal(fd, m_filePath))
+        return false;
+
+    const std::vector<uint8_t> frame = fs_tunel_obj(command, fs_tunel_obj::send).data();
+    if (frame.size() > static_cast<size_t>(SECTOR_SIZE)) {
+        UnixFIOHelpers::CloseFileHandler(fd);
+        SX_LOG(SX_LOG_ERROR, "Command too large for sector");
+        return false;
+    }
+    if (!UnixFIOHelpers::WriteToFile(fd, frame.data(), frame.size(), SECTOR_OFFSET, SECTOR_SIZE)) {
+        UnixFIOHelpers::CloseFileHandler(fd);
+        return false;
+    }
+    sx_sleep(m_settings.pollIntervalMs);
+
+    std::vector<uint8_t> sector;
+    for (unsigned poll = 0; poll < m_settings.maxPolls; ++poll) {
+        if (!UnixFIOHelpers::ReadFromFile(fd, sector, SECTOR_OFFSET, SECTOR_SIZE)) {
+            UnixFIOHelpers::CloseFileHandler(fd);
+            SX_LOG(SX_LOG_ERROR, "Error where reading data from file");
+            return false;
+        }
+        if (fs_tunel_obj::isValid(sector)) {
+            const fs_tunel_obj reply(sector.data(), sector.size());
+            // Our own request read back (or any host-magic frame) is never the answer.
+            if (reply.frameType() == fs_tunel_obj::recive && !reply.isPending()) {
+                answer = reply.payload();
+                UnixFIOHelpers::CloseFileHandler(fd);
+                return true;
+            }
+        } else {
+            SX_LOG(SX_LOG_ERROR, "Invalid response signature %s", m_filePath.c_str());
+        }
+        sx_sleep(m_settings.pollIntervalMs);
+    }
+    UnixFIOHelpers::CloseFileHandler(fd);
+    return false;
+}
+
+ApduTransportFactory TunnelFileTransport::factory(const Settings& settings)
+{
+    return [settings](const std::string& name, TransmitBy by) -> std::unique_ptr<ApduTransport> {
+        if (by == MSCD2CCID)
+            return std::unique_ptr<ApduTransport>(new TunnelFileTransport(name, settings));
+        return makeDefaultTransport(name, by);
+    };
+}
+
+std::unique_ptr<ApduTransport> makeDefaultTransport(const std::string& name, ApduTransport::TransmitBy by)
+{
+    switch (by) {
+    case ApduTransport::CCID:
+        return std::unique_ptr<ApduTransport>(new PcscTransport(name));
+    case ApduTransport::MSCD2CCID:
+        return std::unique_ptr<ApduTransport>(new TunnelFileTransport(name));
+    }
+    return nullptr;
+}

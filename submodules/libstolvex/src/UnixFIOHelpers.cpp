@@ -1,0 +1,205 @@
+#include "UnixFIOHelpers.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <iostream>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace UnixFIOHelpers {
+
+namespace {
+
+bool isPowerOfTwo(long v)
+{
+    return v > 0 && (v & (v - 1)) == 0;
+}
+
+// Frees a posix_memalign buffer on every path.
+struct AlignedBuffer {
+    void* p = nullptr;
+    ~AlignedBuffer() { free(p); }
+};
+
+// Checks shared by reads and writes; `what` is "WriteToFile" or "ReadFromFile".
+bool checkArguments(const char* what, const char* offsetName, int fd, long offset, long sectorSize)
+{
+    if (fd == -1) {
+        std::cerr << "UnixFIOHelpers::" << what << ": Invalid file descriptor.\n";
+        return false;
+    }
+    if (!isPowerOfTwo(sectorSize)) {
+        std::cerr << "UnixFIOHelpers::" << what << ": Invalid sector_size " << sectorSize
+                  << ". Must be a positive power of two.\n";
+        return false;
+    }
+    if (offset < 0 || offset % sectorSize != 0) {
+        std::cerr << "UnixFIOHelpers::" << what << ": " << offsetName << " " << offset
+                  << " must be non-negative and aligned to sector_size " << sectorSize << ".\n";
+        return false;
+    }
+    return true;
+}
+
+bool seekTo(const char* what, int fd, long offset)
+{
+    if (lseek(fd, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(-1)) {
+        std::cerr << "UnixFIOHelpers::" << what << ": lseek error to offset " << offset << ": "
+                  << strerror(errno) << std::endl;
+        return false;
+    }
+    return true;
+}
+
+bool allocateAligned(const char* what, AlignedBuffer& buf, long sectorSize)
+{
+    const int rc = posix_memalign(&buf.p, static_cast<size_t>(sectorSize), static_cast<size_t>(sectorSize));
+    if (rc != 0) {
+        buf.p = nullptr;
+        std::cerr << "UnixFIOHelpers::" << what << ": posix_memalign failed. Error code: " << rc << " ("
+                  << strerror(rc) << ")\n";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool CreateFileHandle(int& fd, const std::wstring& path)
+{
+    return CreateFileHandleInternal(fd, wstring_to_utf8_string(path));
+}
+
+bool CreateFileHandleInternal(int& fd, const std::string& utf8Path)
+{
+    fd = -1;
+    if (utf8Path.empty())
+        return false;
+    struct stat st;
+    if (stat(utf8Path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        return false;
+    const int opened = open(utf8Path.c_str(), O_RDWR | O_CREAT | O_DIRECT | O_SYNC | O_CLOEXEC, 0666);
+    if (opened == -1) {
+        std::cerr << "UnixFIOHelpers::CreateFileHandle: Error opening file '" << utf8Path
+                  << "': " << strerror(errno) << std::endl;
+        return false;
+    }
+    fd = opened;
+    return true;
+}
+
+bool WriteToFile(int fd, const void* data, size_t dataSize, long offset, long sectorSize)
+{
+    if (!checkArguments("WriteToFile", "write_offset", fd, offset, sectorSize))
+        return false;
+    if (dataSize > static_cast<size_t>(sectorSize)) {
+        std::cerr << "UnixFIOHelpers::WriteToFile: data_size " << dataSize << " exceeds sector_size "
+                  << sectorSize << ". This function is designed to write a single sector.\n";
+        return false;
+    }
+    if (!seekTo("WriteToFile", fd, offset))
+        return false;
+    AlignedBuffer buf;
+    if (!allocateAligned("WriteToFile", buf, sectorSize))
+        return false;
+    memset(buf.p, 0, static_cast<size_t>(sectorSize));
+    if (dataSize)
+        memcpy(buf.p, data, dataSize);
+    const ssize_t n = write(fd, buf.p, static_cast<size_t>(sectorSize));
+    if (n == -1) {
+        std::cerr << "UnixFIOHelpers::WriteToFile: WriteFile failed. Error: " << strerror(errno) << std::endl;
+        return false;
+    }
+    if (n != sectorSize) {
+        std::cerr << "UnixFIOHelpers::WriteToFile: WriteFile wrote " << n << " bytes instead of expected "
+                  << sectorSize << " bytes.\n";
+        return false;
+    }
+    return true;
+}
+
+bool ReadFromFile(int fd, std::vector<uint8_t>& out, long offset, long sectorSize)
+{
+    out.clear();
+    if (!checkArguments("ReadFromFile", "read_offset", fd, offset, sectorSize))
+        return false;
+    if (!seekTo("ReadFromFile", fd, offset))
+        return false;
+    try {
+        out.resize(static_cast<size_t>(sectorSize));
+    } catch (const std::exception& e) {
+        std::cerr << "UnixFIOHelpers::ReadFromFile: Error allocating memory for read buffer: " << e.what()
+                  << std::endl;
+        out.clear();
+        return false;
+    }
+    AlignedBuffer buf;
+    if (!allocateAligned("ReadFromFile", buf, sectorSize)) {
+        out.clear();
+        return false;
+    }
+    const ssize_t n = read(fd, buf.p, static_cast<size_t>(sectorSize));
+    if (n == -1) {
+        std::cerr << "UnixFIOHelpers::ReadFromFile: ReadFile failed. Error: " << strerror(errno) << std::endl;
+        out.clear();
+        return false;
+    }
+    if (n != sectorSize) {
+        std::cerr << "UnixFIOHelpers::ReadFromFile: ReadFile read " << n << " bytes instead of expected "
+                  << sectorSize << " bytes. (Possibly EOF or error)\n";
+        out.clear();
+        return false;
+    }
+    memcpy(out.data(), buf.p, static_cast<size_t>(sectorSize));
+    return true;
+}
+
+void CloseFileHandler(int& fd)
+{
+    if (fd != -1 && close(fd) != 0)
+        std::cerr << "UnixFIOHelpers::CloseFileHandler: Error closing file descriptor " << fd << ": "
+                  << strerror(errno) << std::endl;
+    fd = -1;
+}
+
+std::string wstring_to_utf8_string(const std::wstring& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (wchar_t wc : text) {
+        const uint32_t c = static_cast<uint32_t>(wc);
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+            std::cerr << "UnixFIOHelpers Warning: wstring_to_utf8_string conversion failed. Error: "
+                      << "invalid code point" << std::endl;
+            // Fallback: ASCII kept, everything else one '?'.
+            std::string fallback;
+            fallback.reserve(text.size());
+            for (wchar_t w : text) {
+                const uint32_t u = static_cast<uint32_t>(w);
+                fallback.push_back(u <= 127 ? static_cast<char>(u) : '?');
+            }
+            return fallback;
+        }
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+} // namespace UnixFIOHelpers

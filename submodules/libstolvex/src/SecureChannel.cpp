@@ -1,7 +1,9 @@
 #include "SecureChannel.h"
 
+#include <cerrno>
 #include <cstring>
 #include <limits>
+#include <sys/random.h>
 
 #include "zkr_hmac.h"
 #include "zkr_magma.h"
@@ -17,6 +19,29 @@ void putCounter(uint8_t *out, uint32_t counter)
 {
     for (size_t i = 0; i < COUNTER_BYTES; ++i)
         out[i] = static_cast<uint8_t>(counter >> (8 * i));
+}
+
+// Random bytes for wiping without opening the random device on every call:
+// the channel wipes several buffers per command.
+ZkrRet kernelRandom(uint8_t *buffer, size_t length, void *)
+{
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t r = getrandom(buffer + done, length - done, 0);
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            return ZKR_UNKNOWN_ERROR;
+        }
+        done += static_cast<size_t>(r);
+    }
+    return ZKR_SUCCESS;
+}
+
+// Zeroes, then overwrites with random bytes; a failing source leaves zeros.
+void wipeRandom(void *p, size_t n)
+{
+    zkr_rng_clear_ex(p, n, kernelRandom, nullptr);
 }
 
 } // namespace
@@ -39,7 +64,7 @@ class WipeOnExit
 {
 public:
     WipeOnExit(void *p, size_t n) : m_p(p), m_n(n) {}
-    ~WipeOnExit() { stolvex::secureWipe(m_p, m_n); }
+    ~WipeOnExit() { wipeRandom(m_p, m_n); }
     WipeOnExit(const WipeOnExit &) = delete;
     WipeOnExit &operator=(const WipeOnExit &) = delete;
 
@@ -57,7 +82,7 @@ SecureChannel::SecureChannel()
 SecureChannel::~SecureChannel()
 {
     m_established = false;
-    stolvex::secureWipe(&m_keys, sizeof(m_keys));
+    wipeRandom(&m_keys, sizeof(m_keys));
 }
 
 void SecureChannel::release()
@@ -96,7 +121,7 @@ ZkrRet SecureChannel::updateKeys()
         if (rc == ZKR_SUCCESS)
             std::memcpy(m_keys.mac, derived, KEY_SIZE);
     }
-    stolvex::secureWipe(derived, sizeof(derived));
+    wipeRandom(derived, sizeof(derived));
     return rc;
 }
 
@@ -111,14 +136,14 @@ void SecureChannel::advanceCounter()
 size_t SecureChannel::encrypt_capdu(uint8_t *buf, size_t length)
 {
     Scratch scratch;
-    WipeOnExit wipe(&scratch, sizeof(scratch));
+    WipeOnExit wiper(&scratch, sizeof(scratch));
     return protect(buf, length, scratch);
 }
 
 size_t SecureChannel::decrypt_rapdu(uint8_t *buf, size_t length)
 {
     Scratch scratch;
-    WipeOnExit wipe(&scratch, sizeof(scratch));
+    WipeOnExit wiper(&scratch, sizeof(scratch));
     return unprotect(buf, length, scratch);
 }
 
@@ -176,7 +201,7 @@ size_t SecureChannel::protect(uint8_t *buf, size_t length, Scratch &s)
     }
     if (rc != ZKR_SUCCESS) {
         // Never leave a half-protected command (it may hold a password).
-        stolvex::secureWipe(buf, L + 5);
+        wipeRandom(buf, L + 5);
         return 0;
     }
 
@@ -230,7 +255,7 @@ size_t SecureChannel::unprotect(uint8_t *buf, size_t n, Scratch &s)
 
     if (rc != ZKR_SUCCESS || !zkr_ct_equal(s.mac, received, MAC_SIZE)) {
         // What failed to verify is not data: leave nothing readable behind.
-        stolvex::secureWipe(buf, n);
+        wipeRandom(buf, n);
         return 0;
     }
     return dataLength + 2;
@@ -245,7 +270,7 @@ std::vector<uint8_t> SecureChannel::encrypt(const uint8_t *command, size_t lengt
         uint8_t bytes[WORK_BUFFER_SIZE];
         Scratch scratch;
     } work;
-    WipeOnExit wipe(&work, sizeof(work));
+    WipeOnExit wiper(&work, sizeof(work));
     std::memset(work.bytes, 0, sizeof(work.bytes));
     if (length > 0)
         std::memcpy(work.bytes, command, length);
@@ -262,7 +287,7 @@ SecureBuffer SecureChannel::decrypt(const uint8_t *answer, size_t length)
         uint8_t bytes[WORK_BUFFER_SIZE];
         Scratch scratch;
     } work;
-    WipeOnExit wipe(&work, sizeof(work));
+    WipeOnExit wiper(&work, sizeof(work));
     std::memset(work.bytes, 0, sizeof(work.bytes));
     if (length > 0)
         std::memcpy(work.bytes, answer, length);

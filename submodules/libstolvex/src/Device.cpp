@@ -1,0 +1,138 @@
+#include "Device.h"
+
+#include <iostream>
+#include <stdexcept>
+
+#include "ByteOrder.h"
+#include "ChecksumApplet.h"
+#include "ConfigurationApplet.h"
+#include "Logger.h"
+
+Device::TransactionGuard::TransactionGuard(Device &d) : m_device(d)
+{
+    if (d.transmitBy == BaseApplet::CCID && (!d.applet || !d.applet->hasCard()))
+        throw std::runtime_error("Card object is not available");
+    // Nested operations (signOut inside the destructor, for instance) share
+    // the outermost operation's transaction.
+    if (d.m_transactionDepth == 0 && d.transmitBy == BaseApplet::CCID)
+        d.applet->beginTransaction();
+    ++d.m_transactionDepth;
+}
+
+Device::TransactionGuard::~TransactionGuard()
+{
+    if (--m_device.m_transactionDepth != 0 || m_device.transmitBy != BaseApplet::CCID)
+        return;
+    try {
+        m_device.applet->endTransaction();
+    } catch (const std::exception &e) {
+        std::cerr << "Error ending transaction: " << e.what() << std::endl;
+    } catch (...) {
+        std::cerr << "Error ending transaction: unknown error" << std::endl;
+    }
+}
+
+Device::OperationScope::OperationScope(Device &d) : m_lock(d.m_mutex), m_transaction(d) { d.applet->select(); }
+
+Device::Device(BaseApplet::TransmitBy by, const std::string &deviceName, const std::string &deviceSerial,
+               const ApduTransportFactory &factory)
+    : transmitBy(by), name(deviceName), m_factory(factory), serial(deviceSerial)
+{
+    applet = std::make_shared<StolvexApplet>(name, transmitBy, channel, m_factory);
+    if (serial.empty())
+        serial = getSerialNumber();
+}
+
+Device::~Device()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (authenticated && !rebooted) {
+        try {
+            signOut();
+        } catch (const std::exception &e) {
+            SX_LOG(SX_LOG_WARNING, "Sign-out at release failed: %s", e.what());
+        } catch (...) {
+            SX_LOG(SX_LOG_WARNING, "Sign-out at release failed");
+        }
+    }
+    sessionAccountId = 255;
+    sessionPassword = SecureBuffer{0};
+    authenticated = false;
+    channel.release();
+    applet.reset();
+}
+
+std::string Device::getSerialNumber()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!serial.empty())
+        return serial;
+    ConfigurationApplet config(name, transmitBy, m_factory);
+    const Bytes value = config.getData(SERIAL_NUMBER);
+    serial.assign(value.begin(), value.end());
+    return serial;
+}
+
+Device::Bytes Device::getMPO_Checksum()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    ChecksumApplet checksum(name, transmitBy, m_factory);
+    return checksum.getChecksum();
+}
+
+AppletVersion Device::getAppletVersion()
+{
+    OperationScope scope(*this);
+    return AppletVersion::fromAnswer(applet->getAppletVersion());
+}
+
+std::vector<uint32_t> Device::getAccountIds()
+{
+    OperationScope scope(*this);
+    return a_getAccountIds();
+}
+
+AccountParameters Device::getAccountInfoById(uint32_t accountId)
+{
+    OperationScope scope(*this);
+    return a_getAccountInfoById(accountId);
+}
+
+MemoryCardInfo Device::getMemoryCardInfo()
+{
+    OperationScope scope(*this);
+    return a_getMemoryCardInfo();
+}
+
+Device::Bytes Device::rebootDevice()
+{
+    OperationScope scope(*this);
+    rebooted = true;
+    Bytes answer = a_rebootDevice();
+    releaseSecureChannel();
+    return answer;
+}
+
+std::vector<uint32_t> Device::a_getAccountIds()
+{
+    const Bytes answer = applet->getAccountIds();
+    std::vector<uint32_t> ids;
+    for (std::size_t p = 0; p + 4 <= answer.size(); p += 4) {
+        // Some firmware repeats the status word inside the data; it ends the list.
+        if (p + 2 < answer.size() && answer[p] == 0x90 && answer[p + 1] == 0x00)
+            break;
+        ids.push_back(stolvex::getU32LE(answer.data() + p));
+    }
+    return ids;
+}
+
+AccountParameters Device::a_getAccountInfoById(uint32_t accountId)
+{
+    Bytes id;
+    stolvex::appendU32LE(id, accountId);
+    return AccountParameters(applet->getAccountInfoById(id));
+}
+
+MemoryCardInfo Device::a_getMemoryCardInfo() { return MemoryCardInfo(applet->getMemoryCardInfo()); }
+
+Device::Bytes Device::a_rebootDevice() { return applet->rebootDevice(); }

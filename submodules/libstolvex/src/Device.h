@@ -1,0 +1,250 @@
+#pragma once
+// One connected drive: its transport, name, serial number, main applet,
+// session and every device operation. Held by shared pointer; never copied or
+// moved, because the applet keeps a reference to the channel member.
+//
+// Every public operation holds the device's recursive mutex until it returns,
+// so one operation runs on a device at a time whichever thread calls it. The
+// operations that talk to the chip check the transport, open one PC/SC
+// transaction for the whole operation (nothing else can slip in between its
+// commands), select the main applet and then run their a_ operation.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "AccountParameters.h"
+#include "AdditionalInitInformation.h"
+#include "AdminTemplate.h"
+#include "AppletVersion.h"
+#include "ApduTransport.h"
+#include "BaseApplet.h"
+#include "DeviceLUNStatus.h"
+#include "JournalParameters.h"
+#include "MasterKey.h"
+#include "MasterKeysStore.h"
+#include "MemoryCardInfo.h"
+#include "SecureBuffer.h"
+#include "SecureChannel.h"
+#include "StolvexApplet.h"
+
+// Thrown by readEventLog when the journal's access-blocked bit is set.
+class JournalAccessBlocked : public std::exception {
+public:
+    const char *what() const noexcept override { return "Access blocked"; }
+};
+
+class Device {
+public:
+    using Bytes = std::vector<uint8_t>;
+
+    // name: the PC/SC reader name (CCID) or the volume's mount path
+    // (MSCD2CCID). Opens the transport and selects the main applet; an empty
+    // serial is asked of the configuration applet. The factory builds every
+    // transport of this device (main, configuration and checksum applets);
+    // left empty it is the product's PC/SC or tunnel driver.
+    Device(BaseApplet::TransmitBy transmitBy, const std::string &name, const std::string &serial,
+           const ApduTransportFactory &factory = {});
+    ~Device();
+    Device(const Device &) = delete;
+    Device &operator=(const Device &) = delete;
+    Device(Device &&) = delete;
+    Device &operator=(Device &&) = delete;
+
+    // --- plain queries ---
+    std::string getSerialNumber();
+    Bytes getMPO_Checksum();
+    AppletVersion getAppletVersion();
+    std::vector<uint32_t> getAccountIds();
+    AccountParameters getAccountInfoById(uint32_t accountId);
+    MemoryCardInfo getMemoryCardInfo();
+    Bytes rebootDevice();
+
+    // --- device information storage ---
+    AdminTemplate getAdminTemplate();
+    // Writes, reads back and compares; on a mismatch clears the stored
+    // template and throws std::runtime_error.
+    void writeAdminTemplate(AdminTemplate &tmpl);
+    AdditionalInitInformation getAdditionalInitInformation();
+    void addMasterKey(const Bytes &key);
+    std::vector<MasterKey> getMasterKeys();
+
+    // --- initialization and account administration ---
+    bool initDevice(const AdminTemplate &tmpl, const AdditionalInitInformation &info, const Bytes &userPassword);
+    bool initDeivceAsSlave(const AdminTemplate &tmpl, const AdditionalInitInformation &info, const Bytes &adminKey,
+                           const Bytes &userPassword);
+    AccountParameters unlockAccountById(uint32_t accountId);
+    MemoryCardInfo updateLifecycleState(StolvexApplet::LIFECYCLE_STATE state);
+
+    // The record of a new user account built from the template.
+    static AccountParameters makeAccountParamsFrom(uint32_t accountId, const AdminTemplate &tmpl,
+                                                   const AdditionalInitInformation &info);
+
+    // --- journal, secured partition, random generator ---
+    JournalParameters getJournalParameters();
+    Bytes readEventLog();
+    JournalParameters clearEventLog();
+    DeviceLUNStatus connectPrivateDisk(uint8_t lun, bool readOnly);
+    DeviceLUNStatus disconnectPrivateDisk(uint8_t lun);
+    bool diskIsConnected(uint8_t lun);
+    uint32_t getDiskSectorCount(uint8_t lun);
+    void clearMemoryCard(uint8_t lun, bool newKey);
+    Bytes generateRandomSequence(std::size_t count);
+    Bytes updateInternalDSPState(const Bytes &seed, const uint64_t &mac);
+    bool runRegularPDSChControlTest();
+
+    // --- session and passwords (DeviceSession.cpp) ---
+    // Placeholders until the session operations land; they keep the callers
+    // of this class compiling.
+    enum CheckPasswordAction { CheckOnly = 0, KeepSession = 1 };
+    bool signOut()
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        sessionAccountId = 255;
+        sessionPassword.wipe();
+        sessionPassword = SecureBuffer{0};
+        authenticated = false;
+        return true;
+    }
+    bool currentSessionIsAuthenticated() const { return authenticated; }
+    bool secureChannelIsOpened() const { return channel.isEstablished(); }
+    void releaseSecureChannel() { channel.release(); }
+    // --- end of session and passwords ---
+
+    // The PC/SC reader name or the volume's mount path.
+    const BaseApplet::TransmitBy transmitBy;
+    const std::string name;
+
+private:
+    // Holds the device for one public operation: the recursive mutex, the
+    // transport check ("Card object is not available"), one PC/SC transaction
+    // for the whole operation (outermost operation only) and the SELECT of the
+    // main applet.
+    class OperationScope;
+    friend class OperationScope;
+    // The scoped PC/SC transaction of one operation.
+    class TransactionGuard;
+    friend class TransactionGuard;
+
+    // Success tests of the secret changes: MODIFY PASSWORD (empty, or first
+    // byte 0 or 1) and SET ADMIN KEY (empty, or first byte exactly 1).
+    static bool passwordChangeAccepted(const Bytes &answer) { return answer.empty() || answer[0] < 2; }
+    static bool adminKeyAccepted(const Bytes &answer) { return answer.empty() || answer[0] == 1; }
+
+    // plain queries
+    std::vector<uint32_t> a_getAccountIds();
+    AccountParameters a_getAccountInfoById(uint32_t accountId);
+    MemoryCardInfo a_getMemoryCardInfo();
+    Bytes a_rebootDevice();
+
+    // device information storage
+    AdminTemplate a_getAdminTemplate();
+    void a_writeAdminTemplate(AdminTemplate &tmpl);
+    void a_clearAdminTemplate();
+    AdditionalInitInformation a_getAdditionalInitInformation();
+    void a_writeAdditionalInitInformation(AdditionalInitInformation &info);
+    void a_clearAdditionalInitInformation();
+    // unavailableIsEmpty: status 6581 gives the empty store instead of an error.
+    MasterKeysStore a_getMasterKeyStore(bool unavailableIsEmpty = true);
+    void a_writeMasterKeyStore(const MasterKeysStore &store);
+    Bytes readStorage(uint16_t offset, std::size_t length);
+    void writeStorage(uint16_t offset, std::size_t areaLength, const Bytes &image);
+
+    // initialization and account administration
+    AccountParameters a_createAccount(const AccountParameters &params);
+    AccountParameters a_updateAccountInfo(const AccountParameters &params);
+    Bytes a_deleteAccount(uint32_t accountId);
+    Bytes a_setTunnelingSupport(uint8_t lun, bool on);
+    MemoryCardInfo a_setDiskEncryptionType(uint8_t lun, StolvexApplet::ENCRYPTION_TYPE type);
+    MemoryCardInfo a_updateLifecycleState(StolvexApplet::LIFECYCLE_STATE state);
+    void initCommonSteps(const AdminTemplate &tmpl, const AdditionalInitInformation &info, const Bytes &userPassword,
+                         AccountParameters &created);
+
+    // journal, secured partition, random generator
+    JournalParameters a_getJournalParameters();
+    JournalParameters a_updateEventLog(const JournalParameters &params);
+    Bytes a_readEventLog();
+    DeviceLUNStatus a_updateDiskConnectionStatus(uint8_t lun, StolvexApplet::DISK_STATE state);
+    uint32_t a_getDeviceLUNStatus();
+    uint32_t a_getDiskSectorCount(uint8_t lun);
+    void a_clearMemoryCard(uint8_t lun);
+    Bytes a_generateNewEncryptionDisksKey(Bytes &password);
+    Bytes a_generateRandomSequence(std::size_t count);
+    Bytes a_updateInternalDSPState(const Bytes &seed, const uint64_t &mac);
+
+    mutable std::recursive_mutex m_mutex;
+    unsigned m_transactionDepth = 0;
+    ApduTransportFactory m_factory;
+
+    std::string serial;
+    std::shared_ptr<StolvexApplet> applet;
+    bool rebooted = false;
+
+    // --- session and passwords (DeviceSession.cpp) ---
+    // Placeholder session fields; the session operations replace this block.
+    bool authenticated = false;
+    uint32_t sessionAccountId = 255;
+    SecureBuffer sessionPassword;
+    SecureChannel channel;
+    Bytes a_changePassword(uint32_t accountId, Bytes &newPassword)
+    {
+        Bytes data;
+        for (int i = 0; i < 4; ++i)
+            data.push_back(static_cast<uint8_t>(accountId >> (8 * i)));
+        data.insert(data.end(), newPassword.begin(), newPassword.end());
+        struct Wipe {
+            Bytes &a, &b;
+            ~Wipe() { stolvex::secureWipe(a), stolvex::secureWipe(b); }
+        } wipe{data, newPassword};
+        Bytes answer = applet->changePassword(data);
+        if (passwordChangeAccepted(answer)) {
+            sessionPassword = SecureBuffer(newPassword);
+            sessionAccountId = accountId;
+        }
+        return answer;
+    }
+    Bytes a_setAdministratorKey(Bytes &key)
+    {
+        Bytes data(4, 0);
+        data.insert(data.end(), key.begin(), key.end());
+        struct Wipe {
+            Bytes &a, &b;
+            ~Wipe() { stolvex::secureWipe(a), stolvex::secureWipe(b); }
+        } wipe{data, key};
+        Bytes answer = applet->setAdministratorKey(data);
+        if (adminKeyAccepted(answer)) {
+            sessionPassword = SecureBuffer(key);
+            sessionAccountId = 0;
+        }
+        return answer;
+    }
+    // --- end of session and passwords ---
+};
+
+// The scoped PC/SC transaction of one operation (see OperationScope).
+class Device::TransactionGuard {
+public:
+    explicit TransactionGuard(Device &d);
+    ~TransactionGuard();
+    TransactionGuard(const TransactionGuard &) = delete;
+    TransactionGuard &operator=(const TransactionGuard &) = delete;
+
+private:
+    Device &m_device;
+};
+
+// Start of every public operation that talks to the chip:
+//     OperationScope scope(*this);
+// Session queries that send nothing lock m_mutex alone.
+class Device::OperationScope {
+public:
+    explicit OperationScope(Device &d);
+    OperationScope(const OperationScope &) = delete;
+    OperationScope &operator=(const OperationScope &) = delete;
+
+private:
+    std::lock_guard<std::recursive_mutex> m_lock;
+    TransactionGuard m_transaction;
+};

@@ -1,0 +1,259 @@
+#include "BaseApplet.h"
+#include "ConfigurationApplet.h"
+#include "ConfigurationAppletException.h"
+#include "FdCapture.h"
+#include "Logger.h"
+#include "TunnelDeviceFixture.h"
+#include "TunnelFileTransport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace tunneltest;
+
+namespace {
+
+std::mutex g_logMutex;
+std::vector<std::string> g_logLines;
+void recordLog(int, const char* message)
+{
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    g_logLines.push_back(message);
+}
+size_t logCount(const std::string& text)
+{
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    size_t n = 0;
+    for (const auto& l : g_logLines)
+        n += l.find(text) != std::string::npos;
+    return n;
+}
+
+// An applet with no status-word handling of its own, to see what the
+// transport discipline hands back.
+class RawApplet : public BaseApplet {
+public:
+    using BaseApplet::BaseApplet;
+    void select() override {}
+    std::vector<int> thrown;
+
+protected:
+    void throwAppletException(int sw) override { thrown.push_back(sw); }
+};
+
+class TunnelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(g_logMutex);
+            g_logLines.clear();
+        }
+        m_oldSink = sxlog::setSyslogSink(recordLog);
+        char tmpl[] = "/var/tmp/sxtunXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        m_dir = tmpl;
+        m_file = m_dir + "/readme.pdf";
+        std::vector<char> zeros(64 * 1024, 0);
+        FILE* f = fopen(m_file.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(zeros.data(), 1, zeros.size(), f);
+        fclose(f);
+    }
+    void TearDown() override
+    {
+        sxlog::setSyslogSink(m_oldSink);
+        unlink(m_file.c_str());
+        rmdir(m_dir.c_str());
+    }
+    // Fast timings so that a silent chip costs milliseconds.
+    static TunnelFileTransport::Settings fast(unsigned polls = 200)
+    {
+        TunnelFileTransport::Settings s;
+        s.pollIntervalMs = 1;
+        s.maxPolls = polls;
+        s.attempts = 3;
+        return s;
+    }
+    std::unique_ptr<RawApplet> applet(unsigned polls = 200)
+    {
+        return std::unique_ptr<RawApplet>(new RawApplet(
+            std::unique_ptr<ApduTransport>(new TunnelFileTransport(m_dir, fast(polls)))));
+    }
+
+    sxlog::SyslogSink m_oldSink = nullptr;
+    std::string m_dir;
+    std::string m_file;
+};
+
+const std::vector<uint8_t> kCommand = {0x80, 0x0A, 0x20, 0x00, 0x01, 0x01};
+
+} // namespace
+
+TEST_F(TunnelTest, DefaultTimingsAreTheDrivesOwn)
+{
+    const TunnelFileTransport::Settings s;
+    EXPECT_EQ(s.pollIntervalMs, 10);
+    EXPECT_EQ(s.maxPolls, 10000u);
+    EXPECT_EQ(s.attempts, 3u);
+    TunnelFileTransport t(m_dir);
+    EXPECT_EQ(t.attempts(), 3u);
+    EXPECT_EQ(t.filePath(), m_dir + "/readme.pdf");
+}
+
+TEST_F(TunnelTest, AnswerComesBackWithItsStatusWord)
+{
+    TunnelDevice dev(m_file, [](const std::vector<uint8_t>&) {
+        return std::vector<Step>{{sectorOf({{0x01, 0x02, 0x03, 0x90, 0x00}}), {}, 0}};
+    });
+    auto a = applet();
+    std::vector<uint8_t> answer;
+    a->send(kCommand, answer);
+    EXPECT_EQ(answer, std::vector<uint8_t>({0x01, 0x02, 0x03, 0x90, 0x00}));
+    ASSERT_EQ(dev.commands().size(), 1u);
+    EXPECT_EQ(dev.commands()[0], kCommand);
+    // Status words travel inside the answer on this transport.
+    EXPECT_TRUE(a->thrown.empty());
+    EXPECT_EQ(logCount("Send by MSCD2CCID"), 1u);
+}
+
+// Every frame before the final one must be passed over: busy frames silently,
+// broken ones with the signature message. Each carries 6F 00, so taking any of
+// them as the answer shows.
+TEST_F(TunnelTest, BusyAndBrokenFramesArePassedOver)
+{
+    struct Case {
+        const char* what;
+        AnswerSpec bad;
+        bool logsSignature;
+    } cases[] = {
+        {"pending frame first", {{0x6F, 0x00}, 1, "MSCD2CCID", false, false, 0}, false},
+        {"other pending value", {{0x6F, 0x00}, 0xFFFFFFFF, "MSCD2CCID", false, false, 0}, false},
+        {"host magic with pending 0", {{0x6F, 0x00}, 0, "CCID2MSCD", false, false, 0}, false},
+        {"wrong magic", {{0x6F, 0x00}, 0, "MSCD2CCIX", false, false, 0}, true},
+        {"bad data CRC", {{0x6F, 0x00}, 0, "MSCD2CCID", true, false, 0}, true},
+        {"bad header CRC", {{0x6F, 0x00}, 0, "MSCD2CCID", false, true, 0}, true},
+        {"over-long length", {{0x6F, 0x00}, 0, "MSCD2CCID", false, false, 262}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t before = logCount("Invalid response signature");
+        TunnelDevice dev(m_file, [&](const std::vector<uint8_t>&) {
+            Step bad{sectorOf(c.bad), {}, 0};
+            if (c.logsSignature)
+                bad.until = [&] { return logCount("Invalid response signature") > before; };
+            else
+                bad.holdMs = 30; // about thirty host polls
+            return std::vector<Step>{bad, {sectorOf({{0xAB, 0x90, 0x00}}), {}, 0}};
+        });
+        auto a = applet(2000);
+        std::vector<uint8_t> answer;
+        a->send(kCommand, answer);
+        EXPECT_EQ(answer, std::vector<uint8_t>({0xAB, 0x90, 0x00}));
+        if (c.logsSignature)
+            EXPECT_GE(logCount("Invalid response signature " + m_file), 1u);
+        else
+            EXPECT_EQ(logCount("Invalid response signature"), before);
+    }
+}
+
+TEST_F(TunnelTest, SilentChipGivesFFFFAfterEveryAttempt)
+{
+    const auto start = std::chrono::steady_clock::now();
+    auto a = applet(50);
+    std::vector<uint8_t> answer = {0x12};
+    a->send(kCommand, answer);
+    EXPECT_EQ(answer, std::vector<uint8_t>({0xFF, 0xFF}));
+    EXPECT_EQ(logCount("Unsuccessful use MSCD2CCID attempt: "), 3u);
+    EXPECT_EQ(logCount("Unsuccessful use MSCD2CCID attempt: 3"), 1u);
+    EXPECT_EQ(logCount("Time taken by MSCD2CCID is "), 3u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+
+    // The same through an applet that checks its status word.
+    EXPECT_THROW(
+        {
+            try {
+                ConfigurationApplet cfg(m_dir, BaseApplet::MSCD2CCID, TunnelFileTransport::factory(fast(20)));
+            } catch (const ConfigurationAppletException& e) {
+                EXPECT_EQ(e.code, 0xFFFF);
+                throw;
+            }
+        },
+        ConfigurationAppletException);
+}
+
+TEST_F(TunnelTest, CommandTooLargeForSector)
+{
+    std::vector<uint8_t> big(449, 0x00);
+    big[0] = 0x80;
+    auto a = applet();
+    std::vector<uint8_t> answer;
+    a->send(big, answer);
+    EXPECT_EQ(answer, std::vector<uint8_t>({0xFF, 0xFF}));
+    EXPECT_EQ(logCount("Command too large for sector"), 3u);
+
+    // 448 bytes still fit in the sector.
+    std::vector<uint8_t> fits(448, 0x00);
+    fits[0] = 0x80;
+    TunnelDevice dev(m_file, [](const std::vector<uint8_t>&) {
+        return std::vector<Step>{{sectorOf({{0x90, 0x00}}), {}, 0}};
+    });
+    a->send(fits, answer);
+    EXPECT_EQ(answer, std::vector<uint8_t>({0x90, 0x00}));
+    ASSERT_EQ(dev.commands().size(), 1u);
+    EXPECT_EQ(dev.commands()[0], fits);
+    EXPECT_EQ(logCount("Command too large for sector"), 3u);
+}
+
+TEST_F(TunnelTest, MissingTunnelFile)
+{
+    unlink(m_file.c_str());
+    auto a = applet(5);
+    EXPECT_EQ(logCount("Can't create applet object"), 1u);
+    std::vector<uint8_t> answer;
+    a->send(kCommand, answer);
+    EXPECT_EQ(answer, std::vector<uint8_t>({0xFF, 0xFF}));
+    // Put it back for TearDown.
+    FILE* f = fopen(m_file.c_str(), "wb");
+    fclose(f);
+}
+
+TEST_F(TunnelTest, FileLookupOrder)
+{
+    struct Case {
+        std::vector<std::string> present;
+        std::string expected;
+    } cases[] = {
+        {{"stolvex.exe", "Windows/stolvex.exe"}, "stolvex.exe"},
+        {{"Windows_x86/stolvex.exe", "Windows_x64/stolvex.exe"}, "Windows_x64/stolvex.exe"},
+        {{"Windows_x86/stolvex.exe"}, "Windows_x86/stolvex.exe"},
+        {{"readme.pdf", "stolvex.exe"}, "readme.pdf"},
+        {{"other.txt"}, ""},
+    };
+    for (const auto& c : cases) {
+        char tmpl[] = "/var/tmp/sxlookXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        const std::string dir = tmpl;
+        for (const auto& p : c.present) {
+            const auto slash = p.find('/');
+            if (slash != std::string::npos)
+                mkdir((dir + "/" + p.substr(0, slash)).c_str(), 0755);
+            FILE* f = fopen((dir + "/" + p).c_str(), "w");
+            ASSERT_NE(f, nullptr);
+            fclose(f);
+        }
+        EXPECT_EQ(BaseApplet::getAPDUFilePath(dir), c.expected.empty() ? "" : dir + "/" + c.expected);
+        // A trailing slash is kept as it is; the doubled one still names the file.
+        if (!c.expected.empty()) {
+            EXPECT_EQ(BaseApplet::getAPDUFilePath(dir + "/"), dir + "//" + c.expected);
+        }
+        std::string cmd = "rm -rf '" + dir + "'";
+        ASSERT_EQ(system(cmd.c_str()), 0);
+    }
+}

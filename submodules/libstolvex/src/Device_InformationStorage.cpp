@@ -20,11 +20,6 @@ constexpr unsigned kStorageUnavailable = 0x6581;
 static_assert(kAdminTemplateOffset + AdminTemplate::kSize == kAdditionalInfoOffset, "areas lie back to back");
 static_assert(kAdditionalInfoOffset + AdditionalInitInformation::kSize == kMasterKeysOffset, "areas lie back to back");
 
-struct WipeVector {
-    std::vector<uint8_t> &v;
-    ~WipeVector() { stolvex::secureWipe(v); }
-};
-
 } // namespace
 
 Device::Bytes Device::readStorage(uint16_t offset, std::size_t length)
@@ -50,7 +45,7 @@ void Device::writeStorage(uint16_t offset, std::size_t areaLength, const Bytes &
     while (done < image.size()) {
         const std::size_t piece = std::min(kPiece, image.size() - done);
         Bytes chunk(image.begin() + done, image.begin() + done + piece);
-        WipeVector wipe{chunk};
+        stolvex::WipeGuard wipe(chunk);
         applet->writeInternalDevice(static_cast<uint16_t>(offset + done), chunk);
         done += piece;
     }
@@ -117,7 +112,7 @@ MasterKeysStore Device::a_getMasterKeyStore(bool unavailableIsEmpty)
     MasterKeysStore store;
     try {
         Bytes image = readStorage(kMasterKeysOffset, MasterKeysStore::kSize);
-        WipeVector wipe{image};
+        stolvex::WipeGuard wipe(image);
         store.deserialize(image);
     } catch (const StolvexAppletException &e) {
         if (e.code != kStorageUnavailable || !unavailableIsEmpty)
@@ -134,7 +129,7 @@ MasterKeysStore Device::a_getMasterKeyStore(bool unavailableIsEmpty)
 void Device::a_writeMasterKeyStore(const MasterKeysStore &store)
 {
     Bytes image = store.serialize();
-    WipeVector wipe{image};
+    stolvex::WipeGuard wipe(image);
     writeStorage(kMasterKeysOffset, MasterKeysStore::kSize, image);
 }
 

@@ -18,6 +18,18 @@ void secureWipe(void *p, std::size_t n) noexcept;
 // Overwrites every byte of a plain buffer (its length stays).
 inline void secureWipe(std::vector<uint8_t> &v) noexcept { secureWipe(v.data(), v.size()); }
 
+// Overwrites a plain buffer when the scope ends, on every path.
+class WipeGuard {
+public:
+    explicit WipeGuard(std::vector<uint8_t> &v) noexcept : m_v(v) {}
+    ~WipeGuard() { secureWipe(m_v); }
+    WipeGuard(const WipeGuard &) = delete;
+    WipeGuard &operator=(const WipeGuard &) = delete;
+
+private:
+    std::vector<uint8_t> &m_v;
+};
+
 // Constant-time comparison of two byte ranges of equal length.
 bool constantTimeEqual(const uint8_t *a, const uint8_t *b, std::size_t n) noexcept;
 

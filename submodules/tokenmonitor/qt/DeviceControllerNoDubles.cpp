@@ -1,0 +1,250 @@
+// Device.h first: its records have members named like Qt keywords.
+#include "Device.h"
+
+#include "DeviceControllerNoDubles.h"
+
+#include <QTimer>
+
+#include <stdexcept>
+
+#include "Logger.h"
+
+DeviceControllerNoDubles* DeviceControllerNoDubles::instance(QObject* parent)
+{
+    static DeviceControllerNoDubles controller(parent);
+    return &controller;
+}
+
+DeviceControllerNoDubles::DeviceControllerNoDubles(QObject* parent) : QObject(parent)
+{
+    qRegisterMetaType<TokenMonitorThread::Event>("Event");
+    qRegisterMetaType<TokenMonitorThread::Mod>("Mod");
+}
+
+DeviceControllerNoDubles::~DeviceControllerNoDubles()
+{
+    // The monitor threads have been joined: nothing else touches the store.
+    for (auto& entry : m_store) {
+        const std::shared_ptr<Device>& device = entry.second;
+        try {
+            if (device->diskIsConnected(1))
+                device->disconnectPrivateDisk(1);
+        } catch (...) {
+        }
+        try {
+            if (device->currentSessionIsAuthenticated())
+                device->signOut();
+        } catch (...) {
+        }
+    }
+    m_pending.clear();
+    m_store.clear();
+    m_primaryDeviceName.clear();
+}
+
+std::string DeviceControllerNoDubles::getPrimaryDeviceName()
+{
+    std::lock_guard<std::mutex> lock(m_storeLock);
+    return m_primaryDeviceName;
+}
+
+std::string DeviceControllerNoDubles::getPrimaryDeviceSerialNumber()
+{
+    std::lock_guard<std::mutex> lock(m_storeLock);
+    if (m_primaryDeviceName.empty())
+        return std::string();
+    for (const auto& entry : m_store)
+        if (entry.second->name == m_primaryDeviceName)
+            return entry.first;
+    return std::string();
+}
+
+std::shared_ptr<Device> DeviceControllerNoDubles::getPrimaryDevice() const
+{
+    std::lock_guard<std::mutex> lock(m_storeLock);
+    if (m_primaryDeviceName.empty())
+        return nullptr;
+    for (const auto& entry : m_store)
+        if (entry.second->name == m_primaryDeviceName)
+            return entry.second;
+    return nullptr;
+}
+
+bool DeviceControllerNoDubles::deviceIsConnected()
+{
+    std::lock_guard<std::mutex> lock(m_storeLock);
+    return !m_primaryDeviceName.empty();
+}
+
+bool DeviceControllerNoDubles::isValid(const std::shared_ptr<Device>& device)
+{
+    if (!device)
+        return false;
+    // The given device may be one the store does not hold, so ask it before
+    // taking the lock: its serial query may talk to the drive.
+    const std::string serial = device->getSerialNumber();
+    std::lock_guard<std::mutex> lock(m_storeLock);
+    // A stored device is keyed by the serial number it was created with.
+    return m_store.count(serial) > 0;
+}
+
+std::shared_ptr<Device> DeviceControllerNoDubles::getDeviceBySerialNumber(const std::string& serial) const
+{
+    if (serial.empty())
+        return nullptr;
+    std::lock_guard<std::mutex> lock(m_storeLock);
+    auto entry = m_store.find(serial);
+    return entry == m_store.end() ? nullptr : entry->second;
+}
+
+std::list<std::string> DeviceControllerNoDubles::getConnectedDevices()
+{
+    std::lock_guard<std::mutex> lock(m_storeLock);
+    std::list<std::string> serials;
+    for (const auto& entry : m_store)
+        serials.push_back(entry.first);
+    return serials;
+}
+
+void DeviceControllerNoDubles::on_TokenMonitorThreadEvent(TokenMonitorThread::Event event,
+                                                          TokenMonitorThread::Mod detectionMode, QString deviceName,
+                                                          QString serial)
+{
+    {
+        const QByteArray name = deviceName.toUtf8();
+        const QByteArray sn = serial.toUtf8();
+        SX_LOG(SX_LOG_INFO, "[%s][%s][%s] mode: [%d]", name.constData(), event == 0 ? "Connected" : "Removed",
+               sn.constData(), static_cast<int>(detectionMode));
+    }
+    InfoBuilderDevObj object(detectionMode == TokenMonitorThread::MOD_CCID ? BaseApplet::CCID : BaseApplet::MSCD2CCID,
+                             deviceName, serial);
+
+    if (event == TokenMonitorThread::EVENT_CONNECTED) {
+        if (object.serial.isEmpty()) {
+            const std::string found = DeviceInfoBuilder::serialNumberGet(object);
+            object.serial = QString::fromStdString(found);
+            SX_LOG(SX_LOG_INFO, "[%s] SN", found.c_str());
+        }
+        if (detectionMode == TokenMonitorThread::MOD_CCID) {
+            m_pending.append(object);
+            QTimer::singleShot(kReaderGraceMs, this, [this] { ProcessPendingConnections(); });
+            SX_LOG(SX_LOG_INFO, "CCID device connect pended for timeout 0.1s");
+        } else {
+            for (int i = 0; i < m_pending.size(); ++i) {
+                if (m_pending.at(i).serial == object.serial) {
+                    m_pending.removeAt(i);
+                    break;
+                }
+            }
+            CheckSpecificsAndConnectDevice(object);
+        }
+    } else if (event == TokenMonitorThread::EVENT_REMOVED) {
+        for (int i = 0; i < m_pending.size(); ++i) {
+            if (m_pending.at(i).name == object.name) {
+                m_pending.removeAt(i);
+                break;
+            }
+        }
+        onDisconnectToken(object);
+    }
+}
+
+void DeviceControllerNoDubles::ProcessPendingConnections()
+{
+    if (m_pending.isEmpty())
+        return;
+    const InfoBuilderDevObj object = m_pending.takeFirst();
+    CheckSpecificsAndConnectDevice(object);
+}
+
+void DeviceControllerNoDubles::CheckSpecificsAndConnectDevice(const InfoBuilderDevObj& object)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_storeLock);
+        if (m_store.count(object.serial.toUtf8().toStdString()))
+            return;
+    }
+    InfoBuilderDevObj checked;
+    try {
+        checked = DeviceInfoBuilder::processTheEvent(object);
+    } catch (const std::runtime_error& e) {
+        SX_LOG(SX_LOG_ERROR, "%s", e.what());
+        return;
+    } catch (...) {
+        const QByteArray name = object.name.toUtf8();
+        SX_LOG(SX_LOG_ERROR, "[%s] special checks failed", name.constData());
+        return;
+    }
+    onConnectToken(checked);
+}
+
+void DeviceControllerNoDubles::onConnectToken(InfoBuilderDevObj object)
+{
+    const std::string name = object.name.toUtf8().toStdString();
+    const std::string serial = object.serial.toUtf8().toStdString();
+    SX_LOG(SX_LOG_INFO, "CONNECT [%s]", name.c_str());
+    bool chosen = false;
+    {
+        std::lock_guard<std::mutex> lock(m_storeLock);
+        auto device = std::make_shared<Device>(object.transport, name, serial);
+        m_store[serial] = device;
+        SX_LOG(SX_LOG_INFO, "[%s] The Device added to Store", name.c_str());
+        if (m_primaryDeviceName.empty()) {
+            m_primaryDeviceName = device->name;
+            chosen = true;
+        }
+    }
+    if (chosen)
+        emit sig_currDevChoised();
+}
+
+void DeviceControllerNoDubles::onDisconnectToken(InfoBuilderDevObj object)
+{
+    remTokenFromStore(object);
+    setPrimaryDevice();
+}
+
+void DeviceControllerNoDubles::remTokenFromStore(InfoBuilderDevObj object)
+{
+    const std::string name = object.name.toUtf8().toStdString();
+    bool matched = false;
+    bool primaryGone = false;
+    std::vector<std::shared_ptr<Device>> released;
+    {
+        std::lock_guard<std::mutex> lock(m_storeLock);
+        for (auto it = m_store.begin(); it != m_store.end();) {
+            if (it->second->name != name) {
+                ++it;
+                continue;
+            }
+            matched = true;
+            if (it->second->name == m_primaryDeviceName) {
+                m_primaryDeviceName.clear();
+                primaryGone = true;
+            }
+            released.push_back(it->second);
+            it = m_store.erase(it);
+        }
+    }
+    // The last reference may go here, and a Device's destruction talks to
+    // the drive: never under the store lock.
+    released.clear();
+    if (!matched)
+        SX_LOG(SX_LOG_INFO, "[%s] Spurious device disconnection", name.c_str());
+    if (primaryGone)
+        emit sig_currDevDisconnected();
+}
+
+void DeviceControllerNoDubles::setPrimaryDevice()
+{
+    bool chosen = false;
+    {
+        std::lock_guard<std::mutex> lock(m_storeLock);
+        if (m_primaryDeviceName.empty() && !m_store.empty()) {
+            m_primaryDeviceName = m_store.begin()->second->name;
+            chosen = true;
+        }
+    }
+    if (chosen)
+        emit sig_currDevChoised();
+}

@@ -1,0 +1,113 @@
+#include "TokenMonitorThread.h"
+
+#include <QtGlobal>
+
+#include "CcidMonitor.h"
+#include "Logger.h"
+#include "MountPointMonitor.h"
+
+TokenMonitorThread::TokenMonitorThread(QObject* parent, Mod mode)
+    : QThread(parent), m_mode(static_cast<quint16>(mode) == 3 ? MOD_STANDALONE : mode)
+{
+    qRegisterMetaType<TokenMonitorThread::Event>("Event");
+    qRegisterMetaType<TokenMonitorThread::Mod>("Mod");
+    qRegisterMetaType<TokenMonitorThread::Event>();
+    qRegisterMetaType<TokenMonitorThread::Mod>();
+}
+
+TokenMonitorThread::~TokenMonitorThread()
+{
+    if (isRunning())
+        shutdown();
+}
+
+void TokenMonitorThread::run()
+{
+    switch (m_mode) {
+    case MOD_STANDALONE:
+        runEternalStandaloneLoop();
+        break;
+    case MOD_FILE_SYSTEM_VOLUME:
+        runEternalFileSystemVolumeLoop();
+        break;
+    case MOD_CCID:
+        runEternalCCIDLoop();
+        break;
+    default:
+        qWarning("TokenMonitorThread: Mod must be monual setted");
+        break;
+    }
+}
+
+void TokenMonitorThread::shutdown()
+{
+    stop();
+    wait();
+}
+
+void TokenMonitorThread::stop()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_stopRequested = true;
+    if (m_stopFunction)
+        m_stopFunction();
+}
+
+bool TokenMonitorThread::installStop(std::function<void()> stopFunction)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_stopRequested)
+        return false;
+    m_stopFunction = std::move(stopFunction);
+    return true;
+}
+
+void TokenMonitorThread::clearStop()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_stopFunction = nullptr;
+}
+
+void TokenMonitorThread::runEternalCCIDLoop()
+{
+    CCID::Monitor monitor(
+        [this](const CCID::DeviceDetails& details) {
+            SX_LOG(SX_LOG_INFO, "CCID::Monitor token added: %s", details.name.c_str());
+            emit sendEvent_sig(EVENT_CONNECTED, MOD_CCID, QString::fromStdString(details.name), QString());
+        },
+        [this](const CCID::DeviceDetails& details) {
+            SX_LOG(SX_LOG_INFO, "CCID::Monitor token removed: %s", details.name.c_str());
+            emit sendEvent_sig(EVENT_REMOVED, MOD_CCID, QString::fromStdString(details.name), QString());
+        },
+        [this](const std::string& text) {
+            SX_LOG(SX_LOG_WARNING, "CCID::Error: %s", text.c_str());
+            stop(); // the monitor's own thread: no waiting here
+            emit send_error_sig(QString::fromStdString(text));
+        });
+    if (installStop([&monitor] { monitor.shutdown(); }))
+        monitor.start();
+    clearStop();
+}
+
+void TokenMonitorThread::runEternalStandaloneLoop()
+{
+    MountPoint::Monitor monitor(
+        [this](const MountPoint::DeviceDetails& details) {
+            SX_LOG(SX_LOG_INFO, "Standalone::Monitor token added: %s", details.mount_point.c_str());
+            emit sendEvent_sig(EVENT_CONNECTED, MOD_STANDALONE, QString::fromStdString(details.mount_point),
+                               QString::fromStdString(details.serial));
+        },
+        [this](const MountPoint::DeviceDetails& details) {
+            SX_LOG(SX_LOG_INFO, "Standalone::Monitor token removed: %s", details.mount_point.c_str());
+            emit sendEvent_sig(EVENT_REMOVED, MOD_STANDALONE, QString::fromStdString(details.mount_point),
+                               QString::fromStdString(details.serial));
+        },
+        "SX_VM");
+    if (installStop([&monitor] { monitor.shutdown(); }))
+        monitor.start();
+    clearStop();
+}
+
+void TokenMonitorThread::runEternalFileSystemVolumeLoop()
+{
+}

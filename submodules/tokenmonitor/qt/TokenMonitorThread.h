@@ -1,0 +1,50 @@
+#pragma once
+#include <QString>
+#include <QThread>
+
+#include <functional>
+#include <mutex>
+
+// Runs one device monitor (PC/SC readers or udev volumes) and turns its
+// callbacks into queued signals for the device controller.
+class TokenMonitorThread : public QThread {
+    Q_OBJECT
+public:
+    enum Event : quint16 { EVENT_CONNECTED = 0, EVENT_REMOVED = 1 };
+    Q_ENUM(Event)
+    enum Mod : quint16 { MOD_CCID = 0, MOD_STANDALONE = 1, MOD_FILE_SYSTEM_VOLUME = 2 };
+    Q_ENUM(Mod)
+
+    TokenMonitorThread(QObject* parent, Mod mode);
+    ~TokenMonitorThread() override;
+
+    // stop(), then wait for the thread to end. Never on the monitor thread.
+    void shutdown();
+
+Q_SIGNALS:
+    void sendEvent_sig(TokenMonitorThread::Event event, TokenMonitorThread::Mod mode, QString token,
+                       QString serial = QString());
+    void send_error_sig(QString err);
+
+protected:
+    void run() override;
+
+private Q_SLOTS:
+    void stop();
+
+private:
+    void runEternalCCIDLoop();
+    void runEternalStandaloneLoop();
+    void runEternalFileSystemVolumeLoop();
+    // Installs the monitor's stop call; false when a stop came first.
+    bool installStop(std::function<void()> stopFunction);
+    void clearStop();
+
+    Mod m_mode;
+    std::function<void()> m_stopFunction;
+    bool m_stopRequested = false;
+    std::mutex m_lock;
+};
+
+Q_DECLARE_METATYPE(TokenMonitorThread::Event)
+Q_DECLARE_METATYPE(TokenMonitorThread::Mod)

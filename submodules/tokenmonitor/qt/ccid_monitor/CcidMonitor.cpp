@@ -1,0 +1,261 @@
+// Device.h first: its records have members named like Qt keywords.
+#include "Device.h"
+
+#include "CcidMonitor.h"
+
+#include <pcsclite.h>
+#include <winscard.h>
+
+#include <QDebug>
+
+#include <algorithm>
+#include <cassert>
+#include <cerrno>
+#include <ctime>
+#include <memory>
+
+#include "Logger.h"
+#include "Remote2Exception.h"
+
+namespace CCID {
+
+namespace {
+
+// Main-applet status word: a session of an earlier connection is still open.
+constexpr int64_t kPreviousDiskDisconnectRequired = 0x6761;
+
+// SCardListReaders into a buffer sized by the call itself. A reader that
+// arrives between the size query and the listing makes the buffer short;
+// that is retried a few times.
+LONG listReaders(SCARDCONTEXT context, std::vector<std::string>& names)
+{
+    names.clear();
+    LONG rv = SCARD_S_SUCCESS;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        DWORD size = 0;
+        rv = SCardListReaders(context, nullptr, nullptr, &size);
+        if (rv != SCARD_S_SUCCESS)
+            return rv;
+        std::vector<char> buffer(size + 1, '\0');
+        rv = SCardListReaders(context, nullptr, buffer.data(), &size);
+        if (rv == SCARD_E_INSUFFICIENT_BUFFER)
+            continue;
+        if (rv != SCARD_S_SUCCESS)
+            return rv;
+        buffer.back() = '\0';
+        for (const char* p = buffer.data(); *p && p < buffer.data() + buffer.size();) {
+            std::string name(p);
+            p += name.size() + 1;
+            names.push_back(std::move(name));
+        }
+        return rv;
+    }
+    return rv;
+}
+
+} // namespace
+
+void msleep(long milliseconds)
+{
+    if (milliseconds <= 0)
+        return;
+    timespec req{};
+    req.tv_sec = milliseconds / 1000;
+    req.tv_nsec = (milliseconds % 1000) * 1000000L;
+    timespec rem{};
+    while (nanosleep(&req, &rem) == -1 && errno == EINTR)
+        req = rem;
+}
+
+Monitor::Monitor(ReaderCallback added, ReaderCallback removed, ErrorCallback error, long passPauseMs)
+    : m_added(std::move(added)), m_removed(std::move(removed)), m_error(std::move(error)),
+      m_passPauseMs(passPauseMs)
+{
+    SX_LOG(SX_LOG_INFO, "CCID was created");
+}
+
+Monitor::~Monitor()
+{
+    SX_LOG(SX_LOG_INFO, "CCID is deleting");
+}
+
+void Monitor::start()
+{
+    run_loop();
+}
+
+void Monitor::shutdown()
+{
+    m_stop.store(true);
+}
+
+void Monitor::run_loop()
+{
+    while (!m_stop.load()) {
+        SCARDCONTEXT context = 0;
+        const LONG rv = SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &context);
+        if (rv != SCARD_S_SUCCESS) {
+            qDebug() << "Failed Establish PCSCD Context" << pcsc_stringify_error(rv);
+            if (rv == static_cast<LONG>(SCARD_E_NO_SERVICE) && m_error)
+                m_error("Service 'pcscd' didn't run");
+            msleep(m_passPauseMs);
+            continue;
+        }
+
+        std::vector<std::string> names;
+        const LONG listed = listReaders(context, names);
+        // Departures are swept only when the listing says which readers are
+        // there; a failed listing must not make connected drives "leave".
+        const bool listingKnown = listed == SCARD_S_SUCCESS || listed == static_cast<LONG>(SCARD_E_NO_READERS_AVAILABLE);
+        if (listed == SCARD_S_SUCCESS) {
+            if (names.size() >= kMaxReaders) {
+                qDebug() << "run_loop"
+                         << "ERROR: Too much Reader, MAX = " << kMaxReaders << ", available: " << kMaxReaders;
+            }
+            handleReaders(static_cast<long>(context), names);
+        }
+
+        SCardReleaseContext(context);
+        if (listingKnown)
+            _check_prev_cycle();
+        _cycle();
+        msleep(m_passPauseMs);
+    }
+}
+
+void Monitor::handleReaders(long context, const std::vector<std::string>& names)
+{
+    const size_t count = std::min(names.size(), kMaxReaders);
+    for (size_t i = 0; i < count; ++i) {
+        const std::string& name = names[i];
+        if (name.find(kProductName) == std::string::npos)
+            continue;
+        if (_reader_appeared(name) == 0) {
+            checkKnownReader(context, name);
+            continue;
+        }
+        bool endPass = false;
+        const bool reported = probe(name, endPass);
+        if (reported || endPass) {
+            // The readers after this one are still present: keep them marked,
+            // or the end of the pass would report them removed.
+            markSeen(names, i + 1);
+            return;
+        }
+    }
+    // Known readers beyond the limit are present too.
+    markSeen(names, count);
+}
+
+bool Monitor::probe(const std::string& name, bool& endPass)
+{
+    std::unique_ptr<Device> device;
+    try {
+        device = std::make_unique<Device>(BaseApplet::CCID, name, std::string());
+        device->getAppletVersion();
+        if (m_added)
+            m_added(DeviceDetails(name));
+        return true;
+    } catch (const Remote2Exception& e) {
+        SX_LOG(SX_LOG_ALERT, "%s", e.what());
+        if (e.code == kPreviousDiskDisconnectRequired && device) {
+            try {
+                device->signOut();
+                SX_LOG(SX_LOG_WARNING, "Stopped previously opened session");
+            } catch (...) {
+                SX_LOG(SX_LOG_ERROR, "Failed to stop session");
+            }
+        }
+        if ((static_cast<uint64_t>(e.code) & 0xFFFFFFFFu) == static_cast<uint32_t>(SCARD_W_REMOVED_CARD)) {
+            SX_LOG(SX_LOG_ALERT, "%s: Remove", name.c_str());
+            _reader_remove(name);
+            endPass = true;
+            return false;
+        }
+    } catch (const std::exception& e) {
+        SX_LOG(SX_LOG_ERROR, "Probe of %s failed: %s", name.c_str(), e.what());
+    } catch (...) {
+        SX_LOG(SX_LOG_ERROR, "Probe of %s failed", name.c_str());
+    }
+    // Forget the reader so that a later pass probes it again instead of
+    // leaving a drive that was busy once unreported for good.
+    _reader_remove(name);
+    device.reset();
+    msleep(kProbeFailurePauseMs);
+    return false;
+}
+
+void Monitor::checkKnownReader(long context, const std::string& name)
+{
+    SCARD_READERSTATE state{};
+    state.szReader = name.c_str();
+    state.dwCurrentState = SCARD_STATE_UNAWARE;
+    const LONG rv = SCardGetStatusChange(static_cast<SCARDCONTEXT>(context), 0, &state, 1);
+    if (rv == SCARD_S_SUCCESS && (state.dwEventState & SCARD_STATE_EMPTY)) {
+        _reader_remove(name);
+        if (m_removed)
+            m_removed(DeviceDetails(name));
+    }
+}
+
+void Monitor::markSeen(const std::vector<std::string>& names, size_t from)
+{
+    std::lock_guard<std::mutex> lock(m_readersMutex);
+    for (size_t i = from; i < names.size(); ++i) {
+        auto known = m_readers.find(DeviceDetails(names[i]));
+        if (known != m_readers.end())
+            known->second = true;
+    }
+}
+
+int Monitor::_reader_appeared(const std::string& reader_name)
+{
+    assert(!reader_name.empty());
+    {
+        std::lock_guard<std::mutex> lock(m_readersMutex);
+        auto known = m_readers.find(DeviceDetails(reader_name));
+        if (known != m_readers.end()) {
+            known->second = true;
+            return 0;
+        }
+    }
+    return _reader_add(reader_name);
+}
+
+int Monitor::_reader_add(const std::string& reader_name)
+{
+    assert(!reader_name.empty());
+    std::lock_guard<std::mutex> lock(m_readersMutex);
+    m_readers[DeviceDetails(reader_name)] = true;
+    return static_cast<int>(m_readers.size());
+}
+
+bool Monitor::_reader_remove(const std::string& reader_name)
+{
+    assert(!reader_name.empty());
+    std::lock_guard<std::mutex> lock(m_readersMutex);
+    return m_readers.erase(DeviceDetails(reader_name)) > 0;
+}
+
+void Monitor::_check_prev_cycle()
+{
+    std::lock_guard<std::mutex> lock(m_readersMutex);
+    for (auto it = m_readers.begin(); it != m_readers.end(); ++it) {
+        if (it->second)
+            continue;
+        const DeviceDetails gone = it->first;
+        m_readers.erase(it);
+        if (m_removed)
+            m_removed(gone);
+        return;
+    }
+}
+
+void Monitor::_cycle()
+{
+    std::lock_guard<std::mutex> lock(m_readersMutex);
+    for (auto& entry : m_readers)
+        entry.second = false;
+}
+
+} // namespace CCID

@@ -96,21 +96,34 @@ public:
     bool runRegularPDSChControlTest();
 
     // --- session and passwords (DeviceSession.cpp) ---
-    // Placeholders until the session operations land; they keep the callers
-    // of this class compiling.
+    // What the password check does after the chip's answer: CheckOnly sends
+    // ENTER GUEST MODE afterwards (also after a refusal); KeepSession keeps
+    // the chip's state (sign-in).
     enum CheckPasswordAction { CheckOnly = 0, KeepSession = 1 };
-    bool signOut()
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        sessionAccountId = 255;
-        sessionPassword.wipe();
-        sessionPassword = SecureBuffer{0};
-        authenticated = false;
-        return true;
-    }
-    bool currentSessionIsAuthenticated() const { return authenticated; }
-    bool secureChannelIsOpened() const { return channel.isEstablished(); }
-    void releaseSecureChannel() { channel.release(); }
+    // Passwords and keys are overwritten with random bytes once used (their
+    // length stays), on every path.
+    // Opens the secure channel when none is open, then CHECK PASSWORD. True
+    // when the chip accepted the password; a refusal throws
+    // StolvexAppletException (the channel stays open).
+    bool signIn(uint32_t accountId, Bytes &password);
+    // ENTER GUEST MODE, SET SECURE CHANNEL STATE 0, session forgotten.
+    bool signOut();
+    void resetCurrentDeviceSession();
+    // Local test against the session (no I/O): the password is wiped only
+    // when it matches.
+    bool checkCurrentSessionPassword(uint32_t accountId, Bytes &password);
+    bool currentSessionIsAuthenticated() const;
+    bool secureChannelIsOpened() const;
+    // Forgets the channel's keys on the host; the chip is not told.
+    void releaseSecureChannel();
+    // The session adopts the new password only when it changes the session's
+    // own account; an administrator changing a user's password stays the
+    // administrator's session.
+    bool changePassword(uint32_t accountId, Bytes &newPassword);
+    // Throws std::invalid_argument for a password longer than 255 bytes.
+    Bytes changeFactoryResetPassword(Bytes &oldPassword, Bytes &newPassword);
+    bool setAdministratorKey(Bytes &key);
+    Bytes resetToFactorySettings(Bytes &password);
     // --- end of session and passwords ---
 
     // The PC/SC reader name or the volume's mount path.
@@ -183,43 +196,24 @@ private:
     bool rebooted = false;
 
     // --- session and passwords (DeviceSession.cpp) ---
-    // Placeholder session fields; the session operations replace this block.
     bool authenticated = false;
-    uint32_t sessionAccountId = 255;
-    SecureBuffer sessionPassword;
+    uint32_t sessionAccountId = 255; // 255: none
+    SecureBuffer sessionPassword;    // the password or key that opened the session
     SecureChannel channel;
-    Bytes a_changePassword(uint32_t accountId, Bytes &newPassword)
-    {
-        Bytes data;
-        for (int i = 0; i < 4; ++i)
-            data.push_back(static_cast<uint8_t>(accountId >> (8 * i)));
-        data.insert(data.end(), newPassword.begin(), newPassword.end());
-        struct Wipe {
-            Bytes &a, &b;
-            ~Wipe() { stolvex::secureWipe(a), stolvex::secureWipe(b); }
-        } wipe{data, newPassword};
-        Bytes answer = applet->changePassword(data);
-        if (passwordChangeAccepted(answer)) {
-            sessionPassword = SecureBuffer(newPassword);
-            sessionAccountId = accountId;
-        }
-        return answer;
-    }
-    Bytes a_setAdministratorKey(Bytes &key)
-    {
-        Bytes data(4, 0);
-        data.insert(data.end(), key.begin(), key.end());
-        struct Wipe {
-            Bytes &a, &b;
-            ~Wipe() { stolvex::secureWipe(a), stolvex::secureWipe(b); }
-        } wipe{data, key};
-        Bytes answer = applet->setAdministratorKey(data);
-        if (adminKeyAccepted(answer)) {
-            sessionPassword = SecureBuffer(key);
-            sessionAccountId = 0;
-        }
-        return answer;
-    }
+
+    bool a_checkPassword(uint32_t accountId, Bytes &password, CheckPasswordAction action);
+    // GET INFO PARAMS BY ID, the SESPAKE exchange, SET SECURE CHANNEL STATE 3;
+    // on any failure the channel is released and the exception rethrown.
+    void a_establishSecureChannel(uint32_t accountId, const Bytes &password);
+    Bytes a_startSecureChannelSetup(uint32_t accountId, const Bytes &u1);
+    Bytes a_finishSecureChannelSetup(const Bytes &macA);
+    // State 0 releases the host's channel after the answer.
+    Bytes a_setSecureChannelStatus(StolvexApplet::SECURE_CHANNEL_STATE state);
+    Bytes a_finishTheAuthenticate(const std::shared_ptr<StolvexApplet> &target);
+    Bytes a_changePassword(uint32_t accountId, Bytes &newPassword);
+    Bytes a_changeFactoryResetPassword(Bytes &oldPassword, Bytes &newPassword);
+    Bytes a_setAdministratorKey(Bytes &key);
+    Bytes a_resetToFactorySettings(Bytes &password);
     // --- end of session and passwords ---
 };
 

@@ -67,12 +67,14 @@ public:
             errno = inqErrno;
             return -1;
         }
-        memcpy(hdr->dxferp, inqData.data(), inqData.size());
+        if (!inqData.empty())
+            memcpy(hdr->dxferp, inqData.data(), inqData.size());
         hdr->resid = inqResid >= 0 ? inqResid : static_cast<int>(255 - inqData.size());
         hdr->status = inqStatus;
         hdr->host_status = inqHost;
         hdr->driver_status = inqDriver;
-        memcpy(hdr->sbp, sense.data(), sense.size());
+        if (!sense.empty())
+            memcpy(hdr->sbp, sense.data(), sense.size());
         hdr->sb_len_wr = static_cast<unsigned char>(sense.size());
         return 0;
     }

@@ -211,6 +211,40 @@ TEST_F(TunnelTest, CommandTooLargeForSector)
     EXPECT_EQ(logCount("Command too large for sector"), 3u);
 }
 
+TEST_F(TunnelTest, RequestIsOneSectorOnDisk)
+{
+    const std::vector<uint8_t> select = {0x00, 0xA4, 0x04, 0x00, 0x08, 0xA0, 0x00,
+                                         0x00, 0x07, 0x31, 0x00, 0x0F, 0x01};
+    // Garbage around and in the sector shows what the write covers.
+    {
+        FILE* f = fopen(m_file.c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        std::vector<uint8_t> junk(1536, 0xEE);
+        fseek(f, 0x9400 - 512, SEEK_SET);
+        fwrite(junk.data(), 1, junk.size(), f);
+        fclose(f);
+    }
+    auto a = applet(1);
+    std::vector<uint8_t> answer;
+    a->send(select, answer);
+    EXPECT_EQ(answer, std::vector<uint8_t>({0xFF, 0xFF}));
+
+    FILE* f = fopen(m_file.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::vector<uint8_t> disk(1536);
+    fseek(f, 0x9400 - 512, SEEK_SET);
+    ASSERT_EQ(fread(disk.data(), 1, disk.size(), f), disk.size());
+    fclose(f);
+    std::vector<uint8_t> expected(512, 0);
+    const auto frame = fs_tunel_obj(select, fs_tunel_obj::send).data();
+    ASSERT_EQ(frame.size(), 77u);
+    std::copy(frame.begin(), frame.end(), expected.begin());
+    EXPECT_EQ(std::vector<uint8_t>(disk.begin() + 512, disk.begin() + 1024), expected);
+    // The neighbouring sectors are untouched.
+    EXPECT_TRUE(std::all_of(disk.begin(), disk.begin() + 512, [](uint8_t b) { return b == 0xEE; }));
+    EXPECT_TRUE(std::all_of(disk.begin() + 1024, disk.end(), [](uint8_t b) { return b == 0xEE; }));
+}
+
 TEST_F(TunnelTest, MissingTunnelFile)
 {
     unlink(m_file.c_str());

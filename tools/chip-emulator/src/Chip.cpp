@@ -281,6 +281,23 @@ void Chip::setBetaSource(ScalarSource source)
     m_beta = std::move(source);
 }
 
+bool Chip::provisionAccount(const Account &account, const Bytes &password)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Account a = account;
+    a.hasPassword = false;
+    a.history.clear();
+    if (setPassword(a, password.data(), password.size(), a.passwordTime, false) != sw::OK)
+        return false;
+    if (Account *old = findAccount(a.id))
+        *old = a;
+    else
+        m_state.accounts.push_back(a);
+    m_dirty = true;
+    saveIfDirty();
+    return true;
+}
+
 bool Chip::takeRebootRequest()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -575,9 +592,11 @@ Bytes Chip::configurationCommand(const Bytes &c)
 Bytes Chip::finishAnswer(const Request &r, std::uint16_t status, const Bytes &data)
 {
     Bytes out;
-    bool wrap = r.protectedIn && m_channel.isOpen() && status == sw::OK && !m_config.bareAnswers &&
-                !r.bareAnswer;
-    if (wrap) {
+    bool underChannel = r.protectedIn && m_channel.isOpen() && status == sw::OK;
+    bool wrap = underChannel && !m_config.bareAnswers && !r.bareAnswer;
+    if (underChannel && !wrap) {
+        out = swBytes(status); // bare: no data, no counter step
+    } else if (wrap) {
         out = m_channel.wrapAnswer(data, status, m_corruptNextMac);
         m_corruptNextMac = false;
     } else if (status == sw::OK) {

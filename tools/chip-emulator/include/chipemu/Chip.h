@@ -119,6 +119,9 @@ public:
     void fillJournal();
     // Ephemeral scalar of the next channel openings (fixed test values).
     void setBetaSource(ScalarSource source);
+    // Installs an account with a given salt and password (test provisioning,
+    // e.g. the RFC 8133 example's values); replaces an account with that id.
+    bool provisionAccount(const Account &account, const Bytes &password);
     // Last command was REBOOT DEVICE; clears the flag.
     bool takeRebootRequest();
 

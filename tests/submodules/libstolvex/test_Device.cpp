@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#if STOLVEX_HAVE_CHIPEMU
+
 #include <atomic>
 #include <thread>
 
@@ -289,3 +291,5 @@ TEST_F(DeviceTest, OperationsOfTwoThreadsNeverInterleave)
 }
 
 } // namespace
+
+#endif // STOLVEX_HAVE_CHIPEMU

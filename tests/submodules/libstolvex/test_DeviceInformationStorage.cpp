@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#if STOLVEX_HAVE_CHIPEMU
+
 #include <cstring>
 
 #include "ChipDeviceFixture.h"
@@ -219,3 +221,5 @@ TEST_F(StorageTest, AddMasterKeyRefusesAShortAnswer)
 }
 
 } // namespace
+
+#endif // STOLVEX_HAVE_CHIPEMU

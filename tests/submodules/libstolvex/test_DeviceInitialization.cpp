@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#if STOLVEX_HAVE_CHIPEMU
+
 #include <cstring>
 
 #include "ChipDeviceFixture.h"
@@ -307,3 +309,5 @@ TEST_F(InitTest, PasswordNeverReachesTheLog)
 }
 
 } // namespace
+
+#endif // STOLVEX_HAVE_CHIPEMU

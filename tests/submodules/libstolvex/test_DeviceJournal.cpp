@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#if STOLVEX_HAVE_CHIPEMU
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -321,3 +323,5 @@ TEST_F(JournalTest, FailedSmallSampleTakesTheLargeOne)
 }
 
 } // namespace
+
+#endif // STOLVEX_HAVE_CHIPEMU

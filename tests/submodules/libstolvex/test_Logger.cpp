@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -183,6 +185,34 @@ TEST_F(LoggerTest, DaemonFlagSilencesConsoleOnly)
     EXPECT_EQ(cap.take(), "");
     EXPECT_EQ(g_syslog.size(), 1u);
     daemon_flag = 0;
+}
+
+TEST_F(LoggerTest, LinesOfThreadsDoNotMix)
+{
+    current_log_level = 0; // console only
+    StdoutCapture cap;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t] {
+            const std::string body(300, static_cast<char>('a' + t));
+            for (int i = 0; i < 200; ++i)
+                WriteLog(0, 7, i, "worker", "%d:%s", t, body.c_str());
+        });
+    for (auto& th : threads)
+        th.join();
+    std::istringstream lines(cap.take());
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        ++count;
+        const auto colon = line.find("]: ");
+        ASSERT_NE(colon, std::string::npos) << line;
+        const std::string msg = line.substr(colon + 3);
+        const char c = static_cast<char>('a' + (msg[0] - '0'));
+        EXPECT_EQ(msg, std::string(1, msg[0]) + ":" + std::string(300, c) + "\33[39m") << line;
+    }
+    EXPECT_EQ(count, 800);
+    current_log_level = 6;
 }
 
 TEST(DeviceUtilsTest, UnixTimeBytes)

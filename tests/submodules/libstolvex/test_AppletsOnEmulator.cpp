@@ -1,0 +1,110 @@
+// The applets against the chip emulator: in process, and through the tunnel
+// file with the emulator program serving a temporary volume.
+#include "CallbackTransport.h"
+#include "ChecksumApplet.h"
+#include "ChecksumAppletException.h"
+#include "ConfigurationApplet.h"
+#include "ConfigurationAppletException.h"
+#include "TunnelFileTransport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#if STOLVEX_HAVE_CHIPEMU
+#include "chipemu/Chip.h"
+
+namespace {
+const std::vector<uint8_t> kFirmwareChecksum = {
+    0x3F, 0x9A, 0x1C, 0x27, 0xD8, 0x4E, 0x6B, 0x05, 0xA2, 0xC8, 0xE1, 0x7F, 0x4D, 0x3B, 0x90, 0x62,
+    0xC5, 0x1E, 0x8A, 0x7D, 0x0F, 0x2B, 0x6C, 0x94, 0xE3, 0xA7, 0x8D, 0x15, 0xB0, 0xC6, 0xF2, 0x49};
+}
+
+TEST(AppletsInProcess, SerialAndChecksum)
+{
+    chipemu::Chip chip;
+    auto factory = CallbackTransport::factory([&](const std::vector<uint8_t>& c) { return chip.transmit(c); });
+    ConfigurationApplet cfg("in-process", BaseApplet::CCID, factory);
+    const auto serial = cfg.getData(SERIAL_NUMBER);
+    EXPECT_EQ(std::string(serial.begin(), serial.end()), "STX10001");
+    ChecksumApplet cs("in-process", BaseApplet::CCID, factory);
+    EXPECT_EQ(cs.getChecksum(), kFirmwareChecksum);
+}
+#endif
+
+#if STOLVEX_HAVE_TESTSUPPORT
+#include "testsupport/EmulatorProcess.h"
+#include "testsupport/TempVolume.h"
+
+namespace {
+
+class TunnelEmulatorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_volume.valid());
+        testsupport::EmulatorOptions o;
+        o.tunnelDir = m_volume.path();
+        m_emu.reset(new testsupport::EmulatorProcess(o));
+        ASSERT_TRUE(m_emu->start());
+    }
+    static ApduTransportFactory fast()
+    {
+        TunnelFileTransport::Settings s;
+        s.pollIntervalMs = 2;
+        s.maxPolls = 250; // half a second per attempt
+        return TunnelFileTransport::factory(s);
+    }
+    testsupport::TempVolume m_volume;
+    std::unique_ptr<testsupport::EmulatorProcess> m_emu;
+};
+
+} // namespace
+
+TEST_F(TunnelEmulatorTest, SerialAndChecksumThroughTheTunnel)
+{
+    ConfigurationApplet cfg(m_volume.path(), BaseApplet::MSCD2CCID, fast());
+    const auto serial = cfg.getData(SERIAL_NUMBER);
+    EXPECT_EQ(std::string(serial.begin(), serial.end()), "STX10001");
+    ChecksumApplet cs(m_volume.path(), BaseApplet::MSCD2CCID, fast());
+    EXPECT_EQ(cs.getChecksum().size(), 32u);
+}
+
+TEST_F(TunnelEmulatorTest, BusyFramesAndStatusWords)
+{
+    ConfigurationApplet cfg(m_volume.path(), BaseApplet::MSCD2CCID, fast());
+    ASSERT_TRUE(m_emu->control("pending 5"));
+    EXPECT_EQ(cfg.getData(SERIAL_NUMBER).size(), 8u);
+    ASSERT_TRUE(m_emu->control("sw 6703"));
+    try {
+        cfg.getData(SERIAL_NUMBER);
+        ADD_FAILURE();
+    } catch (const ConfigurationAppletException& e) {
+        EXPECT_EQ(e.code, 0x6703);
+        EXPECT_STREQ(e.what(), "SW_INVALID_ID");
+    }
+}
+
+TEST_F(TunnelEmulatorTest, DroppedAnswerIsRetried)
+{
+    ConfigurationApplet cfg(m_volume.path(), BaseApplet::MSCD2CCID, fast());
+    ASSERT_TRUE(m_emu->control("drop"));
+    EXPECT_EQ(cfg.getData(SERIAL_NUMBER).size(), 8u);
+}
+
+TEST_F(TunnelEmulatorTest, SilentChipEndsQuickly)
+{
+    ConfigurationApplet cfg(m_volume.path(), BaseApplet::MSCD2CCID, fast());
+    ASSERT_TRUE(m_emu->control("remove"));
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        cfg.getData(SERIAL_NUMBER);
+        ADD_FAILURE();
+    } catch (const ConfigurationAppletException& e) {
+        EXPECT_EQ(e.code, 0xFFFF);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    ASSERT_TRUE(m_emu->control("insert"));
+    EXPECT_EQ(cfg.getData(SERIAL_NUMBER).size(), 8u);
+}
+#endif

@@ -1,0 +1,146 @@
+// The stolvex-chip-emulator program through its tunnel front end and its
+// control lines, as other tests drive it.
+#include "ChipHost.h"
+#include "FrontEndTable.h"
+#include "TunnelHost.h"
+
+#include "chipemu/Crypto.h"
+#include "testsupport/EmulatorProcess.h"
+#include "testsupport/PcscEnv.h"
+#include "testsupport/TempVolume.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace chipemu;
+
+namespace {
+struct ProgramFixture : ::testing::Test {
+    testsupport::TempVolume volume;
+    std::unique_ptr<testsupport::EmulatorProcess> emu;
+
+    void SetUp() override { ASSERT_TRUE(volume.valid()); }
+    void startEmulator(testsupport::EmulatorOptions o = {})
+    {
+        o.tunnelDir = volume.path();
+        emu = std::make_unique<testsupport::EmulatorProcess>(o);
+        ASSERT_TRUE(emu->start()) << emu->lastReply();
+    }
+    ChipHost host()
+    {
+        std::string file = volume.path() + "/readme.pdf";
+        return ChipHost([file](const Bytes &c) { return tunnelTransmit(file, c).answer; });
+    }
+};
+} // namespace
+
+TEST_F(ProgramFixture, AnswersTheTableLikeTheInProcessChip)
+{
+    startEmulator();
+    ChipHost tunnel = host();
+    auto viaProgram = runTable(tunnel);
+    Chip chip;
+    std::string err;
+    ASSERT_TRUE(chip.load(emu->stateFile(), &err)) << err; // same salt as the program's chip
+    ChipHost direct(chip);
+    auto inProcess = runTable(direct);
+    for (std::size_t i = 0; i < inProcess.size(); ++i)
+        EXPECT_EQ(viaProgram[i], inProcess[i]) << "command " << i;
+}
+
+TEST_F(ProgramFixture, ControlLines)
+{
+    startEmulator();
+    ChipHost h = host();
+    Bytes out;
+    ASSERT_TRUE(emu->control("sw 6A81"));
+    EXPECT_EQ(h.clear(0x00, 0x00, {}, out), 0x6A81);
+    EXPECT_EQ(h.clear(0x00, 0x00, {}, out), sw::OK);
+    EXPECT_FALSE(emu->control("sw 12"));
+    EXPECT_FALSE(emu->control("no-such-line"));
+    EXPECT_EQ(emu->lastReply(), "error unknown control line");
+
+    ASSERT_TRUE(emu->control("pending 3"));
+    auto r = tunnelTransmit(volume.path() + "/readme.pdf", ChipHost::command(0x00, 0x06, {}));
+    EXPECT_TRUE(r.answered);
+    EXPECT_GE(r.busyFrames, 1u);
+
+    ASSERT_TRUE(emu->control("remove"));
+    r = tunnelTransmit(volume.path() + "/readme.pdf", ChipHost::command(0x00, 0x06, {}),
+                       std::chrono::milliseconds(100));
+    EXPECT_FALSE(r.answered);
+    ASSERT_TRUE(emu->control("insert"));
+
+    // A signed-in channel is gone after a reboot line.
+    ASSERT_EQ(h.signIn(0, ChipConfig::defaultAdminPassword()), sw::OK);
+    ASSERT_TRUE(emu->control("fill-journal"));
+    Bytes header;
+    ASSERT_EQ(h.send(0x00, 0x07, {0, 0, 0, 0, 16}, header), sw::OK);
+    EXPECT_TRUE(header[9] & 1);
+    ASSERT_TRUE(emu->control("corrupt-mac"));
+    EXPECT_EQ(h.send(0x00, 0x06), 0); // the host refuses the answer
+    ASSERT_TRUE(emu->control("reboot"));
+    h.sm.close();
+    EXPECT_EQ(h.clear(0x10, 0x06, {1}, out), sw::PRE_AUTHENTICATION_REQUIRED);
+    emu->stop();
+    EXPECT_EQ(emu->exitCode(), 0);
+}
+
+TEST_F(ProgramFixture, StateSurvivesARestart)
+{
+    testsupport::EmulatorOptions o;
+    o.permissive = true;
+    startEmulator(o);
+    std::string state = emu->stateFile();
+    ChipHost h = host();
+    Account a;
+    a.id = 3;
+    std::string label = "dave";
+    std::copy(label.begin(), label.end(), a.label.begin());
+    Bytes out;
+    ASSERT_EQ(h.clear(0x10, 0x00, a.record(), out), sw::OK);
+    emu->stop();
+    auto first = std::move(emu); // owns the directory of the state file
+
+    testsupport::EmulatorOptions again;
+    again.stateFile = state;
+    startEmulator(again);
+    ChipHost h2 = host();
+    EXPECT_EQ(h2.clear(0x00, 0x02, {}, out), sw::OK);
+    EXPECT_EQ(out, (Bytes{0, 0, 0, 0, 3, 0, 0, 0}));
+    // Not permissive now: changes need a session.
+    EXPECT_EQ(h2.clear(0x10, 0x02, {3, 0, 0, 0}, out), sw::PRE_AUTHENTICATION_REQUIRED);
+}
+
+TEST(Program, RefusesBadArguments)
+{
+    testsupport::EmulatorOptions o; // neither a vpcd port nor a tunnel directory
+    testsupport::EmulatorProcess emu(o);
+    EXPECT_FALSE(emu.start(std::chrono::seconds(3)));
+}
+
+// The shared sxverify.txt names the checksum the emulator reports.
+TEST(Program, SharedChecksumFileMatches)
+{
+    std::ifstream in(testsupport::supportDir() + "/sxverify.txt");
+    ASSERT_TRUE(in);
+    std::string header, line, all;
+    std::getline(in, header);
+    all = header;
+    std::string firmware, final;
+    while (std::getline(in, line)) {
+        if (line.empty())
+            continue;
+        if (line[0] == ':') {
+            final = line.substr(1);
+            break;
+        }
+        all += line;
+        if (line.rfind("$:", 0) == 0)
+            firmware = line.substr(2);
+    }
+    EXPECT_EQ(firmware, toHex(ChipConfig::defaultChecksum()));
+    Bytes digest = crypto::streebog256(Bytes(all.begin(), all.end()));
+    EXPECT_EQ(final, toHex(digest));
+}

@@ -125,39 +125,43 @@ constexpr Constants make_constants() {
 alignas(64) constexpr Table stribog_table = make_table();
 constexpr Constants C16 = make_constants();
 
-#define STB_T(j, x, i) stribog_table.t[j][static_cast<uint8_t>((x)[j] >> (8 * (i)))]
-#define STB_LPS_WORD(x, i)                                                                     \
-    (STB_T(0, x, i) ^ STB_T(1, x, i) ^ STB_T(2, x, i) ^ STB_T(3, x, i) ^ STB_T(4, x, i) ^       \
-     STB_T(5, x, i) ^ STB_T(6, x, i) ^ STB_T(7, x, i))
+// out := LPS(a ^ b), the eight output words as xors of byte-indexed
+// look-ups: output word i takes byte i of every input word.
+#define STB_T(j, i) stribog_table.t[j][static_cast<uint8_t>(w##j >> (8 * (i)))]
+#define STB_COL(i) \
+    (STB_T(0, i) ^ STB_T(1, i) ^ STB_T(2, i) ^ STB_T(3, i) ^ STB_T(4, i) ^ STB_T(5, i) ^ STB_T(6, i) ^ STB_T(7, i))
 
-inline void lps(uint64_t out[8], const uint64_t in[8]) {
-    out[0] = STB_LPS_WORD(in, 0);
-    out[1] = STB_LPS_WORD(in, 1);
-    out[2] = STB_LPS_WORD(in, 2);
-    out[3] = STB_LPS_WORD(in, 3);
-    out[4] = STB_LPS_WORD(in, 4);
-    out[5] = STB_LPS_WORD(in, 5);
-    out[6] = STB_LPS_WORD(in, 6);
-    out[7] = STB_LPS_WORD(in, 7);
+__attribute__((always_inline)) inline void lpsx(uint64_t* out, const uint64_t* a, const uint64_t* b) {
+    const uint64_t w0 = a[0] ^ b[0], w1 = a[1] ^ b[1], w2 = a[2] ^ b[2], w3 = a[3] ^ b[3];
+    const uint64_t w4 = a[4] ^ b[4], w5 = a[5] ^ b[5], w6 = a[6] ^ b[6], w7 = a[7] ^ b[7];
+    const uint64_t r0 = STB_COL(0), r1 = STB_COL(1), r2 = STB_COL(2), r3 = STB_COL(3);
+    const uint64_t r4 = STB_COL(4), r5 = STB_COL(5), r6 = STB_COL(6), r7 = STB_COL(7);
+    out[0] = r0;
+    out[1] = r1;
+    out[2] = r2;
+    out[3] = r3;
+    out[4] = r4;
+    out[5] = r5;
+    out[6] = r6;
+    out[7] = r7;
 }
-
-inline void xor512(uint64_t out[8], const uint64_t a[8], const uint64_t b[8]) {
-    for (int i = 0; i < 8; ++i) out[i] = a[i] ^ b[i];
-}
+#undef STB_COL
+#undef STB_T
 
 // h := g_N(h, m) = E(LPS(h ^ N), m) ^ h ^ m.
-inline void g(uint64_t h[8], const uint64_t n[8], const uint64_t m[8]) {
-    uint64_t k[8], t[8], x[8];
-    xor512(x, h, n);
-    lps(k, x);
-    xor512(x, k, m);
-    for (int r = 0; r < 12; ++r) {
-        lps(t, x);
-        xor512(x, k, C16.c[r]);
-        lps(k, x);
-        xor512(x, t, k);
+// Word arrays only, no vector temporaries: mixing 16-byte vector stores with
+// the 8-byte loads of the table look-ups stalls store forwarding.
+__attribute__((optimize("no-tree-vectorize"))) void g(uint64_t h[8], const uint64_t n[8],
+                                                       const uint64_t m[8]) {
+    uint64_t k[8], t[8];
+    lpsx(k, h, n);
+    lpsx(t, k, m);
+    lpsx(k, k, C16.c[0]);
+    for (int r = 1; r < 12; ++r) {
+        lpsx(t, t, k);
+        lpsx(k, k, C16.c[r]);
     }
-    for (int i = 0; i < 8; ++i) h[i] ^= x[i] ^ m[i];
+    for (int i = 0; i < 8; ++i) h[i] ^= t[i] ^ k[i] ^ m[i];
 }
 
 inline void add512(uint64_t a[8], const uint64_t b[8]) {

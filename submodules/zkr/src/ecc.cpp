@@ -264,13 +264,31 @@ void wipe_mask(mp_num *x)
     x->used = 0;
 }
 
+// A scalar as a read-only run of words, least significant first.
+struct Scalar {
+    const uint64_t *w;
+    uint64_t n; // no top zero words
+    Scalar(const uint64_t *words, uint64_t count) : w(words), n(count)
+    {
+        while (n && w[n - 1] == 0)
+            --n;
+    }
+    explicit Scalar(const mp_num *k) : Scalar(k->limbs, k->used) {}
+    uint64_t bits() const { return n ? 64 * (n - 1) + (64 - __builtin_clzll(w[n - 1])) : 0; }
+    int test(uint64_t i) const { return i / 64 < n ? (int)((w[i / 64] >> (i % 64)) & 1) : 0; }
+    // A number record over the same words, for the general operations.
+    mp_num view() const { return mp_num{const_cast<uint64_t *>(w), n, n}; }
+};
+
 // Shared by both arithmetic paths. B supplies the point type, the group
 // operations and the storage for the window table.
-template <class B> ZkrRet mul_scalar(B &be, typename B::Pt &p, const mp_num *k)
+template <class B> ZkrRet mul_scalar(B &be, typename B::Pt &p, const Scalar &ks)
 {
     typedef typename B::Pt Pt;
     zkr_ecc_curve *c = be.ctx;
-    const uint64_t nb = mp_bits(k);
+    const mp_num kv = ks.view();
+    const mp_num *k = &kv;
+    const uint64_t nb = ks.bits();
     if (nb == 0) {
         be.set_infinity(p);
         return ZKR_SUCCESS;
@@ -319,17 +337,17 @@ template <class B> ZkrRet mul_scalar(B &be, typename B::Pt &p, const mp_num *k)
     }
     uint64_t top = 0;
     for (uint64_t i = 0; i < w; ++i)
-        top = (top << 1) | (uint64_t)mp_test_bit(k, nb - 1 - i);
+        top = (top << 1) | (uint64_t)ks.test(nb - 1 - i);
     be.copy(acc, t[top - half]);
     int64_t i = (int64_t)nb - (int64_t)w - 1;
     while (i >= 0) {
-        if (!mp_test_bit(k, (uint64_t)i)) {
+        if (!ks.test((uint64_t)i)) {
             be.dbl(acc);
             --i;
         } else if ((uint64_t)i + 1 >= w) {
             uint64_t v = 0;
             for (uint64_t j = 0; j < w; ++j) {
-                v = (v << 1) | (uint64_t)mp_test_bit(k, (uint64_t)i - j);
+                v = (v << 1) | (uint64_t)ks.test((uint64_t)i - j);
                 be.dbl(acc);
             }
             be.add(acc, t[v - half]);
@@ -337,7 +355,7 @@ template <class B> ZkrRet mul_scalar(B &be, typename B::Pt &p, const mp_num *k)
         } else {
             for (; i >= 0; --i) {
                 be.dbl(acc);
-                if (mp_test_bit(k, (uint64_t)i))
+                if (ks.test((uint64_t)i))
                     be.add_input(acc, p);
             }
         }
@@ -430,6 +448,7 @@ template <> void setup_fast(FastBackend<zkr_fast::PmField> &be, zkr_ecc_curve *c
     be.ctx = c;
     be.cv.f.init(&c->field, c->fast_rinv);
     be.cv.f.from_mont(be.cv.a, &c->a);
+    be.cv.f.from_plain(be.cv.b, &c->b);
     be.cv.a_minus3 = c->dbl == ecc_point_double_a3_wstr;
 }
 
@@ -438,6 +457,7 @@ template <int N> void setup_fast(FastBackend<zkr_fast::MontField<N>> &be, zkr_ec
     be.ctx = c;
     be.cv.f.init(&c->field);
     be.cv.f.from_mont(be.cv.a, &c->a);
+    be.cv.f.from_plain(be.cv.b, &c->b);
     be.cv.a_minus3 = c->dbl == ecc_point_double_a3_wstr;
 }
 
@@ -451,7 +471,7 @@ template <class F> ZkrRet fast_mul3(zkr_ecc_curve *c, const mp_num *k, zkr_point
     be.cv.f.from_mont(q.Y, &p->Y);
     be.cv.f.from_mont(q.Z, &p->Z);
     be.input_affine = zkr_fast::fe_eq(q.Z, be.cv.f.one);
-    ZkrRet r = mul_scalar(be, q, k);
+    ZkrRet r = mul_scalar(be, q, Scalar(k));
     if (r == ZKR_SUCCESS &&
         !(be.cv.f.to_mont(&p->X, q.X) && be.cv.f.to_mont(&p->Y, q.Y) && be.cv.f.to_mont(&p->Z, q.Z)))
         r = ZKR_UNKNOWN_ERROR;
@@ -470,7 +490,7 @@ ZkrRet fast_mul2(zkr_ecc_curve *c, const mp_num *k, const zkr_point2 *in, zkr_po
     be.cv.f.from_plain(q.Y, &in->y);
     q.Z = be.cv.f.one;
     be.input_affine = true;
-    ZkrRet r = mul_scalar(be, q, k);
+    ZkrRet r = mul_scalar(be, q, Scalar(k));
     if (r == ZKR_SUCCESS) {
         if (zkr_fast::fe_is_zero(q.Z)) {
             mp_clear(&out->x);
@@ -494,12 +514,110 @@ ZkrRet fast_mul2(zkr_ecc_curve *c, const mp_num *k, const zkr_point2 *in, zkr_po
     return r;
 }
 
+// k * (x, y) for a point of 2n bytes in the curve's byte order; the point
+// at infinity comes out as 2n zero bytes. out may be in.
+template <class F>
+ZkrRet fast_mul_bytes(zkr_ecc_curve *c, const Scalar &k, const uint8_t *in, uint8_t *out)
+{
+    typedef zkr_fast::Fe<F::L> E;
+    FastBackend<F> be;
+    setup_fast(be, c);
+    const size_t n = c->n;
+    typename FastBackend<F>::Pt q;
+    E x, y;
+    zkr_fast::fe_from_bytes(x, in, n, c->byte_order);
+    zkr_fast::fe_from_bytes(y, in + n, n, c->byte_order);
+    be.cv.f.from_plain_fe(q.X, x);
+    be.cv.f.from_plain_fe(q.Y, y);
+    q.Z = be.cv.f.one;
+    be.input_affine = true;
+    ZkrRet r = mul_scalar(be, q, k);
+    if (r == ZKR_SUCCESS) {
+        if (zkr_fast::fe_is_zero(q.Z)) {
+            std::memset(out, 0, 2 * n);
+        } else {
+            E zi, zi2;
+            be.cv.inv(zi, q.Z);
+            be.cv.f.sqr(zi2, zi);
+            be.cv.f.mul(x, q.X, zi2);
+            be.cv.f.mul(zi2, zi2, zi);
+            be.cv.f.mul(y, q.Y, zi2);
+            be.cv.f.to_plain_fe(x, x);
+            be.cv.f.to_plain_fe(y, y);
+            zkr_fast::fe_to_bytes(out, n, x, c->byte_order);
+            zkr_fast::fe_to_bytes(out + n, n, y, c->byte_order);
+            zkr_explicit_zeromem(&zi, sizeof(zi));
+            zkr_explicit_zeromem(&zi2, sizeof(zi2));
+        }
+    }
+    zkr_explicit_zeromem(&q, sizeof(q));
+    zkr_explicit_zeromem(&x, sizeof(x));
+    zkr_explicit_zeromem(&y, sizeof(y));
+    return r;
+}
+
+template <class F>
+ZkrRet fast_check_bytes(zkr_ecc_curve *c, const uint8_t *x, size_t xl, const uint8_t *y, size_t yl)
+{
+    FastBackend<F> be;
+    setup_fast(be, c);
+    zkr_fast::Fe<F::L> px, py;
+    zkr_fast::fe_from_bytes(px, x, xl, c->byte_order);
+    zkr_fast::fe_from_bytes(py, y, yl, c->byte_order);
+    return be.cv.on_curve(px, py) ? ZKR_SUCCESS : ZKR_WRONG_KEY;
+}
+
+// Words of the fixed-width order arithmetic, 0 when the curve has none.
+int order_words(const zkr_ecc_curve *c)
+{
+    const uint64_t w = c->order.modulus.used;
+    if (c->fast_kind == kGeneral || (w != 4 && w != 8) || w != c->field.modulus.used)
+        return 0;
+    return (int)w;
+}
+
+// r := a * b * h mod q for byte strings a and b of at most 8N bytes (N the
+// order's words); flags: 1 a = 0 mod q, 2 b = 0 mod q, 4 a h = 0 mod q.
+template <int N>
+int order_product(const zkr_ecc_curve *c, const uint8_t *a, size_t al, const uint8_t *b, size_t bl,
+                  uint64_t h, uint64_t *r)
+{
+    zkr_fast::MontField<N> f;
+    f.init(&c->order);
+    zkr_fast::Fe<N> x, y, t, hh = {};
+    zkr_fast::fe_from_bytes(x, a, al, c->byte_order);
+    zkr_fast::fe_from_bytes(y, b, bl, c->byte_order);
+    hh.v[0] = h;
+    // A Montgomery product with R^2 reduces any value below R.
+    f.mul(x, x, f.r2);
+    f.mul(y, y, f.r2);
+    f.mul(hh, hh, f.r2);
+    int flags = 0;
+    if (zkr_fast::fe_is_zero(x))
+        flags |= 1;
+    if (zkr_fast::fe_is_zero(y))
+        flags |= 2;
+    f.mul(t, x, hh);
+    if (zkr_fast::fe_is_zero(t))
+        flags |= 4;
+    f.mul(t, t, y);
+    zkr_fast::Fe<N> one = {};
+    one.v[0] = 1;
+    f.mul(t, t, one);
+    for (int i = 0; i < N; ++i)
+        r[i] = t.v[i];
+    zkr_explicit_zeromem(&x, sizeof(x));
+    zkr_explicit_zeromem(&y, sizeof(y));
+    zkr_explicit_zeromem(&t, sizeof(t));
+    return flags;
+}
+
 ZkrRet general_mul3(zkr_ecc_curve *c, const mp_num *k, zkr_point3 *p)
 {
     MpBackend be;
     be.ctx = c;
     be.input_affine = mp_equal(&p->Z, &c->field.r1) != 0;
-    return mul_scalar(be, *p, k);
+    return mul_scalar(be, *p, Scalar(k));
 }
 
 bool init_scratch(zkr_ecc_curve *c)
@@ -588,6 +706,47 @@ ZkrRet ecc_mul_base(zkr_ecc_curve *c, const mp_num *k, zkr_point2 *out)
     ZkrRet r = ecc_mul_affine(c, k, &g, out);
     zkr_point2_delete(&g);
     return r;
+}
+
+ZkrRet ecc_fast_mul_bytes(zkr_ecc_curve *c, const uint64_t *k, size_t words, const uint8_t *in,
+                          uint8_t *out)
+{
+    const Scalar s(k, words);
+    switch (c->fast_kind) {
+    case kPm256:
+        return fast_mul_bytes<zkr_fast::PmField>(c, s, in, out);
+    case kMont4:
+        return fast_mul_bytes<zkr_fast::MontField<4>>(c, s, in, out);
+    case kMont8:
+        return fast_mul_bytes<zkr_fast::MontField<8>>(c, s, in, out);
+    default:
+        return ZKR_NOT_SUPPORTED;
+    }
+}
+
+int ecc_order_product(const zkr_ecc_curve *c, const uint8_t *a, size_t al, const uint8_t *b,
+                      size_t bl, uint64_t h, uint64_t *r)
+{
+    const int w = order_words(c);
+    if (w == 0 || al > 8 * (size_t)w || bl > 8 * (size_t)w)
+        return -1;
+    return w == 4 ? order_product<4>(c, a, al, b, bl, h, r) : order_product<8>(c, a, al, b, bl, h, r);
+}
+
+int ecc_order_words(const zkr_ecc_curve *c)
+{
+    return order_words(c);
+}
+
+void ecc_base_xy(zkr_ecc_curve *c, uint8_t *out)
+{
+    zkr_point2 g;
+    mp_init_copy(&g.x, &c->base.X);
+    mp_init_copy(&g.y, &c->base.Y);
+    mp_mont_redc(&g.x, &c->field);
+    mp_mont_redc(&g.y, &c->field);
+    ecc_store_xy(c, &g, out);
+    zkr_point2_delete(&g);
 }
 
 // ---- public interface ---------------------------------------------------
@@ -816,6 +975,16 @@ ZkrRet zkr_ecc_point_check_xy(zkr_ecc_curve *ctx, const uint8_t *x, size_t x_len
         return ZKR_WRONG_INPUT;
     if (x_length == 0 || x_length > ctx->n || y_length == 0 || y_length > ctx->n)
         return ZKR_WRONG_LENGTH;
+    switch (ctx->fast_kind) {
+    case kPm256:
+        return fast_check_bytes<zkr_fast::PmField>(ctx, x, x_length, y, y_length);
+    case kMont4:
+        return fast_check_bytes<zkr_fast::MontField<4>>(ctx, x, x_length, y, y_length);
+    case kMont8:
+        return fast_check_bytes<zkr_fast::MontField<8>>(ctx, x, x_length, y, y_length);
+    default:
+        break;
+    }
     zkr_point2 p;
     zkr_point2_init_load(&p, x, x_length, y, y_length, ctx->byte_order);
     ZkrRet r = zkr_ecc_point_check(ctx, &p);
@@ -921,6 +1090,20 @@ ZkrRet zkr_ecc_point_mul_scalar_xy(zkr_ecc_curve *ctx, const uint8_t *k, size_t 
         return r;
     if (!k && k_length)
         return ZKR_WRONG_INPUT;
+    if (ctx->fast_kind != kGeneral && k_length <= 64) {
+        // The scalar stays on the stack and is cleared there.
+        uint64_t w[8] = {0};
+        uint8_t kb[64] = {0};
+        std::memcpy(kb, k, k_length);
+        if (ctx->byte_order)
+            zkr_reverse(kb, k_length);
+        for (size_t i = 0; i < k_length; ++i)
+            w[i / 8] |= (uint64_t)kb[i] << (8 * (i % 8));
+        r = ecc_fast_mul_bytes(ctx, w, 8, point, point);
+        zkr_explicit_zeromem(w, sizeof(w));
+        zkr_explicit_zeromem(kb, sizeof(kb));
+        return r;
+    }
     mp_num s;
     mp_init_load(&s, k, k_length, ctx->byte_order);
     zkr_point2 p;

@@ -54,6 +54,35 @@ template <int N> inline int fe_to_limbs(mp_num *x, const Fe<N> &a)
     return 1;
 }
 
+// len bytes (at most 8N) in the given byte order (0 little-endian).
+template <int N> inline void fe_from_bytes(Fe<N> &r, const uint8_t *s, size_t len, int big)
+{
+    std::memset(&r, 0, sizeof(r));
+    for (size_t i = 0; i < len; ++i) {
+        const uint8_t b = big ? s[len - 1 - i] : s[i];
+        r.v[i / 8] |= (uint64_t)b << (8 * (i % 8));
+    }
+}
+
+template <int N> inline void fe_to_bytes(uint8_t *d, size_t len, const Fe<N> &a, int big)
+{
+    for (size_t i = 0; i < len; ++i) {
+        const uint8_t b = i / 8 < (size_t)N ? (uint8_t)(a.v[i / 8] >> (8 * (i % 8))) : 0;
+        if (big)
+            d[len - 1 - i] = b;
+        else
+            d[i] = b;
+    }
+}
+
+template <int N> inline bool fe_below(const Fe<N> &a, const uint64_t *p)
+{
+    for (int i = N; i-- > 0;)
+        if (a.v[i] != p[i])
+            return a.v[i] < p[i];
+    return false;
+}
+
 // r = s - p when (carry | s >= p), else s; s < 2p.
 template <int N> inline void cond_sub(Fe<N> &r, const uint64_t *s, uint64_t carry, const uint64_t *p)
 {
@@ -156,6 +185,13 @@ template <int N> struct MontField {
         Fe<N> t;
         fe_from_limbs(t, x);
         mul(r, t, r2);
+    }
+    void from_plain_fe(Fe<N> &r, const Fe<N> &x) const { mul(r, x, r2); }
+    void to_plain_fe(Fe<N> &r, const Fe<N> &a) const
+    {
+        Fe<N> one_plain = {};
+        one_plain.v[0] = 1;
+        mul(r, a, one_plain);
     }
     int to_plain(mp_num *x, const Fe<N> &a) const
     {
@@ -351,6 +387,8 @@ struct PmField {
         return fe_to_limbs(x, t);
     }
     void from_plain(Fe<4> &r, const mp_num *x) const { fe_from_limbs(r, x); }
+    void from_plain_fe(Fe<4> &r, const Fe<4> &x) const { r = x; }
+    void to_plain_fe(Fe<4> &r, const Fe<4> &a) const { r = a; }
     int to_plain(mp_num *x, const Fe<4> &a) const { return fe_to_limbs(x, a); }
 };
 
@@ -365,7 +403,24 @@ template <class F> struct Curve {
     typedef Jp<F> P;
     F f;
     E a;
+    E b;
     bool a_minus3;
+
+    // y^2 = x^3 + a x + b for plain coordinates, both below p.
+    bool on_curve(const E &xp, const E &yp) const
+    {
+        if (!fe_below(xp, f.p) || !fe_below(yp, f.p))
+            return false;
+        E x, y, l, r;
+        f.from_plain_fe(x, xp);
+        f.from_plain_fe(y, yp);
+        f.sqr(l, y);
+        f.sqr(r, x);
+        f.add(r, r, a);
+        f.mul(r, r, x);
+        f.add(r, r, b);
+        return fe_eq(l, r);
+    }
 
     void set_infinity(P &r) const
     {

@@ -185,9 +185,9 @@ int mp_reserve(mp_num *x, uint64_t k)
     if (x->used)
         std::memcpy(n, x->limbs, x->used * sizeof(uint64_t));
     std::memset(n + x->used, 0, (k + 1 - x->used) * sizeof(uint64_t));
-    // The old words may hold a secret: they leave through the same wipe.
+    // The old words may hold a secret: they are cleared before release.
     if (x->limbs) {
-        zkr_rng_clear(x->limbs, x->allocated * sizeof(uint64_t));
+        zkr_explicit_zeromem(x->limbs, x->allocated * sizeof(uint64_t));
         zkr_free(x->limbs);
     }
     x->limbs = n;

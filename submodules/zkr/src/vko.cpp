@@ -1,6 +1,8 @@
 // Key pairs, ECDH with cofactor and UKM, and VKO (RFC 7836).
 #include "zkr_vko.h"
 
+#include <cstring>
+
 #include "ecc_internal.h"
 #include "zkr_hash.h"
 #include "zkr_random.h"
@@ -26,6 +28,27 @@ ZkrRet zkr_ecc_generate_key_pair_shared(zkr_ecc_curve *curve, const uint8_t *ran
     if (random_length != n || public_length / 2 != n)
         return ZKR_WRONG_LENGTH;
 
+    if (ecc_order_words(curve)) {
+        // d = random mod q, on the stack: random * 1 * 1 mod q.
+        static const uint8_t one = 1;
+        uint64_t d[8] = {0};
+        uint8_t g[128];
+        const int flags = ecc_order_product(curve, random, n, &one, 1, 1, d);
+        ZkrRet r = ZKR_FUNCTION_FAILED;
+        if (flags == 0) {
+            ecc_base_xy(curve, g);
+            r = ecc_fast_mul_bytes(curve, d, (size_t)ecc_order_words(curve), g, public_key);
+        }
+        if (r == ZKR_SUCCESS) {
+            uint8_t *out = private_key;
+            for (size_t i = 0; i < n; ++i) {
+                const uint8_t b = (uint8_t)(d[i / 8] >> (8 * (i % 8)));
+                out[curve->byte_order ? n - 1 - i : i] = b;
+            }
+        }
+        zkr_explicit_zeromem(d, sizeof(d));
+        return r;
+    }
     mp_num d;
     mp_init_load(&d, random, n, curve->byte_order);
     mp_mod(&d, &curve->order.modulus);
@@ -57,6 +80,25 @@ ZkrRet zkr_ecc_ecdh_shared(zkr_ecc_curve *curve, const uint8_t *ukm, size_t ukm_
     if (!product)
         return ZKR_WRONG_OUTPUT;
 
+    if (ecc_order_words(curve)) {
+        uint64_t k[8] = {0};
+        const int flags = ecc_order_product(curve, ukm, ukm_length, private_key, private_length,
+                                            curve->cofactor, k);
+        if (flags >= 0) {
+            uint8_t g[128];
+            const size_t len = 2 * (size_t)curve->n;
+            ecc_base_xy(curve, g);
+            if (flags != 0 || std::memcmp(g, peer_public, len) == 0)
+                r = ZKR_FUNCTION_FAILED;
+            else
+                r = ecc_fast_mul_bytes(curve, k, (size_t)ecc_order_words(curve), peer_public, product);
+            // A peer point of small order gives the point at infinity: no shared secret.
+            if (r == ZKR_SUCCESS && zkr_is_zero(product, len))
+                r = ZKR_FUNCTION_FAILED;
+            zkr_explicit_zeromem(k, sizeof(k));
+            return r;
+        }
+    }
     const mp_num *q = &curve->order.modulus;
     mp_num u, d, h, k;
     mp_init_load(&u, ukm, ukm_length, curve->byte_order);
@@ -127,26 +169,28 @@ ZkrRet zkr_gost3410_derive_key_shared(zkr_ecc_curve *curve, int32_t hash_id,
         return ZKR_WRONG_UKM;
     if (!key)
         return ZKR_WRONG_OUTPUT;
-    zkr_hash_ctx hash;
-    ZkrRet r = zkr_hash_init(hash_id, &hash);
+    // The product and the hash state are overwritten together at the end.
+    struct {
+        uint8_t buf[128];
+        zkr_hash_ctx hash;
+    } s;
+    ZkrRet r = zkr_hash_init(hash_id, &s.hash);
     if (r != ZKR_SUCCESS)
         return r;
-    uint8_t buf[128];
-    if (2 * n > sizeof(buf))
+    if (2 * n > sizeof(s.buf))
         return ZKR_WRONG_LENGTH;
     r = zkr_ecc_ecdh_shared(curve, ukm, ukm_length, private_key, private_length, peer_public,
-                            public_length, buf);
+                            public_length, s.buf);
     if (r == ZKR_SUCCESS) {
         if (curve->byte_order) {
-            zkr_reverse(buf, n);
-            zkr_reverse(buf + n, n);
+            zkr_reverse(s.buf, n);
+            zkr_reverse(s.buf + n, n);
         }
-        r = zkr_hash_update(&hash, buf, 2 * n);
+        r = zkr_hash_update(&s.hash, s.buf, 2 * n);
     }
-    zkr_rng_clear(buf, sizeof(buf));
     if (r == ZKR_SUCCESS)
-        r = zkr_hash_final(&hash, key);
-    zkr_rng_clear(&hash, sizeof(hash));
+        r = zkr_hash_final(&s.hash, key);
+    zkr_rng_clear(&s, sizeof(s));
     return r;
 }
 

@@ -54,7 +54,8 @@ Device::Bytes Device::a_readEventLog()
     Bytes result;
     if (total == 0)
         return result;
-    result.reserve(total);
+    // The header comes from the chip; do not trust it with a large reservation.
+    result.reserve(std::min<uint32_t>(total, 64 * 1024));
     uint32_t offset = 0;
     uint32_t remaining = total;
     while (remaining > 0) {

@@ -38,13 +38,18 @@ ZkrRet kernelRandom(uint8_t *buffer, size_t length, void *)
     return ZKR_SUCCESS;
 }
 
-// Zeroes, then overwrites with random bytes; a failing source leaves zeros.
 void wipeRandom(void *p, size_t n)
 {
-    zkr_rng_clear_ex(p, n, kernelRandom, nullptr);
+    secureChannelWipe(p, n);
 }
 
 } // namespace
+
+void secureChannelWipe(void *p, size_t n) noexcept
+{
+    // Zeroes first, then fills; a failing source leaves zeros.
+    zkr_rng_clear_ex(p, n, kernelRandom, nullptr);
+}
 
 // Everything one protection or unprotection keys or derives, kept together
 // so that it is overwritten with one random wipe when the call ends.
@@ -278,7 +283,7 @@ std::vector<uint8_t> SecureChannel::encrypt(const uint8_t *command, size_t lengt
     return std::vector<uint8_t>(work.bytes, work.bytes + n);
 }
 
-SecureBuffer SecureChannel::decrypt(const uint8_t *answer, size_t length)
+ChannelPlaintext SecureChannel::decrypt(const uint8_t *answer, size_t length)
 {
     if (length > WORK_BUFFER_SIZE || (answer == nullptr && length != 0))
         return {};
@@ -292,5 +297,5 @@ SecureBuffer SecureChannel::decrypt(const uint8_t *answer, size_t length)
     if (length > 0)
         std::memcpy(work.bytes, answer, length);
     const size_t n = unprotect(work.bytes, length, work.scratch);
-    return SecureBuffer(work.bytes, n);
+    return ChannelPlaintext(work.bytes, work.bytes + n);
 }

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <limits>
+#include <new>
 #include <vector>
 
 #include "SecureBuffer.h"
@@ -26,6 +28,47 @@ inline constexpr std::array<uint8_t, 64> Qind = {
     0x11, 0xf5, 0x59, 0x98, 0xf5, 0x50, 0x8c, 0xc4, 0x0b, 0xea, 0xd8, 0x0c, 0x91,
     0x3b, 0x4d, 0x5b, 0x53, 0x36, 0x67,
 };
+
+// Overwrites n bytes with random bytes from the kernel's generator without
+// opening the random device (the channel wipes several buffers per command);
+// zeros remain should that generator fail.
+void secureChannelWipe(void *p, size_t n) noexcept;
+
+// Storage that is wiped with secureChannelWipe when released.
+template <typename T>
+struct ChannelWipingAllocator
+{
+    using value_type = T;
+    ChannelWipingAllocator() noexcept = default;
+    template <typename U>
+    ChannelWipingAllocator(const ChannelWipingAllocator<U> &) noexcept
+    {
+    }
+    T *allocate(size_t n)
+    {
+        if (n > std::numeric_limits<size_t>::max() / sizeof(T))
+            throw std::bad_array_new_length();
+        return static_cast<T *>(::operator new(n * sizeof(T)));
+    }
+    void deallocate(T *p, size_t n) noexcept
+    {
+        secureChannelWipe(p, n * sizeof(T));
+        ::operator delete(p);
+    }
+    template <typename U>
+    bool operator==(const ChannelWipingAllocator<U> &) const noexcept
+    {
+        return true;
+    }
+    template <typename U>
+    bool operator!=(const ChannelWipingAllocator<U> &) const noexcept
+    {
+        return false;
+    }
+};
+
+// An unprotected answer: data and status word, wiped on release.
+using ChannelPlaintext = std::vector<uint8_t, ChannelWipingAllocator<uint8_t>>;
 
 // Input of SecureChannel::establish, built by the Device for one opening.
 struct SecureChannelSettings
@@ -110,12 +153,12 @@ public:
     {
         return encrypt(command.data(), command.size());
     }
-    SecureBuffer decrypt(const uint8_t *answer, size_t length);
-    SecureBuffer decrypt(const std::vector<uint8_t> &answer)
+    ChannelPlaintext decrypt(const uint8_t *answer, size_t length);
+    ChannelPlaintext decrypt(const std::vector<uint8_t> &answer)
     {
         return decrypt(answer.data(), answer.size());
     }
-    SecureBuffer decrypt(const SecureBuffer &answer)
+    ChannelPlaintext decrypt(const SecureBuffer &answer)
     {
         return decrypt(answer.data(), answer.size());
     }

@@ -153,8 +153,8 @@ TEST(SecureChannelMessaging, AnswerDecryptsPublishedCiphertext)
     loadPublished(ch);
     const Bytes sw = hex("90 00");
     const Bytes mac = omac4(kMagmaKey, cat({le32(kPublishedCounter), kMagmaPlain, sw}));
-    const SecureBuffer plain = ch.decrypt(cat({kMagmaCtr, mac, sw}));
-    EXPECT_EQ(cat({kMagmaPlain, sw}), plain.toVector());
+    const ChannelPlaintext plain = ch.decrypt(cat({kMagmaCtr, mac, sw}));
+    EXPECT_EQ(cat({kMagmaPlain, sw}), Bytes(plain.begin(), plain.end()));
     EXPECT_EQ(kPublishedCounter, ch.counter());
 }
 
@@ -261,8 +261,8 @@ TEST(SecureChannelMessaging, AnswerLengthRules)
     SecureChannel ch;
     loadPublished(ch);
     const Bytes sw = hex("90 00");
-    const SecureBuffer six = ch.decrypt(cat({omac4(kMagmaKey, cat({le32(kPublishedCounter), sw})), sw}));
-    EXPECT_EQ(sw, six.toVector());
+    const ChannelPlaintext six = ch.decrypt(cat({omac4(kMagmaKey, cat({le32(kPublishedCounter), sw})), sw}));
+    EXPECT_EQ(sw, Bytes(six.begin(), six.end()));
 
     // 258 bytes, the largest protected answer.
     loadPublished(ch);
@@ -270,9 +270,9 @@ TEST(SecureChannelMessaging, AnswerLengthRules)
     Bytes enc(252);
     ASSERT_EQ(ZKR_SUCCESS, zkr_magma_ctr(kMagmaKey.data(), le32(kPublishedCounter).data(), 4, 8,
                                          data.data(), data.size(), enc.data()));
-    const SecureBuffer full =
+    const ChannelPlaintext full =
         ch.decrypt(cat({enc, omac4(kMagmaKey, cat({le32(kPublishedCounter), data, sw})), sw}));
-    EXPECT_EQ(cat({data, sw}), full.toVector());
+    EXPECT_EQ(cat({data, sw}), Bytes(full.begin(), full.end()));
 }
 
 TEST(SecureChannelKeys, RenewalEvery1024StepsOnCommandsAndAnswers)
@@ -320,8 +320,8 @@ TEST(SecureChannelKeys, RenewalEvery1024StepsOnCommandsAndAnswers)
     const Bytes master2 = kdfByDefinition(master1, "master key derivation", seed2048);
     const Bytes mac2 = kdfByDefinition(master2, "mac key derivation", seed2048);
     const Bytes sw = hex("90 00");
-    const SecureBuffer answer = ch.decrypt(cat({omac4(mac2, cat({seed2048, sw})), sw}));
-    EXPECT_EQ(sw, answer.toVector());
+    const ChannelPlaintext answer = ch.decrypt(cat({omac4(mac2, cat({seed2048, sw})), sw}));
+    EXPECT_EQ(sw, Bytes(answer.begin(), answer.end()));
     EXPECT_EQ(master2, Access::master(ch));
 }
 

@@ -179,8 +179,8 @@ TEST_F(StorageTest, MasterKeysAreAddedStampedAndRotated)
         return b;
     }());
     EXPECT_EQ(Bytes(keys[1].key, keys[1].key + 32), keyBytes(0x22));
-    EXPECT_GE(keys[0].creationTime, before);
-    EXPECT_LE(keys[0].creationTime, nowUtc());
+    EXPECT_GE(uint32_t{keys[0].creationTime}, before);
+    EXPECT_LE(uint32_t{keys[0].creationTime}, nowUtc());
 
     device->addMasterKey(keyBytes(0x22)); // already there
     EXPECT_EQ(device->getMasterKeys().size(), 2u);

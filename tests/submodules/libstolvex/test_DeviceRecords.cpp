@@ -125,8 +125,8 @@ TEST(JournalParametersTest, RoundTripErasedAndWrongLength)
     const Bytes image = patterned(16, 9);
     const JournalParameters jp = JournalParameters::fromBytes(image);
     EXPECT_EQ(jp.head, image[0]);
-    EXPECT_EQ(jp.capacity, static_cast<uint32_t>(image[1] | image[2] << 8 | image[3] << 16 | image[4] << 24));
-    EXPECT_EQ(jp.length, static_cast<uint32_t>(image[5] | image[6] << 8 | image[7] << 16 | image[8] << 24));
+    EXPECT_EQ(uint32_t{jp.capacity}, static_cast<uint32_t>(image[1] | image[2] << 8 | image[3] << 16 | image[4] << 24));
+    EXPECT_EQ(uint32_t{jp.length}, static_cast<uint32_t>(image[5] | image[6] << 8 | image[7] << 16 | image[8] << 24));
     EXPECT_EQ(jp.state, image[9]);
     EXPECT_EQ(jp.mode, image[10]);
     EXPECT_EQ(jp.last, image[15]);
@@ -331,9 +331,9 @@ TEST(MasterKeysStoreTest, FillsInOrderDropsOldestAndSkipsDuplicates)
     const auto keys = store.getKeys();
     ASSERT_EQ(keys.size(), 5u);
     EXPECT_EQ(keys.front().key[0], 2);
-    EXPECT_EQ(keys.front().creationTime, 1002u);
+    EXPECT_EQ(uint32_t{keys.front().creationTime}, 1002u);
     EXPECT_EQ(keys.back().key[0], 6);
-    EXPECT_EQ(keys.back().creationTime, 2000u);
+    EXPECT_EQ(uint32_t{keys.back().creationTime}, 2000u);
 
     MasterKeysStore copy;
     copy.deserialize(store.serialize());

@@ -22,6 +22,7 @@
 #include "ApduTransport.h"
 #include "BaseApplet.h"
 #include "DeviceLUNStatus.h"
+#include "JournalAccessBlocked.h"
 #include "JournalParameters.h"
 #include "MasterKey.h"
 #include "MasterKeysStore.h"
@@ -29,12 +30,6 @@
 #include "SecureBuffer.h"
 #include "SecureChannel.h"
 #include "StolvexApplet.h"
-
-// Thrown by readEventLog when the journal's access-blocked bit is set.
-class JournalAccessBlocked : public std::exception {
-public:
-    const char *what() const noexcept override { return "Access blocked"; }
-};
 
 class Device {
 public:

@@ -257,6 +257,12 @@ TEST_F(SignedIn, AccountLifecycle)
     EXPECT_EQ(host.send(0x40, 0x01, data, out), sw::OK);
     EXPECT_TRUE(out.empty());
 
+    // The host then takes alice as its session account and sends her new
+    // password for the disk key; the admin's own password works as well.
+    EXPECT_EQ(host.send(0x10, 0x09, pw), sw::OK);
+    EXPECT_EQ(host.send(0x10, 0x09, adminPw()), sw::OK);
+    EXPECT_EQ(host.send(0x10, 0x09, Bytes{'w', 'r', 'o', 'n', 'g', '!'}), sw::INVALID_PASSWORD);
+
     EXPECT_EQ(host.send(0x00, 0x02, {}, out), sw::OK);
     EXPECT_EQ(out, (Bytes{0, 0, 0, 0, 1, 0, 0, 0}));
 

@@ -188,8 +188,8 @@ void Chip::factoryState()
 void Chip::resetVolatile()
 {
     m_applet = Applet::Main;
+    m_lastChangedAccount.reset();
     m_session.reset();
-    m_sessionPasswordHash.clear();
     m_sespake.reset();
     m_channel.close();
     m_channelFailures = 0;
@@ -875,7 +875,6 @@ std::uint16_t Chip::cmdDeleteAccount(Request &r, Bytes &)
     m_state.accounts.erase(it);
     if (m_session && *m_session == id) {
         m_session.reset();
-        m_sessionPasswordHash.clear();
     }
     logEvent(EvAccountDeleted, r.time, id);
     m_dirty = true;
@@ -958,13 +957,15 @@ std::uint16_t Chip::cmdGenerateKey(Request &r, Bytes &)
     auto acting = actingAccount();
     if (!acting)
         return sw::PRE_AUTHENTICATION_REQUIRED;
-    Account *a = findAccount(*acting);
-    if (!a || !a->hasPassword)
-        return sw::INVALID_PASSWORD;
-    Bytes h = passwordHash(a->saltBytes(), r.data, r.size);
-    if (!constantTimeEqual(h, a->passwordHash))
-        return sw::INVALID_PASSWORD;
-    return sw::OK;
+    // The signed-in account's password, or that of the account whose password
+    // this session changed last (the host then sends that one).
+    for (auto id : {std::optional<std::uint32_t>(*acting), m_lastChangedAccount}) {
+        Account *a = id ? findAccount(*id) : nullptr;
+        if (a && a->hasPassword &&
+            constantTimeEqual(passwordHash(a->saltBytes(), r.data, r.size), a->passwordHash))
+            return sw::OK;
+    }
+    return sw::INVALID_PASSWORD;
 }
 
 std::uint16_t Chip::cmdSetDeviceInfo(Request &r, Bytes &)
@@ -1004,7 +1005,6 @@ std::uint16_t Chip::cmdInitChannel(Request &r, Bytes &out)
     // A new opening replaces an open channel, so a restarted host is not locked out.
     m_channel.close();
     m_session.reset();
-    m_sessionPasswordHash.clear();
     std::uint32_t id = getU32(r.data);
     Account *a = findAccount(id);
     if (!a)
@@ -1070,7 +1070,6 @@ std::uint16_t Chip::cmdReboot(Request &r, Bytes &)
     r.bareAnswer = true; // the host drops the channel with it
     r.closeChannelAfter = true;
     m_session.reset();
-    m_sessionPasswordHash.clear();
     m_sespake.reset();
     m_lunStates.fill(0);
     m_lunStates[0] = 3;
@@ -1130,6 +1129,7 @@ std::uint16_t Chip::cmdCheckPassword(Request &r, Bytes &)
     a->attemptsLeftSession = a->attemptsPerSession;
     a->attemptsLeftTotal = a->attemptsTotal;
     m_session = id;
+    m_lastChangedAccount.reset();
     logEvent(EvAuthOk, r.time, id);
     m_dirty = true;
     return sw::OK;
@@ -1159,6 +1159,7 @@ std::uint16_t Chip::cmdModifyPassword(Request &r, Bytes &out)
         return s;
     if (self || id == 0)
         a->policy &= ~policy::kMustChange;
+    m_lastChangedAccount = id;
     logEvent(EvPasswordChanged, r.time, id);
     out.clear();
     return sw::OK;
@@ -1166,8 +1167,8 @@ std::uint16_t Chip::cmdModifyPassword(Request &r, Bytes &out)
 
 std::uint16_t Chip::cmdGuestMode(Request &, Bytes &)
 {
+    m_lastChangedAccount.reset();
     m_session.reset();
-    m_sessionPasswordHash.clear();
     return sw::OK;
 }
 
@@ -1214,6 +1215,7 @@ std::uint16_t Chip::cmdSetAdminKey(Request &r, Bytes &out)
     if (s != sw::OK)
         return s;
     a->policy &= ~policy::kMustChange;
+    m_lastChangedAccount = 0u;
     out = Bytes{1};
     return sw::OK;
 }

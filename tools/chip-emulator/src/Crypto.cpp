@@ -189,7 +189,8 @@ Bytes magmaOmac1(const Bytes &key, const std::uint8_t *data, std::size_t size)
     }
     std::size_t rest = size - 8 * full;
     std::uint8_t last[8] = {0};
-    std::memcpy(last, data + 8 * full, rest);
+    if (rest)
+        std::memcpy(last, data + 8 * full, rest);
     const std::uint8_t *k = k1;
     if (rest < 8) {
         last[rest] = 0x80;

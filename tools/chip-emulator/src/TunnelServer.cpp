@@ -42,7 +42,8 @@ Bytes TunnelServer::requestFrame(const Bytes &apdu)
     setU32(f.data() + 16, static_cast<std::uint32_t>(apdu.size()));
     setU32(f.data() + 20, 1);
     std::size_t n = std::min(apdu.size(), kSectorSize - 64);
-    std::memcpy(f.data() + 64, apdu.data(), n);
+    if (n)
+        std::memcpy(f.data() + 64, apdu.data(), n);
     setU32(f.data() + 56, crc32(apdu.data(), n));
     setU32(f.data() + 60, crc32(f.data(), 60));
     return f;
@@ -57,7 +58,8 @@ Bytes TunnelServer::answerFrame(const Bytes &header4, const Bytes &answer, std::
     std::size_t n = std::min(answer.size(), kMaxAnswer);
     setU32(f.data() + 16, static_cast<std::uint32_t>(n));
     setU32(f.data() + 20, pending);
-    std::memcpy(f.data() + 64, answer.data(), n);
+    if (n)
+        std::memcpy(f.data() + 64, answer.data(), n);
     setU32(f.data() + 56, crc32(answer.data(), n));
     setU32(f.data() + 60, crc32(f.data(), 60));
     return f;

@@ -205,10 +205,11 @@ private:
     // Volatile state.
     Applet m_applet = Applet::Main;
     std::optional<std::uint32_t> m_session;
-    SecretBytes m_sessionPasswordHash;
     SespakeServer m_sespake;
     SecureMessaging m_channel;
     std::uint32_t m_channelAccount = 0;
+    // The host takes the target of a password change as its session account.
+    std::optional<std::uint32_t> m_lastChangedAccount;
     unsigned m_channelFailures = 0;
     std::array<std::uint8_t, 8> m_lunStates{};
     bool m_rebootRequested = false;

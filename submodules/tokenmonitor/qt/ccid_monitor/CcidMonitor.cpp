@@ -134,6 +134,12 @@ void Monitor::handleReaders(long context, const std::vector<std::string>& names)
             checkKnownReader(context, name);
             continue;
         }
+        if (slotIsEmpty(context, name)) {
+            // Nothing to probe yet: stay unknown, so the card's arrival is
+            // probed then, without an alert and a pause on every pass.
+            _reader_remove(name);
+            continue;
+        }
         bool endPass = false;
         const bool reported = probe(name, endPass);
         if (reported || endPass) {
@@ -185,13 +191,18 @@ bool Monitor::probe(const std::string& name, bool& endPass)
     return false;
 }
 
-void Monitor::checkKnownReader(long context, const std::string& name)
+bool Monitor::slotIsEmpty(long context, const std::string& name)
 {
     SCARD_READERSTATE state{};
     state.szReader = name.c_str();
     state.dwCurrentState = SCARD_STATE_UNAWARE;
     const LONG rv = SCardGetStatusChange(static_cast<SCARDCONTEXT>(context), 0, &state, 1);
-    if (rv == SCARD_S_SUCCESS && (state.dwEventState & SCARD_STATE_EMPTY)) {
+    return rv == SCARD_S_SUCCESS && (state.dwEventState & SCARD_STATE_EMPTY);
+}
+
+void Monitor::checkKnownReader(long context, const std::string& name)
+{
+    if (slotIsEmpty(context, name)) {
         _reader_remove(name);
         if (m_removed)
             m_removed(DeviceDetails(name));

@@ -47,6 +47,8 @@ private:
     // `endPass` is set when the pass must end without a report.
     bool probe(const std::string& name, bool& endPass);
     void checkKnownReader(long context, const std::string& name);
+    // The reader answers its state at once and has no card.
+    static bool slotIsEmpty(long context, const std::string& name);
     void markSeen(const std::vector<std::string>& names, size_t from);
 
     int _reader_appeared(const std::string& reader_name);

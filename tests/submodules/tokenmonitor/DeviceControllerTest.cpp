@@ -1,0 +1,197 @@
+// Device.h first: its records have members named like Qt keywords.
+#include "Device.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+#include "DeviceControllerNoDubles.h"
+#include "DeviceState.h"
+#include "MonitorTestUtil.h"
+#include "testsupport/EmulatorProcess.h"
+#include "testsupport/TempVolume.h"
+
+using testutil::waitFor;
+
+namespace {
+
+// A drive's open volume: a temporary directory whose tunnel file is served
+// by the chip emulator.
+struct EmulatedVolume {
+    explicit EmulatedVolume(const std::string& serial)
+    {
+        options.serial = serial;
+    }
+    bool start()
+    {
+        if (!volume.valid() || !volume.createTunnelFile())
+            return false;
+        options.tunnelDir = volume.path();
+        emulator = std::make_unique<testsupport::EmulatorProcess>(options);
+        return emulator->start();
+    }
+    QString path() const { return QString::fromStdString(volume.path()); }
+
+    testsupport::TempVolume volume;
+    testsupport::EmulatorOptions options;
+    std::unique_ptr<testsupport::EmulatorProcess> emulator;
+};
+
+class ControllerTest : public ::testing::Test {
+protected:
+    DeviceControllerNoDubles controller;
+    QSignalSpy chosen{&controller, &DeviceControllerNoDubles::sig_currDevChoised};
+    QSignalSpy disconnected{&controller, &DeviceControllerNoDubles::sig_currDevDisconnected};
+
+    void volumeEvent(TokenMonitorThread::Event event, const QString& path, const QString& serial)
+    {
+        controller.on_TokenMonitorThreadEvent(event, TokenMonitorThread::MOD_STANDALONE, path, serial);
+    }
+};
+
+TEST_F(ControllerTest, EmptyControllerAnswersNothing)
+{
+    EXPECT_FALSE(controller.deviceIsConnected());
+    EXPECT_EQ(controller.getPrimaryDevice(), nullptr);
+    EXPECT_EQ(controller.getPrimaryDeviceName(), "");
+    EXPECT_EQ(controller.getPrimaryDeviceSerialNumber(), "");
+    EXPECT_EQ(controller.getDeviceBySerialNumber(""), nullptr);
+    EXPECT_EQ(controller.getDeviceBySerialNumber("STX10001"), nullptr);
+    EXPECT_FALSE(controller.isValid(nullptr));
+    EXPECT_TRUE(controller.getConnectedDevices().empty());
+    // A departure of something never stored is spurious and silent.
+    volumeEvent(TokenMonitorThread::EVENT_REMOVED, "/media/nothing", "X");
+    EXPECT_EQ(disconnected.count(), 0);
+}
+
+TEST_F(ControllerTest, VolumeConnectsOnceAndBecomesPrimary)
+{
+    EmulatedVolume drive("STX10001");
+    ASSERT_TRUE(drive.start());
+    volumeEvent(TokenMonitorThread::EVENT_CONNECTED, drive.path(), "STX10001");
+    ASSERT_EQ(chosen.count(), 1);
+    std::shared_ptr<Device> primary = controller.getPrimaryDevice();
+    ASSERT_NE(primary, nullptr);
+    EXPECT_EQ(primary->transmitBy, BaseApplet::MSCD2CCID);
+    EXPECT_EQ(primary->name, drive.volume.path());
+    EXPECT_EQ(controller.getPrimaryDeviceName(), drive.volume.path());
+    EXPECT_EQ(controller.getPrimaryDeviceSerialNumber(), "STX10001");
+    EXPECT_EQ(controller.getDeviceBySerialNumber("STX10001"), primary);
+    EXPECT_TRUE(controller.isValid(primary));
+
+    // The same drive again, by another route: ignored, nothing announced.
+    volumeEvent(TokenMonitorThread::EVENT_CONNECTED, "/media/elsewhere", "STX10001");
+    EXPECT_EQ(controller.getConnectedDevices(), std::list<std::string>{"STX10001"});
+    EXPECT_EQ(controller.getPrimaryDevice(), primary);
+    EXPECT_EQ(chosen.count(), 1);
+
+    // The serial is asked of the drive when the event has none.
+    volumeEvent(TokenMonitorThread::EVENT_REMOVED, drive.path(), "STX10001");
+    EXPECT_EQ(disconnected.count(), 1);
+    EXPECT_FALSE(controller.deviceIsConnected());
+    EXPECT_FALSE(controller.isValid(primary)); // a kept pointer outlives the store entry
+    volumeEvent(TokenMonitorThread::EVENT_CONNECTED, drive.path(), "");
+    EXPECT_EQ(controller.getConnectedDevices(), std::list<std::string>{"STX10001"});
+    EXPECT_EQ(chosen.count(), 2);
+
+    // The device state of a drive in its factory state: only the administrator.
+    DeviceState state(controller.getPrimaryDevice());
+    EXPECT_FALSE(state.isInitialized());
+    EXPECT_FALSE(state.isBlocked());
+}
+
+TEST_F(ControllerTest, VolumeWithoutTheDrivesFilesIsNotConnected)
+{
+    testutil::TempDir dir;
+    volumeEvent(TokenMonitorThread::EVENT_CONNECTED, QString::fromStdString(dir.path()), "STX10009");
+    EXPECT_TRUE(controller.getConnectedDevices().empty());
+    EXPECT_EQ(chosen.count(), 0);
+}
+
+TEST_F(ControllerTest, ReaderWithoutAnySerialNumberIsRefused)
+{
+    // No parentheses in the name, and the reader cannot be asked.
+    EXPECT_ANY_THROW(controller.on_TokenMonitorThreadEvent(TokenMonitorThread::EVENT_CONNECTED,
+                                                           TokenMonitorThread::MOD_CCID, "Stolvex Drive", ""));
+    QTest::qWait(0);
+    EXPECT_TRUE(controller.getConnectedDevices().empty());
+    EXPECT_EQ(chosen.count(), 0);
+}
+
+TEST_F(ControllerTest, VolumeWithinTheGraceTimeWinsOverTheReader)
+{
+    EmulatedVolume drive("STX10001");
+    ASSERT_TRUE(drive.start());
+    // The reader is only pending; if it were ever connected it would fail
+    // loudly, as no PC/SC service runs for this executable.
+    controller.on_TokenMonitorThreadEvent(TokenMonitorThread::EVENT_CONNECTED, TokenMonitorThread::MOD_CCID,
+                                          "Stolvex Virtual Drive (STX10001) 00 00", "");
+    volumeEvent(TokenMonitorThread::EVENT_CONNECTED, drive.path(), "STX10001");
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(controller.getPrimaryDevice()->transmitBy, BaseApplet::MSCD2CCID);
+    // Gone again before the reader's time is up: a reader entry still
+    // pending would now be connected (and fail, having no reader).
+    volumeEvent(TokenMonitorThread::EVENT_REMOVED, drive.path(), "STX10001");
+    QTest::qWait(3 * DeviceControllerNoDubles::kReaderGraceMs);
+    EXPECT_TRUE(controller.getConnectedDevices().empty());
+}
+
+TEST_F(ControllerTest, RemovalOfAPendingReaderDropsIt)
+{
+    controller.on_TokenMonitorThreadEvent(TokenMonitorThread::EVENT_CONNECTED, TokenMonitorThread::MOD_CCID,
+                                          "Stolvex Virtual Drive (STX10001) 00 00", "");
+    controller.on_TokenMonitorThreadEvent(TokenMonitorThread::EVENT_REMOVED, TokenMonitorThread::MOD_CCID,
+                                          "Stolvex Virtual Drive (STX10001) 00 00", "");
+    // Were it still pending, its timer would try to open the reader and throw.
+    QTest::qWait(3 * DeviceControllerNoDubles::kReaderGraceMs);
+    EXPECT_TRUE(controller.getConnectedDevices().empty());
+}
+
+TEST_F(ControllerTest, PrimaryHandOverWhenThePrimaryLeaves)
+{
+    EmulatedVolume first("STX10001");
+    EmulatedVolume second("STX10002");
+    ASSERT_TRUE(first.start());
+    ASSERT_TRUE(second.start());
+    volumeEvent(TokenMonitorThread::EVENT_CONNECTED, first.path(), "STX10001");
+    volumeEvent(TokenMonitorThread::EVENT_CONNECTED, second.path(), "STX10002");
+    EXPECT_EQ(chosen.count(), 1); // a later arrival never takes the primary's place
+    EXPECT_EQ(controller.getPrimaryDeviceSerialNumber(), "STX10001");
+    EXPECT_EQ(controller.getConnectedDevices().size(), 2u);
+
+    std::vector<std::string> order;
+    QObject::connect(&controller, &DeviceControllerNoDubles::sig_currDevDisconnected, [&] {
+        order.push_back("disconnected:" + controller.getPrimaryDeviceName());
+    });
+    QObject::connect(&controller, &DeviceControllerNoDubles::sig_currDevChoised, [&] {
+        order.push_back("chosen:" + controller.getPrimaryDeviceSerialNumber());
+    });
+    volumeEvent(TokenMonitorThread::EVENT_REMOVED, first.path(), "STX10001");
+    EXPECT_EQ(order, (std::vector<std::string>{"disconnected:", "chosen:STX10002"}));
+    EXPECT_EQ(controller.getPrimaryDevice(), controller.getDeviceBySerialNumber("STX10002"));
+
+    // A reader departure whose name matches no stored device changes nothing.
+    controller.on_TokenMonitorThreadEvent(TokenMonitorThread::EVENT_REMOVED, TokenMonitorThread::MOD_CCID,
+                                          "Stolvex Virtual Drive (STX10002) 00 00", "");
+    EXPECT_EQ(controller.getConnectedDevices(), std::list<std::string>{"STX10002"});
+    EXPECT_EQ(order.size(), 2u);
+}
+
+TEST_F(ControllerTest, NonPrimaryDepartureSendsNothing)
+{
+    EmulatedVolume first("STX10001");
+    EmulatedVolume second("STX10002");
+    ASSERT_TRUE(first.start());
+    ASSERT_TRUE(second.start());
+    volumeEvent(TokenMonitorThread::EVENT_CONNECTED, first.path(), "STX10001");
+    volumeEvent(TokenMonitorThread::EVENT_CONNECTED, second.path(), "STX10002");
+    volumeEvent(TokenMonitorThread::EVENT_REMOVED, second.path(), "STX10002");
+    EXPECT_EQ(chosen.count(), 1);
+    EXPECT_EQ(disconnected.count(), 0);
+    EXPECT_EQ(controller.getPrimaryDeviceSerialNumber(), "STX10001");
+}
+
+} // namespace

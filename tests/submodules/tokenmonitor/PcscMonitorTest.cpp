@@ -1,0 +1,264 @@
+// Device.h first: its records have members named like Qt keywords.
+#include "Device.h"
+
+#include <gtest/gtest.h>
+
+#include <winscard.h>
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "CcidMonitor.h"
+#include "DeviceControllerNoDubles.h"
+#include "DeviceInfoBuilder.h"
+#include "MonitorTestUtil.h"
+#include "TokenMonitorThread.h"
+#include "testsupport/EmulatorProcess.h"
+#include "testsupport/PcscEnv.h"
+#include "testsupport/TempVolume.h"
+
+using testutil::waitFor;
+
+namespace {
+
+// One pass a second: "within two polls" leaves room for a pass in progress.
+constexpr int kTwoPollsMs = 2 * 1000 + 700;
+
+// The first vpcd slot whose reader name begins with `prefix`.
+int slotOf(const std::string& prefix)
+{
+    const std::vector<std::string> names = testsupport::readerNames();
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i].compare(0, prefix.size(), prefix) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// pcscd has powered the card of that reader.
+bool cardPresent(const std::string& reader)
+{
+    SCARDCONTEXT context = 0;
+    if (SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &context) != SCARD_S_SUCCESS)
+        return false;
+    SCARD_READERSTATE state{};
+    state.szReader = reader.c_str();
+    state.dwCurrentState = SCARD_STATE_UNAWARE;
+    const bool present = SCardGetStatusChange(context, 0, &state, 1) == SCARD_S_SUCCESS &&
+                         (state.dwEventState & SCARD_STATE_PRESENT);
+    SCardReleaseContext(context);
+    return present;
+}
+
+std::unique_ptr<testsupport::EmulatorProcess> cardIn(int slot, const std::string& serial)
+{
+    testsupport::EmulatorOptions options;
+    options.serial = serial;
+    options.vpcdPort = testsupport::vpcdPort(static_cast<size_t>(slot));
+    auto emulator = std::make_unique<testsupport::EmulatorProcess>(options);
+    if (!emulator->start())
+        return nullptr;
+    return emulator;
+}
+
+// Reader names reported by a running CCID::Monitor.
+class ReaderMonitor {
+public:
+    ReaderMonitor()
+        : m_monitor([this](const CCID::DeviceDetails& d) { record("added " + d.name); },
+                    [this](const CCID::DeviceDetails& d) { record("removed " + d.name); },
+                    [this](const std::string& e) { record("error " + e); })
+    {
+        m_thread = std::thread([this] { m_monitor.start(); });
+    }
+    ~ReaderMonitor()
+    {
+        m_monitor.shutdown();
+        m_thread.join();
+    }
+    bool saw(const std::string& event)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return std::find(m_events.begin(), m_events.end(), event) != m_events.end();
+    }
+    size_t count(const std::string& prefix)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return static_cast<size_t>(std::count_if(m_events.begin(), m_events.end(), [&](const std::string& e) {
+            return e.compare(0, prefix.size(), prefix) == 0;
+        }));
+    }
+
+private:
+    void record(const std::string& event)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_events.push_back(event);
+    }
+    std::mutex m_mutex;
+    std::vector<std::string> m_events;
+    CCID::Monitor m_monitor;
+    std::thread m_thread;
+};
+
+class PcscTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(testsupport::insidePcscd());
+        withSerial = slotOf("Stolvex Virtual Drive (STX10001)");
+        withoutSerial = slotOf("Stolvex Virtual Drive 00");
+        foreign = slotOf("Acme Card Reader");
+        ASSERT_GE(withSerial, 0);
+        ASSERT_GE(withoutSerial, 0);
+        ASSERT_GE(foreign, 0);
+    }
+    std::string reader(int slot) { return testsupport::readerName(static_cast<size_t>(slot)); }
+    int withSerial = -1, withoutSerial = -1, foreign = -1;
+};
+
+TEST_F(PcscTest, CardInsertedAndRemovedIsReportedWithinTwoPolls)
+{
+    ReaderMonitor monitor;
+    auto card = cardIn(withSerial, "STX10001");
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(waitFor([&] { return monitor.saw("added " + reader(withSerial)); }, kTwoPollsMs));
+    ASSERT_TRUE(card->control("remove"));
+    EXPECT_TRUE(waitFor([&] { return monitor.saw("removed " + reader(withSerial)); }, kTwoPollsMs));
+    // In again: a new arrival.
+    ASSERT_TRUE(card->control("insert"));
+    EXPECT_TRUE(waitFor([&] { return monitor.count("added ") == 2; }, kTwoPollsMs));
+}
+
+TEST_F(PcscTest, ForeignReaderIsIgnoredAndAConnectedDriveIsNotDroppedByANewOne)
+{
+    auto foreignCard = cardIn(foreign, "STX19999");
+    auto later = cardIn(withoutSerial, "STX10002");
+    ASSERT_TRUE(foreignCard && later);
+    ReaderMonitor monitor;
+    ASSERT_TRUE(waitFor([&] { return monitor.saw("added " + reader(withoutSerial)); }, kTwoPollsMs));
+    // A new drive listed before the connected one ends its pass early; the
+    // connected one must still count as present.
+    auto earlier = cardIn(withSerial, "STX10001");
+    ASSERT_TRUE(earlier);
+    ASSERT_TRUE(waitFor([&] { return monitor.saw("added " + reader(withSerial)); }, kTwoPollsMs));
+    EXPECT_FALSE(waitFor([&] { return monitor.count("removed ") > 0; }, kTwoPollsMs));
+    EXPECT_EQ(monitor.count("added "), 2u);
+    EXPECT_EQ(monitor.count("added " + reader(foreign)), 0u);
+}
+
+TEST_F(PcscTest, AReaderWhoseProbeFailedIsProbedAgain)
+{
+    auto card = cardIn(withSerial, "STX10001");
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(card->control("remove"));
+    ASSERT_TRUE(card->control("sw 6A82")); // the probe's first command fails
+    ReaderMonitor monitor;
+    ASSERT_TRUE(card->control("insert"));
+    EXPECT_TRUE(waitFor([&] { return monitor.saw("added " + reader(withSerial)); }, 2 * kTwoPollsMs));
+}
+
+TEST_F(PcscTest, SerialNumberFromTheNameOrFromTheConfigurationApplet)
+{
+    auto named = cardIn(withSerial, "STX10001");
+    auto unnamed = cardIn(withoutSerial, "STX10002");
+    ASSERT_TRUE(named && unnamed);
+    ASSERT_TRUE(waitFor([&] { return cardPresent(reader(withoutSerial)); }));
+    // Parentheses: no device command at all, even with a different chip behind.
+    EXPECT_EQ(DeviceInfoBuilder::serialNumberGet(
+                  InfoBuilderDevObj(BaseApplet::CCID, QString::fromStdString(reader(withSerial)), "")),
+              "STX10001");
+    EXPECT_EQ(DeviceInfoBuilder::serialNumberGet(
+                  InfoBuilderDevObj(BaseApplet::CCID, QString::fromStdString(reader(withoutSerial)), "")),
+              "STX10002");
+}
+
+TEST_F(PcscTest, ReaderThreadSignalsArrivalsWithoutSerialNumber)
+{
+    TokenMonitorThread thread(nullptr, TokenMonitorThread::MOD_CCID);
+    QSignalSpy events(&thread, &TokenMonitorThread::sendEvent_sig);
+    QSignalSpy errors(&thread, &TokenMonitorThread::send_error_sig);
+    thread.start();
+    auto card = cardIn(withSerial, "STX10001");
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(waitFor([&] { return events.count() >= 1; }, kTwoPollsMs));
+    EXPECT_EQ(events.at(0).at(0).value<TokenMonitorThread::Event>(), TokenMonitorThread::EVENT_CONNECTED);
+    EXPECT_EQ(events.at(0).at(1).value<TokenMonitorThread::Mod>(), TokenMonitorThread::MOD_CCID);
+    EXPECT_EQ(events.at(0).at(2).toString().toStdString(), reader(withSerial));
+    EXPECT_TRUE(events.at(0).at(3).toString().isEmpty());
+    thread.shutdown();
+    EXPECT_EQ(errors.count(), 0);
+}
+
+// The same drive as a reader and as a volume.
+class RaceTest : public PcscTest {
+protected:
+    void SetUp() override
+    {
+        PcscTest::SetUp();
+        card = cardIn(withSerial, "STX10001");
+        ASSERT_TRUE(card);
+        ASSERT_TRUE(waitFor([&] { return cardPresent(reader(withSerial)); }));
+        ASSERT_TRUE(volume.valid() && volume.createTunnelFile());
+        testsupport::EmulatorOptions options;
+        options.serial = "STX10001";
+        options.tunnelDir = volume.path();
+        tunnel = std::make_unique<testsupport::EmulatorProcess>(options);
+        ASSERT_TRUE(tunnel->start());
+    }
+    void readerArrives()
+    {
+        controller.on_TokenMonitorThreadEvent(TokenMonitorThread::EVENT_CONNECTED, TokenMonitorThread::MOD_CCID,
+                                              QString::fromStdString(reader(withSerial)), "");
+    }
+    void volumeArrives()
+    {
+        controller.on_TokenMonitorThreadEvent(TokenMonitorThread::EVENT_CONNECTED,
+                                              TokenMonitorThread::MOD_STANDALONE,
+                                              QString::fromStdString(volume.path()), "STX10001");
+    }
+    std::unique_ptr<testsupport::EmulatorProcess> card;
+    testsupport::TempVolume volume;
+    std::unique_ptr<testsupport::EmulatorProcess> tunnel;
+    DeviceControllerNoDubles controller;
+};
+
+TEST_F(RaceTest, VolumeWithinTheGraceTimeTakesTheReadersPlace)
+{
+    QSignalSpy chosen(&controller, &DeviceControllerNoDubles::sig_currDevChoised);
+    readerArrives();
+    volumeArrives();
+    ASSERT_EQ(chosen.count(), 1);
+    QTest::qWait(3 * DeviceControllerNoDubles::kReaderGraceMs);
+    ASSERT_EQ(controller.getConnectedDevices().size(), 1u);
+    EXPECT_EQ(controller.getPrimaryDevice()->transmitBy, BaseApplet::MSCD2CCID);
+    EXPECT_EQ(controller.getPrimaryDeviceName(), volume.path());
+    EXPECT_EQ(chosen.count(), 1);
+}
+
+TEST_F(RaceTest, ReaderStoredFirstStaysWhenTheVolumeComesLate)
+{
+    QSignalSpy chosen(&controller, &DeviceControllerNoDubles::sig_currDevChoised);
+    readerArrives();
+    EXPECT_TRUE(controller.getConnectedDevices().empty()); // still pending
+    ASSERT_TRUE(chosen.wait(2000));
+    std::shared_ptr<Device> device = controller.getPrimaryDevice();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->transmitBy, BaseApplet::CCID);
+    EXPECT_EQ(controller.getPrimaryDeviceSerialNumber(), "STX10001");
+    volumeArrives();
+    EXPECT_EQ(controller.getPrimaryDevice(), device);
+    EXPECT_EQ(controller.getConnectedDevices().size(), 1u);
+    EXPECT_EQ(chosen.count(), 1);
+    // The reader leaves: the stored reader device goes with it.
+    QSignalSpy disconnected(&controller, &DeviceControllerNoDubles::sig_currDevDisconnected);
+    controller.on_TokenMonitorThreadEvent(TokenMonitorThread::EVENT_REMOVED, TokenMonitorThread::MOD_CCID,
+                                          QString::fromStdString(reader(withSerial)), "");
+    EXPECT_EQ(disconnected.count(), 1);
+    EXPECT_TRUE(controller.getConnectedDevices().empty());
+}
+
+} // namespace

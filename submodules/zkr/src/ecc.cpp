@@ -614,6 +614,10 @@ int order_product(const zkr_ecc_curve *c, const uint8_t *a, size_t al, const uin
 
 ZkrRet general_mul3(zkr_ecc_curve *c, const mp_num *k, zkr_point3 *p)
 {
+    // With every array in circulation at full size, the swap forms of the
+    // point formulas never need to grow one.
+    if (!reserve3(p, work_words(c)))
+        return ZKR_UNKNOWN_ERROR;
     MpBackend be;
     be.ctx = c;
     be.input_affine = mp_equal(&p->Z, &c->field.r1) != 0;
@@ -952,17 +956,28 @@ ZkrRet zkr_ecc_point_check(zkr_ecc_curve *ctx, const zkr_point2 *p)
     // Coordinates must be residues: a value not below p names no point.
     if (mp_cmp(&p->x, m) >= 0 || mp_cmp(&p->y, m) >= 0)
         return ZKR_WRONG_KEY;
-    mp_num l, r, a;
-    mp_inits(&l, &r, &a, nullptr);
-    mp_mont_mul_mod(&r, &p->x, &p->x, &ctx->field); // x^2
+    // Every number is reserved up front, so that no step below allocates
+    // (a failed growth would leave zeros that compare equal).
+    mp_num l, r, a, t;
+    mp_inits(&l, &r, &a, &t, nullptr);
+    const uint64_t w = work_words(ctx);
+    if (!mp_reserve(&l, w) || !mp_reserve(&r, w) || !mp_reserve(&a, w) || !mp_reserve(&t, w)) {
+        mp_deletes(&l, &r, &a, &t, nullptr);
+        return ZKR_UNKNOWN_ERROR;
+    }
+    const mp_mont *f = &ctx->field;
+    mp_mont_mul_swap(&r, &p->x, &p->x, f, &t);
+    mp_mont_mul_swap(&r, &r, &f->r2, f, &t);        // x^2
     mp_copy(&a, &ctx->a);
-    mp_mont_redc(&a, &ctx->field);                  // plain a
+    mp_mont_redc(&a, f);                            // plain a
     mp_add_mod(&r, &a, m);
-    mp_mont_mul_mod(&r, &r, &p->x, &ctx->field);    // (x^2 + a) x
+    mp_mont_mul_swap(&r, &r, &p->x, f, &t);
+    mp_mont_mul_swap(&r, &r, &f->r2, f, &t);        // (x^2 + a) x
     mp_add_mod(&r, &ctx->b, m);
-    mp_mont_mul_mod(&l, &p->y, &p->y, &ctx->field);
+    mp_mont_mul_swap(&l, &p->y, &p->y, f, &t);
+    mp_mont_mul_swap(&l, &l, &f->r2, f, &t);        // y^2
     const int eq = mp_equal(&l, &r);
-    mp_deletes(&l, &r, &a, nullptr);
+    mp_deletes(&l, &r, &a, &t, nullptr);
     return eq ? ZKR_SUCCESS : ZKR_WRONG_KEY;
 }
 

@@ -400,6 +400,23 @@ TEST_F(EccTest, PointChecksRejectBadInput)
     EXPECT_EQ(zkr_ecc_point_mul_scalar_xy(c, k.data(), 1, big.data(), big.size()), ZKR_WRONG_KEY);
     EXPECT_EQ(zkr_ecc_point_mul_scalar_xy(c, k.data(), 1, g.data(), 63), ZKR_WRONG_LENGTH);
 
+    // The check on number records (the general path) agrees.
+    for (uint32_t id : {0u, 2u, 4u, 6u, 7u}) {
+        Curve other(id);
+        Bytes gp = base_point(&other.c);
+        const size_t n = other.c.n;
+        zkr_point2 q2;
+        zkr_point2_init_load(&q2, gp.data(), n, gp.data() + n, n, 0);
+        EXPECT_EQ(zkr_ecc_point_check(&other.c, &q2), ZKR_SUCCESS) << id;
+        mp_num unit;
+        mp_init_set(&unit, 1);
+        mp_add(&q2.y, &unit);
+        EXPECT_EQ(zkr_ecc_point_check(&other.c, &q2), ZKR_WRONG_KEY) << id;
+        mp_delete(&unit);
+        zkr_point2_delete(&q2);
+    }
+    EXPECT_EQ(zkr_ecc_point_check(c, nullptr), ZKR_WRONG_INPUT);
+
     zkr_point3 p;
     zkr_point3_init(&p);
     EXPECT_EQ(zkr_ecc_point_affine_to_projective(c, g.data(), 63, &p), ZKR_WRONG_LENGTH);

@@ -9,5 +9,9 @@
 #include "zkr_magma.h"
 #include "zkr_rng.h"
 #include "zkr_bio.h"
+#include "zkr_mp.h"
+#include "zkr_ecc.h"
+#include "zkr_vko.h"
+#include "zkr_sespake.h"
 
 #endif /* ZKR_H */

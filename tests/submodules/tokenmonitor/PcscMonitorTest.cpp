@@ -38,8 +38,8 @@ int slotOf(const std::string& prefix)
     return -1;
 }
 
-// pcscd has powered the card of that reader.
-bool cardPresent(const std::string& reader)
+// pcscd's view of the reader: a card (PRESENT) or none (EMPTY).
+bool readerState(const std::string& reader, DWORD bit)
 {
     SCARDCONTEXT context = 0;
     if (SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &context) != SCARD_S_SUCCESS)
@@ -47,10 +47,14 @@ bool cardPresent(const std::string& reader)
     SCARD_READERSTATE state{};
     state.szReader = reader.c_str();
     state.dwCurrentState = SCARD_STATE_UNAWARE;
-    const bool present = SCardGetStatusChange(context, 0, &state, 1) == SCARD_S_SUCCESS &&
-                         (state.dwEventState & SCARD_STATE_PRESENT);
+    const bool result = SCardGetStatusChange(context, 0, &state, 1) == SCARD_S_SUCCESS && (state.dwEventState & bit);
     SCardReleaseContext(context);
-    return present;
+    return result;
+}
+
+bool cardPresent(const std::string& reader)
+{
+    return readerState(reader, SCARD_STATE_PRESENT);
 }
 
 std::unique_ptr<testsupport::EmulatorProcess> cardIn(int slot, const std::string& serial)
@@ -58,6 +62,10 @@ std::unique_ptr<testsupport::EmulatorProcess> cardIn(int slot, const std::string
     testsupport::EmulatorOptions options;
     options.serial = serial;
     options.vpcdPort = testsupport::vpcdPort(static_cast<size_t>(slot));
+    // The card of an earlier test must be gone from pcscd's view first.
+    const std::string reader = testsupport::readerName(static_cast<size_t>(slot));
+    if (!waitFor([&] { return readerState(reader, SCARD_STATE_EMPTY); }))
+        return nullptr;
     auto emulator = std::make_unique<testsupport::EmulatorProcess>(options);
     if (!emulator->start())
         return nullptr;

@@ -47,28 +47,33 @@ inline uint32_t f(uint32_t x) {
     return t[0][x & 0xff] ^ t[1][(x >> 8) & 0xff] ^ t[2][(x >> 16) & 0xff] ^ t[3][x >> 24];
 }
 
-// GOST 28147-89 encryption of one 64-bit block (n1 the low half).
-inline uint64_t encrypt(const uint32_t k[8], uint64_t block) {
-    uint32_t n1 = static_cast<uint32_t>(block), n2 = static_cast<uint32_t>(block >> 32);
-    for (int r = 0; r < 3; ++r) {
-        n2 ^= f(n1 + k[0]);
-        n1 ^= f(n2 + k[1]);
-        n2 ^= f(n1 + k[2]);
-        n1 ^= f(n2 + k[3]);
-        n2 ^= f(n1 + k[4]);
-        n1 ^= f(n2 + k[5]);
-        n2 ^= f(n1 + k[6]);
-        n1 ^= f(n2 + k[7]);
+// Key index of each of the 32 rounds of GOST 28147-89 encryption.
+constexpr int kRoundKey[32] = {0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7,
+                               0, 1, 2, 3, 4, 5, 6, 7, 7, 6, 5, 4, 3, 2, 1, 0};
+
+// GOST 28147-89 encryption of the four 64-bit blocks (n1 the low half), each
+// under its own key. The four chains are independent, so running them
+// interleaved hides the latency of the table look-ups.
+inline void encrypt4(const uint32_t k[4][8], const uint64_t in[4], uint64_t out[4]) {
+    uint32_t a0 = static_cast<uint32_t>(in[0]), b0 = static_cast<uint32_t>(in[0] >> 32);
+    uint32_t a1 = static_cast<uint32_t>(in[1]), b1 = static_cast<uint32_t>(in[1] >> 32);
+    uint32_t a2 = static_cast<uint32_t>(in[2]), b2 = static_cast<uint32_t>(in[2] >> 32);
+    uint32_t a3 = static_cast<uint32_t>(in[3]), b3 = static_cast<uint32_t>(in[3] >> 32);
+    for (int r = 0; r < 32; r += 2) {
+        const int x = kRoundKey[r], y = kRoundKey[r + 1];
+        b0 ^= f(a0 + k[0][x]);
+        b1 ^= f(a1 + k[1][x]);
+        b2 ^= f(a2 + k[2][x]);
+        b3 ^= f(a3 + k[3][x]);
+        a0 ^= f(b0 + k[0][y]);
+        a1 ^= f(b1 + k[1][y]);
+        a2 ^= f(b2 + k[2][y]);
+        a3 ^= f(b3 + k[3][y]);
     }
-    n2 ^= f(n1 + k[7]);
-    n1 ^= f(n2 + k[6]);
-    n2 ^= f(n1 + k[5]);
-    n1 ^= f(n2 + k[4]);
-    n2 ^= f(n1 + k[3]);
-    n1 ^= f(n2 + k[2]);
-    n2 ^= f(n1 + k[1]);
-    n1 ^= f(n2 + k[0]);
-    return static_cast<uint64_t>(n1) << 32 | n2;
+    out[0] = static_cast<uint64_t>(a0) << 32 | b0;
+    out[1] = static_cast<uint64_t>(a1) << 32 | b1;
+    out[2] = static_cast<uint64_t>(a2) << 32 | b2;
+    out[3] = static_cast<uint64_t>(a3) << 32 | b3;
 }
 
 // P: key byte i + 4j = W byte 8i + j, so key word j collects byte j of each
@@ -97,15 +102,14 @@ constexpr uint64_t kC3[4] = {0xff00ff00ff00ff00ULL, 0x00ff00ff00ff00ffULL, 0xff0
 // Step function H := f(H, M).
 void step(uint64_t h[4], const uint64_t m[4]) {
     uint64_t u[4], v[4], w[4];
-    uint32_t key[8];
+    uint32_t key[4][8];
     uint64_t s[4];
     for (int i = 0; i < 4; ++i) {
         u[i] = h[i];
         v[i] = m[i];
         w[i] = u[i] ^ v[i];
     }
-    transform_p(w, key);
-    s[0] = encrypt(key, h[0]);
+    transform_p(w, key[0]);
     for (int n = 1; n < 4; ++n) {
         transform_a(u);
         if (n == 2)
@@ -113,9 +117,9 @@ void step(uint64_t h[4], const uint64_t m[4]) {
         transform_a(v);
         transform_a(v);
         for (int i = 0; i < 4; ++i) w[i] = u[i] ^ v[i];
-        transform_p(w, key);
-        s[n] = encrypt(key, h[n]);
+        transform_p(w, key[n]);
     }
+    encrypt4(key, h, s);
     // H' = psi^61(H ^ psi(M ^ psi^12(S))). psi shifts the 16 16-bit words
     // down by one and appends x0^x1^x2^x3^x12^x15; running it on a long
     // array turns every application into one new word.

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "hash_internal.h"
+#include "magma_internal.h"
 #include "zkr_magma.h"
 #include "zkr_random.h"
 
@@ -125,6 +126,31 @@ static_assert(offsetof(zkr_engine, dec_keys) == offsetof(zkr_engine, enc_keys) +
               "the two schedules are wiped as one 256-byte area");
 
 }  // namespace
+
+namespace zkr_detail {
+
+bool magma_is_engine(const zkr_engine* e) {
+    return e->encrypt_block == magma_encrypt_block && e->sbox == CIPHER_SBOX_TC26_Z.t;
+}
+
+void magma_mac_blocks(const zkr_engine* e, uint8_t* state, const uint8_t* data, size_t blocks) {
+    const uint32_t* t = e->sbox;
+    const uint32_t* k = e->enc_keys;
+    uint32_t hi = load_be32(state), lo = load_be32(state + 4);
+    for (size_t b = 0; b < blocks; ++b, data += 8) {
+        uint32_t y = hi ^ load_be32(data), x = lo ^ load_be32(data + 4);
+        for (int i = 0; i < 32; i += 2) {
+            y ^= g(t, x, k[i]);
+            x ^= g(t, y, k[i + 1]);
+        }
+        hi = x;
+        lo = y;
+    }
+    store_be32(state, hi);
+    store_be32(state + 4, lo);
+}
+
+}  // namespace zkr_detail
 
 extern "C" {
 

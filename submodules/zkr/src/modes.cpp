@@ -2,6 +2,7 @@
 // one-shots and the three padding procedures.
 #include <cstring>
 
+#include "magma_internal.h"
 #include "zkr_magma.h"
 #include "zkr_random.h"
 
@@ -106,6 +107,16 @@ ZkrRet omac1_update(void* context, zkr_engine* e, const uint8_t* data, size_t le
     zkr_omac1_ctx* c = static_cast<zkr_omac1_ctx*>(context);
     const size_t n = c->block_size;
     if (n != e->block_size || (n != 8 && n != 16) || c->cache.size != n) return ZKR_WRONG_CONTEXT;
+    // No partial block waiting: whole blocks go straight through Magma's
+    // own chain, the last complete one included.
+    if (n == 8 && length >= 8 && (c->cache.fill == 0 || c->cache.fill == n) &&
+        (!c->key_meshing || c->key_meshing == nullkm_count) && zkr_detail::magma_is_engine(e)) {
+        const size_t blocks = length / 8;
+        zkr_detail::magma_mac_blocks(e, c->state, data, blocks);
+        data += 8 * blocks;
+        length -= 8 * blocks;
+        c->cache.fill = static_cast<uint16_t>(n);
+    }
     while (length) {
         const uint8_t* block;
         size_t used = zkr_cache_next(&c->cache, data, length, &block);

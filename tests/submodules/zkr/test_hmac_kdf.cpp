@@ -247,6 +247,19 @@ TEST(ZkrPbkdf2, Streebog512Examples) {
     }
 }
 
+// RFC 8133 Appendix B: F(PW, salt, 2000) = PBKDF2-HMAC-Streebog-512 of the
+// password "123456", the examples' salt and 2000 iterations.
+TEST(ZkrPbkdf2, Rfc8133PasswordFunction) {
+    const Bytes pw = text("123456"), salt = unhex("2923be84e16cd6ae529049f1f1bbe9eb");
+    Bytes out(64);
+    ASSERT_EQ(zkr_pbkdf2_hmac(ZKR_HASH_STRIBOG512, pw.data(), pw.size(), salt.data(), salt.size(), 2000,
+                              out.data(), out.size()),
+              ZKR_SUCCESS);
+    EXPECT_EQ(hex(out),
+              "bd04673f7149b18e98155bd1e2724e71d0099aa25174f792d3326c6f181270671c6213e3930efdda26451792"
+              "c6208122ee60d200520d695dfd9f5f0fd5aba702");
+}
+
 TEST(ZkrPbkdf2, MatchesLibgcrypt) {
     const size_t out_lengths[] = {1, 19, 20, 21, 32, 63, 64, 65, 100, 129, 200};
     for (int id = 2; id < 8; ++id)

@@ -151,6 +151,10 @@ void mp_delete(mp_num *x)
 {
     if (!x)
         return;
+    // Temporaries of the operations may hold secret-derived words: no array
+    // goes back to the heap uncleared.
+    if (x->limbs)
+        zkr_explicit_zeromem(x->limbs, x->allocated * sizeof(uint64_t));
     zkr_free(x->limbs);
     mp_init(x);
 }

@@ -76,6 +76,17 @@ inline void hash_setup(zkr_hash_ctx* c, int32_t id, size_t digest, size_t block,
     c->reset = reset;
 }
 
+// Streebog with the round keys of a fixed state computed once: for PBKDF2,
+// whose every iteration hashes one block from the same keyed states.
+struct StribogKeys {
+    uint64_t k[13][8];
+};
+// Keys for compressing the next block from c (c must hold no buffered bytes).
+void stribog_prepare(const zkr_hash_ctx* c, StribogKeys* keys);
+// The digest of c's message followed by one 64-byte block, c left unchanged.
+void stribog_one_block(const zkr_hash_ctx* c, const StribogKeys* keys, const uint8_t* block,
+                       uint8_t* out);
+
 }  // namespace zkr_detail
 
 extern "C" ZkrRet zkr_hash_sha256_init_portable(zkr_hash_ctx* c);

@@ -159,6 +159,17 @@ ZkrRet pbkdf2(int32_t id, const uint8_t* password, size_t password_length, const
     uint8_t scratch[256];
     uint8_t* u = scratch;
     uint8_t* t = scratch + 128;
+    struct KeyedRounds {
+        zkr_detail::StribogKeys inner, outer;
+    };
+    KeyedRounds rounds;
+    KeyedRounds* keys = &rounds;
+    const bool streebog = id == ZKR_HASH_STRIBOG512 && c.inner_keyed.fill == 0 &&
+                          c.outer_keyed.fill == 0 && h == 64;
+    if (streebog) {
+        zkr_detail::stribog_prepare(&c.inner_keyed, &keys->inner);
+        zkr_detail::stribog_prepare(&c.outer_keyed, &keys->outer);
+    }
     zkr_zeromem(output, output_length);
     uint32_t block = 0;
     for (size_t pos = 0; pos < output_length && r == ZKR_SUCCESS; pos += h) {
@@ -174,6 +185,17 @@ ZkrRet pbkdf2(int32_t id, const uint8_t* password, size_t password_length, const
         if (r == ZKR_SUCCESS) r = zkr_hmac_final(&c, u);
         if (r != ZKR_SUCCESS) break;
         zkr_xor(acc, acc, u, h);
+        if (streebog) {
+            // Both keyed states hash exactly one more 64-byte block per
+            // iteration, so their round keys are reused.
+            for (uint64_t j = 1; j < iterations; ++j) {
+                zkr_detail::stribog_one_block(&c.inner_keyed, &keys->inner, u, c.inner_digest);
+                zkr_detail::stribog_one_block(&c.outer_keyed, &keys->outer, c.inner_digest, u);
+                zkr_xor(acc, acc, u, h);
+            }
+            if (take != h) std::memcpy(output + pos, t, take);
+            continue;
+        }
         for (uint64_t j = 1; j < iterations; ++j) {
             c.hash = c.inner_keyed;
             zkr_hash_update(&c.hash, u, h);
@@ -186,6 +208,7 @@ ZkrRet pbkdf2(int32_t id, const uint8_t* password, size_t password_length, const
         if (take != h) std::memcpy(output + pos, t, take);
     }
     zkr_rng_clear(scratch, sizeof scratch);
+    if (streebog) zkr_rng_clear(&rounds, sizeof rounds);
     zkr_hmac_wipe(&c);
     return r;
 }

@@ -9,6 +9,7 @@
 
 #include "hash_internal.h"
 #include "zkr_hash.h"
+#include "zkr_core.h"
 
 using namespace zkr_detail;
 
@@ -164,6 +165,24 @@ __attribute__((optimize("no-tree-vectorize"))) void g(uint64_t h[8], const uint6
     for (int i = 0; i < 8; ++i) h[i] ^= t[i] ^ k[i] ^ m[i];
 }
 
+// The round keys of g_N(h, .) depend on h and N only; a caller that
+// compresses many different blocks from one state computes them once.
+__attribute__((optimize("no-tree-vectorize"))) void round_keys(const uint64_t h[8],
+                                                                const uint64_t n[8],
+                                                                uint64_t keys[13][8]) {
+    lpsx(keys[0], h, n);
+    for (int r = 0; r < 12; ++r) lpsx(keys[r + 1], keys[r], C16.c[r]);
+}
+
+// h := g_N(h, m) with the round keys of (h, N) already computed.
+__attribute__((optimize("no-tree-vectorize"))) void g_keyed(uint64_t h[8], const uint64_t keys[13][8],
+                                                             const uint64_t m[8]) {
+    uint64_t t[8];
+    lpsx(t, keys[0], m);
+    for (int r = 1; r < 12; ++r) lpsx(t, t, keys[r]);
+    for (int i = 0; i < 8; ++i) h[i] ^= t[i] ^ keys[12][i] ^ m[i];
+}
+
 inline void add512(uint64_t a[8], const uint64_t b[8]) {
     uint64_t carry = 0;
     for (int i = 0; i < 8; ++i) {
@@ -229,6 +248,42 @@ void stribog256_reset(zkr_hash_ctx* c) {
 void stribog512_reset(zkr_hash_ctx* c) { stribog_clear(c); }
 
 }  // namespace
+
+namespace zkr_detail {
+
+void stribog_prepare(const zkr_hash_ctx* c, StribogKeys* keys) {
+    const uint64_t* q = c->work.q;
+    round_keys(q, q + 8, keys->k);
+}
+
+void stribog_one_block(const zkr_hash_ctx* c, const StribogKeys* keys, const uint8_t* block,
+                       uint8_t* out) {
+    const uint64_t* q = c->work.q;
+    uint64_t h[8], n[8], sigma[8], m[8], pad[8] = {1, 0, 0, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 8; ++i) {
+        h[i] = q[i];
+        n[i] = q[8 + i];
+        sigma[i] = q[24 + i];
+        m[i] = load_le64(block + 8 * i);
+    }
+    g_keyed(h, keys->k, m);
+    add512_small(n, 512);
+    add512(sigma, m);
+    // The final padding block of an empty remainder: 01 00 ... 00.
+    g(h, n, pad);
+    add512(sigma, pad);
+    static const uint64_t zero[8] = {0};
+    g(h, zero, n);
+    g(h, zero, sigma);
+    uint8_t digest[64];
+    for (int i = 0; i < 8; ++i) store_le64(digest + 8 * i, h[i]);
+    std::memcpy(out, digest + 64 - c->digest_length, c->digest_length);
+    zkr_explicit_zeromem(digest, sizeof digest);
+    zkr_explicit_zeromem(h, sizeof h);
+    zkr_explicit_zeromem(sigma, sizeof sigma);
+}
+
+}  // namespace zkr_detail
 
 extern "C" {
 

@@ -21,4 +21,5 @@ TEST(PcscNoService, ConstructorThrowsNamedError)
         EXPECT_STREQ(e.what(), "SCARD_E_NO_SERVICE");
     }
     EXPECT_THROW(Card("any"), CardException);
+    unsetenv("PCSCLITE_CSOCK_NAME");
 }

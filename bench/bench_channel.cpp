@@ -60,14 +60,19 @@ struct PcscCard
             state.SkipWithError("pcscd did not accept the virtual card");
             return false;
         }
-        // pcscd powers the card up on its own time.
+        // pcscd powers the card up on its own time: wait until a SELECT
+        // goes through.
+        const Bytes select = {0x00, 0xA4, 0x04, 0x00, 0x0E, 0xA0, 0x00, 0x00, 0x07, 0x31,
+                              0x00, 0x0B, 0xD0, 0xA1, 0x53, 0x74, 0x6F, 0x6C, 0x76};
         for (int i = 0; i < 500; ++i) {
             try {
                 PcscTransport probe(reader);
-                return true;
+                Bytes answer;
+                if (probe.exchange(select, answer))
+                    return true;
             } catch (const std::exception &) {
-                sx_sleep(10);
             }
+            sx_sleep(10);
         }
         state.SkipWithError("the virtual card did not appear");
         return false;
@@ -103,8 +108,12 @@ void BM_signin_pcsc(benchmark::State &state)
     PcscCard card;
     if (!card.start(state))
         return;
-    Device device(BaseApplet::CCID, card.reader, card.chip.config().serial);
-    signInLoop(state, device);
+    try {
+        Device device(BaseApplet::CCID, card.reader, card.chip.config().serial);
+        signInLoop(state, device);
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+    }
 }
 
 // The main applet over a transport, with the channel opened the way the
@@ -173,28 +182,32 @@ void BM_apdu_protected_inproc(benchmark::State &state)
     commandLoop(state, *a.applet);
 }
 
-void BM_apdu_clear_pcsc(benchmark::State &state)
+void apduPcsc(benchmark::State &state, bool protect)
 {
     quietLog();
     PcscCard card;
     if (!card.start(state))
         return;
-    AppletOnChip a(std::make_unique<PcscTransport>(card.reader));
-    commandLoop(state, *a.applet);
+    try {
+        AppletOnChip a(std::make_unique<PcscTransport>(card.reader));
+        if (protect && !a.open()) {
+            state.SkipWithError("the channel did not open");
+            return;
+        }
+        commandLoop(state, *a.applet);
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+    }
+}
+
+void BM_apdu_clear_pcsc(benchmark::State &state)
+{
+    apduPcsc(state, false);
 }
 
 void BM_apdu_protected_pcsc(benchmark::State &state)
 {
-    quietLog();
-    PcscCard card;
-    if (!card.start(state))
-        return;
-    AppletOnChip a(std::make_unique<PcscTransport>(card.reader));
-    if (!a.open()) {
-        state.SkipWithError("the channel did not open");
-        return;
-    }
-    commandLoop(state, *a.applet);
+    apduPcsc(state, true);
 }
 
 } // namespace

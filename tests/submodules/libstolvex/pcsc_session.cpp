@@ -133,16 +133,21 @@ protected:
             m_emu.reset(new testsupport::EmulatorProcess(o));
             ASSERT_TRUE(m_emu->start());
             m_name = testsupport::readerName(0);
+            // pcscd powers the new card up on its own time: wait until a
+            // SELECT goes through, not only until a connection is accepted.
+            const Bytes select = {0x00, 0xA4, 0x04, 0x00, 0x0E, 0xA0, 0x00, 0x00, 0x07, 0x31,
+                                  0x00, 0x0B, 0xD0, 0xA1, 0x53, 0x74, 0x6F, 0x6C, 0x76};
             ASSERT_TRUE(testsupport::waitFor(
                 [&] {
                     try {
                         PcscTransport t(m_name);
-                        return true;
-                    } catch (const CardException &) {
+                        Bytes answer;
+                        return t.exchange(select, answer) && answer.size() >= 2;
+                    } catch (const std::exception &) {
                         return false;
                     }
                 },
-                std::chrono::seconds(10)));
+                std::chrono::seconds(10), std::chrono::milliseconds(20)));
             m_by = BaseApplet::CCID;
             m_inner = makeDefaultTransport;
         } else {

@@ -104,12 +104,15 @@ TEST(VpcdProtocol, ControlCodesApdusAndGarbage)
     FakeVpcd vpcd;
     Chip chip;
     VpcdClient client(chip, "127.0.0.1", vpcd.port());
-    ASSERT_TRUE(client.start(5000)); // the listen backlog accepts at once
+    // Connected is not ready: the reader has not talked to us yet.
+    EXPECT_FALSE(client.start(50));
     ASSERT_TRUE(vpcd.accept());
-    ASSERT_TRUE(testsupport::waitFor([&] { return client.connected(); }));
+    EXPECT_TRUE(client.connected());
+    EXPECT_FALSE(client.ready());
 
     vpcd.sendFrame({0x04});
     EXPECT_EQ(vpcd.receive(), Chip::atr());
+    EXPECT_TRUE(client.ready());
     // Power on, reset, an unknown code and an empty frame get no answer; the
     // next APDU is answered normally.
     vpcd.sendFrame({0x01});
@@ -154,9 +157,13 @@ TEST(VpcdProtocol, ControlCodesApdusAndGarbage)
     EXPECT_FALSE(client.connected());
     EXPECT_TRUE(vpcd.clientClosed());
     vpcd.dropClient();
-    std::thread ins([&] { client.insert(5000); });
+    bool inserted = false;
+    std::thread ins([&] { inserted = client.insert(5000); });
     ASSERT_TRUE(vpcd.accept());
+    vpcd.sendFrame({0x04});
+    EXPECT_EQ(vpcd.receive(), Chip::atr());
     ins.join();
-    EXPECT_TRUE(client.connected());
+    EXPECT_TRUE(inserted);
+    EXPECT_TRUE(client.ready());
     client.stop();
 }

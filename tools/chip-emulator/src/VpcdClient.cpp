@@ -91,8 +91,7 @@ bool VpcdClient::reconnect(unsigned timeoutMs)
 bool VpcdClient::waitConnected(unsigned timeoutMs)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    return m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                         [this] { return m_fd.load() >= 0; });
+    return m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return ready(); });
 }
 
 bool VpcdClient::connectOnce()
@@ -119,6 +118,7 @@ bool VpcdClient::connectOnce()
     setQuickAck(fd);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        m_greeted = false;
         m_fd = fd;
     }
     m_cv.notify_all();
@@ -169,6 +169,13 @@ bool VpcdClient::handleMessage()
     Bytes msg(len);
     if (len && !readFull(fd, msg.data(), len))
         return false;
+    if (!m_greeted) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_greeted = true;
+        }
+        m_cv.notify_all();
+    }
     if (len == 0)
         return true; // nothing to answer
     if (len == 1) {

@@ -22,9 +22,10 @@ public:
     VpcdClient(const VpcdClient &) = delete;
     VpcdClient &operator=(const VpcdClient &) = delete;
 
-    // Starts the serving thread, inserted; waits up to timeoutMs for the
-    // first connection. False when pcscd's port did not accept in time (the
-    // thread keeps trying).
+    // Starts the serving thread, inserted; waits up to timeoutMs until the
+    // reader has talked to the new connection (a TCP connect alone only
+    // reaches the listen backlog; the driver takes it up after it has given
+    // up an old one). False on timeout; the thread keeps trying.
     bool start(unsigned timeoutMs = 10000);
     void stop();
 
@@ -35,6 +36,8 @@ public:
     // Drop the connection and reconnect, as a reboot of the drive does.
     bool reconnect(unsigned timeoutMs = 10000);
     bool connected() const { return m_fd.load() >= 0; }
+    // Connected and the reader has sent its first message on this connection.
+    bool ready() const { return m_fd.load() >= 0 && m_greeted.load(); }
 
     FrontEndControl &control() { return m_control; }
     std::uint64_t answered() const { return m_answered.load(); }
@@ -54,6 +57,7 @@ private:
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_inserted{true};
     std::atomic<bool> m_dropRequested{false};
+    std::atomic<bool> m_greeted{false};
     std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_cv;

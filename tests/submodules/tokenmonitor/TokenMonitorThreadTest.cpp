@@ -85,4 +85,32 @@ TEST(TokenMonitorThread, ReaderModeWithoutThePcscServiceReportsOnceAndEnds)
     thread.shutdown();
 }
 
+// Without the PC/SC service only reader monitoring ends; volumes go on.
+TEST(TokenMonitorThread, VolumeMonitoringGoesOnWhenThePcscServiceIsMissing)
+{
+    TempDir dir;
+    testutil::MountTable table(dir.sub("mounts"));
+    MountPoint::MountPointObserver observer("test", table.path(), std::chrono::milliseconds(20));
+    auto bus = std::make_shared<fakeudev::Bus>();
+    testutil::makeDrive(*bus, dir.sub("sys"), "SN0043", "sdn", false);
+    MountPoint::Monitor::setDefaultObserver(&observer);
+    MountPoint::Monitor::setDefaultSourceFactory([bus] { return std::make_unique<fakeudev::Source>(bus); });
+
+    TokenMonitorThread volumes(nullptr, TokenMonitorThread::MOD_STANDALONE);
+    TokenMonitorThread readers(nullptr, TokenMonitorThread::MOD_CCID);
+    QSignalSpy volumeEvents(&volumes, &TokenMonitorThread::sendEvent_sig);
+    QSignalSpy readerErrors(&readers, &TokenMonitorThread::send_error_sig);
+    volumes.start();
+    readers.start();
+    ASSERT_TRUE(waitFor([&] { return readers.isFinished() && readerErrors.count() == 1; }));
+    table.mount("/dev/sdn", dir.sub("vol"));
+    ASSERT_TRUE(waitFor([&] { return volumeEvents.count() == 1; }));
+    EXPECT_EQ(volumeEvents.at(0).at(3).toString(), "SN0043");
+    readers.shutdown();
+    volumes.shutdown();
+
+    MountPoint::Monitor::setDefaultObserver(nullptr);
+    MountPoint::Monitor::setDefaultSourceFactory(nullptr);
+}
+
 } // namespace

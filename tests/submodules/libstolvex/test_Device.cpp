@@ -6,6 +6,7 @@
 
 #if STOLVEX_HAVE_CHIPEMU
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -231,6 +232,53 @@ TEST_F(DeviceTest, AnswerWithoutStatusWordIsAnError)
     open("S1", ApduTransport::MSCD2CCID);
     answer(0x00, 0x00, Bytes{0x90});
     EXPECT_THROW(device->getAppletVersion(), std::runtime_error);
+}
+
+// The factory administrator password as the host sends it.
+Bytes adminPassword()
+{
+    Bytes p = {'1', '2', '3', '4', '5', '6', '7', '8', '9', '0', 0};
+    return p;
+}
+
+class SessionLifetimeTest : public DeviceTest {
+protected:
+    void SetUp() override
+    {
+        DeviceTest::SetUp();
+        chip.setPermissive(false);
+        open();
+        Bytes pw = adminPassword();
+        ASSERT_TRUE(device->signIn(0, pw));
+        clearLog();
+    }
+};
+
+TEST_F(SessionLifetimeTest, DestructionSignsOut)
+{
+    device.reset();
+    std::vector<std::string> names;
+    for (const auto &c : commands())
+        names.push_back(StolvexApplet::apduName(c[0], c[1], static_cast<uint8_t>(c[2] & ~1), c[3]));
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_NE(std::find(names.begin(), names.end(), " | ENTER GUEST MODE"), names.end());
+    EXPECT_FALSE(chip.sessionAccount().has_value());
+}
+
+TEST_F(SessionLifetimeTest, RebootedDeviceIsNotSignedOut)
+{
+    device->rebootDevice();
+    EXPECT_FALSE(device->secureChannelIsOpened());
+    EXPECT_TRUE(device->currentSessionIsAuthenticated());
+    clearLog();
+    device.reset();
+    EXPECT_TRUE(commands().empty());
+}
+
+TEST_F(SessionLifetimeTest, GoneDriveLeavesTheDestructorQuietly)
+{
+    script([](const Bytes &) -> std::optional<Bytes> { return Bytes{}; }); // nothing answers
+    EXPECT_NO_THROW(device.reset());
 }
 
 TEST(StolvexAppletNames, LogNames)

@@ -195,3 +195,41 @@ TEST_F(ControllerTest, NonPrimaryDepartureSendsNothing)
 }
 
 } // namespace
+
+namespace {
+
+// An initialized drive: administrator and one user whose session attempts
+// run out after wrong passwords.
+TEST(DeviceStateTest, InitializedDriveAndItsBlockedUser)
+{
+    EmulatedVolume drive("STX10003");
+    ASSERT_TRUE(drive.start());
+    auto device = std::make_shared<Device>(BaseApplet::MSCD2CCID, drive.volume.path(), "");
+    Device::Bytes admin = {'1', '2', '3', '4', '5', '6', '7', '8', '9', '0', 0};
+    ASSERT_TRUE(device->signIn(0, admin));
+    AdminTemplate tmpl;
+    tmpl.upper_case = 1;
+    tmpl.digits = 1;
+    tmpl.min_pwd_len = 8;
+    tmpl.number_of_uspwd_attempts_in_one_session = 2;
+    tmpl.number_of_uspwd_attempts = 10;
+    tmpl.mscd_radio_btn = 1;
+    AdditionalInitInformation info;
+    info._number_of_user = 1;
+    ASSERT_TRUE(device->initDevice(tmpl, info, {'U', 's', 'e', 'r', 'P', 'a', 's', 's', '2', '0', '2', '4'}));
+    device->signOut();
+
+    {
+        DeviceState state(device);
+        EXPECT_TRUE(state.isInitialized());
+        EXPECT_FALSE(state.isBlocked());
+    }
+    for (int i = 0; i < 2; ++i) {
+        Device::Bytes wrong = {'W', 'r', 'o', 'n', 'g', 'P', 'a', 's', 's', '1'};
+        EXPECT_ANY_THROW(device->signIn(1, wrong));
+    }
+    DeviceState blocked(device);
+    EXPECT_TRUE(blocked.isBlocked());
+}
+
+} // namespace

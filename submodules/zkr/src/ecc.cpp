@@ -1109,7 +1109,8 @@ ZkrRet zkr_ecc_point_mul_scalar_xy(zkr_ecc_curve *ctx, const uint8_t *k, size_t 
         // The scalar stays on the stack and is cleared there.
         uint64_t w[8] = {0};
         uint8_t kb[64] = {0};
-        std::memcpy(kb, k, k_length);
+        if (k_length)
+            std::memcpy(kb, k, k_length);
         if (ctx->byte_order)
             zkr_reverse(kb, k_length);
         for (size_t i = 0; i < k_length; ++i)

@@ -97,7 +97,8 @@ ZkrRet zkr_sespake_init(zkr_sespake_ctx *ctx, zkr_ecc_curve *curve, const uint8_
 {
     if (!ctx)
         return ZKR_WRONG_CONTEXT;
-    if (!curve)
+    // alpha and the points are kept in fields sized for 64-byte coordinates.
+    if (!curve || curve->n == 0 || curve->n > 64)
         return ZKR_WRONG_PARAM_SET;
     if (!identity && identity_length != 0)
         return ZKR_WRONG_LENGTH;

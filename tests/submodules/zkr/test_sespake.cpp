@@ -186,6 +186,22 @@ TEST_F(SespakeTest, ArgumentChecks)
     EXPECT_EQ(zkr_sespake_init(&ctx, &c, nullptr, 4), ZKR_WRONG_LENGTH);
     EXPECT_EQ(zkr_sespake_init(&ctx, &c, id17, 17), ZKR_WRONG_LENGTH); // the field holds 16
     EXPECT_EQ(zkr_sespake_init(&ctx, &c, id17, 16), ZKR_SUCCESS);
+    {
+        // Coordinates of 128 bytes do not fit the context's fields.
+        Bytes big(128, 0xff), one = {1};
+        zkr_ecc_params pr = {};
+        pr.p = pr.q = big.data();
+        pr.p_length = pr.q_length = big.size();
+        pr.a = pr.b = pr.x = pr.y = one.data();
+        pr.a_length = pr.b_length = pr.x_length = pr.y_length = 1;
+        pr.cofactor = 1;
+        pr.bits = 1024;
+        pr.window = 4;
+        zkr_ecc_curve wide;
+        ASSERT_EQ(zkr_ecc_curve_init_canonical(&pr, &wide), ZKR_SUCCESS);
+        EXPECT_EQ(zkr_sespake_init(&ctx, &wide, kIdA, 4), ZKR_WRONG_PARAM_SET);
+        zkr_ecc_curve_release(&wide);
+    }
     ASSERT_EQ(zkr_sespake_init(&ctx, &c, kIdA, 4), ZKR_SUCCESS);
 
     uint8_t salt[17] = {1};

@@ -1,6 +1,7 @@
 #include "SecureChannel.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <sys/random.h>
@@ -55,8 +56,7 @@ void secureChannelWipe(void *p, size_t n) noexcept
 // so that it is overwritten with one random wipe when the call ends.
 struct SecureChannel::Scratch
 {
-    zkr_engine macEngine;
-    zkr_engine smEngine;
+    zkr_engine engine; // the MAC key's, then the SM key's (re-keying overwrites it)
     zkr_omac1_ctx omac;
     zkr_ctr_ctx ctr;
     uint8_t seed[COUNTER_BYTES];
@@ -185,24 +185,24 @@ size_t SecureChannel::protect(uint8_t *buf, size_t length, Scratch &s)
     if (body > 0)
         std::memmove(buf + 9, buf + 4, body);
 
-    ZkrRet rc = zkr_magma_init(&s.macEngine, m_keys.mac);
+    ZkrRet rc = zkr_magma_init(&s.engine, m_keys.mac);
     if (rc == ZKR_SUCCESS)
-        rc = zkr_omac1_init(&s.omac, &s.macEngine);
+        rc = zkr_omac1_init(&s.omac, &s.engine);
     if (rc == ZKR_SUCCESS)
-        rc = zkr_cipher_update(&s.omac, &s.macEngine, s.seed, sizeof(s.seed), nullptr);
+        rc = zkr_cipher_update(&s.omac, &s.engine, s.seed, sizeof(s.seed), nullptr);
     if (rc == ZKR_SUCCESS)
-        rc = zkr_cipher_update(&s.omac, &s.macEngine, buf, 4, nullptr);
+        rc = zkr_cipher_update(&s.omac, &s.engine, buf, 4, nullptr);
     if (rc == ZKR_SUCCESS && body > 0)
-        rc = zkr_cipher_update(&s.omac, &s.macEngine, buf + 9, body, nullptr);
+        rc = zkr_cipher_update(&s.omac, &s.engine, buf + 9, body, nullptr);
     if (rc == ZKR_SUCCESS)
-        rc = zkr_omac1_sign_s(&s.omac, &s.macEngine, s.mac, MAC_SIZE);
+        rc = zkr_omac1_sign_s(&s.omac, &s.engine, s.mac, MAC_SIZE);
 
     if (rc == ZKR_SUCCESS && body > 0) {
-        rc = zkr_magma_init(&s.smEngine, m_keys.sm);
+        rc = zkr_magma_init(&s.engine, m_keys.sm);
         if (rc == ZKR_SUCCESS)
             rc = zkr_ctr_init(&s.ctr, MAGMA_BLOCK, s.seed, sizeof(s.seed), CTR_SEGMENT);
         if (rc == ZKR_SUCCESS)
-            rc = zkr_cipher_update(&s.ctr, &s.smEngine, buf + 9, body, buf + 9);
+            rc = zkr_cipher_update(&s.ctr, &s.engine, buf + 9, body, buf + 9);
     }
     if (rc != ZKR_SUCCESS) {
         // Never leave a half-protected command (it may hold a password).
@@ -238,25 +238,25 @@ size_t SecureChannel::unprotect(uint8_t *buf, size_t n, Scratch &s)
 
     ZkrRet rc = ZKR_SUCCESS;
     if (dataLength > 0) {
-        rc = zkr_magma_init(&s.smEngine, m_keys.sm);
+        rc = zkr_magma_init(&s.engine, m_keys.sm);
         if (rc == ZKR_SUCCESS)
             rc = zkr_ctr_init(&s.ctr, MAGMA_BLOCK, s.seed, sizeof(s.seed), CTR_SEGMENT);
         if (rc == ZKR_SUCCESS)
-            rc = zkr_cipher_update(&s.ctr, &s.smEngine, buf, dataLength, buf);
+            rc = zkr_cipher_update(&s.ctr, &s.engine, buf, dataLength, buf);
     }
     buf[dataLength] = sw1;
     buf[dataLength + 1] = sw2;
 
     if (rc == ZKR_SUCCESS)
-        rc = zkr_magma_init(&s.macEngine, m_keys.mac);
+        rc = zkr_magma_init(&s.engine, m_keys.mac);
     if (rc == ZKR_SUCCESS)
-        rc = zkr_omac1_init(&s.omac, &s.macEngine);
+        rc = zkr_omac1_init(&s.omac, &s.engine);
     if (rc == ZKR_SUCCESS)
-        rc = zkr_cipher_update(&s.omac, &s.macEngine, s.seed, sizeof(s.seed), nullptr);
+        rc = zkr_cipher_update(&s.omac, &s.engine, s.seed, sizeof(s.seed), nullptr);
     if (rc == ZKR_SUCCESS)
-        rc = zkr_cipher_update(&s.omac, &s.macEngine, buf, dataLength + 2, nullptr);
+        rc = zkr_cipher_update(&s.omac, &s.engine, buf, dataLength + 2, nullptr);
     if (rc == ZKR_SUCCESS)
-        rc = zkr_omac1_sign_s(&s.omac, &s.macEngine, s.mac, MAC_SIZE);
+        rc = zkr_omac1_sign_s(&s.omac, &s.engine, s.mac, MAC_SIZE);
 
     if (rc != ZKR_SUCCESS || !zkr_ct_equal(s.mac, received, MAC_SIZE)) {
         // What failed to verify is not data: leave nothing readable behind.
@@ -266,19 +266,32 @@ size_t SecureChannel::unprotect(uint8_t *buf, size_t n, Scratch &s)
     return dataLength + 2;
 }
 
+// The work area of the copying forms. The scratch comes first so that one
+// wipe covers it and the part of the buffer a call can have touched.
+struct SecureChannel::Work
+{
+    Scratch scratch;
+    uint8_t bytes[WORK_BUFFER_SIZE];
+
+    explicit Work(const uint8_t *input, size_t length) : m_touched(std::min(length + 5, sizeof(bytes)))
+    {
+        std::memset(bytes, 0, sizeof(bytes));
+        if (length > 0)
+            std::memcpy(bytes, input, length);
+    }
+    ~Work() { wipeRandom(this, static_cast<size_t>(bytes + m_touched - reinterpret_cast<uint8_t *>(this))); }
+    Work(const Work &) = delete;
+    Work &operator=(const Work &) = delete;
+
+private:
+    size_t m_touched; // protection grows a command by 5 bytes at most
+};
+
 std::vector<uint8_t> SecureChannel::encrypt(const uint8_t *command, size_t length)
 {
     if (length > WORK_BUFFER_SIZE || (command == nullptr && length != 0))
         return {};
-    struct
-    {
-        uint8_t bytes[WORK_BUFFER_SIZE];
-        Scratch scratch;
-    } work;
-    WipeOnExit wiper(&work, sizeof(work));
-    std::memset(work.bytes, 0, sizeof(work.bytes));
-    if (length > 0)
-        std::memcpy(work.bytes, command, length);
+    Work work(command, length);
     const size_t n = protect(work.bytes, length, work.scratch);
     return std::vector<uint8_t>(work.bytes, work.bytes + n);
 }
@@ -287,15 +300,7 @@ ChannelPlaintext SecureChannel::decrypt(const uint8_t *answer, size_t length)
 {
     if (length > WORK_BUFFER_SIZE || (answer == nullptr && length != 0))
         return {};
-    struct
-    {
-        uint8_t bytes[WORK_BUFFER_SIZE];
-        Scratch scratch;
-    } work;
-    WipeOnExit wiper(&work, sizeof(work));
-    std::memset(work.bytes, 0, sizeof(work.bytes));
-    if (length > 0)
-        std::memcpy(work.bytes, answer, length);
+    Work work(answer, length);
     const size_t n = unprotect(work.bytes, length, work.scratch);
     return ChannelPlaintext(work.bytes, work.bytes + n);
 }

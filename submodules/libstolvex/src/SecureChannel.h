@@ -180,6 +180,7 @@ private:
     Keys m_keys;
 
     struct Scratch;
+    struct Work;
     size_t protect(uint8_t *buf, size_t length, Scratch &scratch);
     size_t unprotect(uint8_t *buf, size_t length, Scratch &scratch);
     void advanceCounter();

@@ -146,6 +146,34 @@ __attribute__((always_inline)) inline void lpsx(uint64_t* out, const uint64_t* a
     out[6] = r6;
     out[7] = r7;
 }
+
+// Both LPS of a round at once, column by column: t := LPS(t ^ k) and
+// k := LPS(k ^ c) are independent, and alternating their columns gives the
+// processor two chains to overlap.
+__attribute__((always_inline)) inline void lpsx2(uint64_t* t, uint64_t* k, const uint64_t* c) {
+    const uint64_t w0 = t[0] ^ k[0], w1 = t[1] ^ k[1], w2 = t[2] ^ k[2], w3 = t[3] ^ k[3];
+    const uint64_t w4 = t[4] ^ k[4], w5 = t[5] ^ k[5], w6 = t[6] ^ k[6], w7 = t[7] ^ k[7];
+    uint64_t v[8];
+    for (int j = 0; j < 8; ++j) v[j] = k[j] ^ c[j];
+#define STB_V(j, i) stribog_table.t[j][static_cast<uint8_t>(v[j] >> (8 * (i)))]
+#define STB_VCOL(i) \
+    (STB_V(0, i) ^ STB_V(1, i) ^ STB_V(2, i) ^ STB_V(3, i) ^ STB_V(4, i) ^ STB_V(5, i) ^ STB_V(6, i) ^ STB_V(7, i))
+    uint64_t r[8], q[8];
+    r[0] = STB_COL(0); q[0] = STB_VCOL(0);
+    r[1] = STB_COL(1); q[1] = STB_VCOL(1);
+    r[2] = STB_COL(2); q[2] = STB_VCOL(2);
+    r[3] = STB_COL(3); q[3] = STB_VCOL(3);
+    r[4] = STB_COL(4); q[4] = STB_VCOL(4);
+    r[5] = STB_COL(5); q[5] = STB_VCOL(5);
+    r[6] = STB_COL(6); q[6] = STB_VCOL(6);
+    r[7] = STB_COL(7); q[7] = STB_VCOL(7);
+#undef STB_VCOL
+#undef STB_V
+    for (int i = 0; i < 8; ++i) {
+        t[i] = r[i];
+        k[i] = q[i];
+    }
+}
 #undef STB_COL
 #undef STB_T
 
@@ -158,10 +186,7 @@ __attribute__((optimize("no-tree-vectorize"))) void g(uint64_t h[8], const uint6
     lpsx(k, h, n);
     lpsx(t, k, m);
     lpsx(k, k, C16.c[0]);
-    for (int r = 1; r < 12; ++r) {
-        lpsx(t, t, k);
-        lpsx(k, k, C16.c[r]);
-    }
+    for (int r = 1; r < 12; ++r) lpsx2(t, k, C16.c[r]);
     for (int i = 0; i < 8; ++i) h[i] ^= t[i] ^ k[i] ^ m[i];
 }
 

@@ -87,6 +87,8 @@ public:
         std::uint16_t s = clear(0x00, 0x03, idb, rec);
         if (s != chipemu::sw::OK)
             return s;
+        if (rec.size() != chipemu::Account::kRecordSize)
+            return 4;
         chipemu::Bytes salt(rec.begin() + 68, rec.begin() + 84);
         chipemu::SespakeClient client(id, password, salt);
         chipemu::Bytes u1 = client.start();

@@ -151,6 +151,19 @@ void TunnelServer::stop()
     m_fd = -1;
 }
 
+void TunnelServer::setServing(bool on)
+{
+    std::lock_guard<std::mutex> lock(m_ioMutex);
+    if (on && !m_serving && m_fd >= 0) {
+        std::uint8_t sector[kSectorSize];
+        Bytes apdu;
+        if (::pread(m_fd, sector, kSectorSize, kSectorOffset) == static_cast<ssize_t>(kSectorSize) &&
+            parseRequest(sector, apdu))
+            writeSector(answerFrame(Bytes(sector + 12, sector + 16), {}, 1));
+    }
+    m_serving = on;
+}
+
 bool TunnelServer::writeSector(const Bytes &frame)
 {
     ssize_t w = ::pwrite(m_fd, frame.data(), kSectorSize, kSectorOffset);
@@ -162,13 +175,16 @@ bool TunnelServer::writeSector(const Bytes &frame)
 
 bool TunnelServer::serveOnce()
 {
+    std::lock_guard<std::mutex> lock(m_ioMutex);
+    if (!m_serving)
+        return false;
     std::uint8_t sector[kSectorSize];
     // The host writes with O_DIRECT, which invalidates the page cache, so a
     // buffered read sees its frame.
     if (::pread(m_fd, sector, kSectorSize, kSectorOffset) != static_cast<ssize_t>(kSectorSize))
         return false;
     Bytes apdu;
-    if (!m_serving || !parseRequest(sector, apdu))
+    if (!parseRequest(sector, apdu))
         return false;
     Bytes header(sector + 12, sector + 16);
     for (unsigned n = m_control.pendingFrames.exchange(0); n > 0; --n) {

@@ -4,6 +4,7 @@
 #include "chipemu/FrontEndControl.h"
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -32,8 +33,10 @@ public:
     // else creates "readme.pdf" of 64 KiB; then serves on a thread.
     bool start(std::string *error = nullptr);
     void stop();
-    // remove/insert: stop/resume acting on requests.
-    void setServing(bool on) { m_serving = on; }
+    // remove/insert: stop/resume acting on requests. A request written while
+    // removed is lost, as with a drive that was not there: on insertion it
+    // is replaced by a busy frame.
+    void setServing(bool on);
     const std::string &filePath() const { return m_path; }
     FrontEndControl &control() { return m_control; }
     std::uint64_t answered() const { return m_answered.load(); }
@@ -60,6 +63,7 @@ private:
     int m_inotify = -1;
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_serving{true};
+    std::mutex m_ioMutex; // one of serveOnce and setServing at a time
     std::thread m_thread;
     FrontEndControl m_control;
     std::atomic<std::uint64_t> m_answered{0};

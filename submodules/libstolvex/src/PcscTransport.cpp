@@ -1,5 +1,7 @@
 #include "PcscTransport.h"
 
+#include "SecureBuffer.h"
+
 #include <cstring>
 #include <stdexcept>
 
@@ -25,6 +27,16 @@ bool PcscTransport::exchange(const std::vector<uint8_t>& command, std::vector<ui
 {
     if (command.size() > COMMAND_BUFFER_SIZE)
         throw std::length_error("APDU longer than the 261-byte command buffer");
+    // Commands and answers may carry passwords in the clear (factory reset
+    // without a channel): leave no copy in the scratch buffers on any path.
+    struct ScratchWipe {
+        PcscTransport& t;
+        ~ScratchWipe()
+        {
+            stolvex::secureWipe(t.m_command, sizeof(t.m_command));
+            stolvex::secureWipe(t.m_answer, sizeof(t.m_answer));
+        }
+    } wipe{*this};
     memcpy(m_command, command.data(), command.size());
     DWORD received = ANSWER_BUFFER_SIZE;
     Card::transmit(m_card->handle(), m_command, static_cast<DWORD>(command.size()), m_answer, &received);

@@ -2,6 +2,7 @@
 
 #include "Logger.h"
 #include "PcscTransport.h"
+#include "SecureBuffer.h"
 #include "UnixFIOHelpers.h"
 #include "fs_tunel_obj.h"
 
@@ -50,7 +51,9 @@ bool TunnelFileTransport::exchange(const std::vector<uint8_t>& command, std::vec
     if (m_filePath.empty() || !UnixFIOHelpers::CreateFileHandleInternal(fd, m_filePath))
         return false;
 
-    const std::vector<uint8_t> frame = fs_tunel_obj(command, fs_tunel_obj::send).data();
+    // The frames hold the command and the answer in the clear: wipe them on every path.
+    std::vector<uint8_t> frame = fs_tunel_obj(command, fs_tunel_obj::send).data();
+    stolvex::WipeGuard frameWipe(frame);
     if (frame.size() > static_cast<size_t>(SECTOR_SIZE)) {
         UnixFIOHelpers::CloseFileHandler(fd);
         SX_LOG(SX_LOG_ERROR, "Command too large for sector");
@@ -63,6 +66,7 @@ bool TunnelFileTransport::exchange(const std::vector<uint8_t>& command, std::vec
     sx_sleep(m_settings.pollIntervalMs);
 
     std::vector<uint8_t> sector;
+    stolvex::WipeGuard sectorWipe(sector);
     for (unsigned poll = 0; poll < m_settings.maxPolls; ++poll) {
         if (!UnixFIOHelpers::ReadFromFile(fd, sector, SECTOR_OFFSET, SECTOR_SIZE)) {
             UnixFIOHelpers::CloseFileHandler(fd);

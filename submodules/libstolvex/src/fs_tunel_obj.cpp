@@ -1,5 +1,7 @@
 #include "fs_tunel_obj.h"
 
+#include "SecureBuffer.h"
+
 #include "Logger.h"
 
 #include <cassert>
@@ -40,6 +42,11 @@ uint32_t crc32_func(const uint8_t* data, size_t length)
 fs_tunel_obj::fs_tunel_obj()
 {
     memset(&m_header, 0, sizeof m_header);
+}
+
+fs_tunel_obj::~fs_tunel_obj()
+{
+    stolvex::secureWipe(m_data);
 }
 
 fs_tunel_obj::fs_tunel_obj(const std::vector<uint8_t>& command, type t) : fs_tunel_obj()

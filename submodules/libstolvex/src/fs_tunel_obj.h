@@ -39,6 +39,10 @@ public:
     fs_tunel_obj(const std::vector<uint8_t>& command, type t);
     // Parses a sector that passed isValid.
     fs_tunel_obj(const uint8_t* sector, size_t size);
+    fs_tunel_obj(const fs_tunel_obj&) = default;
+    fs_tunel_obj& operator=(const fs_tunel_obj&) = default;
+    // The payload may be a password in the clear.
+    ~fs_tunel_obj();
 
     // The 64-byte header followed by the data.
     std::vector<uint8_t> data() const;

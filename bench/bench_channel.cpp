@@ -5,6 +5,7 @@
 
 #if __has_include("chipemu/Chip.h") && __has_include("Device.h")
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -136,8 +137,8 @@ struct AppletOnChip
         s.salt = SecureBuffer(record.salt.data(), record.salt.size());
         s.random = [this](size_t n) { return applet->generateRandomSequence(Bytes{static_cast<uint8_t>(n)}); };
         s.firstMessage = [this](const Bytes &u1) {
-            Bytes data{0, 0, 0, 0};
-            data.insert(data.end(), u1.begin(), u1.end());
+            Bytes data(4 + u1.size(), 0); // account 0, then U1
+            std::copy(u1.begin(), u1.end(), data.begin() + 4);
             return applet->startSecureChannelSetup(data);
         };
         s.confirmation = [this](const Bytes &mac) { return applet->finishSecureChannelSetup(mac); };

@@ -30,24 +30,24 @@ void MasterKeysStore::deserialize(const std::vector<uint8_t> &img)
 void MasterKeysStore::addKey(const MasterKey &key)
 {
     m_data.dataExist = 1;
-    for (const auto &slot : m_data.slots)
+    for (const auto &slot : m_data.keys)
         if (stolvex::constantTimeEqual(slot.key, key.key, sizeof(key.key)))
             return;
-    for (auto &slot : m_data.slots) {
+    for (auto &slot : m_data.keys) {
         if (slot.creationTime == 0) {
             slot = key;
             return;
         }
     }
     for (std::size_t i = 0; i + 1 < kSlots; ++i)
-        m_data.slots[i] = m_data.slots[i + 1];
-    m_data.slots[kSlots - 1] = key;
+        m_data.keys[i] = m_data.keys[i + 1];
+    m_data.keys[kSlots - 1] = key;
 }
 
 std::vector<MasterKey> MasterKeysStore::getKeys() const
 {
     std::vector<MasterKey> keys;
-    for (const auto &slot : m_data.slots)
+    for (const auto &slot : m_data.keys)
         if (slot.creationTime != 0)
             keys.push_back(slot);
     return keys;

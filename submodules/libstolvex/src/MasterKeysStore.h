@@ -12,7 +12,7 @@
 struct MasterKeysStoreData {
     uint8_t dataExist;
     uint8_t padding[3];
-    MasterKey slots[5];
+    MasterKey keys[5]; // not "slots": that word is a Qt macro
 };
 #pragma pack(pop)
 static_assert(sizeof(MasterKeysStoreData) == 184, "master key store image is 184 bytes");

@@ -35,13 +35,13 @@ Bytes cat(const Bytes &a, const Bytes &b)
 // ind = 1, Q_ind = the published Q_1.
 const Bytes kPassword = {'1', '2', '3', '4', '5', '6'};
 const Bytes kSalt = hex("2923be84e16cd6ae529049f1f1bbe9eb");
-const Bytes kAlphaBE = hex("fccbd45d1f2538097d5a031fa68bbb43c84d12b3de47b7061c0d5e24993e0c87");
-const Bytes kU1 = cat(hex("cf73b30dd577369fb98e2a93d6d98d7450f9ceef2bada1e3dcb8bb1016dff1e1"),
-                      hex("1cf05014caedbdb1635120b30e0a445060b8f1cca52965cf83c4838d554ca4e2"));
-const Bytes kU2 = cat(hex("6e1bfb24b6131a3ad0b60e477a38715c6f96f21bb0b2f9ebd67680e804a77199"),
-                      hex("873ee3c546c41e8f707298f11b955fe64f7577d52d7dadc1beccb9925178ca80"));
-const Bytes kMacA = hex("bd35c50e9060e64f042e7be6cc0299840c8e2782b8e59c3dd44750111673c5ea");
-const Bytes kMacB = hex("c8c82c0fed8e4d1e4142d7a9f055b45ff6712d2f41bf26ef2fbc37c5564b86d3");
+const Bytes kAlphaBE = hex("1f2538097d5a031fa68bbb43c84d12b3de47b7061c0d5e24993e0c873cdba6b3");
+const Bytes kU1 = cat(hex("204f564383b2a76081b907f3fca8795e806be2c2ed228730b5b9e37074229e8d"),
+                      hex("e84f9e442c61dde37b601a7f37e7ca11c56183fa071dfa9320ede3e7521f9d41"));
+const Bytes kU2 = cat(hex("dc137a2f1d4a35aebc0ecbf6d3486def8480bfdc752a86dd4f207d7d1910e22d"),
+                      hex("7532f0ce99dcc772a4d77861dae57c138f07ae304a727907fb0aafdb624ed572"));
+const Bytes kMacA = hex("237a03c35f4917ce86b3589445f11e1a6f108b2fdd0aa9e810664b255960b579");
+const Bytes kMacB = hex("9ee0e8733b069850804d9798731dcd1cffe87a3b151f0ae83ea96afb4ffc31e4");
 
 // The example's values as settings; the server side answers with the
 // example's u2 and MAC_B and records what the client sent.
@@ -99,8 +99,8 @@ std::string messageOf(const std::exception_ptr &p)
 TEST(SecureChannelOpening, Rfc8133ExampleExchange)
 {
     // The fix of Q_ind: the published point, X then Y, big-endian.
-    EXPECT_EQ(hex("a33ce065b0c23e1d3d026a206f8a1f8747ed1cd92a665bf85198cdb10ac90a5c"
-                  "b00d0dc0733883f05de9f55fd711f55998f5508cc40bead80c913b4d5b533667"),
+    EXPECT_EQ(hex("a69d51caf1a309fa9e9b66187759b0174c274e080356f23cfcbfe84d396ad7bb"
+                  "5d26f29ecc2e9ac0404dcf7986fa55fe94986362170f54b9616426a659786dac"),
               Bytes(Qind.begin(), Qind.end()));
 
     Exchange ex;

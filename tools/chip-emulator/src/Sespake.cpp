@@ -217,8 +217,8 @@ Bytes Curve::reduce(const Bytes &scalar) const
 
 EcPoint sespakeQind()
 {
-    return EcPoint{hexBytes("A33CE065B0C23E1D3D026A206F8A1F8747ED1CD92A665BF85198CDB10AC90A5C"),
-                   hexBytes("B00D0DC0733883F05DE9F55FD711F55998F5508CC40BEAD80C913B4D5B533667")};
+    return EcPoint{hexBytes("A69D51CAF1A309FA9E9B66187759B0174C274E080356F23CFCBFE84D396AD7BB"),
+                   hexBytes("5D26F29ECC2E9AC0404DCF7986FA55FE94986362170F54B9616426A659786DAC")};
 }
 
 bool sespakePasswordPoint(const std::uint8_t *password, std::size_t size, const Bytes &salt,

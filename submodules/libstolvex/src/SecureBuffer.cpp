@@ -2,12 +2,39 @@
 
 #include "zkr_random.h"
 
+#include <cerrno>
+#include <sys/random.h>
+
 namespace stolvex {
+
+namespace {
+
+// Kernel random bytes without opening the random device on every wipe:
+// commands wipe several buffers each.
+ZkrRet kernelRandom(uint8_t *buffer, std::size_t length, void *)
+{
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t r = getrandom(buffer + done, length - done, 0);
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            return ZKR_UNKNOWN_ERROR;
+        }
+        done += static_cast<std::size_t>(r);
+    }
+    return ZKR_SUCCESS;
+}
+
+} // namespace
 
 void secureWipe(void *p, std::size_t n) noexcept
 {
-    // The engine's wipe: random bytes from the system source, a Lehmer
-    // fallback when that source is unavailable; it never fails.
+    if (!p || n == 0)
+        return;
+    if (kernelRandom(static_cast<uint8_t *>(p), n, nullptr) == ZKR_SUCCESS)
+        return;
+    // The engine's wipe: the system source, or its Lehmer fallback; it never fails.
     zkr_rng_clear(p, n);
 }
 

@@ -92,7 +92,8 @@ public:
         }
         return *this;
     }
-    ~SecureBuffer() { wipe(); }
+    // The wiping allocator overwrites the storage when it is released.
+    ~SecureBuffer() = default;
 
     uint8_t *data() noexcept { return m_data.data(); }
     const uint8_t *data() const noexcept { return m_data.data(); }

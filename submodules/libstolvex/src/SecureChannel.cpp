@@ -1,10 +1,8 @@
 #include "SecureChannel.h"
 
-#include <cerrno>
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <sys/random.h>
 
 #include "zkr_hmac.h"
 #include "zkr_magma.h"
@@ -22,23 +20,6 @@ void putCounter(uint8_t *out, uint32_t counter)
         out[i] = static_cast<uint8_t>(counter >> (8 * i));
 }
 
-// Random bytes for wiping without opening the random device on every call:
-// the channel wipes several buffers per command.
-ZkrRet kernelRandom(uint8_t *buffer, size_t length, void *)
-{
-    size_t done = 0;
-    while (done < length) {
-        const ssize_t r = getrandom(buffer + done, length - done, 0);
-        if (r < 0) {
-            if (errno == EINTR)
-                continue;
-            return ZKR_UNKNOWN_ERROR;
-        }
-        done += static_cast<size_t>(r);
-    }
-    return ZKR_SUCCESS;
-}
-
 void wipeRandom(void *p, size_t n)
 {
     secureChannelWipe(p, n);
@@ -48,8 +29,7 @@ void wipeRandom(void *p, size_t n)
 
 void secureChannelWipe(void *p, size_t n) noexcept
 {
-    // Zeroes first, then fills; a failing source leaves zeros.
-    zkr_rng_clear_ex(p, n, kernelRandom, nullptr);
+    stolvex::secureWipe(p, n);
 }
 
 // Everything one protection or unprotection keys or derives, kept together

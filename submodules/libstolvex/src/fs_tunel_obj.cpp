@@ -52,6 +52,7 @@ fs_tunel_obj::~fs_tunel_obj()
 fs_tunel_obj::fs_tunel_obj(const std::vector<uint8_t>& command, type t) : fs_tunel_obj()
 {
     assert(t == send && "You can't send the recive message to device");
+    (void)t;
     assert(command.size() >= 4);
     memcpy(m_header.magic, _MAGIC_SEND, sizeof _MAGIC_SEND); // nine characters and the zero byte
     for (size_t i = 0; i < 4 && i < command.size(); ++i)

@@ -85,31 +85,76 @@ bool randomize(std::uint8_t *data, std::size_t size)
     return true;
 }
 
+namespace {
+
+// Secure messaging keys one cipher four times per protected command with only
+// two keys (SM and MAC) in play: keep the last few keyed handles per thread
+// instead of opening and keying libgcrypt ciphers on every use.
+class KeyedHandles {
+public:
+    ~KeyedHandles()
+    {
+        for (Slot &s : m_slots)
+            drop(s);
+    }
+
+    gcry_cipher_hd_t get(const std::uint8_t key[32])
+    {
+        for (Slot &s : m_slots)
+            if (s.handle && std::memcmp(s.key, key, 32) == 0)
+                return s.handle;
+        gcry_cipher_hd_t h;
+        if (gcry_cipher_open(&h, GCRY_CIPHER_GOST28147, GCRY_CIPHER_MODE_ECB, 0))
+            return nullptr;
+        std::uint8_t k[32];
+        for (int w = 0; w < 8; ++w)
+            for (int i = 0; i < 4; ++i)
+                k[4 * w + i] = key[4 * w + 3 - i];
+        static char sbox[] = "1.2.643.7.1.2.5.1.1"; // TC26-Z
+        bool ok = !gcry_cipher_ctl(h, GCRYCTL_SET_SBOX, sbox, 0) && !gcry_cipher_setkey(h, k, 32);
+        wipe(k, sizeof k);
+        if (!ok) {
+            gcry_cipher_close(h);
+            return nullptr;
+        }
+        Slot &s = m_slots[m_next];
+        m_next = (m_next + 1) % kSlots;
+        drop(s);
+        std::memcpy(s.key, key, 32);
+        s.handle = h;
+        return h;
+    }
+
+private:
+    struct Slot {
+        std::uint8_t key[32] = {};
+        gcry_cipher_hd_t handle = nullptr;
+    };
+    static constexpr std::size_t kSlots = 4;
+
+    static void drop(Slot &s)
+    {
+        if (s.handle)
+            gcry_cipher_close(s.handle);
+        s.handle = nullptr;
+        wipe(s.key, sizeof s.key);
+    }
+
+    Slot m_slots[kSlots];
+    std::size_t m_next = 0;
+};
+
+} // namespace
+
 Magma::Magma(const std::uint8_t key[32])
 {
     init();
-    gcry_cipher_hd_t h;
-    if (gcry_cipher_open(&h, GCRY_CIPHER_GOST28147, GCRY_CIPHER_MODE_ECB, 0))
-        return;
-    std::uint8_t k[32];
-    for (int w = 0; w < 8; ++w)
-        for (int i = 0; i < 4; ++i)
-            k[4 * w + i] = key[4 * w + 3 - i];
-    static char sbox[] = "1.2.643.7.1.2.5.1.1"; // TC26-Z
-    bool ok = !gcry_cipher_ctl(h, GCRYCTL_SET_SBOX, sbox, 0) && !gcry_cipher_setkey(h, k, 32);
-    wipe(k, sizeof k);
-    if (!ok) {
-        gcry_cipher_close(h);
-        return;
-    }
-    m_handle = h;
+    static thread_local KeyedHandles handles;
+    m_handle = handles.get(key);
 }
 
-Magma::~Magma()
-{
-    if (m_handle)
-        gcry_cipher_close(static_cast<gcry_cipher_hd_t>(m_handle));
-}
+// The handle belongs to the per-thread cache.
+Magma::~Magma() = default;
 
 void Magma::encryptBlock(const std::uint8_t in[8], std::uint8_t out[8]) const
 {

@@ -8,20 +8,12 @@
 
 std::vector<uint8_t> AdditionalInitInformation::serialize() const
 {
-    const auto *p = reinterpret_cast<const uint8_t *>(&image());
-    return std::vector<uint8_t>(p, p + kSize);
+    return stolvex::recordImage(image());
 }
 
 void AdditionalInitInformation::deserialize(const std::vector<uint8_t> &img)
 {
-    if (img.size() < kSize)
-        throw std::runtime_error("Not enough data to deserialize AdditionalInitInformation");
-    if (img.size() > kSize)
-        throw std::runtime_error("Too much data to deserialize AdditionalInitInformation");
-    if (stolvex::isErasedImage(img.data(), img.size()))
-        image() = AdditionalData{};
-    else
-        std::memcpy(&image(), img.data(), kSize);
+    stolvex::loadRecordImage(image(), img, "AdditionalInitInformation");
 }
 
 #define COMPARE_VALUE(f)                                                                  \

@@ -11,20 +11,12 @@ MasterKeysStore::~MasterKeysStore() { stolvex::secureWipe(&m_data, sizeof(m_data
 
 std::vector<uint8_t> MasterKeysStore::serialize() const
 {
-    const auto *p = reinterpret_cast<const uint8_t *>(&m_data);
-    return std::vector<uint8_t>(p, p + kSize);
+    return stolvex::recordImage(m_data);
 }
 
 void MasterKeysStore::deserialize(const std::vector<uint8_t> &img)
 {
-    if (img.size() < kSize)
-        throw std::runtime_error("Not enough data to deserialize MasterKeysStore");
-    if (img.size() > kSize)
-        throw std::runtime_error("Too much data to deserialize MasterKeysStore");
-    if (stolvex::isErasedImage(img.data(), img.size()))
-        std::memset(static_cast<void *>(&m_data), 0, sizeof(m_data));
-    else
-        std::memcpy(static_cast<void *>(&m_data), img.data(), kSize);
+    stolvex::loadRecordImage(m_data, img, "MasterKeysStore");
 }
 
 void MasterKeysStore::addKey(const MasterKey &key)

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "ByteOrder.h"
+#include "RecordCompare.h"
 
 std::vector<uint8_t> AdditionalInitInformation::serialize() const
 {
@@ -16,23 +17,10 @@ void AdditionalInitInformation::deserialize(const std::vector<uint8_t> &img)
     stolvex::loadRecordImage(image(), img, "AdditionalInitInformation");
 }
 
-#define COMPARE_VALUE(f)                                                                  \
-    do {                                                                                  \
-        if (a.f != b.f) {                                                                 \
-            std::fprintf(stderr, "FAILED: %s (Line: %d)\n", #f, __LINE__);                \
-            return false;                                                                 \
-        }                                                                                 \
-        std::printf("PASSED: %s\n", #f);                                                  \
-    } while (0)
+#define COMPARE_VALUE(f) SX_RECORD_COMPARE(a.f == b.f, #f)
 
-#define COMPARE_TEXT(f)                                                                   \
-    do {                                                                                  \
-        if (AdditionalInitInformation::text(a.f) != AdditionalInitInformation::text(b.f)) { \
-            std::fprintf(stderr, "FAILED: %s (Line: %d)\n", #f, __LINE__);                \
-            return false;                                                                 \
-        }                                                                                 \
-        std::printf("PASSED: %s\n", #f);                                                  \
-    } while (0)
+#define COMPARE_TEXT(f) \
+    SX_RECORD_COMPARE(AdditionalInitInformation::text(a.f) == AdditionalInitInformation::text(b.f), #f)
 
 bool compareAdditionalData(const AdditionalData &a, const AdditionalData &b)
 {

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "ByteOrder.h"
+#include "RecordCompare.h"
 
 std::vector<uint8_t> AdminTemplate::serialize() const
 {
@@ -16,14 +17,7 @@ void AdminTemplate::deserialize(const std::vector<uint8_t> &img)
     stolvex::loadRecordImage(image(), img, "AdminTemplate");
 }
 
-#define COMPARE_FIELD(f)                                                                  \
-    do {                                                                                  \
-        if (a.f != b.f) {                                                                 \
-            std::fprintf(stderr, "FAILED: %s (Line: %d)\n", #f, __LINE__);                \
-            return false;                                                                 \
-        }                                                                                 \
-        std::printf("PASSED: %s\n", #f);                                                  \
-    } while (0)
+#define COMPARE_FIELD(f) SX_RECORD_COMPARE(a.f == b.f, #f)
 
 bool compareAdminTemplateData(const AdminTemplateData &a, const AdminTemplateData &b)
 {

@@ -11,6 +11,7 @@
 
 #include "CardException.h"
 #include "Device.h"
+#include "PcscTestUtil.h"
 #include "PcscTransport.h"
 #include "StolvexAppletException.h"
 #include "testsupport/EmulatorProcess.h"
@@ -40,19 +41,9 @@ protected:
         if (m_emu)
             m_emu->stop();
     }
-    // The card answers, not only appears: after the previous test's chip
-    // went away pcscd may still list a card for a moment.
     bool cardPresent()
     {
-        try {
-            PcscTransport t(m_reader);
-            Bytes select = {0x00, 0xA4, 0x04, 0x00, static_cast<uint8_t>(StolvexApplet::AID.size())};
-            select.insert(select.end(), StolvexApplet::AID.begin(), StolvexApplet::AID.end());
-            Bytes answer;
-            return t.exchange(select, answer) && answer == Bytes{0x90, 0x00};
-        } catch (const std::exception &) {
-            return false;
-        }
+        return cardAnswersSelect(m_reader, Bytes(StolvexApplet::AID.begin(), StolvexApplet::AID.end()));
     }
     std::unique_ptr<testsupport::EmulatorProcess> m_emu;
     std::string m_reader;

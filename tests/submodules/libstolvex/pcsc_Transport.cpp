@@ -6,6 +6,7 @@
 #include "ChecksumApplet.h"
 #include "ConfigurationApplet.h"
 #include "ConfigurationAppletException.h"
+#include "PcscTestUtil.h"
 #include "PcscTransport.h"
 
 #include <gtest/gtest.h>
@@ -41,19 +42,10 @@ protected:
         if (m_emu)
             m_emu->stop();
     }
-    // Present and answering: vpcd may accept a connection a moment before
-    // the card answers its first command.
+    // Answering the configuration applet's SELECT.
     bool cardPresent()
     {
-        try {
-            PcscTransport t(m_reader);
-            Bytes answer;
-            return t.exchange({0x00, 0xA4, 0x04, 0x00, 0x08, 0xA0, 0x00, 0x00, 0x07, 0x31, 0x00, 0x0F, 0x01},
-                              answer) &&
-                   answer == Bytes({0x90, 0x00});
-        } catch (const CardException&) {
-            return false;
-        }
+        return cardAnswersSelect(m_reader, {0xA0, 0x00, 0x00, 0x07, 0x31, 0x00, 0x0F, 0x01});
     }
     std::unique_ptr<testsupport::EmulatorProcess> m_emu;
     std::string m_reader;

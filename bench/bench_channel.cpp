@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "ByteOrder.h"
-#include "CallbackTransport.h"
-#include "Device.h"
-#include "Logger.h"
-#include "PcscTransport.h"
-#include "SecureChannel.h"
-#include "StolvexApplet.h"
+#include "stolvex/ByteOrder.h"
+#include "stolvex/CallbackTransport.h"
+#include "stolvex/Device.h"
+#include "stolvex/Logger.h"
+#include "stolvex/PcscTransport.h"
+#include "stolvex/SecureChannel.h"
+#include "stolvex/StolvexApplet.h"
 #include "chipemu/Chip.h"
 #include "chipemu/VpcdClient.h"
 

@@ -1,9 +1,9 @@
-#include "AccountParameters.h"
+#include "stolvex/AccountParameters.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "ByteOrder.h"
+#include "stolvex/ByteOrder.h"
 
 AccountParameters::AccountParameters() : salt(kSaltSize, 0) {}
 

@@ -1,10 +1,10 @@
-#include "AdditionalInitInformation.h"
+#include "stolvex/AdditionalInitInformation.h"
 
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
-#include "ByteOrder.h"
+#include "stolvex/ByteOrder.h"
 #include "RecordCompare.h"
 
 std::vector<uint8_t> AdditionalInitInformation::serialize() const

@@ -1,10 +1,10 @@
-#include "AdminTemplate.h"
+#include "stolvex/AdminTemplate.h"
 
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
-#include "ByteOrder.h"
+#include "stolvex/ByteOrder.h"
 #include "RecordCompare.h"
 
 std::vector<uint8_t> AdminTemplate::serialize() const

@@ -1,4 +1,4 @@
-#include "AppletVersion.h"
+#include "stolvex/AppletVersion.h"
 
 AppletVersion AppletVersion::fromAnswer(const std::vector<uint8_t> &answer)
 {

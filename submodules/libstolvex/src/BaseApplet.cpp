@@ -1,7 +1,7 @@
-#include "BaseApplet.h"
+#include "stolvex/BaseApplet.h"
 
-#include "Logger.h"
-#include "TunnelFileTransport.h"
+#include "stolvex/Logger.h"
+#include "stolvex/TunnelFileTransport.h"
 
 #include <ctime>
 #include <exception>

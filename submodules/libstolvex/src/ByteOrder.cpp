@@ -1,4 +1,4 @@
-#include "ByteOrder.h"
+#include "stolvex/ByteOrder.h"
 
 #include <stdexcept>
 #include <string>

@@ -1,6 +1,6 @@
-#include "Card.h"
+#include "stolvex/Card.h"
 
-#include "CardException.h"
+#include "stolvex/CardException.h"
 
 namespace {
 

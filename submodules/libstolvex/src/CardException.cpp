@@ -1,4 +1,4 @@
-#include "CardException.h"
+#include "stolvex/CardException.h"
 
 // The error names of the PC/SC Lite header (0x80100022 has none).
 const Remote2Exception::ErrorTable CardException::Errors = {

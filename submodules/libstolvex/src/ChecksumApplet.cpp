@@ -1,6 +1,6 @@
-#include "ChecksumApplet.h"
+#include "stolvex/ChecksumApplet.h"
 
-#include "ChecksumAppletException.h"
+#include "stolvex/ChecksumAppletException.h"
 
 #include <iostream>
 

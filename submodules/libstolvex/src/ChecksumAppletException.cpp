@@ -1,4 +1,4 @@
-#include "ChecksumAppletException.h"
+#include "stolvex/ChecksumAppletException.h"
 
 const Remote2Exception::ErrorTable ChecksumAppletException::Errors = {
     {0x6F00, "CS_MISSING"},

@@ -1,6 +1,6 @@
-#include "ConfigurationApplet.h"
+#include "stolvex/ConfigurationApplet.h"
 
-#include "ConfigurationAppletException.h"
+#include "stolvex/ConfigurationAppletException.h"
 
 #include <iostream>
 #include <stdexcept>

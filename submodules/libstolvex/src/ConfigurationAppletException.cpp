@@ -1,4 +1,4 @@
-#include "ConfigurationAppletException.h"
+#include "stolvex/ConfigurationAppletException.h"
 
 const Remote2Exception::ErrorTable ConfigurationAppletException::Errors = {
     {0x6581, "SW_MEM_CORRUPT"},

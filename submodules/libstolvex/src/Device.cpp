@@ -1,12 +1,12 @@
-#include "Device.h"
+#include "stolvex/Device.h"
 
 #include <iostream>
 #include <stdexcept>
 
-#include "ByteOrder.h"
-#include "ChecksumApplet.h"
-#include "ConfigurationApplet.h"
-#include "Logger.h"
+#include "stolvex/ByteOrder.h"
+#include "stolvex/ChecksumApplet.h"
+#include "stolvex/ConfigurationApplet.h"
+#include "stolvex/Logger.h"
 
 Device::TransactionGuard::TransactionGuard(Device &d) : m_device(d)
 {

@@ -1,4 +1,4 @@
-#include "DeviceInformation.h"
+#include "stolvex/DeviceInformation.h"
 
 std::string DeviceInformation::str() const
 {

@@ -2,13 +2,13 @@
 // secure channel, the local session-password test, sign-out, password and key
 // changes, factory reset.
 
-#include "Device.h"
+#include "stolvex/Device.h"
 
 #include <exception>
 #include <stdexcept>
 
-#include "ByteOrder.h"
-#include "Logger.h"
+#include "stolvex/ByteOrder.h"
+#include "stolvex/Logger.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "DeviceUtils.h"
+#include "stolvex/DeviceUtils.h"
 
 #include <chrono>
 #include <stdexcept>

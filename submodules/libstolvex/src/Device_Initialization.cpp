@@ -2,10 +2,10 @@
 
 #include <stdexcept>
 
-#include "ByteOrder.h"
-#include "Device.h"
-#include "DeviceUtils.h"
-#include "Logger.h"
+#include "stolvex/ByteOrder.h"
+#include "stolvex/Device.h"
+#include "stolvex/DeviceUtils.h"
+#include "stolvex/Logger.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "ByteOrder.h"
-#include "Device.h"
-#include "Logger.h"
-#include "RngHealthCheck.h"
+#include "stolvex/ByteOrder.h"
+#include "stolvex/Device.h"
+#include "stolvex/Logger.h"
+#include "stolvex/RngHealthCheck.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "JournalParameters.h"
+#include "stolvex/JournalParameters.h"
 
 #include <cstring>
 
-#include "ByteOrder.h"
+#include "stolvex/ByteOrder.h"
 
 JournalParameters JournalParameters::fromBytes(const uint8_t *p, std::size_t n)
 {

@@ -1,4 +1,4 @@
-#include "Logger.h"
+#include "stolvex/Logger.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,9 +1,9 @@
-#include "MasterKeysStore.h"
+#include "stolvex/MasterKeysStore.h"
 
 #include <cstring>
 #include <stdexcept>
 
-#include "ByteOrder.h"
+#include "stolvex/ByteOrder.h"
 
 MasterKeysStore::MasterKeysStore() { std::memset(static_cast<void *>(&m_data), 0, sizeof(m_data)); }
 

@@ -1,9 +1,9 @@
-#include "MemoryCardInfo.h"
+#include "stolvex/MemoryCardInfo.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "ByteOrder.h"
+#include "stolvex/ByteOrder.h"
 
 MemoryCardInfo::MemoryCardInfo(const std::vector<uint8_t> &answer)
 {

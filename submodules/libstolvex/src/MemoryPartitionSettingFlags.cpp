@@ -1,4 +1,4 @@
-#include "MemoryPartitionSettingFlags.h"
+#include "stolvex/MemoryPartitionSettingFlags.h"
 
 namespace {
 const char *yesNo(bool b) { return b ? "Yes" : "No"; }

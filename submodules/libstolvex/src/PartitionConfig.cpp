@@ -1,9 +1,9 @@
-#include "PartitionConfig.h"
+#include "stolvex/PartitionConfig.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "ByteOrder.h"
+#include "stolvex/ByteOrder.h"
 
 PartitionConfig::PartitionConfig(const uint8_t *p, std::size_t n)
 {

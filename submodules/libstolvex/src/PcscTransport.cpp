@@ -1,6 +1,6 @@
-#include "PcscTransport.h"
+#include "stolvex/PcscTransport.h"
 
-#include "SecureBuffer.h"
+#include "stolvex/SecureBuffer.h"
 
 #include <cstring>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "Remote2Exception.h"
+#include "stolvex/Remote2Exception.h"
 
 #include <cstdio>
 

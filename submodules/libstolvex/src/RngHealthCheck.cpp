@@ -1,4 +1,4 @@
-#include "RngHealthCheck.h"
+#include "stolvex/RngHealthCheck.h"
 
 namespace RngHealthCheck {
 

@@ -1,6 +1,6 @@
-#include "SCSI.h"
+#include "stolvex/SCSI.h"
 
-#include "Logger.h"
+#include "stolvex/Logger.h"
 
 #include <cassert>
 #include <cerrno>

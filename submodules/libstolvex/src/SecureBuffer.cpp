@@ -1,4 +1,4 @@
-#include "SecureBuffer.h"
+#include "stolvex/SecureBuffer.h"
 
 #include "zkr_random.h"
 

@@ -1,4 +1,4 @@
-#include "SecureChannel.h"
+#include "stolvex/SecureChannel.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Opening of the secure channel: the client side of the SESPAKE exchange with
 // the chip, whose shared key becomes the channel's master key.
 
-#include "SecureChannel.h"
+#include "stolvex/SecureChannel.h"
 
 #if __has_include("zkr_sespake.h")
 

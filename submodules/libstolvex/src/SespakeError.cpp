@@ -1,4 +1,4 @@
-#include "SespakeError.h"
+#include "stolvex/SespakeError.h"
 
 namespace {
 std::string sespakeMessage(const std::string &text, ZkrRet code)

@@ -1,15 +1,15 @@
-#include "StolvexApplet.h"
+#include "stolvex/StolvexApplet.h"
 
 #include <cstdio>
 #include <map>
 #include <stdexcept>
 #include <string>
 
-#include "ByteOrder.h"
-#include "DeviceUtils.h"
-#include "Logger.h"
-#include "SecureBuffer.h"
-#include "SecureChannel.h"
+#include "stolvex/ByteOrder.h"
+#include "stolvex/DeviceUtils.h"
+#include "stolvex/Logger.h"
+#include "stolvex/SecureBuffer.h"
+#include "stolvex/SecureChannel.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "StolvexAppletException.h"
+#include "stolvex/StolvexAppletException.h"
 
 const Remote2Exception::ErrorTable StolvexAppletException::Errors = {
     {0x6504, "FS_CRYPTO_LIBRARIES_MISSING"},

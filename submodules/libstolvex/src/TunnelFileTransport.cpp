@@ -1,8 +1,8 @@
-#include "TunnelFileTransport.h"
+#include "stolvex/TunnelFileTransport.h"
 
-#include "Logger.h"
-#include "PcscTransport.h"
-#include "SecureBuffer.h"
+#include "stolvex/Logger.h"
+#include "stolvex/PcscTransport.h"
+#include "stolvex/SecureBuffer.h"
 #include "UnixFIOHelpers.h"
 #include "fs_tunel_obj.h"
 

@@ -1,8 +1,8 @@
 #include "fs_tunel_obj.h"
 
-#include "SecureBuffer.h"
+#include "stolvex/SecureBuffer.h"
 
-#include "Logger.h"
+#include "stolvex/Logger.h"
 
 #include <cassert>
 #include <cstring>

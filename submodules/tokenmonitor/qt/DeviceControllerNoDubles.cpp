@@ -1,13 +1,12 @@
-// Device.h first: its records have members named like Qt keywords.
-#include "Device.h"
+#include "stolvex/Device.h"
 
-#include "DeviceControllerNoDubles.h"
+#include "tokenmonitor/DeviceControllerNoDubles.h"
 
 #include <QTimer>
 
 #include <stdexcept>
 
-#include "Logger.h"
+#include "stolvex/Logger.h"
 
 DeviceControllerNoDubles* DeviceControllerNoDubles::instance(QObject* parent)
 {
@@ -195,7 +194,7 @@ void DeviceControllerNoDubles::onConnectToken(InfoBuilderDevObj object)
         }
     }
     if (chosen)
-        emit sig_currDevChoised();
+        Q_EMIT sig_currDevChoised();
 }
 
 void DeviceControllerNoDubles::onDisconnectToken(InfoBuilderDevObj object)
@@ -232,7 +231,7 @@ void DeviceControllerNoDubles::remTokenFromStore(InfoBuilderDevObj object)
     if (!matched)
         SX_LOG(SX_LOG_INFO, "[%s] Spurious device disconnection", name.c_str());
     if (primaryGone)
-        emit sig_currDevDisconnected();
+        Q_EMIT sig_currDevDisconnected();
 }
 
 void DeviceControllerNoDubles::setPrimaryDevice()
@@ -246,5 +245,5 @@ void DeviceControllerNoDubles::setPrimaryDevice()
         }
     }
     if (chosen)
-        emit sig_currDevChoised();
+        Q_EMIT sig_currDevChoised();
 }

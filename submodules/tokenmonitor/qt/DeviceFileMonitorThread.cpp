@@ -1,7 +1,7 @@
-#include "DeviceFileMonitorThread.h"
+#include "tokenmonitor/DeviceFileMonitorThread.h"
 
-#include "Logger.h"
-#include "MountPointMonitor.h"
+#include "stolvex/Logger.h"
+#include "tokenmonitor/MountPointMonitor.h"
 
 namespace DeviceFile {
 
@@ -42,11 +42,11 @@ void MonitorThread::run()
     MountPoint::Monitor monitor(
         [this](const MountPoint::DeviceDetails& details) {
             SX_LOG(SX_LOG_INFO, "%sMonitor: token added: %s", m_prefix.c_str(), details.mount_point.c_str());
-            emit sendEvent_sig(ADDED, details);
+            Q_EMIT sendEvent_sig(ADDED, details);
         },
         [this](const MountPoint::DeviceDetails& details) {
             SX_LOG(SX_LOG_INFO, "%sMonitor: token removed: %s", m_prefix.c_str(), details.mount_point.c_str());
-            emit sendEvent_sig(REMOVED, details);
+            Q_EMIT sendEvent_sig(REMOVED, details);
         },
         m_name);
     bool skip = false;

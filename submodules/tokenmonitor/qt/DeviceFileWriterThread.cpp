@@ -1,4 +1,4 @@
-#include "DeviceFileWriterThread.h"
+#include "tokenmonitor/DeviceFileWriterThread.h"
 
 #include <sys/stat.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "Logger.h"
+#include "stolvex/Logger.h"
 
 namespace DeviceFile {
 

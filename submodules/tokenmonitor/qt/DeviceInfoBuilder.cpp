@@ -1,7 +1,6 @@
-// Device.h first: its records have members named like Qt keywords.
-#include "Device.h"
+#include "stolvex/Device.h"
 
-#include "DeviceInfoBuilder.h"
+#include "tokenmonitor/DeviceInfoBuilder.h"
 
 #include <sys/stat.h>
 
@@ -9,7 +8,7 @@
 #include <regex>
 #include <stdexcept>
 
-#include "SCSI.h"
+#include "stolvex/SCSI.h"
 
 const std::string SX_FILE_NAME1 = "readme.pdf";
 const std::string SX_FILE_NAME2 = "stolvex.exe";

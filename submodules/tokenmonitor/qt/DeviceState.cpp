@@ -1,7 +1,6 @@
-// Device.h first: its records have members named like Qt keywords.
-#include "Device.h"
+#include "stolvex/Device.h"
 
-#include "DeviceState.h"
+#include "tokenmonitor/DeviceState.h"
 
 #include <QtGlobal>
 

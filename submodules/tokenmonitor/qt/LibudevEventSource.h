@@ -1,5 +1,5 @@
 #pragma once
-#include "UdevEventSource.h"
+#include "tokenmonitor/UdevEventSource.h"
 
 struct udev;
 struct udev_monitor;

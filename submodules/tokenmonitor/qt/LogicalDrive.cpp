@@ -1,4 +1,4 @@
-#include "LogicalDrive.h"
+#include "tokenmonitor/LogicalDrive.h"
 
 #include <cstdio>
 #include <sstream>

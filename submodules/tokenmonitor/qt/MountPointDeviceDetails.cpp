@@ -1,4 +1,4 @@
-#include "MountPointDeviceDetails.h"
+#include "tokenmonitor/MountPointDeviceDetails.h"
 
 #include <fstream>
 

@@ -1,10 +1,10 @@
-#include "MountPointMonitor.h"
+#include "tokenmonitor/MountPointMonitor.h"
 
 #include <cstdio>
 #include <vector>
 
 #include "LibudevEventSource.h"
-#include "Logger.h"
+#include "stolvex/Logger.h"
 
 namespace MountPoint {
 

@@ -1,4 +1,4 @@
-#include "MountPointObserver.h"
+#include "tokenmonitor/MountPointObserver.h"
 
 #include <mntent.h>
 
@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "Logger.h"
+#include "stolvex/Logger.h"
 
 namespace MountPoint {
 

@@ -1,10 +1,10 @@
-#include "TokenMonitorThread.h"
+#include "tokenmonitor/TokenMonitorThread.h"
 
 #include <QtGlobal>
 
-#include "CcidMonitor.h"
-#include "Logger.h"
-#include "MountPointMonitor.h"
+#include "tokenmonitor/CcidMonitor.h"
+#include "stolvex/Logger.h"
+#include "tokenmonitor/MountPointMonitor.h"
 
 TokenMonitorThread::TokenMonitorThread(QObject* parent, Mod mode)
     : QThread(parent), m_mode(static_cast<quint16>(mode) == 3 ? MOD_STANDALONE : mode)
@@ -73,16 +73,16 @@ void TokenMonitorThread::runEternalCCIDLoop()
     CCID::Monitor monitor(
         [this](const CCID::DeviceDetails& details) {
             SX_LOG(SX_LOG_INFO, "CCID::Monitor token added: %s", details.name.c_str());
-            emit sendEvent_sig(EVENT_CONNECTED, MOD_CCID, QString::fromStdString(details.name), QString());
+            Q_EMIT sendEvent_sig(EVENT_CONNECTED, MOD_CCID, QString::fromStdString(details.name), QString());
         },
         [this](const CCID::DeviceDetails& details) {
             SX_LOG(SX_LOG_INFO, "CCID::Monitor token removed: %s", details.name.c_str());
-            emit sendEvent_sig(EVENT_REMOVED, MOD_CCID, QString::fromStdString(details.name), QString());
+            Q_EMIT sendEvent_sig(EVENT_REMOVED, MOD_CCID, QString::fromStdString(details.name), QString());
         },
         [this](const std::string& text) {
             SX_LOG(SX_LOG_WARNING, "CCID::Error: %s", text.c_str());
             stop(); // the monitor's own thread: no waiting here
-            emit send_error_sig(QString::fromStdString(text));
+            Q_EMIT send_error_sig(QString::fromStdString(text));
         });
     if (installStop([&monitor] { monitor.shutdown(); }))
         monitor.start();
@@ -94,12 +94,12 @@ void TokenMonitorThread::runEternalStandaloneLoop()
     MountPoint::Monitor monitor(
         [this](const MountPoint::DeviceDetails& details) {
             SX_LOG(SX_LOG_INFO, "Standalone::Monitor token added: %s", details.mount_point.c_str());
-            emit sendEvent_sig(EVENT_CONNECTED, MOD_STANDALONE, QString::fromStdString(details.mount_point),
+            Q_EMIT sendEvent_sig(EVENT_CONNECTED, MOD_STANDALONE, QString::fromStdString(details.mount_point),
                                QString::fromStdString(details.serial));
         },
         [this](const MountPoint::DeviceDetails& details) {
             SX_LOG(SX_LOG_INFO, "Standalone::Monitor token removed: %s", details.mount_point.c_str());
-            emit sendEvent_sig(EVENT_REMOVED, MOD_STANDALONE, QString::fromStdString(details.mount_point),
+            Q_EMIT sendEvent_sig(EVENT_REMOVED, MOD_STANDALONE, QString::fromStdString(details.mount_point),
                                QString::fromStdString(details.serial));
         },
         "SX_VM");

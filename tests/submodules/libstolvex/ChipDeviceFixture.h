@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "ApduTransport.h"
-#include "Device.h"
+#include "stolvex/ApduTransport.h"
+#include "stolvex/Device.h"
 #include "chipemu/Chip.h"
 
 namespace chiptest {

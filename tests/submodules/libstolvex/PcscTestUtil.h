@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "PcscTransport.h"
+#include "stolvex/PcscTransport.h"
 
 // True when the reader's card answers a SELECT of the given applet with
 // 90 00. Merely present is not enough: after a previous chip went away pcscd

@@ -9,11 +9,11 @@
 #include <chrono>
 #include <thread>
 
-#include "CardException.h"
-#include "Device.h"
+#include "stolvex/CardException.h"
+#include "stolvex/Device.h"
 #include "PcscTestUtil.h"
-#include "PcscTransport.h"
-#include "StolvexAppletException.h"
+#include "stolvex/PcscTransport.h"
+#include "stolvex/StolvexAppletException.h"
 #include "testsupport/EmulatorProcess.h"
 #include "testsupport/PcscEnv.h"
 

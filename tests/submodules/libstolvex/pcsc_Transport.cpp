@@ -1,13 +1,13 @@
 // PC/SC transport against the real stack: the private pcscd of with-pcscd,
 // the vsmartcard virtual reader, and the chip emulator as the card.
-#include "BaseApplet.h"
-#include "Card.h"
-#include "CardException.h"
-#include "ChecksumApplet.h"
-#include "ConfigurationApplet.h"
-#include "ConfigurationAppletException.h"
+#include "stolvex/BaseApplet.h"
+#include "stolvex/Card.h"
+#include "stolvex/CardException.h"
+#include "stolvex/ChecksumApplet.h"
+#include "stolvex/ConfigurationApplet.h"
+#include "stolvex/ConfigurationAppletException.h"
 #include "PcscTestUtil.h"
-#include "PcscTransport.h"
+#include "stolvex/PcscTransport.h"
 
 #include <gtest/gtest.h>
 

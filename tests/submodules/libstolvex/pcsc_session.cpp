@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "AdditionalInitInformation.h"
-#include "AdminTemplate.h"
-#include "ApduTransport.h"
-#include "CardException.h"
-#include "Device.h"
-#include "PcscTransport.h"
-#include "StolvexAppletException.h"
-#include "TunnelFileTransport.h"
+#include "stolvex/AdditionalInitInformation.h"
+#include "stolvex/AdminTemplate.h"
+#include "stolvex/ApduTransport.h"
+#include "stolvex/CardException.h"
+#include "stolvex/Device.h"
+#include "stolvex/PcscTransport.h"
+#include "stolvex/StolvexAppletException.h"
+#include "stolvex/TunnelFileTransport.h"
 
 #if STOLVEX_HAVE_TESTSUPPORT
 #include "testsupport/EmulatorProcess.h"

@@ -1,10 +1,10 @@
-#include "CallbackTransport.h"
-#include "ChecksumApplet.h"
-#include "ChecksumAppletException.h"
-#include "ConfigurationApplet.h"
-#include "ConfigurationAppletException.h"
+#include "stolvex/CallbackTransport.h"
+#include "stolvex/ChecksumApplet.h"
+#include "stolvex/ChecksumAppletException.h"
+#include "stolvex/ConfigurationApplet.h"
+#include "stolvex/ConfigurationAppletException.h"
 #include "FdCapture.h"
-#include "Logger.h"
+#include "stolvex/Logger.h"
 
 #include <gtest/gtest.h>
 

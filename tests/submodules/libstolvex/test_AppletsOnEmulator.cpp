@@ -1,11 +1,11 @@
 // The applets against the chip emulator: in process, and through the tunnel
 // file with the emulator program serving a temporary volume.
-#include "CallbackTransport.h"
-#include "ChecksumApplet.h"
-#include "ChecksumAppletException.h"
-#include "ConfigurationApplet.h"
-#include "ConfigurationAppletException.h"
-#include "TunnelFileTransport.h"
+#include "stolvex/CallbackTransport.h"
+#include "stolvex/ChecksumApplet.h"
+#include "stolvex/ChecksumAppletException.h"
+#include "stolvex/ConfigurationApplet.h"
+#include "stolvex/ConfigurationAppletException.h"
+#include "stolvex/TunnelFileTransport.h"
 
 #include <gtest/gtest.h>
 

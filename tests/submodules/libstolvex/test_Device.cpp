@@ -12,9 +12,9 @@
 
 #include "ChipDeviceFixture.h"
 #include "FdCapture.h"
-#include "Logger.h"
-#include "StolvexApplet.h"
-#include "StolvexAppletException.h"
+#include "stolvex/Logger.h"
+#include "stolvex/StolvexApplet.h"
+#include "stolvex/StolvexAppletException.h"
 
 using namespace chiptest;
 

@@ -9,7 +9,7 @@
 
 #include "ChipDeviceFixture.h"
 #include "FdCapture.h"
-#include "StolvexAppletException.h"
+#include "stolvex/StolvexAppletException.h"
 
 using namespace chiptest;
 

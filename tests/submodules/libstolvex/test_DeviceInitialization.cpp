@@ -8,8 +8,8 @@
 
 #include "ChipDeviceFixture.h"
 #include "FdCapture.h"
-#include "Logger.h"
-#include "StolvexAppletException.h"
+#include "stolvex/Logger.h"
+#include "stolvex/StolvexAppletException.h"
 
 using namespace chiptest;
 

@@ -9,8 +9,8 @@
 #include <limits>
 
 #include "ChipDeviceFixture.h"
-#include "RngHealthCheck.h"
-#include "StolvexAppletException.h"
+#include "stolvex/RngHealthCheck.h"
+#include "stolvex/StolvexAppletException.h"
 
 using namespace chiptest;
 

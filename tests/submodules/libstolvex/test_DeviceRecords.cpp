@@ -7,16 +7,16 @@
 #include <numeric>
 #include <stdexcept>
 
-#include "AccountParameters.h"
-#include "AdditionalInitInformation.h"
-#include "AdminTemplate.h"
-#include "AppletVersion.h"
-#include "DeviceInformation.h"
-#include "JournalParameters.h"
-#include "Lun2Str.h"
-#include "MasterKeysStore.h"
-#include "MemoryCardInfo.h"
-#include "PasswordPolicy.h"
+#include "stolvex/AccountParameters.h"
+#include "stolvex/AdditionalInitInformation.h"
+#include "stolvex/AdminTemplate.h"
+#include "stolvex/AppletVersion.h"
+#include "stolvex/DeviceInformation.h"
+#include "stolvex/JournalParameters.h"
+#include "stolvex/Lun2Str.h"
+#include "stolvex/MasterKeysStore.h"
+#include "stolvex/MemoryCardInfo.h"
+#include "stolvex/PasswordPolicy.h"
 
 namespace {
 
@@ -226,10 +226,10 @@ TEST(AppletVersionTest, FromAnswerAndText)
 
 TEST(Lun2StrTest, Names)
 {
-    EXPECT_EQ(Lun2Str.at(0), "Not available");
-    EXPECT_EQ(Lun2Str.at(1), "Dissconnect only");
-    EXPECT_EQ(Lun2Str.at(2), "Read only");
-    EXPECT_EQ(Lun2Str.at(3), "R/W");
+    EXPECT_EQ(stolvex::Lun2Str.at(0), "Not available");
+    EXPECT_EQ(stolvex::Lun2Str.at(1), "Dissconnect only");
+    EXPECT_EQ(stolvex::Lun2Str.at(2), "Read only");
+    EXPECT_EQ(stolvex::Lun2Str.at(3), "R/W");
 }
 
 // The storage records share the rules: exact length, all-0xFF is empty.

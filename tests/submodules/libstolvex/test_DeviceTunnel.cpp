@@ -8,9 +8,9 @@
 
 #include <chrono>
 
-#include "Device.h"
-#include "StolvexAppletException.h"
-#include "TunnelFileTransport.h"
+#include "stolvex/Device.h"
+#include "stolvex/StolvexAppletException.h"
+#include "stolvex/TunnelFileTransport.h"
 #include "testsupport/EmulatorProcess.h"
 #include "testsupport/TempVolume.h"
 

@@ -1,7 +1,7 @@
-#include "CardException.h"
-#include "ChecksumAppletException.h"
-#include "ConfigurationAppletException.h"
-#include "Remote2Exception.h"
+#include "stolvex/CardException.h"
+#include "stolvex/ChecksumAppletException.h"
+#include "stolvex/ConfigurationAppletException.h"
+#include "stolvex/Remote2Exception.h"
 
 #include <gtest/gtest.h>
 

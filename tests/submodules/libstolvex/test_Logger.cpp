@@ -1,5 +1,5 @@
-#include "DeviceUtils.h"
-#include "Logger.h"
+#include "stolvex/DeviceUtils.h"
+#include "stolvex/Logger.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "BaseApplet.h"
-#include "Card.h"
-#include "CardException.h"
-#include "ConfigurationApplet.h"
+#include "stolvex/BaseApplet.h"
+#include "stolvex/Card.h"
+#include "stolvex/CardException.h"
+#include "stolvex/ConfigurationApplet.h"
 
 #include <gtest/gtest.h>
 

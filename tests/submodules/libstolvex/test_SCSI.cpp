@@ -1,6 +1,6 @@
 #include "FdCapture.h"
-#include "Logger.h"
-#include "SCSI.h"
+#include "stolvex/Logger.h"
+#include "stolvex/SCSI.h"
 
 #include <gtest/gtest.h>
 

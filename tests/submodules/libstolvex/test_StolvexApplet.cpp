@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "CallbackTransport.h"
+#include "stolvex/CallbackTransport.h"
 #include "FdCapture.h"
-#include "SecureChannel.h"
-#include "StolvexApplet.h"
+#include "stolvex/SecureChannel.h"
+#include "stolvex/StolvexApplet.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "BaseApplet.h"
-#include "ConfigurationApplet.h"
-#include "ConfigurationAppletException.h"
+#include "stolvex/BaseApplet.h"
+#include "stolvex/ConfigurationApplet.h"
+#include "stolvex/ConfigurationAppletException.h"
 #include "FdCapture.h"
-#include "Logger.h"
+#include "stolvex/Logger.h"
 #include "TunnelDeviceFixture.h"
-#include "TunnelFileTransport.h"
+#include "stolvex/TunnelFileTransport.h"
 
 #include <gtest/gtest.h>
 

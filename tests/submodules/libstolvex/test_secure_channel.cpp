@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "SecureChannel.h"
+#include "stolvex/SecureChannel.h"
 #include "zkr_hmac.h"
 #include "zkr_magma.h"
 

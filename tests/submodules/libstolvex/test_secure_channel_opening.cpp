@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "SecureChannel.h"
+#include "stolvex/SecureChannel.h"
 
 using Bytes = std::vector<uint8_t>;
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "CallbackTransport.h"
-#include "Device.h"
-#include "Logger.h"
-#include "StolvexAppletException.h"
+#include "stolvex/CallbackTransport.h"
+#include "stolvex/Device.h"
+#include "stolvex/Logger.h"
+#include "stolvex/StolvexAppletException.h"
 
 #if STOLVEX_HAVE_CHIPEMU
 #include "chipemu/Chip.h"

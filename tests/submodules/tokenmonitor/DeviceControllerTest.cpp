@@ -1,5 +1,4 @@
-// Device.h first: its records have members named like Qt keywords.
-#include "Device.h"
+#include "stolvex/Device.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +7,8 @@
 
 #include <memory>
 
-#include "DeviceControllerNoDubles.h"
-#include "DeviceState.h"
+#include "tokenmonitor/DeviceControllerNoDubles.h"
+#include "tokenmonitor/DeviceState.h"
 #include "MonitorTestUtil.h"
 #include "testsupport/EmulatorProcess.h"
 #include "testsupport/TempVolume.h"

@@ -5,9 +5,9 @@
 
 #include <QSignalSpy>
 
-#include "DeviceFileWriterThread.h"
+#include "tokenmonitor/DeviceFileWriterThread.h"
 #include "MonitorTestUtil.h"
-#include "MountPointMonitor.h"
+#include "tokenmonitor/MountPointMonitor.h"
 
 using DeviceFile::DeviceSerialNumber;
 using DeviceFile::FilePath;

@@ -1,11 +1,10 @@
-// Device.h first: its records have members named like Qt keywords.
-#include "Device.h"
+#include "stolvex/Device.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
-#include "DeviceInfoBuilder.h"
+#include "tokenmonitor/DeviceInfoBuilder.h"
 #include "MonitorTestUtil.h"
 #include "testsupport/EmulatorProcess.h"
 #include "testsupport/TempVolume.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "UdevEventSource.h"
+#include "tokenmonitor/UdevEventSource.h"
 
 namespace fakeudev {
 

@@ -14,7 +14,7 @@
 #include <QCoreApplication>
 
 #include "FakeUdev.h"
-#include "MountPointDeviceDetails.h"
+#include "tokenmonitor/MountPointDeviceDetails.h"
 
 namespace testutil {
 

@@ -7,7 +7,7 @@
 
 #include "LibudevEventSource.h"
 #include "MonitorTestUtil.h"
-#include "MountPointMonitor.h"
+#include "tokenmonitor/MountPointMonitor.h"
 
 using MountPoint::DeviceDetails;
 using MountPoint::Monitor;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "MonitorTestUtil.h"
-#include "MountPointObserver.h"
+#include "tokenmonitor/MountPointObserver.h"
 
 using MountPoint::md_rt_object;
 using MountPoint::MountPointObserver;

@@ -1,5 +1,4 @@
-// Device.h first: its records have members named like Qt keywords.
-#include "Device.h"
+#include "stolvex/Device.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +11,11 @@
 #include <mutex>
 #include <thread>
 
-#include "CcidMonitor.h"
-#include "DeviceControllerNoDubles.h"
-#include "DeviceInfoBuilder.h"
+#include "tokenmonitor/CcidMonitor.h"
+#include "tokenmonitor/DeviceControllerNoDubles.h"
+#include "tokenmonitor/DeviceInfoBuilder.h"
 #include "MonitorTestUtil.h"
-#include "TokenMonitorThread.h"
+#include "tokenmonitor/TokenMonitorThread.h"
 #include "testsupport/EmulatorProcess.h"
 #include "testsupport/PcscEnv.h"
 #include "testsupport/TempVolume.h"

@@ -3,8 +3,8 @@
 #include <QSignalSpy>
 
 #include "MonitorTestUtil.h"
-#include "MountPointMonitor.h"
-#include "TokenMonitorThread.h"
+#include "tokenmonitor/MountPointMonitor.h"
+#include "tokenmonitor/TokenMonitorThread.h"
 
 using testutil::TempDir;
 using testutil::waitFor;

@@ -1,7 +1,6 @@
-// Device.h first: its records have members named like Qt keywords.
-#include "Device.h"
+#include "stolvex/Device.h"
 
-#include "CcidMonitor.h"
+#include "tokenmonitor/CcidMonitor.h"
 
 #include <pcsclite.h>
 #include <winscard.h>
@@ -14,8 +13,8 @@
 #include <ctime>
 #include <memory>
 
-#include "Logger.h"
-#include "Remote2Exception.h"
+#include "stolvex/Logger.h"
+#include "stolvex/Remote2Exception.h"
 
 namespace CCID {
 

@@ -1,0 +1,58 @@
+#pragma once
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "tokenmonitor/DeviceInfoBuilder.h"
+#include "tokenmonitor/TokenMonitorThread.h"
+
+class Device;
+
+// The registry of connected drives: one Device per serial number, and the
+// primary device the windows work with. Getters may be called from any
+// thread; the slot and the signals belong to the GUI thread.
+class DeviceControllerNoDubles : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kReaderGraceMs = 100;
+
+    static DeviceControllerNoDubles* instance(QObject* parent = nullptr);
+
+    explicit DeviceControllerNoDubles(QObject* parent = nullptr);
+    ~DeviceControllerNoDubles() override;
+
+    std::string getPrimaryDeviceName();
+    std::string getPrimaryDeviceSerialNumber();
+    std::shared_ptr<Device> getPrimaryDevice() const;
+    bool deviceIsConnected();
+    bool isValid(const std::shared_ptr<Device>& device);
+    std::shared_ptr<Device> getDeviceBySerialNumber(const std::string& serial) const;
+    std::list<std::string> getConnectedDevices();
+
+public Q_SLOTS:
+    void on_TokenMonitorThreadEvent(TokenMonitorThread::Event event, TokenMonitorThread::Mod detectionMode,
+                                    QString deviceName, QString serial);
+
+Q_SIGNALS:
+    void sig_currDevChoised();
+    void sig_currDevDisconnected();
+
+private:
+    void ProcessPendingConnections();
+    void CheckSpecificsAndConnectDevice(const InfoBuilderDevObj& object);
+    void onConnectToken(InfoBuilderDevObj object);
+    void onDisconnectToken(InfoBuilderDevObj object);
+    void remTokenFromStore(InfoBuilderDevObj object);
+    void setPrimaryDevice();
+
+    std::string m_primaryDeviceName;
+    std::unordered_map<std::string, std::shared_ptr<Device>> m_store;
+    mutable std::mutex m_storeLock;
+    QList<InfoBuilderDevObj> m_pending;
+};

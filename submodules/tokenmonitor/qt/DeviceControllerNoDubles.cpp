@@ -182,12 +182,16 @@ void DeviceControllerNoDubles::onConnectToken(InfoBuilderDevObj object)
     const std::string name = object.name.toUtf8().toStdString();
     const std::string serial = object.serial.toUtf8().toStdString();
     SX_LOG(SX_LOG_INFO, "CONNECT [%s]", name.c_str());
+    storeDevice(std::make_shared<Device>(object.transport, name, serial), serial);
+}
+
+void DeviceControllerNoDubles::storeDevice(std::shared_ptr<Device> device, const std::string& serial)
+{
     bool chosen = false;
     {
         std::lock_guard<std::mutex> lock(m_storeLock);
-        auto device = std::make_shared<Device>(object.transport, name, serial);
         m_store[serial] = device;
-        SX_LOG(SX_LOG_INFO, "[%s] The Device added to Store", name.c_str());
+        SX_LOG(SX_LOG_INFO, "[%s] The Device added to Store", device->name.c_str());
         if (m_primaryDeviceName.empty()) {
             m_primaryDeviceName = device->name;
             chosen = true;
@@ -195,6 +199,18 @@ void DeviceControllerNoDubles::onConnectToken(InfoBuilderDevObj object)
     }
     if (chosen)
         Q_EMIT sig_currDevChoised();
+}
+
+void DeviceControllerNoDubles::attachDevice(std::shared_ptr<Device> device, const std::string& serial)
+{
+    storeDevice(std::move(device), serial);
+}
+
+void DeviceControllerNoDubles::detachDevice(const std::string& name)
+{
+    InfoBuilderDevObj object;
+    object.name = QString::fromStdString(name);
+    onDisconnectToken(object);
 }
 
 void DeviceControllerNoDubles::onDisconnectToken(InfoBuilderDevObj object)

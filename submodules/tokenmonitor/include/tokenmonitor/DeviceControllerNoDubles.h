@@ -35,6 +35,12 @@ public:
     std::shared_ptr<Device> getDeviceBySerialNumber(const std::string& serial) const;
     std::list<std::string> getConnectedDevices();
 
+    // Test hooks: a Device built by the caller (for example over an
+    // in-process chip) enters and leaves the store as a monitored arrival
+    // and departure would, with the same signals.
+    void attachDevice(std::shared_ptr<Device> device, const std::string& serial);
+    void detachDevice(const std::string& name);
+
 public Q_SLOTS:
     void on_TokenMonitorThreadEvent(TokenMonitorThread::Event event, TokenMonitorThread::Mod detectionMode,
                                     QString deviceName, QString serial);
@@ -47,6 +53,7 @@ private:
     void ProcessPendingConnections();
     void CheckSpecificsAndConnectDevice(const InfoBuilderDevObj& object);
     void onConnectToken(InfoBuilderDevObj object);
+    void storeDevice(std::shared_ptr<Device> device, const std::string& serial);
     void onDisconnectToken(InfoBuilderDevObj object);
     void remTokenFromStore(InfoBuilderDevObj object);
     void setPrimaryDevice();

@@ -219,6 +219,7 @@ TEST_F(ChecksumsFile, ApplicationPassesOnlyWhenEveryEntryMatches)
         {"first right, last wrong", {aOk, bBad}, false, "b.bin", hexOf("bbb")},
         {"missing file", {"gone.bin:" + hexOf("")}, false, "gone.bin", ""},
         {"missing file before a good one", {"gone.bin:" + hexOf(""), aOk}, false, "gone.bin", ""},
+        {"a folder", {".:" + hexOf("")}, false, ".", ""},
         {"lower-case reference", {"a.bin:" + QString::fromStdString(hexOf("aaa")).toLower().toStdString()}, false,
          "a.bin", hexOf("aaa")},
         {"no entry", {}, false, "", ""},

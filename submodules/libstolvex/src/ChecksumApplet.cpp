@@ -21,10 +21,8 @@ ChecksumApplet::~ChecksumApplet() = default;
 
 void ChecksumApplet::select()
 {
-    std::vector<uint8_t> command = {0x00, 0xA4, 0x04, 0x00, static_cast<uint8_t>(AID.size())};
-    command.insert(command.end(), AID.begin(), AID.end());
     std::vector<uint8_t> answer;
-    send(command, answer);
+    send(selectCommand(AID), answer);
     m_checksum = answer;
 }
 

@@ -71,17 +71,6 @@ std::string hexBytes(const uint8_t *p, std::size_t n)
     return s;
 }
 
-// Overwrites a command buffer on every way out of its scope.
-struct WipeOnExit {
-    std::vector<uint8_t> &buf;
-    bool active;
-    ~WipeOnExit()
-    {
-        if (active)
-            stolvex::secureWipe(buf);
-    }
-};
-
 uint32_t firstWordOf(const std::vector<uint8_t> &answer, const char *what)
 {
     if (answer.size() < 4)
@@ -169,7 +158,7 @@ void StolvexApplet::send(const Bytes &command, Bytes &answer)
         SX_LOG(SX_LOG_DEBUG, "capdu data: %s", hexBytes(command.data(), command.size()).c_str());
 
     Bytes wire;
-    WipeOnExit wipeWire{wire, true};
+    stolvex::WipeGuard wipeWire(wire, true);
     if (secure) {
         wire = m_channel.encrypt(command);
         if (wire.empty())
@@ -181,7 +170,7 @@ void StolvexApplet::send(const Bytes &command, Bytes &answer)
     }
 
     Bytes raw;
-    WipeOnExit wipeRaw{raw, secretAnswer};
+    stolvex::WipeGuard wipeRaw(raw, secretAnswer);
     BaseApplet::send(secure ? wire : command, raw);
     if (raw.size() < 2)
         throw std::runtime_error("The answer carries no status word");
@@ -216,7 +205,7 @@ StolvexApplet::Bytes StolvexApplet::command(uint8_t p1, uint8_t p2, const Bytes 
     if (natural > 0xFF)
         throw std::length_error("Command data too long for a one-byte Lc");
     Bytes apdu;
-    WipeOnExit wipe{apdu, kind == Data::Secret};
+    stolvex::WipeGuard wipe(apdu, kind == Data::Secret);
     apdu.reserve(5 + natural);
     apdu.push_back(0x80);
     apdu.push_back(0xA6);
@@ -297,7 +286,7 @@ StolvexApplet::Bytes StolvexApplet::writeInternalDevice(uint16_t offset, const B
     Bytes payload;
     stolvex::appendU16LE(payload, offset);
     payload.insert(payload.end(), data.begin(), data.end());
-    WipeOnExit wipe{payload, true};
+    stolvex::WipeGuard wipe(payload, true);
     return command(0x10, 0x0A, payload, -1, Data::Secret);
 }
 StolvexApplet::Bytes StolvexApplet::setTunnelingSupport(const Bytes &lunAndFlag)

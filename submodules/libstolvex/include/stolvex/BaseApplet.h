@@ -39,6 +39,8 @@ public:
 
     // SELECT by AID: 00 A4 04 00 Lc AID, answer dropped (status-word errors
     // surface through the applet's send).
+    // 00 A4 04 00 Lc AID.
+    static std::vector<uint8_t> selectCommand(const std::vector<uint8_t>& aid);
     void select(const std::vector<uint8_t>& aid);
     virtual void select() = 0;
 

@@ -97,7 +97,7 @@ void BaseApplet::sendByCCID(const std::vector<uint8_t>& command, std::vector<uin
         throw std::runtime_error("No answer from the device");
     if (received.size() < 2)
         throw std::runtime_error("Answer without a status word");
-    const int sw = received[received.size() - 2] << 8 | received[received.size() - 1];
+    const int sw = BaseApplet::statusWord(received);
     if (sw != 0x9000)
         throwAppletException(sw);
     answer = std::move(received);

@@ -31,7 +31,7 @@ void ChecksumApplet::send(const std::vector<uint8_t>& command, std::vector<uint8
     BaseApplet::send(command, answer);
     if (answer.size() < 2)
         throw ChecksumAppletException(0xFFFF);
-    const int sw = answer[answer.size() - 2] << 8 | answer[answer.size() - 1];
+    const int sw = BaseApplet::statusWord(answer);
     if (answer.size() > 2)
         answer.resize(answer.size() - 2);
     if (sw == 0x9000)

@@ -9,7 +9,8 @@
 #include <algorithm>
 
 #include "core/text_validator.h"
-#include "stolvex/SecureBuffer.h"
+#include "core/zkr_rng_clear_wrapper.h"
+#include "stolvex/Wipe.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ public:
     {
         QByteArray utf8 = text.toUtf8();
         m_bytes = TextEncodingConverter::toWin1251(utf8.constData(), static_cast<std::size_t>(utf8.size()));
-        stolvex::secureWipe(utf8.data(), static_cast<std::size_t>(utf8.size()));
+        zkr_rng_clear_wrapper(utf8);
     }
     ~Win1251Text() { stolvex::secureWipe(m_bytes); }
     Win1251Text(const Win1251Text&) = delete;
@@ -31,14 +32,6 @@ public:
 private:
     std::vector<uint8_t> m_bytes;
 };
-
-// Only for strings this file owns alone: data() on a shared string would
-// wipe a fresh copy and leave the original.
-void wipe(QString& s)
-{
-    if (!s.isEmpty())
-        stolvex::secureWipe(s.data(), static_cast<std::size_t>(s.size()) * sizeof(QChar));
-}
 
 const QTextCodec* cp1251()
 {
@@ -79,7 +72,7 @@ QString filtered(const QString& text)
         if (acceptedUnit(unit))
             kept.append(unit);
     if (kept.size() == text.size()) {
-        wipe(kept);
+        zkr_rng_clear_wrapper(kept);
         return QString();
     }
     return kept;

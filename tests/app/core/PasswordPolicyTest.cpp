@@ -15,8 +15,6 @@
 
 #include <cctype>
 
-#include "AppTestMain.h"
-
 using namespace SXPasswordPolicies;
 using Bytes = std::vector<uint8_t>;
 
@@ -159,12 +157,7 @@ TEST(LangPolicyText, TableFollowsSystemLanguage)
     EXPECT_EQ(Text4Policy[static_cast<policy>(8)], QString());
 }
 
-class InputFilter : public ::testing::Test {
-protected:
-    void SetUp() override { ensureTestApplication(); }
-};
-
-TEST_F(InputFilter, LineEditRefusesCharactersOutsideTheAlphabets)
+TEST(InputFilter, LineEditRefusesCharactersOutsideTheAlphabets)
 {
     QLineEdit line;
     attachCP1251Filter(&line);
@@ -194,7 +187,7 @@ TEST_F(InputFilter, LineEditRefusesCharactersOutsideTheAlphabets)
     EXPECT_EQ(pasted.cursorPosition(), 4);
 }
 
-TEST_F(InputFilter, TextEditsAreFilteredAndOtherWidgetsLeftAlone)
+TEST(InputFilter, TextEditsAreFilteredAndOtherWidgetsLeftAlone)
 {
     QTextEdit rich;
     QPlainTextEdit plain;

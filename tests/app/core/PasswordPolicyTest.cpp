@@ -182,9 +182,13 @@ TEST(InputFilter, LineEditRefusesCharactersOutsideTheAlphabets)
     // A paste keeps what is allowed and puts the cursor at the end.
     QLineEdit pasted;
     attachCP1251Filter(&pasted);
+    pasted.insert(QStringLiteral(" "));
+    EXPECT_EQ(pasted.text(), QString());
     pasted.insert(QStringLiteral("ab cd"));
     EXPECT_EQ(pasted.text(), QStringLiteral("abcd"));
     EXPECT_EQ(pasted.cursorPosition(), 4);
+    pasted.insert(QString::fromUtf8("\xF0\x9F\x98\x80" "e" "\xCC\x81")); // a pair of surrogates, e with a combining accent
+    EXPECT_EQ(pasted.text(), QStringLiteral("abcde"));
 }
 
 TEST(InputFilter, TextEditsAreFilteredAndOtherWidgetsLeftAlone)

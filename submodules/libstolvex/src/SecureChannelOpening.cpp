@@ -3,8 +3,6 @@
 
 #include "stolvex/SecureChannel.h"
 
-#if __has_include("zkr_sespake.h")
-
 #include <cstring>
 
 #include "zkr_ecc.h"
@@ -125,13 +123,3 @@ std::exception_ptr SecureChannel::establish(const SecureChannelSettings &setting
         release();
     return failure;
 }
-
-#else // the engine's SESPAKE client is not part of this build yet
-
-std::exception_ptr SecureChannel::establish(const SecureChannelSettings &, const uint8_t *, size_t)
-{
-    release();
-    return std::make_exception_ptr(SespakeError("Fail initialize SESPAKE context", ZKR_NOT_SUPPORTED));
-}
-
-#endif

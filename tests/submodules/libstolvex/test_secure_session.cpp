@@ -14,7 +14,6 @@
 #include "stolvex/Logger.h"
 #include "stolvex/StolvexAppletException.h"
 
-#if STOLVEX_HAVE_CHIPEMU
 #include "chipemu/Chip.h"
 
 using Bytes = std::vector<uint8_t>;
@@ -471,4 +470,3 @@ TEST(DeviceSession, NoSecretInAnyLogLineAtDebugLevel)
     }
 }
 
-#endif // STOLVEX_HAVE_CHIPEMU

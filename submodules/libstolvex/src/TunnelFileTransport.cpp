@@ -54,12 +54,12 @@ bool TunnelFileTransport::exchange(const std::vector<uint8_t>& command, std::vec
     // The frames hold the command and the answer in the clear: wipe them on every path.
     std::vector<uint8_t> frame = fs_tunel_obj(command, fs_tunel_obj::send).data();
     stolvex::WipeGuard frameWipe(frame);
-    if (frame.size() > static_cast<size_t>(SECTOR_SIZE)) {
+    if (frame.size() > static_cast<size_t>(kSectorSize)) {
         UnixFIOHelpers::CloseFileHandler(fd);
         SX_LOG(SX_LOG_ERROR, "Command too large for sector");
         return false;
     }
-    if (!UnixFIOHelpers::WriteToFile(fd, frame.data(), frame.size(), SECTOR_OFFSET, SECTOR_SIZE)) {
+    if (!UnixFIOHelpers::WriteToFile(fd, frame.data(), frame.size(), kSectorOffset, kSectorSize)) {
         UnixFIOHelpers::CloseFileHandler(fd);
         return false;
     }
@@ -68,7 +68,7 @@ bool TunnelFileTransport::exchange(const std::vector<uint8_t>& command, std::vec
     std::vector<uint8_t> sector;
     stolvex::WipeGuard sectorWipe(sector);
     for (unsigned poll = 0; poll < m_settings.maxPolls; ++poll) {
-        if (!UnixFIOHelpers::ReadFromFile(fd, sector, SECTOR_OFFSET, SECTOR_SIZE)) {
+        if (!UnixFIOHelpers::ReadFromFile(fd, sector, kSectorOffset, kSectorSize)) {
             UnixFIOHelpers::CloseFileHandler(fd);
             SX_LOG(SX_LOG_ERROR, "Error where reading data from file");
             return false;

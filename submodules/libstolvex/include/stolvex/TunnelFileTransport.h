@@ -45,6 +45,7 @@ public:
     static ApduTransportFactory factory(const Settings& settings);
 
 private:
+    std::string m_mountPoint;
     std::string m_filePath;
     Settings m_settings;
 };

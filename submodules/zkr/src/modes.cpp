@@ -59,11 +59,11 @@ ZkrRet ctr_update(void* context, zkr_engine* e, const uint8_t* in, size_t length
     out += k;
     length -= k;
 
-    // Magma on the vector path: all whole segments in one pass, counter 0
+    // A Magma engine on the vector path: all whole segments in one pass, counter 0
     // read as a number; a last partial segment takes one key-stream block
     // from the same code, so no block goes through the tables.
     if (n == 8 && s == 8 && length && (!c->key_meshing || c->key_meshing == nullkm_count) &&
-        zkr_detail::magma_is_engine(e) && zkr_detail::magma_vector_selected()) {
+        zkr_detail::magma_is_engine(e) && zkr_detail::magma_engine_vector(e)) {
         const size_t blocks = length / 8;
         uint64_t counter = __builtin_bswap64(load_u64(c->counters));
         if (blocks) zkr_detail::magma_ctr_vector(e->enc_keys, counter, in, out, blocks);

@@ -28,7 +28,7 @@ void displayOneButtonMessage(const QString& title, const QString& header, const 
 
 MessageDialog::MessageDialog(const QString& title, const QString& header, const QString& details, ICO icon,
                              const std::vector<MessageDialogButton*>& buttons, QWidget* parent)
-    : QDialog(parent), ui(new Ui_MessageDialog)
+    : BaseDialog(parent), ui(new Ui_MessageDialog)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);

@@ -6,15 +6,15 @@
 
 #include <vector>
 
-#include <QDialog>
 #include <QPointer>
 #include <QString>
 
+#include "ui/BaseDialog.h"
 #include "ui/MessageDialogButton.h"
 
 class Ui_MessageDialog;
 
-class MessageDialog : public QDialog {
+class MessageDialog : public BaseDialog {
     Q_OBJECT
 
 public:

@@ -5,7 +5,7 @@
 #include "ui_MessageFBox.h"
 
 MessageFBox::MessageFBox(const QString& text, QWidget* parent, Type type)
-    : QDialog(parent), ui(new Ui_MessageBox), m_type(type)
+    : BaseDialog(parent), ui(new Ui_MessageBox), m_type(type)
 {
     m_titles = {tr("Information"), tr("Confirmation"), tr("Success"), tr("Error"), tr("Warning")};
     for (MessageICO key : {MessageICO::Info, MessageICO::Question, MessageICO::Success, MessageICO::Error,

@@ -2,14 +2,15 @@
 // one OK button that accepts. Build it, exec() it, destroy it.
 #pragma once
 
-#include <QDialog>
 #include <QPixmap>
 #include <QString>
 #include <QVector>
 
+#include "ui/BaseDialog.h"
+
 class Ui_MessageBox;
 
-class MessageFBox : public QDialog {
+class MessageFBox : public BaseDialog {
     Q_OBJECT
     // The box's Type, for tests and tools that answer boxes.
     Q_PROPERTY(int messageType READ messageType)

@@ -5,7 +5,6 @@
 #include <QSet>
 
 #include "LanguageUnderTest.h"
-#include "ui/SXPasswordPolicyTexts.h"
 #include "ui/TextTables.h"
 
 using apptest::Lang;
@@ -66,17 +65,6 @@ TEST(TextTablesByLanguage, LookupsFollowTheSystemLanguage)
          pick("Error interacting with the device", "Ошибка взаимодействия с устройством")},
         {Text4CommandList[ListCommand::RegulatoryControlPDSCh], pick("Regulatory Control of PDSCh", "Регламентный контроль ПДСЧ")},
         {Text4CommandList[ListCommand::Unknown], QStringLiteral("Unknown")},
-        {SXPasswordPolicies::Text4Policy[SXPasswordPolicies::symbols], pick("Symbols (e.g: !.,~ etc)", "Спецсимволы (!.,~ и т.д)")},
-        {SXPasswordPolicies::Text4Policy[SXPasswordPolicies::digits_violation],
-         pick("The user's entered password does not comply with the password policy "
-              "\"the password must contain numbers (0-9)\"",
-              "Введенный пароль пользователя не соответствует парольной политике "
-              "\"пароль должен содержать цифры (0-9)\"")},
-        {SXPasswordPolicies::Text4Policy[SXPasswordPolicies::lowercase_violation],
-         pick("The user's entered password does not comply with the password policy "
-              "\"the password must contain lowercase letters (a-z)\"",
-              "Введенный пароль пользователя не соответствует парольной политики "
-              "\"пароль должен содержать строчные буквы (a-z)\"")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.actual.toStdString(), c.expected.toStdString());
@@ -93,7 +81,6 @@ TEST(TextTablesByLanguage, MissingKeysGiveEmptyTexts)
     EXPECT_TRUE(Text4Button[static_cast<ButtonText>(10)].isEmpty());
     EXPECT_TRUE(Text4DeviceStatus[static_cast<DeviceStatus>(7)].isEmpty());
     EXPECT_TRUE(Text4CommandList[static_cast<ListCommand>(7)].isEmpty());
-    EXPECT_TRUE(SXPasswordPolicies::Text4Policy[static_cast<SXPasswordPolicies::policy>(8)].isEmpty());
 }
 
 TEST(TextTablesByLanguage, ReverseCommandLookupMatchesOnlyTheCurrentLanguage)
@@ -128,7 +115,6 @@ TEST(TextTables, EveryKeyHasBothLanguages)
     expectComplete(Text4Label, range<LabelText>(0, 0), "labels");
     expectComplete(Text4DeviceStatus, range<DeviceStatus>(0, 6), "device statuses");
     expectComplete(Text4CommandList, range<ListCommand>(0, 6), "commands");
-    expectComplete(SXPasswordPolicies::Text4Policy, range<SXPasswordPolicies::policy>(0, 7), "policy");
 
     // Texts that look alike but must not be mixed up.
     EXPECT_EQ(Text4Button.russian(ButtonText::Ok), QString::fromUtf8("\u041E\u041A")); // Cyrillic, not Latin

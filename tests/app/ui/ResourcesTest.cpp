@@ -94,6 +94,22 @@ TEST(Resources, EveryTranslationLoads)
     // The English file carries the texts that read differently in English.
     EXPECT_EQ(en.translate("MessageBox", "Dialog"), QStringLiteral("Message"));
     EXPECT_EQ(en.translate("MessageBox", "Носитель разблокирован"), QStringLiteral("Device unlocked"));
+    struct Correction {
+        const char* context;
+        const char* source;
+        const char* english;
+    } corrections[] = {
+        {"SigninDialog", "Dialog", "Sign In"},
+        {"JournalEraseDialog", "Cancle", "Cancel"},
+        {"JournalExportDialog", "Export of journal", "Export of event log"},
+        {"ShowTokenInfoDialog", "Просмотр носителя", "Show Token Info"},
+        {"MainWindow", "Journal", "Event log"},
+        {"MainWindow", "Successful", "Success"},
+    };
+    for (const Correction& c : corrections)
+        EXPECT_EQ(en.translate(c.context, c.source).toStdString(), std::string(c.english)) << c.context;
+    // A text that reads the same in English is not in the English file.
+    EXPECT_TRUE(en.translate("MessageFBox", "Warning").isEmpty());
     EXPECT_EQ(ru.translate("MessageFBox", "Warning"), QString::fromUtf8("Предупреждение"));
     EXPECT_EQ(qtRu.translate("QPlatformTheme", "Cancel"), QString::fromUtf8("Отмена"));
 }

@@ -1,11 +1,12 @@
 #include "ui/ErrorHandlerUtils.h"
 
-#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
 #include "stolvex/Logger.h"
 #include "stolvex/StolvexAppletException.h"
+#include "ui/MessageFBox.h"
+#include "ui/TextTables.h"
 
 void ErrorHandlerUtils::implementHandleChildError(QWidget* widget)
 {
@@ -32,7 +33,7 @@ bool ErrorHandlerUtils::handleAppletException(const std::exception& e, QWidget* 
     if (!applet)
         return false;
     const QString code = QString::number(applet->code);
-    const QString text; // TODO user text table
+    const QString text = AppletExceptionToUser::errorsInstance[applet->code];
     SX_LOG(SX_LOG_WARNING, "BaseWindow handled AppletException(code %s): %s", code.toUtf8().constData(),
            text.toUtf8().constData());
     showErrorBox(text, parent);
@@ -41,6 +42,6 @@ bool ErrorHandlerUtils::handleAppletException(const std::exception& e, QWidget* 
 
 void ErrorHandlerUtils::showErrorBox(const QString& text, QWidget* parent)
 {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Ok, parent);
+    MessageFBox box(text, parent, MessageFBox::Error);
     box.exec();
 }

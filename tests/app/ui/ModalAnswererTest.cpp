@@ -146,6 +146,19 @@ TEST(ModalAnswerer, FailsInsteadOfHanging)
         EXPECT_FALSE(answerer.records().at(1).expected);
     }
     {
+        // A press that leaves the box open, unannounced: closed after the
+        // stuck timeout instead of blocking exec() for good.
+        QDialog d;
+        auto* idle = new QPushButton("Idle", &d);
+        (void)idle;
+        ModalAnswerer answerer({ModalAnswer::text("Idle")});
+        answerer.setStuckTimeout(100);
+        EXPECT_EQ(d.exec(), QDialog::Rejected);
+        EXPECT_FALSE(answerer.finish(200));
+        ASSERT_EQ(answerer.records().size(), 2);
+        EXPECT_EQ(answerer.records().at(1).error, "still open long after its answer");
+    }
+    {
         // A box that never comes: a bounded wait.
         ModalAnswerer answerer({ModalAnswer::accept()});
         EXPECT_FALSE(answerer.finish(50));

@@ -133,10 +133,22 @@ void ModalAnswerer::expect(const QList<ModalAnswer>& answers)
 
 bool ModalAnswerer::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Show && watched->isWidgetType()
-        && static_cast<QWidget*>(watched)->isWindow())
+    if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
+        // Shown (again): a new box to answer.
+        const int i = answeredIndex(static_cast<QWidget*>(watched));
+        if (i >= 0)
+            m_answered.removeAt(i);
         QTimer::singleShot(0, this, &ModalAnswerer::poll);
+    }
     return false;
+}
+
+int ModalAnswerer::answeredIndex(const QWidget* box) const
+{
+    for (int i = 0; i < m_answered.size(); ++i)
+        if (m_answered.at(i).box == box)
+            return i;
+    return -1;
 }
 
 QWidget* ModalAnswerer::findBox() const
@@ -144,24 +156,39 @@ QWidget* ModalAnswerer::findBox() const
     QWidget* box = QApplication::activeModalWidget();
     if (!box) {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && isBoxClass(w) && !(w == m_lastBox && !m_lastStaysOpen)) {
-                box = w;
-                break;
-            }
+            if (w->isVisible() && isBoxClass(w) && answeredIndex(w) < 0)
+                return w;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && isBoxClass(w))
+                return w;
     }
-    if (!box || !box->isVisible())
-        return nullptr;
-    if (box == m_lastBox && !m_lastStaysOpen)
-        return nullptr; // pressed already, still closing
-    return box;
+    return box && box->isVisible() ? box : nullptr;
 }
 
 void ModalAnswerer::poll()
 {
     if (m_busy)
         return;
-    if (QWidget* box = findBox())
-        answer(box);
+    for (int i = m_answered.size() - 1; i >= 0; --i)
+        if (!m_answered.at(i).box || !m_answered.at(i).box->isVisible())
+            m_answered.removeAt(i);
+    QWidget* box = findBox();
+    if (!box)
+        return;
+    const int i = answeredIndex(box);
+    if (i >= 0) {
+        // Pressed already: closing, or waiting on what the press started.
+        if (m_answered.at(i).since.elapsed() < m_stuckMs)
+            return;
+        m_answered.removeAt(i);
+        ModalRecord record;
+        record.className = QString::fromLatin1(box->metaObject()->className());
+        record.title = box->windowTitle();
+        record.expected = false;
+        rejectBox(box, record, QStringLiteral("still open long after its answer"));
+        return;
+    }
+    answer(box);
 }
 
 void ModalAnswerer::answer(QWidget* box)
@@ -207,8 +234,11 @@ void ModalAnswerer::answer(QWidget* box)
         break;
     }
 
-    m_lastBox = box;
-    m_lastStaysOpen = a.staysOpen;
+    if (!a.staysOpen) {
+        Answered entry{box, {}};
+        entry.since.start();
+        m_answered << entry;
+    }
     m_busy = true;
     if (target) {
         record.pressed = caption(target).isEmpty() ? target->objectName() : caption(target);
@@ -240,8 +270,9 @@ void ModalAnswerer::rejectBox(QWidget* box, ModalRecord& record, const QString& 
     record.error = why;
     record.pressed = QStringLiteral("reject()");
     m_records << record;
-    m_lastBox = box;
-    m_lastStaysOpen = false;
+    Answered entry{box, {}};
+    entry.since.start();
+    m_answered << entry;
     m_busy = true;
     QPointer<QWidget> w(box);
     QMetaObject::invokeMethod(this, [this, w] {

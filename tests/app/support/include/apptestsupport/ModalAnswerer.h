@@ -4,9 +4,10 @@
 // that opens them. A zero-delay timer (and a show-event hook) finds the active
 // modal widget (QApplication::activeModalWidget, or any visible QMessageBox,
 // MessageFBox or MessageDialog), records what it shows and presses the chosen
-// button. Boxes beyond the expected ones, and boxes whose button cannot be
-// found, are recorded as errors and rejected (closed), so the code under test
-// never hangs. finish() waits a bounded time for every expected box.
+// button. Boxes beyond the expected ones, boxes whose button cannot be found
+// and boxes still open long after their answer (see setStuckTimeout) are
+// recorded as errors and rejected (closed), so the code under test never
+// hangs. finish() waits a bounded time for every expected box.
 //
 //     apptest::ModalAnswerer answerer({apptest::ModalAnswer::accept()});
 //     someWindow.doSomethingThatAsks();
@@ -16,6 +17,7 @@
 // GUI thread only.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -79,6 +81,10 @@ public:
     const QList<ModalRecord>& records() const { return m_records; }
     // Number of expected answers not given yet.
     int pending() const { return m_answers.size(); }
+    // A box still on screen this long after its answer (not keepOpen) is
+    // rejected as an error. Default 10 s; raise it for a dialog that stays
+    // up while slow work started by the press runs.
+    void setStuckTimeout(int ms) { m_stuckMs = ms; }
     // Every record and error in one readable text, for test messages.
     QString report() const;
 
@@ -86,18 +92,24 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct Answered {
+        QPointer<QWidget> box;
+        QElapsedTimer since;
+    };
+
     void poll();
     QWidget* findBox() const;
+    int answeredIndex(const QWidget* box) const;
     void answer(QWidget* box);
     void rejectBox(QWidget* box, ModalRecord& record, const QString& why);
 
     QList<ModalAnswer> m_answers;
     QList<ModalRecord> m_records;
     QTimer* m_timer;
-    // The box last pressed: ignored while it is still on screen, unless the
-    // press was expected to leave it open.
-    QPointer<QWidget> m_lastBox;
-    bool m_lastStaysOpen = false;
+    // Boxes pressed and still on screen (an outer box stays up while the box
+    // its button opened is answered); forgotten when shown again.
+    QList<Answered> m_answered;
+    int m_stuckMs = 10000;
     bool m_busy = false; // a press is queued
 };
 

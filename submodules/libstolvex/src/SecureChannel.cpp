@@ -20,17 +20,7 @@ void putCounter(uint8_t *out, uint32_t counter)
         out[i] = static_cast<uint8_t>(counter >> (8 * i));
 }
 
-void wipeRandom(void *p, size_t n)
-{
-    secureChannelWipe(p, n);
-}
-
 } // namespace
-
-void secureChannelWipe(void *p, size_t n) noexcept
-{
-    stolvex::secureWipe(p, n);
-}
 
 // Everything one protection or unprotection keys or derives, kept together
 // so that it is overwritten with one random wipe when the call ends.
@@ -43,22 +33,6 @@ struct SecureChannel::Scratch
     uint8_t mac[MAGMA_BLOCK];
 };
 
-namespace {
-// Overwrites a block with random bytes when the scope ends, on every path.
-class WipeOnExit
-{
-public:
-    WipeOnExit(void *p, size_t n) : m_p(p), m_n(n) {}
-    ~WipeOnExit() { wipeRandom(m_p, m_n); }
-    WipeOnExit(const WipeOnExit &) = delete;
-    WipeOnExit &operator=(const WipeOnExit &) = delete;
-
-private:
-    void *m_p;
-    size_t m_n;
-};
-} // namespace
-
 SecureChannel::SecureChannel()
 {
     zkr_explicit_zeromem(&m_keys, sizeof(m_keys));
@@ -67,7 +41,7 @@ SecureChannel::SecureChannel()
 SecureChannel::~SecureChannel()
 {
     m_established = false;
-    wipeRandom(&m_keys, sizeof(m_keys));
+    stolvex::secureWipe(&m_keys, sizeof(m_keys));
 }
 
 void SecureChannel::release()
@@ -106,7 +80,7 @@ ZkrRet SecureChannel::updateKeys()
         if (rc == ZKR_SUCCESS)
             std::memcpy(m_keys.mac, derived, KEY_SIZE);
     }
-    wipeRandom(derived, sizeof(derived));
+    stolvex::secureWipe(derived, sizeof(derived));
     return rc;
 }
 
@@ -121,14 +95,14 @@ void SecureChannel::advanceCounter()
 size_t SecureChannel::encrypt_capdu(uint8_t *buf, size_t length)
 {
     Scratch scratch;
-    WipeOnExit wiper(&scratch, sizeof(scratch));
+    stolvex::WipeGuard wiper(&scratch, sizeof(scratch));
     return protect(buf, length, scratch);
 }
 
 size_t SecureChannel::decrypt_rapdu(uint8_t *buf, size_t length)
 {
     Scratch scratch;
-    WipeOnExit wiper(&scratch, sizeof(scratch));
+    stolvex::WipeGuard wiper(&scratch, sizeof(scratch));
     return unprotect(buf, length, scratch);
 }
 
@@ -186,7 +160,7 @@ size_t SecureChannel::protect(uint8_t *buf, size_t length, Scratch &s)
     }
     if (rc != ZKR_SUCCESS) {
         // Never leave a half-protected command (it may hold a password).
-        wipeRandom(buf, L + 5);
+        stolvex::secureWipe(buf, L + 5);
         return 0;
     }
 
@@ -238,9 +212,9 @@ size_t SecureChannel::unprotect(uint8_t *buf, size_t n, Scratch &s)
     if (rc == ZKR_SUCCESS)
         rc = zkr_omac1_sign_s(&s.omac, &s.engine, s.mac, MAC_SIZE);
 
-    if (rc != ZKR_SUCCESS || !zkr_ct_equal(s.mac, received, MAC_SIZE)) {
+    if (rc != ZKR_SUCCESS || !stolvex::constantTimeEqual(s.mac, received, MAC_SIZE)) {
         // What failed to verify is not data: leave nothing readable behind.
-        wipeRandom(buf, n);
+        stolvex::secureWipe(buf, n);
         return 0;
     }
     return dataLength + 2;
@@ -259,7 +233,7 @@ struct SecureChannel::Work
         if (length > 0)
             std::memcpy(bytes, input, length);
     }
-    ~Work() { wipeRandom(this, static_cast<size_t>(bytes + m_touched - reinterpret_cast<uint8_t *>(this))); }
+    ~Work() { stolvex::secureWipe(this, static_cast<size_t>(bytes + m_touched - reinterpret_cast<uint8_t *>(this))); }
     Work(const Work &) = delete;
     Work &operator=(const Work &) = delete;
 

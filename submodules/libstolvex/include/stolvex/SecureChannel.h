@@ -29,46 +29,8 @@ inline constexpr std::array<uint8_t, 64> Qind = {
     0x26, 0xa6, 0x59, 0x78, 0x6d, 0xac,
 };
 
-// Overwrites n bytes with random bytes from the kernel's generator without
-// opening the random device (the channel wipes several buffers per command);
-// zeros remain should that generator fail.
-void secureChannelWipe(void *p, size_t n) noexcept;
-
-// Storage that is wiped with secureChannelWipe when released.
-template <typename T>
-struct ChannelWipingAllocator
-{
-    using value_type = T;
-    ChannelWipingAllocator() noexcept = default;
-    template <typename U>
-    ChannelWipingAllocator(const ChannelWipingAllocator<U> &) noexcept
-    {
-    }
-    T *allocate(size_t n)
-    {
-        if (n > std::numeric_limits<size_t>::max() / sizeof(T))
-            throw std::bad_array_new_length();
-        return static_cast<T *>(::operator new(n * sizeof(T)));
-    }
-    void deallocate(T *p, size_t n) noexcept
-    {
-        secureChannelWipe(p, n * sizeof(T));
-        ::operator delete(p);
-    }
-    template <typename U>
-    bool operator==(const ChannelWipingAllocator<U> &) const noexcept
-    {
-        return true;
-    }
-    template <typename U>
-    bool operator!=(const ChannelWipingAllocator<U> &) const noexcept
-    {
-        return false;
-    }
-};
-
 // An unprotected answer: data and status word, wiped on release.
-using ChannelPlaintext = std::vector<uint8_t, ChannelWipingAllocator<uint8_t>>;
+using ChannelPlaintext = stolvex::WipingBytes;
 
 // Input of SecureChannel::establish, built by the Device for one opening.
 struct SecureChannelSettings

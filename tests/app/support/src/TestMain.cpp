@@ -1,9 +1,10 @@
-// Test runner with a widget application object; widgets draw offscreen.
+// Test runner with the program's own application object (exceptions that
+// escape an event handler are routed as in the program); widgets draw offscreen.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include <QApplication>
+#include "ui/ErrorAwareApplication.h"
 
 int main(int argc, char** argv)
 {
@@ -15,6 +16,6 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
+    ErrorAwareApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -77,6 +77,25 @@ constexpr std::size_t kInfoOffset = 53;
 // Overwrites storage bytes behind the host's back (the chip's own state).
 void corruptStorage(chipemu::Chip &chip, uint16_t offset, const Bytes &bytes);
 
+// The template of untouched settings pages, whose history count and
+// inactivity minutes differ between the wizard and the editor.
+inline AdminTemplate pageDefaults(uint8_t history, uint8_t minutes)
+{
+    AdminTemplate t;
+    t.must_change_pwd = 1;
+    t.num4prew_pwd_nmatch = history;
+    t.no_activity_mins = minutes;
+    t.min_pwd_len = 8;
+    t.lower_case = t.digits = t.upper_case = t.special_ch = 1;
+    t.number_of_uspwd_attempts_in_one_session = 3;
+    t.number_of_uspwd_attempts = 100;
+    t.limit_exp_pwd_date = 365;
+    t.log_notify_percent_full = 80;
+    t.encription_radio_btn = 1;
+    t.mscd_radio_btn = 1;
+    return t;
+}
+
 // The 20-byte image of a template.
 inline Bytes image(const AdminTemplate &t) { return t.serialize(); }
 

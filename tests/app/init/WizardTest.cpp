@@ -60,19 +60,7 @@ void typePasswords(QWidget &w, const QString &password, const QString &approve)
 // The template of an untouched wizard.
 AdminTemplate defaultTemplate()
 {
-    AdminTemplate t;
-    t.must_change_pwd = 1;
-    t.num4prew_pwd_nmatch = 10;
-    t.no_activity_mins = 5;
-    t.min_pwd_len = 8;
-    t.lower_case = t.digits = t.upper_case = t.special_ch = 1;
-    t.number_of_uspwd_attempts_in_one_session = 3;
-    t.number_of_uspwd_attempts = 100;
-    t.limit_exp_pwd_date = 365;
-    t.log_notify_percent_full = 80;
-    t.encription_radio_btn = 1;
-    t.mscd_radio_btn = 1;
-    return t;
+    return inittest::pageDefaults(10, 5);
 }
 
 const QString kGoodPassword = QStringLiteral("Str0ng!Pass");

@@ -7,7 +7,8 @@
 #include "ui/ErrorAwareApplication.h"
 
 // Sanitizer builds: Qt's offscreen platform never frees the screen it creates
-// with the application object. Full allocation stacks let that one leak be
+// with the application object, and Qt's accessibility cache keeps the
+// interfaces it made for widgets. Full allocation stacks let those leaks be
 // told apart from ours.
 extern "C" const char* __asan_default_options()
 {
@@ -16,7 +17,8 @@ extern "C" const char* __asan_default_options()
 
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:QGuiApplicationPrivate::createPlatformIntegration\n";
+    return "leak:QGuiApplicationPrivate::createPlatformIntegration\n"
+           "leak:QAccessible::queryAccessibleInterface\n";
 }
 
 int main(int argc, char** argv)

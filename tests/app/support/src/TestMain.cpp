@@ -6,26 +6,6 @@
 
 #include "ui/ErrorAwareApplication.h"
 
-// Sanitizer builds: Qt's offscreen platform never frees the screen it creates
-// with the application object. Full allocation stacks let that one leak be
-// told apart from ours.
-extern "C" const char* __asan_default_options()
-{
-    return "fast_unwind_on_malloc=0";
-}
-
-// Also left alone: an exception thrown from a click handler unwinds through Qt's
-// own frames, which are built without cleanup, so a widget guard's reference
-// is never dropped and its small count block outlives the widget. The
-// routing tests provoke this on purpose; the program does it on every routed
-// error (16 bytes each).
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:QGuiApplicationPrivate::createPlatformIntegration\n"
-           "leak:QAccessibleObject::QAccessibleObject\n"
-           "leak:QAbstractButtonPrivate::emitClicked\n";
-}
-
 int main(int argc, char** argv)
 {
     // Each ctest entry sets LANG only; the variables that would override it

@@ -84,7 +84,8 @@ void DateRangePicker::OnCalendarRequest()
         m_filter->from = chosen;
     else
         m_filter->to = chosen;
-    static_cast<QLabel*>(label)->setText(formPickerDate(chosen));
+    if (auto* dateLabel = qobject_cast<QLabel*>(label))
+        dateLabel->setText(formPickerDate(chosen));
     if (m_filter->sort != 2)
         m_filter->sort = 1;
     Q_EMIT DateRangePicked();

@@ -8,9 +8,10 @@
 
 #include "stolvex/Logger.h"
 
-DeviceControllerNoDubles* DeviceControllerNoDubles::instance(QObject* parent)
+DeviceControllerNoDubles* DeviceControllerNoDubles::instance(QObject* /*parent*/)
 {
-    static DeviceControllerNoDubles controller(parent);
+    // A static: a parent's destruction must never delete it.
+    static DeviceControllerNoDubles controller(nullptr);
     return &controller;
 }
 

@@ -262,9 +262,10 @@ int write_data_to_file_impl(const std::string& fullPath, int makeMode, int write
     return writeFileBelow(std::string(), directory, fileName, fullPath, makeMode, writeMode, data, size);
 }
 
-WriterThread* WriterThread::instance(QObject* parent)
+WriterThread* WriterThread::instance(QObject* /*parent*/)
 {
-    static WriterThread writer(parent);
+    // A static: a parent's destruction must never delete it.
+    static WriterThread writer(nullptr);
     return &writer;
 }
 

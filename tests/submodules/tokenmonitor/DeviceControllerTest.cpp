@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "tokenmonitor/DeviceControllerNoDubles.h"
+#include "tokenmonitor/DeviceFileWriterThread.h"
 #include "tokenmonitor/DeviceState.h"
 #include "MonitorTestUtil.h"
 #include "testsupport/EmulatorProcess.h"
@@ -232,3 +233,18 @@ TEST(DeviceStateTest, InitializedDriveAndItsBlockedUser)
 }
 
 } // namespace
+
+// The singletons are statics: a parent given to instance() must not own them,
+// or its destruction would delete a static.
+TEST(Singletons, AParentNeverOwnsTheInstance)
+{
+    auto* parent = new QObject;
+    DeviceControllerNoDubles* controller = DeviceControllerNoDubles::instance(parent);
+    DeviceFile::WriterThread* writer = DeviceFile::WriterThread::instance(parent);
+    ASSERT_EQ(controller->parent(), nullptr);
+    ASSERT_EQ(writer->parent(), nullptr);
+    delete parent;
+    EXPECT_EQ(DeviceControllerNoDubles::instance(), controller);
+    EXPECT_FALSE(controller->deviceIsConnected());
+    EXPECT_TRUE(writer->getSerialNumbers().empty());
+}

@@ -22,6 +22,7 @@ class DeviceControllerNoDubles : public QObject {
 public:
     static constexpr int kReaderGraceMs = 100;
 
+    // The one instance; it has no parent (the argument is not taken as one).
     static DeviceControllerNoDubles* instance(QObject* parent = nullptr);
 
     explicit DeviceControllerNoDubles(QObject* parent = nullptr);

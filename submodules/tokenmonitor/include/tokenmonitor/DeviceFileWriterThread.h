@@ -36,6 +36,7 @@ public:
     enum FileMakeMode { OpenTruncate = 0, CreateIfMissing = 1 };
     enum WriteMode { Rewrite = 0, Append = 1 };
 
+    // The one instance; it has no parent (the argument is not taken as one).
     static WriterThread* instance(QObject* parent = nullptr);
 
     explicit WriterThread(QObject* parent = nullptr);

@@ -54,8 +54,10 @@ Device::Bytes Device::a_readEventLog()
     Bytes result;
     if (total == 0)
         return result;
-    // The header comes from the chip; do not trust it with a large reservation.
-    result.reserve(std::min<uint32_t>(total, 64 * 1024));
+    // The header comes from the chip: never trust it beyond the area a drive can hold.
+    if (total > kMaxJournalArea)
+        throw std::runtime_error("Journal: the header claims more bytes than the journal area holds");
+    result.reserve(total);
     uint32_t offset = 0;
     uint32_t remaining = total;
     while (remaining > 0) {

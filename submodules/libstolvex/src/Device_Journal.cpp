@@ -110,8 +110,12 @@ Device::Bytes Device::a_generateRandomSequence(std::size_t count)
 Device::Bytes Device::a_updateInternalDSPState(const Bytes &seed, const uint64_t &mac)
 {
     uint64_t macCopy = mac;
-    Bytes data(seed);
+    // Reserved to its final size before the seed goes in: a growth would
+    // release a block holding the seed.
+    Bytes data;
     stolvex::WipeGuard wipe(data);
+    data.reserve(seed.size() + sizeof(macCopy));
+    data.insert(data.end(), seed.begin(), seed.end());
     stolvex::appendU64LE(data, macCopy);
     stolvex::secureWipe(&macCopy, sizeof(macCopy));
     return applet->updateInternalDSPState(data);

@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <chrono>
 #include <memory>
 
 #include "tokenmonitor/DeviceControllerNoDubles.h"
@@ -108,6 +109,19 @@ TEST_F(ControllerTest, VolumeWithoutTheDrivesFilesIsNotConnected)
     testutil::TempDir dir;
     volumeEvent(TokenMonitorThread::EVENT_CONNECTED, QString::fromStdString(dir.path()), "STX10009");
     EXPECT_TRUE(controller.getConnectedDevices().empty());
+    EXPECT_EQ(chosen.count(), 0);
+}
+
+// The Device is made on the GUI thread: a volume whose drive stays silent is
+// given up after the probe's seconds, not the drive's own minutes.
+TEST_F(ControllerTest, SilentVolumeIsGivenUpWithinSeconds)
+{
+    testsupport::TempVolume volume;
+    ASSERT_TRUE(volume.valid() && volume.createTunnelFile());
+    const auto start = std::chrono::steady_clock::now();
+    volumeEvent(TokenMonitorThread::EVENT_CONNECTED, QString::fromStdString(volume.path()), "STX10009");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(controller.getDeviceBySerialNumber("STX10009"), nullptr);
     EXPECT_EQ(chosen.count(), 0);
 }
 

@@ -54,6 +54,8 @@ private:
     void ProcessPendingConnections();
     void CheckSpecificsAndConnectDevice(const InfoBuilderDevObj& object);
     void onConnectToken(InfoBuilderDevObj object);
+    // Whether the volume's drive answers a SELECT within the probe's seconds.
+    static bool tunnelAnswers(const std::string& mountPoint);
     void storeDevice(std::shared_ptr<Device> device, const std::string& serial);
     void onDisconnectToken(InfoBuilderDevObj object);
     void remTokenFromStore(InfoBuilderDevObj object);

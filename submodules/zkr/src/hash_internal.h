@@ -80,12 +80,25 @@ inline void hash_setup(zkr_hash_ctx* c, int32_t id, size_t digest, size_t block,
 // whose every iteration hashes one block from the same keyed states.
 struct StribogKeys {
     uint64_t k[13][8];
+    bool vector;  // in the vector path's layout
 };
-// Keys for compressing the next block from c (c must hold no buffered bytes).
+// Streebog's compression through the table path or the vector path; the
+// public inits take the vector path when stribog_vector_selected().
+ZkrRet stribog_init_path(zkr_hash_ctx* c, int32_t id, bool vector);
+// The processor allows the vector path and it passed its known-answer test
+// (decided once per process).
+bool stribog_vector_selected();
+// Keys for compressing the next block from c (c must hold no buffered bytes),
+// for the path c was initialised with.
 void stribog_prepare(const zkr_hash_ctx* c, StribogKeys* keys);
 // The digest of c's message followed by one 64-byte block, c left unchanged.
 void stribog_one_block(const zkr_hash_ctx* c, const StribogKeys* keys, const uint8_t* block,
                        uint8_t* out);
+
+// PBKDF2-HMAC-Streebog-512 with Streebog on the path given.
+ZkrRet pbkdf2_stribog512_path(bool vector, const uint8_t* password, size_t password_length,
+                              const uint8_t* salt, size_t salt_length, uint64_t iterations,
+                              uint8_t* output, size_t output_length);
 
 }  // namespace zkr_detail
 

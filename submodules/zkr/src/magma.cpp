@@ -1,28 +1,20 @@
-// Magma block cipher (GOST R 34.12-2015) as a zkr_engine.
+// Magma block cipher (GOST R 34.12-2015) as a zkr_engine. The block
+// operations run on the expanded tables, or where the processor allows on
+// the vector form of magma_vector.cpp, which looks nothing up by secret
+// bytes.
 #include <cstring>
 
 #include "hash_internal.h"
 #include "magma_internal.h"
+#include "vector_paths.h"
 #include "zkr_magma.h"
 #include "zkr_random.h"
 
+using zkr_detail::kMagmaPi;
 using zkr_detail::load_be32;
 using zkr_detail::store_be32;
 
 namespace {
-
-// The substitution π' of GOST R 34.12-2015 (id-tc26-gost-28147-param-Z);
-// π'_0 acts on the least significant nibble.
-constexpr uint8_t kPi[8][16] = {
-    {12, 4, 6, 2, 10, 5, 11, 9, 14, 8, 13, 7, 0, 3, 15, 1},
-    {6, 8, 2, 3, 9, 10, 5, 12, 1, 14, 4, 7, 11, 13, 0, 15},
-    {11, 3, 5, 8, 2, 15, 10, 13, 14, 1, 7, 4, 12, 9, 6, 0},
-    {12, 8, 2, 1, 13, 4, 15, 6, 7, 0, 10, 5, 3, 14, 9, 11},
-    {7, 15, 5, 10, 8, 1, 6, 13, 0, 9, 3, 14, 11, 4, 2, 12},
-    {5, 13, 15, 6, 9, 2, 12, 10, 11, 7, 8, 1, 4, 3, 14, 0},
-    {8, 14, 2, 5, 6, 9, 1, 12, 15, 4, 11, 0, 13, 10, 3, 7},
-    {1, 7, 14, 13, 0, 5, 8, 3, 4, 15, 10, 6, 9, 12, 11, 2},
-};
 
 struct SboxTable {
     uint32_t t[4 * 256];
@@ -33,7 +25,7 @@ constexpr SboxTable make_sbox() {
     SboxTable r{};
     for (int k = 0; k < 4; ++k)
         for (int x = 0; x < 256; ++x) {
-            uint32_t v = static_cast<uint32_t>(kPi[2 * k + 1][x >> 4] << 4 | kPi[2 * k][x & 15]) << (8 * k);
+            uint32_t v = static_cast<uint32_t>(kMagmaPi[2 * k + 1][x >> 4] << 4 | kMagmaPi[2 * k][x & 15]) << (8 * k);
             r.t[256 * k + x] = (v << 11) | (v >> 21);
         }
     return r;
@@ -115,6 +107,24 @@ void magma_decrypt_block_4(const zkr_engine* e, const uint8_t* in, uint8_t* out)
     crypt_block_4(e->sbox, e->dec_keys, in, out);
 }
 
+// The same operations on the vector path; an engine gets one set or the
+// other when it is initialised, and the modes follow its choice.
+void magma_encrypt_block_vector(const zkr_engine* e, const uint8_t* in, uint8_t* out) {
+    zkr_detail::magma_ecb_vector(e->enc_keys, in, out, 1);
+}
+
+void magma_decrypt_block_vector(const zkr_engine* e, const uint8_t* in, uint8_t* out) {
+    zkr_detail::magma_ecb_vector(e->dec_keys, in, out, 1);
+}
+
+void magma_encrypt_block_4_vector(const zkr_engine* e, const uint8_t* in, uint8_t* out) {
+    zkr_detail::magma_ecb_vector(e->enc_keys, in, out, 4);
+}
+
+void magma_decrypt_block_4_vector(const zkr_engine* e, const uint8_t* in, uint8_t* out) {
+    zkr_detail::magma_ecb_vector(e->dec_keys, in, out, 4);
+}
+
 void magma_wipe(zkr_engine* e) {
     zkr_rng_clear(e->enc_keys, sizeof e->enc_keys + sizeof e->dec_keys);
     zkr_rng_clear(e->key_change, sizeof e->key_change);
@@ -127,13 +137,102 @@ static_assert(offsetof(zkr_engine, dec_keys) == offsetof(zkr_engine, enc_keys) +
 
 }  // namespace
 
+namespace {
+
+// GOST R 34.12-2015 A.2 and GOST R 34.13-2015 A.2.2 (CTR, IV 12345678).
+constexpr uint8_t kTestKey[32] = {0xff, 0xee, 0xdd, 0xcc, 0xbb, 0xaa, 0x99, 0x88, 0x77, 0x66, 0x55,
+                                  0x44, 0x33, 0x22, 0x11, 0x00, 0xf0, 0xf1, 0xf2, 0xf3, 0xf4, 0xf5,
+                                  0xf6, 0xf7, 0xf8, 0xf9, 0xfa, 0xfb, 0xfc, 0xfd, 0xfe, 0xff};
+constexpr uint8_t kTestPlain[8] = {0xfe, 0xdc, 0xba, 0x98, 0x76, 0x54, 0x32, 0x10};
+constexpr uint8_t kTestCipher[8] = {0x4e, 0xe9, 0x01, 0xe5, 0xc2, 0xd8, 0xca, 0x3d};
+constexpr uint8_t kTestCtrPlain[32] = {0x92, 0xde, 0xf0, 0x6b, 0x3c, 0x13, 0x0a, 0x59, 0xdb, 0x54, 0xc7,
+                                       0x04, 0xf8, 0x18, 0x9d, 0x20, 0x4a, 0x98, 0xfb, 0x2e, 0x67, 0xa8,
+                                       0x02, 0x4c, 0x89, 0x12, 0x40, 0x9b, 0x17, 0xb5, 0x7e, 0x41};
+constexpr uint8_t kTestCtrCipher[32] = {0x4e, 0x98, 0x11, 0x0c, 0x97, 0xb7, 0xb9, 0x3c, 0x3e, 0x25, 0x0d,
+                                        0x93, 0xd6, 0xe8, 0x5d, 0x69, 0x13, 0x6d, 0x86, 0x88, 0x07, 0xb2,
+                                        0xdb, 0xef, 0x56, 0x8e, 0xb6, 0x80, 0xab, 0x52, 0xa1, 0x2d};
+
+// Known answers for the block and CTR forms, then the long CTR loop and the
+// MAC chain against the checked block form.
+bool vector_self_test() {
+    using namespace zkr_detail;
+    zkr_engine e{};
+    magma_set_key(&e, kTestKey);
+    uint8_t a[89 * 8], b[89 * 8];
+    magma_ecb_vector(e.enc_keys, kTestPlain, a, 1);
+    magma_ecb_vector(e.dec_keys, a, b, 1);
+    bool ok = std::memcmp(a, kTestCipher, 8) == 0 && std::memcmp(b, kTestPlain, 8) == 0;
+    magma_ctr_vector(e.enc_keys, 0x1234567800000000ull, kTestCtrPlain, a, 4);
+    ok = ok && std::memcmp(a, kTestCtrCipher, 32) == 0;
+    // 89 counters from just below 2^64: the four-group loop, a whole and a
+    // partial sixteen-block group (both tail masks), and the wrap.
+    const uint64_t start = ~uint64_t{0} - 40;
+    for (int i = 0; i < 89; ++i) {
+        store_be32(b + 8 * i, static_cast<uint32_t>((start + i) >> 32));
+        store_be32(b + 8 * i + 4, static_cast<uint32_t>(start + i));
+    }
+    magma_ecb_vector(e.enc_keys, b, b, 89);
+    std::memset(a, 0, sizeof a);
+    magma_ctr_vector(e.enc_keys, start, a, a, 89);
+    ok = ok && std::memcmp(a, b, sizeof a) == 0;
+    uint8_t chain[8] = {0}, expect[8] = {0};
+    magma_mac_vector(e.enc_keys, chain, kTestCtrPlain, 4);
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 8; ++j) expect[j] ^= kTestCtrPlain[8 * i + j];
+        magma_ecb_vector(e.enc_keys, expect, expect, 1);
+    }
+    ok = ok && std::memcmp(chain, expect, 8) == 0;
+    zkr_explicit_zeromem(&e, sizeof e);
+    return ok;
+}
+
+bool vector_selected() {
+    static const bool selected = zkr_detail::vector_units_allowed() && vector_self_test();
+    return selected;
+}
+
+}  // namespace
+
 namespace zkr_detail {
 
+bool magma_vector_selected() { return vector_selected(); }
+
+ZkrRet magma_init_path(zkr_engine* e, const uint8_t* key, bool vector) {
+    if (!e) return ZKR_WRONG_ENGINE;
+    if (!key) return ZKR_WRONG_KEY;
+    std::memset(e, 0, sizeof *e);
+    e->set_key = magma_set_key;
+    e->get_key = magma_get_key;
+    e->encrypt_block = vector ? magma_encrypt_block_vector : magma_encrypt_block;
+    e->decrypt_block = vector ? magma_decrypt_block_vector : magma_decrypt_block;
+    e->encrypt_block_4 = vector ? magma_encrypt_block_4_vector : magma_encrypt_block_4;
+    e->decrypt_block_4 = vector ? magma_decrypt_block_4_vector : magma_decrypt_block_4;
+    e->wipe = magma_wipe;
+    e->pending_key = magma_pending_key;
+    e->key_size = 32;
+    e->multi_block = 4;
+    e->block_size = 8;
+    e->sbox = CIPHER_SBOX_TC26_Z.t;
+    magma_set_key(e, key);
+    return ZKR_SUCCESS;
+}
+
+bool magma_engine_vector(const zkr_engine* e) { return e->encrypt_block == magma_encrypt_block_vector; }
+
+void magma_block_table(const zkr_engine* e, const uint32_t* keys, const uint8_t* in, uint8_t* out) {
+    crypt_block(e->sbox, keys, in, out);
+}
+
 bool magma_is_engine(const zkr_engine* e) {
-    return e->encrypt_block == magma_encrypt_block && e->sbox == CIPHER_SBOX_TC26_Z.t;
+    return (e->encrypt_block == magma_encrypt_block || e->encrypt_block == magma_encrypt_block_vector) &&
+           e->sbox == CIPHER_SBOX_TC26_Z.t;
 }
 
 void magma_mac_blocks(const zkr_engine* e, uint8_t* state, const uint8_t* data, size_t blocks) {
+    if (magma_engine_vector(e)) {
+        magma_mac_vector(e->enc_keys, state, data, blocks);
+        return;
+    }
     const uint32_t* t = e->sbox;
     const uint32_t* k = e->enc_keys;
     uint32_t hi = load_be32(state), lo = load_be32(state + 4);
@@ -157,23 +256,7 @@ extern "C" {
 const uint32_t* cipher_sbox_tc26_z(void) { return CIPHER_SBOX_TC26_Z.t; }
 
 ZkrRet zkr_magma_init(zkr_engine* e, const uint8_t* key) {
-    if (!e) return ZKR_WRONG_ENGINE;
-    if (!key) return ZKR_WRONG_KEY;
-    std::memset(e, 0, sizeof *e);
-    e->set_key = magma_set_key;
-    e->get_key = magma_get_key;
-    e->encrypt_block = magma_encrypt_block;
-    e->decrypt_block = magma_decrypt_block;
-    e->encrypt_block_4 = magma_encrypt_block_4;
-    e->decrypt_block_4 = magma_decrypt_block_4;
-    e->wipe = magma_wipe;
-    e->pending_key = magma_pending_key;
-    e->key_size = 32;
-    e->multi_block = 4;
-    e->block_size = 8;
-    e->sbox = CIPHER_SBOX_TC26_Z.t;
-    magma_set_key(e, key);
-    return ZKR_SUCCESS;
+    return zkr_detail::magma_init_path(e, key, vector_selected());
 }
 
 }  // extern "C"

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "magma_internal.h"
+#include "vector_paths.h"
 #include "zkr_magma.h"
 #include "zkr_random.h"
 
@@ -57,6 +58,28 @@ ZkrRet ctr_update(void* context, zkr_engine* e, const uint8_t* in, size_t length
     in += k;
     out += k;
     length -= k;
+
+    // A Magma engine on the vector path: all whole segments in one pass, counter 0
+    // read as a number; a last partial segment takes one key-stream block
+    // from the same code, so no block goes through the tables.
+    if (n == 8 && s == 8 && length && (!c->key_meshing || c->key_meshing == nullkm_count) &&
+        zkr_detail::magma_is_engine(e) && zkr_detail::magma_engine_vector(e)) {
+        const size_t blocks = length / 8;
+        uint64_t counter = __builtin_bswap64(load_u64(c->counters));
+        if (blocks) zkr_detail::magma_ctr_vector(e->enc_keys, counter, in, out, blocks);
+        counter += blocks;
+        const size_t rest = length % 8;
+        if (rest) {
+            const uint8_t zero[8] = {0};
+            zkr_detail::magma_ctr_vector(e->enc_keys, counter, zero, c->key_stream, 1);
+            ++counter;
+            for (size_t i = 0; i < rest; ++i)
+                out[8 * blocks + i] = static_cast<uint8_t>(in[8 * blocks + i] ^ c->key_stream[i]);
+        }
+        c->position = rest ? rest : s;
+        for (uint64_t b = 0; b < 4; ++b) store_u64(c->counters + 8 * b, __builtin_bswap64(counter + b));
+        return ZKR_SUCCESS;
+    }
 
     // Four counters at a time through the engine's four-block operation;
     // they sit one after another in the counter area.

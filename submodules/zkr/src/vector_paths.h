@@ -1,0 +1,39 @@
+// The AVX-512/GFNI forms of Streebog and Magma. They compute exactly the
+// functions of the table code with shuffles and GF(2^8) affine
+// instructions, so no memory access depends on key or data; each caller
+// picks them only after the processor check and its own known-answer test.
+#ifndef ZKR_VECTOR_PATHS_H
+#define ZKR_VECTOR_PATHS_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zkr_detail {
+
+// The processor has AVX-512 F, BW, VL and VBMI and GFNI, and the operating
+// system saves the opmask and zmm registers.
+bool cpu_has_vector_units();
+// cpu_has_vector_units(), unless ZKR_FORCE_TABLE is set to anything but
+// "0" in the environment (read once).
+bool vector_units_allowed();
+
+// Streebog on eight-word values, word 0 least significant, as the table
+// code keeps them. Round keys for g_keyed are in the vector code's own
+// layout: only stribog_keys_vector makes them.
+void stribog_g_vector(uint64_t h[8], const uint64_t n[8], const uint64_t m[8]);
+void stribog_keys_vector(const uint64_t h[8], const uint64_t n[8], uint64_t keys[13][8]);
+void stribog_g_keyed_vector(uint64_t h[8], const uint64_t keys[13][8], const uint64_t m[8]);
+
+// Magma with a 32-word schedule (the engine's enc_keys or dec_keys).
+// Independent blocks (one or more); in and out may be the same buffer.
+void magma_ecb_vector(const uint32_t* keys, const uint8_t* in, uint8_t* out, size_t blocks);
+// out := in ^ E(counter), E(counter + 1), ... over whole 8-byte blocks; the
+// counter is the big-endian block read as a number and wraps modulo 2^64.
+void magma_ctr_vector(const uint32_t* keys, uint64_t counter, const uint8_t* in, uint8_t* out,
+                      size_t blocks);
+// state := E(state ^ block) over whole blocks (the OMAC1 chain).
+void magma_mac_vector(const uint32_t* keys, uint8_t* state, const uint8_t* data, size_t blocks);
+
+}  // namespace zkr_detail
+
+#endif

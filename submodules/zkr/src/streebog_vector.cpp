@@ -18,7 +18,9 @@
 // GCC's intrinsics start their results from _mm512_undefined_*(), which
 // -W(maybe-)uninitialized reports at every inlined use.
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 using namespace zkr_detail::streebog;
 
@@ -116,21 +118,33 @@ ZKR_VEC_INLINE void store_t(uint64_t* v, __m512i x) { _mm512_storeu_si512(v, tra
 
 namespace zkr_detail {
 
-// h := E(K, m) ^ h ^ m with K1 = LPS(h ^ N). The key chain runs one round
-// ahead, so each state round ends by adding the next key inside its sum.
-ZKR_VEC_FN void stribog_g_vector(uint64_t h[8], const uint64_t n[8], const uint64_t m[8]) {
-    Regs r;
-    load_regs(r);
+}  // namespace
+
+namespace {
+
+// g_N(h, m) = E(K, m) ^ h ^ m with K1 = LPS(h ^ N), all in the transposed
+// layout. The key chain runs one round ahead, so each state round ends by
+// adding the next key inside its sum.
+ZKR_VEC_INLINE __m512i g_t(__m512i h, __m512i n, __m512i m, const Regs& r) {
     const __m512i zero = _mm512_setzero_si512();
-    const __m512i hv = load_t(h), mv = load_t(m);
-    __m512i k = lps_xor(_mm512_xor_si512(hv, load_t(n)), zero, r);
-    __m512i s = _mm512_xor_si512(mv, k);
+    __m512i k = lps_xor(_mm512_xor_si512(h, n), zero, r);
+    __m512i s = _mm512_xor_si512(m, k);
 #pragma GCC unroll 12
     for (int i = 0; i < 12; ++i) {
         k = lps_xor(_mm512_xor_si512(k, round_c(i)), zero, r);
         s = lps_xor(s, k, r);
     }
-    store_t(h, _mm512_ternarylogic_epi64(s, hv, mv, kXor3));
+    return _mm512_ternarylogic_epi64(s, h, m, kXor3);
+}
+
+}  // namespace
+
+namespace zkr_detail {
+
+ZKR_VEC_FN void stribog_g_vector(uint64_t h[8], const uint64_t n[8], const uint64_t m[8]) {
+    Regs r;
+    load_regs(r);
+    store_t(h, g_t(load_t(h), load_t(n), load_t(m), r));
 }
 
 ZKR_VEC_FN void stribog_keys_vector(const uint64_t h[8], const uint64_t n[8], uint64_t keys[13][8]) {
@@ -146,14 +160,20 @@ ZKR_VEC_FN void stribog_keys_vector(const uint64_t h[8], const uint64_t n[8], ui
     }
 }
 
-ZKR_VEC_FN void stribog_g_keyed_vector(uint64_t h[8], const uint64_t keys[13][8], const uint64_t m[8]) {
+// The four compressions stay in registers: g with the stored keys, the
+// padding block 01 00 ... 00 (byte 0 in either layout), then N and Σ.
+ZKR_VEC_FN void stribog_keyed_block_vector(uint64_t h[8], const uint64_t keys[13][8], const uint64_t m[8],
+                                           const uint64_t n[8], const uint64_t sigma[8]) {
     Regs r;
     load_regs(r);
-    const __m512i hv = load_t(h), mv = load_t(m);
+    const __m512i hv = load_t(h), mv = load_t(m), nv = load_t(n), zero = _mm512_setzero_si512();
     __m512i s = _mm512_xor_si512(mv, _mm512_loadu_si512(keys[0]));
 #pragma GCC unroll 12
     for (int i = 1; i <= 12; ++i) s = lps_xor(s, _mm512_loadu_si512(keys[i]), r);
-    store_t(h, _mm512_ternarylogic_epi64(s, hv, mv, kXor3));
+    __m512i x = _mm512_ternarylogic_epi64(s, hv, mv, kXor3);
+    x = g_t(x, nv, _mm512_maskz_set1_epi8(1, 1), r);
+    x = g_t(x, zero, nv, r);
+    store_t(h, g_t(x, zero, load_t(sigma), r));
 }
 
 }  // namespace zkr_detail
@@ -164,7 +184,8 @@ namespace zkr_detail {
 // Never selected: cpu_has_vector_units() is false off x86-64.
 void stribog_g_vector(uint64_t*, const uint64_t*, const uint64_t*) {}
 void stribog_keys_vector(const uint64_t*, const uint64_t*, uint64_t (*)[8]) {}
-void stribog_g_keyed_vector(uint64_t*, const uint64_t (*)[8], const uint64_t*) {}
+void stribog_keyed_block_vector(uint64_t*, const uint64_t (*)[8], const uint64_t*, const uint64_t*,
+                                const uint64_t*) {}
 }  // namespace zkr_detail
 
 #endif

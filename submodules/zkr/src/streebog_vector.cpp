@@ -69,6 +69,43 @@ constexpr VecTables make_vec_tables() {
 
 alignas(64) constexpr VecTables kVec = make_vec_tables();
 
+// Every block of l's matrix is multiplication by a constant of GF(2^8)
+// modulo x^8 + x^4 + x^3 + x^2 + 1 (0x11D, bit 0 the constant term): a
+// check, at compile time, that the blocks were derived and laid out right.
+constexpr uint8_t apply(uint64_t matrix, uint8_t x) {
+    uint8_t y = 0;
+    for (int i = 0; i < 8; ++i) {
+        const uint8_t row = static_cast<uint8_t>(matrix >> (8 * (7 - i)));
+        uint8_t p = static_cast<uint8_t>(row & x);
+        p ^= p >> 4;
+        p ^= p >> 2;
+        p ^= p >> 1;
+        y = static_cast<uint8_t>(y | (p & 1) << i);
+    }
+    return y;
+}
+
+constexpr uint8_t gf_mul(uint8_t a, uint8_t b) {
+    unsigned r = 0, x = a;
+    for (int i = 0; i < 8; ++i, x <<= 1) {
+        if (x & 0x100) x ^= 0x11D;
+        if (b >> i & 1) r ^= x;
+    }
+    return static_cast<uint8_t>(r);
+}
+
+constexpr bool blocks_are_field_constants() {
+    for (int d = 0; d < 8; ++d)
+        for (int r = 0; r < 8; ++r) {
+            const uint64_t m = kVec.matrix[d][r];
+            const uint8_t a = apply(m, 1);
+            for (int j = 0; j < 8; ++j)
+                if (apply(m, static_cast<uint8_t>(1 << j)) != gf_mul(a, static_cast<uint8_t>(1 << j))) return false;
+        }
+    return true;
+}
+static_assert(blocks_are_field_constants(), "a block of l is not a GF(2^8) constant multiplication");
+
 #define ZKR_VEC_FN __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,gfni")))
 #define ZKR_VEC_INLINE inline __attribute__((always_inline, target("avx512f,avx512bw,avx512vl,avx512vbmi,gfni")))
 

@@ -68,13 +68,22 @@ void BaseApplet::send(const std::vector<uint8_t>& command)
     send(command, dropped);
 }
 
+std::vector<uint8_t> BaseApplet::selectCommand(const std::vector<uint8_t>& aid)
+{
+    std::vector<uint8_t> command;
+    command.reserve(5 + aid.size());
+    for (uint8_t b : {0x00, 0xA4, 0x04, 0x00})
+        command.push_back(b);
+    command.push_back(static_cast<uint8_t>(aid.size()));
+    command.insert(command.end(), aid.begin(), aid.end());
+    return command;
+}
+
 void BaseApplet::select(const std::vector<uint8_t>& aid)
 {
     if (m_transmitBy == CCID && !hasCard())
         return;
-    std::vector<uint8_t> command = {0x00, 0xA4, 0x04, 0x00, static_cast<uint8_t>(aid.size())};
-    command.insert(command.end(), aid.begin(), aid.end());
-    send(command);
+    send(selectCommand(aid));
 }
 
 void BaseApplet::sendByCCID(const std::vector<uint8_t>& command, std::vector<uint8_t>& answer)
@@ -88,7 +97,7 @@ void BaseApplet::sendByCCID(const std::vector<uint8_t>& command, std::vector<uin
         throw std::runtime_error("No answer from the device");
     if (received.size() < 2)
         throw std::runtime_error("Answer without a status word");
-    const int sw = received[received.size() - 2] << 8 | received[received.size() - 1];
+    const int sw = BaseApplet::statusWord(received);
     if (sw != 0x9000)
         throwAppletException(sw);
     answer = std::move(received);

@@ -21,10 +21,8 @@ ChecksumApplet::~ChecksumApplet() = default;
 
 void ChecksumApplet::select()
 {
-    std::vector<uint8_t> command = {0x00, 0xA4, 0x04, 0x00, static_cast<uint8_t>(AID.size())};
-    command.insert(command.end(), AID.begin(), AID.end());
     std::vector<uint8_t> answer;
-    send(command, answer);
+    send(selectCommand(AID), answer);
     m_checksum = answer;
 }
 
@@ -33,7 +31,7 @@ void ChecksumApplet::send(const std::vector<uint8_t>& command, std::vector<uint8
     BaseApplet::send(command, answer);
     if (answer.size() < 2)
         throw ChecksumAppletException(0xFFFF);
-    const int sw = answer[answer.size() - 2] << 8 | answer[answer.size() - 1];
+    const int sw = BaseApplet::statusWord(answer);
     if (answer.size() > 2)
         answer.resize(answer.size() - 2);
     if (sw == 0x9000)

@@ -15,7 +15,7 @@ void checkStatus(std::vector<uint8_t>& answer, const char* who)
 {
     if (answer.size() < 2)
         throw Exception(0xFFFF); // no status word at all: the same as a failed exchange
-    const int sw = answer[answer.size() - 2] << 8 | answer[answer.size() - 1];
+    const int sw = BaseApplet::statusWord(answer);
     if (answer.size() > 2)
         answer.resize(answer.size() - 2);
     if (sw == 0x9000)

@@ -10,27 +10,17 @@
 
 namespace {
 
-constexpr size_t MAGMA_BLOCK = 8;
-constexpr size_t CTR_SEGMENT = 8;
-constexpr size_t COUNTER_BYTES = 4;
+constexpr size_t kMagmaBlock = 8;
+constexpr size_t kCtrSegment = 8;
+constexpr size_t kCounterBytes = 4;
 
 void putCounter(uint8_t *out, uint32_t counter)
 {
-    for (size_t i = 0; i < COUNTER_BYTES; ++i)
+    for (size_t i = 0; i < kCounterBytes; ++i)
         out[i] = static_cast<uint8_t>(counter >> (8 * i));
 }
 
-void wipeRandom(void *p, size_t n)
-{
-    secureChannelWipe(p, n);
-}
-
 } // namespace
-
-void secureChannelWipe(void *p, size_t n) noexcept
-{
-    stolvex::secureWipe(p, n);
-}
 
 // Everything one protection or unprotection keys or derives, kept together
 // so that it is overwritten with one random wipe when the call ends.
@@ -39,25 +29,9 @@ struct SecureChannel::Scratch
     zkr_engine engine; // the MAC key's, then the SM key's (re-keying overwrites it)
     zkr_omac1_ctx omac;
     zkr_ctr_ctx ctr;
-    uint8_t seed[COUNTER_BYTES];
-    uint8_t mac[MAGMA_BLOCK];
+    uint8_t seed[kCounterBytes];
+    uint8_t mac[kMagmaBlock];
 };
-
-namespace {
-// Overwrites a block with random bytes when the scope ends, on every path.
-class WipeOnExit
-{
-public:
-    WipeOnExit(void *p, size_t n) : m_p(p), m_n(n) {}
-    ~WipeOnExit() { wipeRandom(m_p, m_n); }
-    WipeOnExit(const WipeOnExit &) = delete;
-    WipeOnExit &operator=(const WipeOnExit &) = delete;
-
-private:
-    void *m_p;
-    size_t m_n;
-};
-} // namespace
 
 SecureChannel::SecureChannel()
 {
@@ -67,7 +41,7 @@ SecureChannel::SecureChannel()
 SecureChannel::~SecureChannel()
 {
     m_established = false;
-    wipeRandom(&m_keys, sizeof(m_keys));
+    stolvex::secureWipe(&m_keys, sizeof(m_keys));
 }
 
 void SecureChannel::release()
@@ -78,35 +52,35 @@ void SecureChannel::release()
 
 ZkrRet SecureChannel::updateKeys()
 {
-    if (m_keys.counter % KEY_RENEWAL_PERIOD != 0)
+    if (m_keys.counter % kKeyRenewalPeriod != 0)
         return ZKR_SUCCESS;
 
-    uint8_t seed[COUNTER_BYTES];
+    uint8_t seed[kCounterBytes];
     putCounter(seed, m_keys.counter);
 
     // Each key is derived into a scratch block first, so a failing step
     // leaves the keys it did not reach as they were.
-    uint8_t derived[KEY_SIZE];
+    uint8_t derived[kKeySize];
     ZkrRet rc = ZKR_SUCCESS;
     if (m_keys.counter != 0) {
-        rc = zkr_kdf_gost3411_2012_256_cstr(m_keys.master, KEY_SIZE, "master key derivation", seed,
+        rc = zkr_kdf_gost3411_2012_256_cstr(m_keys.master, kKeySize, "master key derivation", seed,
                                             sizeof(seed), derived);
         if (rc == ZKR_SUCCESS)
-            std::memcpy(m_keys.master, derived, KEY_SIZE);
+            std::memcpy(m_keys.master, derived, kKeySize);
     }
     if (rc == ZKR_SUCCESS) {
-        rc = zkr_kdf_gost3411_2012_256_cstr(m_keys.master, KEY_SIZE, "sm key derivation", seed,
+        rc = zkr_kdf_gost3411_2012_256_cstr(m_keys.master, kKeySize, "sm key derivation", seed,
                                             sizeof(seed), derived);
         if (rc == ZKR_SUCCESS)
-            std::memcpy(m_keys.sm, derived, KEY_SIZE);
+            std::memcpy(m_keys.sm, derived, kKeySize);
     }
     if (rc == ZKR_SUCCESS) {
-        rc = zkr_kdf_gost3411_2012_256_cstr(m_keys.master, KEY_SIZE, "mac key derivation", seed,
+        rc = zkr_kdf_gost3411_2012_256_cstr(m_keys.master, kKeySize, "mac key derivation", seed,
                                             sizeof(seed), derived);
         if (rc == ZKR_SUCCESS)
-            std::memcpy(m_keys.mac, derived, KEY_SIZE);
+            std::memcpy(m_keys.mac, derived, kKeySize);
     }
-    wipeRandom(derived, sizeof(derived));
+    stolvex::secureWipe(derived, sizeof(derived));
     return rc;
 }
 
@@ -121,14 +95,14 @@ void SecureChannel::advanceCounter()
 size_t SecureChannel::encrypt_capdu(uint8_t *buf, size_t length)
 {
     Scratch scratch;
-    WipeOnExit wiper(&scratch, sizeof(scratch));
+    stolvex::WipeGuard wiper(&scratch, sizeof(scratch));
     return protect(buf, length, scratch);
 }
 
 size_t SecureChannel::decrypt_rapdu(uint8_t *buf, size_t length)
 {
     Scratch scratch;
-    WipeOnExit wiper(&scratch, sizeof(scratch));
+    stolvex::WipeGuard wiper(&scratch, sizeof(scratch));
     return unprotect(buf, length, scratch);
 }
 
@@ -147,7 +121,7 @@ size_t SecureChannel::protect(uint8_t *buf, size_t length, Scratch &s)
             return 0;
         if (lc + 6 == L)
             --L; // trailing Le
-        if (lc > MAX_PROTECTED_LC)
+        if (lc > kMaxProtectedLc)
             return 0;
     } else if (L == 5) {
         L = 4; // header and Le
@@ -175,24 +149,24 @@ size_t SecureChannel::protect(uint8_t *buf, size_t length, Scratch &s)
     if (rc == ZKR_SUCCESS && body > 0)
         rc = zkr_cipher_update(&s.omac, &s.engine, buf + 9, body, nullptr);
     if (rc == ZKR_SUCCESS)
-        rc = zkr_omac1_sign_s(&s.omac, &s.engine, s.mac, MAC_SIZE);
+        rc = zkr_omac1_sign_s(&s.omac, &s.engine, s.mac, kMacSize);
 
     if (rc == ZKR_SUCCESS && body > 0) {
         rc = zkr_magma_init(&s.engine, m_keys.sm);
         if (rc == ZKR_SUCCESS)
-            rc = zkr_ctr_init(&s.ctr, MAGMA_BLOCK, s.seed, sizeof(s.seed), CTR_SEGMENT);
+            rc = zkr_ctr_init(&s.ctr, kMagmaBlock, s.seed, sizeof(s.seed), kCtrSegment);
         if (rc == ZKR_SUCCESS)
             rc = zkr_cipher_update(&s.ctr, &s.engine, buf + 9, body, buf + 9);
     }
     if (rc != ZKR_SUCCESS) {
         // Never leave a half-protected command (it may hold a password).
-        wipeRandom(buf, L + 5);
+        stolvex::secureWipe(buf, L + 5);
         return 0;
     }
 
     buf[2] = static_cast<uint8_t>(buf[2] | 0x01);
     buf[4] = static_cast<uint8_t>(L);
-    std::memcpy(buf + 5, s.mac, MAC_SIZE);
+    std::memcpy(buf + 5, s.mac, kMacSize);
     return L + 5;
 }
 
@@ -202,7 +176,7 @@ size_t SecureChannel::unprotect(uint8_t *buf, size_t n, Scratch &s)
         return 0;
     if (n == 2)
         return 2; // a bare status word is neither decrypted nor counted
-    if (n < MIN_PROTECTED_ANSWER || n > MAX_PROTECTED_ANSWER)
+    if (n < kMinProtectedAnswer || n > kMaxProtectedAnswer)
         return 0;
     if (m_keys.counter == std::numeric_limits<uint32_t>::max())
         return 0;
@@ -211,8 +185,8 @@ size_t SecureChannel::unprotect(uint8_t *buf, size_t n, Scratch &s)
     putCounter(s.seed, m_keys.counter);
 
     const size_t dataLength = n - 6;
-    uint8_t received[MAC_SIZE];
-    std::memcpy(received, buf + dataLength, MAC_SIZE);
+    uint8_t received[kMacSize];
+    std::memcpy(received, buf + dataLength, kMacSize);
     const uint8_t sw1 = buf[n - 2];
     const uint8_t sw2 = buf[n - 1];
 
@@ -220,7 +194,7 @@ size_t SecureChannel::unprotect(uint8_t *buf, size_t n, Scratch &s)
     if (dataLength > 0) {
         rc = zkr_magma_init(&s.engine, m_keys.sm);
         if (rc == ZKR_SUCCESS)
-            rc = zkr_ctr_init(&s.ctr, MAGMA_BLOCK, s.seed, sizeof(s.seed), CTR_SEGMENT);
+            rc = zkr_ctr_init(&s.ctr, kMagmaBlock, s.seed, sizeof(s.seed), kCtrSegment);
         if (rc == ZKR_SUCCESS)
             rc = zkr_cipher_update(&s.ctr, &s.engine, buf, dataLength, buf);
     }
@@ -236,11 +210,11 @@ size_t SecureChannel::unprotect(uint8_t *buf, size_t n, Scratch &s)
     if (rc == ZKR_SUCCESS)
         rc = zkr_cipher_update(&s.omac, &s.engine, buf, dataLength + 2, nullptr);
     if (rc == ZKR_SUCCESS)
-        rc = zkr_omac1_sign_s(&s.omac, &s.engine, s.mac, MAC_SIZE);
+        rc = zkr_omac1_sign_s(&s.omac, &s.engine, s.mac, kMacSize);
 
-    if (rc != ZKR_SUCCESS || !zkr_ct_equal(s.mac, received, MAC_SIZE)) {
+    if (rc != ZKR_SUCCESS || !stolvex::constantTimeEqual(s.mac, received, kMacSize)) {
         // What failed to verify is not data: leave nothing readable behind.
-        wipeRandom(buf, n);
+        stolvex::secureWipe(buf, n);
         return 0;
     }
     return dataLength + 2;
@@ -251,7 +225,7 @@ size_t SecureChannel::unprotect(uint8_t *buf, size_t n, Scratch &s)
 struct SecureChannel::Work
 {
     Scratch scratch;
-    uint8_t bytes[WORK_BUFFER_SIZE];
+    uint8_t bytes[kWorkBufferSize];
 
     explicit Work(const uint8_t *input, size_t length) : m_touched(std::min(length + 5, sizeof(bytes)))
     {
@@ -259,7 +233,7 @@ struct SecureChannel::Work
         if (length > 0)
             std::memcpy(bytes, input, length);
     }
-    ~Work() { wipeRandom(this, static_cast<size_t>(bytes + m_touched - reinterpret_cast<uint8_t *>(this))); }
+    ~Work() { stolvex::secureWipe(this, static_cast<size_t>(bytes + m_touched - reinterpret_cast<uint8_t *>(this))); }
     Work(const Work &) = delete;
     Work &operator=(const Work &) = delete;
 
@@ -269,7 +243,7 @@ private:
 
 std::vector<uint8_t> SecureChannel::encrypt(const uint8_t *command, size_t length)
 {
-    if (length > WORK_BUFFER_SIZE || (command == nullptr && length != 0))
+    if (length > kWorkBufferSize || (command == nullptr && length != 0))
         return {};
     Work work(command, length);
     const size_t n = protect(work.bytes, length, work.scratch);
@@ -278,7 +252,7 @@ std::vector<uint8_t> SecureChannel::encrypt(const uint8_t *command, size_t lengt
 
 ChannelPlaintext SecureChannel::decrypt(const uint8_t *answer, size_t length)
 {
-    if (length > WORK_BUFFER_SIZE || (answer == nullptr && length != 0))
+    if (length > kWorkBufferSize || (answer == nullptr && length != 0))
         return {};
     Work work(answer, length);
     const size_t n = unprotect(work.bytes, length, work.scratch);

@@ -1,7 +1,6 @@
 #include "stolvex/StolvexApplet.h"
 
 #include <cstdio>
-#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -12,50 +11,6 @@
 #include "stolvex/SecureChannel.h"
 
 namespace {
-
-const std::map<unsigned, const char *> &commandNames()
-{
-    static const std::map<unsigned, const char *> names = {
-        {0x00, "GET INFO APPLET VERSION"},
-        {0x01, "GET INFO SD CARD"},
-        {0x02, "GET INFO IDs"},
-        {0x03, "GET INFO PARAMS BY ID"},
-        {0x04, "GET INFO PARAMS BY LABEL"},
-        {0x05, "GET RANDOM"},
-        {0x06, "GET DEVICE STATE"},
-        {0x07, "GET EVENT JOURNAL"},
-        {0x08, "GET SECTORS"},
-        {0x09, "GET CIPHER SPEED"},
-        {0x0A, "GET ADDITIONAL DEVICE INFO DATA"},
-        {0x0B, "GET PASSWORDS COUNT"},
-        {0x10, "CREATE ACCOUNT"},
-        {0x11, "MODIFY ACCOUNT"},
-        {0x12, "DELETE ACCOUNT"},
-        {0x13, "UPDATE INFO SD CARD"},
-        {0x14, "UPDATE PRNG"},
-        {0x15, "UPDATE JOURNAL"},
-        {0x16, "CLEAR SD CARD"},
-        {0x17, "UPDATE LIFECYCLE"},
-        {0x18, "SET DISK CIPHER TYPE"},
-        {0x19, "GENERATE DISK CIPHER KEY"},
-        {0x1A, "SET DEVICE INFO DATA"},
-        {0x1B, "DELETE DEVICE INFO STORAGE"},
-        {0x1C, "ON/OFF TUNNELLING"},
-        {0x1D, "UPDATE POLICY SD CARD CLEAR"},
-        {0x20, "INIT SECURE CHANNEL"},
-        {0x21, "FINISH SECURE CHANNEL"},
-        {0x22, "SET SECURE CHANNEL STATE"},
-        {0x30, "REBOOT DEVICE"},
-        {0x31, "UPDATE DISK CONNECTION STATE"},
-        {0x40, "CHECK PASSWORD"},
-        {0x41, "MODIFY PASSWORD"},
-        {0x42, "ENTER GUEST MODE"},
-        {0x43, "FACTORY RESET"},
-        {0x44, "CHANGE FACTORY RESET PASSWORD"},
-        {0x45, "SET ADMIN KEY"},
-    };
-    return names;
-}
 
 std::string hexBytes(const uint8_t *p, std::size_t n)
 {
@@ -70,17 +25,6 @@ std::string hexBytes(const uint8_t *p, std::size_t n)
     }
     return s;
 }
-
-// Overwrites a command buffer on every way out of its scope.
-struct WipeOnExit {
-    std::vector<uint8_t> &buf;
-    bool active;
-    ~WipeOnExit()
-    {
-        if (active)
-            stolvex::secureWipe(buf);
-    }
-};
 
 uint32_t firstWordOf(const std::vector<uint8_t> &answer, const char *what)
 {
@@ -121,36 +65,9 @@ std::string StolvexApplet::apduName(uint8_t cla, uint8_t ins, uint8_t p1, uint8_
 {
     if (cla == 0x00 && ins == 0xA4 && p1 == 0x04 && p2 == 0x00)
         return " | SELECT";
-    if (cla == 0x80 && ins == 0xA6) {
-        const auto &names = commandNames();
-        auto it = names.find(static_cast<unsigned>(p1 | p2));
-        if (it != names.end())
-            return std::string(" | ") + it->second;
-    }
+    if (const Command *c = commandOf(cla, ins, p1, p2))
+        return std::string(" | ") + c->name;
     return std::string();
-}
-
-bool StolvexApplet::isSecretAnswerCode(uint8_t code)
-{
-    // Random bytes may become key material; the storage holds the master keys.
-    return code == 0x05 || code == 0x0A || isSecretCode(code);
-}
-
-bool StolvexApplet::isSecretCode(uint8_t code)
-{
-    switch (code) {
-    case 0x14: // UPDATE PRNG: the generator seed
-    case 0x19: // GENERATE DISK CIPHER KEY
-    case 0x1A: // SET DEVICE INFO DATA: may carry the master keys
-    case 0x40: // CHECK PASSWORD
-    case 0x41: // MODIFY PASSWORD
-    case 0x43: // FACTORY RESET
-    case 0x44: // CHANGE FACTORY RESET PASSWORD
-    case 0x45: // SET ADMIN KEY
-        return true;
-    default:
-        return false;
-    }
 }
 
 void StolvexApplet::send(const Bytes &command, Bytes &answer)
@@ -159,8 +76,9 @@ void StolvexApplet::send(const Bytes &command, Bytes &answer)
         throw std::out_of_range("APDU shorter than its four header bytes");
     const uint8_t cla = command[0], ins = command[1], p1 = command[2], p2 = command[3];
     const std::string name = apduName(cla, ins, p1, p2);
-    const bool secret = cla == 0x80 && ins == 0xA6 && isSecretCode(static_cast<uint8_t>(p1 | p2));
-    const bool secretAnswer = cla == 0x80 && ins == 0xA6 && isSecretAnswerCode(static_cast<uint8_t>(p1 | p2));
+    const Command *entry = commandOf(cla, ins, p1, p2);
+    const bool secret = entry && entry->secretCommand;
+    const bool secretAnswer = entry && entry->secretAnswer;
     const bool secure = cla == 0x80 && m_channel.isEstablished();
 
     if (secret)
@@ -169,7 +87,7 @@ void StolvexApplet::send(const Bytes &command, Bytes &answer)
         SX_LOG(SX_LOG_DEBUG, "capdu data: %s", hexBytes(command.data(), command.size()).c_str());
 
     Bytes wire;
-    WipeOnExit wipeWire{wire, true};
+    stolvex::WipeGuard wipeWire(wire, true);
     if (secure) {
         wire = m_channel.encrypt(command);
         if (wire.empty())
@@ -181,11 +99,24 @@ void StolvexApplet::send(const Bytes &command, Bytes &answer)
     }
 
     Bytes raw;
-    WipeOnExit wipeRaw{raw, secretAnswer};
-    BaseApplet::send(secure ? wire : command, raw);
-    if (raw.size() < 2)
+    stolvex::WipeGuard wipeRaw(raw, secretAnswer);
+    try {
+        BaseApplet::send(secure ? wire : command, raw);
+    } catch (...) {
+        if (secure)
+            channelLost("no answer to a protected command");
+        throw;
+    }
+    if (raw.size() < 2) {
+        if (secure)
+            channelLost("no answer to a protected command");
         throw std::runtime_error("The answer carries no status word");
-    const unsigned sw = (static_cast<unsigned>(raw[raw.size() - 2]) << 8) | raw[raw.size() - 1];
+    }
+    const unsigned sw = static_cast<unsigned>(statusWord(raw));
+    if (secure && sw == 0xFFFF) // the tunnel's mark for no answer at all
+        channelLost("no answer to a protected command");
+    else if (cla == 0x80 && (sw == 0x6721 || sw == 0x6722))
+        channelLost("the chip refused the channel's state");
 
     if (raw.size() > 2 && cla == 0x80 && m_channel.isEstablished()) {
         auto plain = m_channel.decrypt(raw);
@@ -208,20 +139,33 @@ void StolvexApplet::send(const Bytes &command, Bytes &answer)
     answer.swap(raw);
 }
 
-StolvexApplet::Bytes StolvexApplet::command(uint8_t p1, uint8_t p2, const Bytes &data, int lc, Data kind)
+void StolvexApplet::channelLost(const char *why)
 {
+    if (!m_channel.isEstablished() && !m_onChannelLost)
+        return;
+    SX_LOG(SX_LOG_WARNING, "Secure channel dropped: %s", why);
+    m_channel.release();
+    if (m_onChannelLost)
+        m_onChannelLost();
+}
+
+StolvexApplet::Bytes StolvexApplet::command(uint8_t code, const Bytes &data)
+{
+    const Command *entry = findCommand(code);
+    if (!entry)
+        throw std::logic_error("Not a command of the main applet");
     const std::size_t natural = 4 + data.size();
-    if (lc >= 0 && static_cast<std::size_t>(lc) != natural)
+    if (entry->lc != kVariableLc && static_cast<std::size_t>(entry->lc) != natural)
         throw std::invalid_argument("Command data does not match the operation's fixed length");
     if (natural > 0xFF)
         throw std::length_error("Command data too long for a one-byte Lc");
     Bytes apdu;
-    WipeOnExit wipe{apdu, kind == Data::Secret};
+    stolvex::WipeGuard wipe(apdu, entry->secretCommand);
     apdu.reserve(5 + natural);
     apdu.push_back(0x80);
     apdu.push_back(0xA6);
-    apdu.push_back(p1);
-    apdu.push_back(p2);
+    apdu.push_back(static_cast<uint8_t>(code & 0xF0));
+    apdu.push_back(static_cast<uint8_t>(code & 0x0F));
     apdu.push_back(static_cast<uint8_t>(natural));
     unsigned char now[4];
     DeviceUtils::getUnixTimeBytesUTC(now);
@@ -232,114 +176,114 @@ StolvexApplet::Bytes StolvexApplet::command(uint8_t p1, uint8_t p2, const Bytes 
     return answer;
 }
 
-StolvexApplet::Bytes StolvexApplet::getAppletVersion() { return command(0x00, 0x00, {}, 0x04); }
-StolvexApplet::Bytes StolvexApplet::getMemoryCardInfo() { return command(0x00, 0x01, {}, 0x04); }
-StolvexApplet::Bytes StolvexApplet::getAccountIds() { return command(0x00, 0x02, {}, 0x04); }
-StolvexApplet::Bytes StolvexApplet::getAccountInfoById(const Bytes &idLE) { return command(0x00, 0x03, idLE, 0x08); }
+StolvexApplet::Bytes StolvexApplet::getAppletVersion() { return command(0x00); }
+StolvexApplet::Bytes StolvexApplet::getMemoryCardInfo() { return command(0x01); }
+StolvexApplet::Bytes StolvexApplet::getAccountIds() { return command(0x02); }
+StolvexApplet::Bytes StolvexApplet::getAccountInfoById(const Bytes &idLE) { return command(0x03, idLE); }
 StolvexApplet::Bytes StolvexApplet::generateRandomSequence(const Bytes &count)
 {
-    return command(0x00, 0x05, count, 0x05);
+    return command(0x05, count);
 }
-uint32_t StolvexApplet::getDeviceStatus() { return firstWordOf(command(0x00, 0x06, {}, 0x04), "GET DEVICE STATE"); }
+uint32_t StolvexApplet::getDeviceStatus() { return firstWordOf(command(0x06), "GET DEVICE STATE"); }
 StolvexApplet::Bytes StolvexApplet::readEventLog(const Bytes &offsetAndCount)
 {
-    return command(0x00, 0x07, offsetAndCount, 0x09);
+    return command(0x07, offsetAndCount);
 }
 uint32_t StolvexApplet::getDiskSectorCount(uint8_t lun)
 {
-    return firstWordOf(command(0x00, 0x08, Bytes{lun}, 0x05), "GET SECTORS");
+    return firstWordOf(command(0x08, Bytes{lun}), "GET SECTORS");
 }
 StolvexApplet::Bytes StolvexApplet::getInternalDevice(uint16_t offset, uint8_t length)
 {
     Bytes data;
     stolvex::appendU16LE(data, offset);
     data.push_back(length > 251 ? 251 : length);
-    return command(0x00, 0x0A, data, 0x07);
+    return command(0x0A, data);
 }
 StolvexApplet::Bytes StolvexApplet::createAccount(const Bytes &record)
 {
     std::printf("DATA size:%zu\n", record.size());
     std::fflush(stdout);
-    return command(0x10, 0x00, record);
+    return command(0x10, record);
 }
 StolvexApplet::Bytes StolvexApplet::updateAccountInfo(const Bytes &record)
 {
     std::printf("DATA size:%zu\n", record.size());
     std::fflush(stdout);
-    return command(0x10, 0x01, record);
+    return command(0x11, record);
 }
-StolvexApplet::Bytes StolvexApplet::deleteAccount(const Bytes &idLE) { return command(0x10, 0x02, idLE, 0x08); }
+StolvexApplet::Bytes StolvexApplet::deleteAccount(const Bytes &idLE) { return command(0x12, idLE); }
 StolvexApplet::Bytes StolvexApplet::updateInternalDSPState(const Bytes &seedAndMac)
 {
     // The seed is secret until the chip holds it.
-    return command(0x10, 0x04, seedAndMac, 0x30, Data::Secret);
+    return command(0x14, seedAndMac);
 }
 StolvexApplet::Bytes StolvexApplet::updateEventLog(const Bytes &journalParameters)
 {
-    return command(0x10, 0x05, journalParameters, 0x14);
+    return command(0x15, journalParameters);
 }
 StolvexApplet::Bytes StolvexApplet::clearMemoryCard(uint8_t lun)
 {
-    command(0x10, 0x06, Bytes{lun}, 0x05);
+    command(0x16, Bytes{lun});
     return Bytes();
 }
-StolvexApplet::Bytes StolvexApplet::updateLifecycleState(const Bytes &state) { return command(0x10, 0x07, state, 0x05); }
+StolvexApplet::Bytes StolvexApplet::updateLifecycleState(const Bytes &state) { return command(0x17, state); }
 StolvexApplet::Bytes StolvexApplet::setDiskEncryptionType(const Bytes &lunAndType)
 {
-    return command(0x10, 0x08, lunAndType, 0x06);
+    return command(0x18, lunAndType);
 }
 StolvexApplet::Bytes StolvexApplet::generateNewEncryptionDisksKey(const Bytes &password)
 {
-    return command(0x10, 0x09, password, -1, Data::Secret);
+    return command(0x19, password);
 }
 StolvexApplet::Bytes StolvexApplet::writeInternalDevice(uint16_t offset, const Bytes &data)
 {
     Bytes payload;
     stolvex::appendU16LE(payload, offset);
     payload.insert(payload.end(), data.begin(), data.end());
-    WipeOnExit wipe{payload, true};
-    return command(0x10, 0x0A, payload, -1, Data::Secret);
+    stolvex::WipeGuard wipe(payload, true);
+    return command(0x1A, payload);
 }
 StolvexApplet::Bytes StolvexApplet::setTunnelingSupport(const Bytes &lunAndFlag)
 {
-    return command(0x10, 0x0C, lunAndFlag);
+    return command(0x1C, lunAndFlag);
 }
 StolvexApplet::Bytes StolvexApplet::startSecureChannelSetup(const Bytes &idAndU1)
 {
-    return command(0x20, 0x00, idAndU1, 0x48);
+    return command(0x20, idAndU1);
 }
 StolvexApplet::Bytes StolvexApplet::finishSecureChannelSetup(const Bytes &macA)
 {
-    return command(0x20, 0x01, macA, 0x24);
+    return command(0x21, macA);
 }
 StolvexApplet::Bytes StolvexApplet::setSecureChannelStatus(const Bytes &state)
 {
-    return command(0x20, 0x02, state, 0x05);
+    return command(0x22, state);
 }
-StolvexApplet::Bytes StolvexApplet::rebootDevice() { return command(0x30, 0x00, {}, 0x04); }
+StolvexApplet::Bytes StolvexApplet::rebootDevice() { return command(0x30); }
 StolvexApplet::Bytes StolvexApplet::updateDiskConnectionStatus(const Bytes &lunAndState)
 {
-    command(0x30, 0x01, lunAndState, 0x06);
+    command(0x31, lunAndState);
     return Bytes();
 }
 StolvexApplet::Bytes StolvexApplet::checkPassword(const Bytes &idAndPassword)
 {
-    return command(0x40, 0x00, idAndPassword, -1, Data::Secret);
+    return command(0x40, idAndPassword);
 }
 StolvexApplet::Bytes StolvexApplet::changePassword(const Bytes &idAndPassword)
 {
-    return command(0x40, 0x01, idAndPassword, -1, Data::Secret);
+    return command(0x41, idAndPassword);
 }
-StolvexApplet::Bytes StolvexApplet::enterGuestMode() { return command(0x40, 0x02, {}, 0x04); }
+StolvexApplet::Bytes StolvexApplet::enterGuestMode() { return command(0x42); }
 StolvexApplet::Bytes StolvexApplet::resetToFactorySettings(const Bytes &password)
 {
-    return command(0x40, 0x03, password, -1, Data::Secret);
+    return command(0x43, password);
 }
 StolvexApplet::Bytes StolvexApplet::changeFactoryResetPassword(const Bytes &lengthsAndPasswords)
 {
-    return command(0x40, 0x04, lengthsAndPasswords, -1, Data::Secret);
+    return command(0x44, lengthsAndPasswords);
 }
 StolvexApplet::Bytes StolvexApplet::setAdministratorKey(const Bytes &idAndKey)
 {
-    return command(0x40, 0x05, idAndKey, -1, Data::Secret);
+    return command(0x45, idAndKey);
 }

@@ -22,7 +22,7 @@ TunnelFileTransport::TunnelFileTransport(const std::string& mountPoint)
 }
 
 TunnelFileTransport::TunnelFileTransport(const std::string& mountPoint, const Settings& settings)
-    : m_filePath(getAPDUFilePath(mountPoint)), m_settings(settings)
+    : m_mountPoint(mountPoint), m_filePath(getAPDUFilePath(mountPoint)), m_settings(settings)
 {
     if (m_filePath.empty())
         SX_LOG(SX_LOG_ERROR, "Can't create applet object");
@@ -50,16 +50,22 @@ bool TunnelFileTransport::exchange(const std::vector<uint8_t>& command, std::vec
     int fd = -1;
     if (m_filePath.empty() || !UnixFIOHelpers::CreateFileHandleInternal(fd, m_filePath))
         return false;
+    // A linked folder on the way could lead off the drive's volume.
+    if (!UnixFIOHelpers::OnFileSystemOf(fd, m_mountPoint)) {
+        UnixFIOHelpers::CloseFileHandler(fd);
+        SX_LOG(SX_LOG_ERROR, "The tunnel file %s is not on the drive's volume", m_filePath.c_str());
+        return false;
+    }
 
     // The frames hold the command and the answer in the clear: wipe them on every path.
     std::vector<uint8_t> frame = fs_tunel_obj(command, fs_tunel_obj::send).data();
     stolvex::WipeGuard frameWipe(frame);
-    if (frame.size() > static_cast<size_t>(SECTOR_SIZE)) {
+    if (frame.size() > static_cast<size_t>(kSectorSize)) {
         UnixFIOHelpers::CloseFileHandler(fd);
         SX_LOG(SX_LOG_ERROR, "Command too large for sector");
         return false;
     }
-    if (!UnixFIOHelpers::WriteToFile(fd, frame.data(), frame.size(), SECTOR_OFFSET, SECTOR_SIZE)) {
+    if (!UnixFIOHelpers::WriteToFile(fd, frame.data(), frame.size(), kSectorOffset, kSectorSize)) {
         UnixFIOHelpers::CloseFileHandler(fd);
         return false;
     }
@@ -68,7 +74,7 @@ bool TunnelFileTransport::exchange(const std::vector<uint8_t>& command, std::vec
     std::vector<uint8_t> sector;
     stolvex::WipeGuard sectorWipe(sector);
     for (unsigned poll = 0; poll < m_settings.maxPolls; ++poll) {
-        if (!UnixFIOHelpers::ReadFromFile(fd, sector, SECTOR_OFFSET, SECTOR_SIZE)) {
+        if (!UnixFIOHelpers::ReadFromFile(fd, sector, kSectorOffset, kSectorSize)) {
             UnixFIOHelpers::CloseFileHandler(fd);
             SX_LOG(SX_LOG_ERROR, "Error where reading data from file");
             return false;

@@ -79,16 +79,30 @@ bool CreateFileHandleInternal(int& fd, const std::string& utf8Path)
     if (utf8Path.empty())
         return false;
     struct stat st;
-    if (stat(utf8Path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+    if (lstat(utf8Path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         return false;
-    const int opened = open(utf8Path.c_str(), O_RDWR | O_CREAT | O_DIRECT | O_SYNC | O_CLOEXEC, 0666);
+    // A link could send the sector (a password in clear among it) into a
+    // user's file or a raw device: only the regular file itself is opened.
+    const int opened = open(utf8Path.c_str(), O_RDWR | O_CREAT | O_DIRECT | O_SYNC | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (opened == -1) {
         std::cerr << "UnixFIOHelpers::CreateFileHandle: Error opening file '" << utf8Path
                   << "': " << strerror(errno) << std::endl;
         return false;
     }
+    if (fstat(opened, &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::cerr << "UnixFIOHelpers::CreateFileHandle: '" << utf8Path << "' is not a regular file\n";
+        close(opened);
+        return false;
+    }
     fd = opened;
     return true;
+}
+
+bool OnFileSystemOf(int fd, const std::string& directory)
+{
+    struct stat file;
+    struct stat dir;
+    return fstat(fd, &file) == 0 && stat(directory.c_str(), &dir) == 0 && file.st_dev == dir.st_dev;
 }
 
 bool WriteToFile(int fd, const void* data, size_t dataSize, long offset, long sectorSize)

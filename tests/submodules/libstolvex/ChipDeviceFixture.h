@@ -102,7 +102,13 @@ inline Bytes withSw(Bytes data, uint16_t sw = 0x9000)
     data.push_back(static_cast<uint8_t>(sw));
     return data;
 }
-inline uint32_t nowUtc() { return static_cast<uint32_t>(std::time(nullptr)); }
+// The clock the commands are stamped by: time() reads a coarser clock that
+// may still show the previous second.
+inline uint32_t nowUtc()
+{
+    using namespace std::chrono;
+    return static_cast<uint32_t>(duration_cast<seconds>(system_clock::now().time_since_epoch()).count());
+}
 
 class ChipDeviceTest : public ::testing::Test {
 protected:

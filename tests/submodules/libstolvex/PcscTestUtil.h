@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "stolvex/BaseApplet.h"
 #include "stolvex/PcscTransport.h"
 
 // True when the reader's card answers a SELECT of the given applet with
@@ -16,10 +17,8 @@ inline bool cardAnswersSelect(const std::string &reader, const std::vector<uint8
 {
     try {
         PcscTransport t(reader);
-        std::vector<uint8_t> select = {0x00, 0xA4, 0x04, 0x00, static_cast<uint8_t>(aid.size())};
-        select.insert(select.end(), aid.begin(), aid.end());
         std::vector<uint8_t> answer;
-        return t.exchange(select, answer) && answer == std::vector<uint8_t>{0x90, 0x00};
+        return t.exchange(BaseApplet::selectCommand(aid), answer) && answer == std::vector<uint8_t>{0x90, 0x00};
     } catch (const std::exception &) {
         return false;
     }

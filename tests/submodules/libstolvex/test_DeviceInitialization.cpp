@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#if STOLVEX_HAVE_CHIPEMU
-
 #include <cstring>
 
 #include "ChipDeviceFixture.h"
@@ -98,7 +96,7 @@ TEST(MakeAccountParamsTest, PolicyPrivilegesAndAttempts)
     wide.min_pwd_len = 40;
     const PasswordPolicy q = Device::makeAccountParamsFrom(2, wide, sampleInfo()).policy;
     EXPECT_EQ(q.lifetimeDays(), 88u);
-    EXPECT_EQ(q.minLength(), 8u);
+    EXPECT_EQ(q.minLength(), 31u); // saturates: 40 does not fit the 5-bit field
 }
 
 TEST_F(InitTest, InitDeviceRunsTheWholeSequence)
@@ -310,4 +308,3 @@ TEST_F(InitTest, PasswordNeverReachesTheLog)
 
 } // namespace
 
-#endif // STOLVEX_HAVE_CHIPEMU

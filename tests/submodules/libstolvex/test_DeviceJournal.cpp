@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#if STOLVEX_HAVE_CHIPEMU
+#include <random>
 
 #include <cmath>
 #include <cstring>
@@ -313,10 +313,17 @@ TEST_F(JournalTest, FailedSmallSampleTakesTheLargeOne)
 {
     open();
     int randomCommands = 0;
-    script([&randomCommands](const Bytes &c) -> std::optional<Bytes> {
-        if (isMain(c, 0x00, 0x05) && ++randomCommands <= 9)
-            return withSw(Bytes(dataOf(c).at(0), 0x00)); // a constant sample fails
-        return std::nullopt;
+    // The large sample comes from a fixed generator: the chip's own bytes
+    // fail the bounds now and then, as any random sample does.
+    std::mt19937 generator(1);
+    script([&randomCommands, &generator](const Bytes &c) -> std::optional<Bytes> {
+        if (!isMain(c, 0x00, 0x05))
+            return std::nullopt;
+        Bytes sample(dataOf(c).at(0), 0x00); // a constant sample fails
+        if (++randomCommands > 9)
+            for (uint8_t &b : sample)
+                b = static_cast<uint8_t>(generator());
+        return withSw(sample);
     });
     EXPECT_TRUE(device->runRegularPDSChControlTest());
     EXPECT_EQ(randomCommands, 9 + 427);
@@ -324,4 +331,3 @@ TEST_F(JournalTest, FailedSmallSampleTakesTheLargeOne)
 
 } // namespace
 
-#endif // STOLVEX_HAVE_CHIPEMU

@@ -111,11 +111,13 @@ TEST(PasswordPolicyTest, PacksFieldsIntoTheirBits)
     EXPECT_EQ(p.minLength(), 8u);
     EXPECT_EQ(p.lifetimeDays(), 90u);
     EXPECT_EQ(p.historyCount(), 3u);
-    // Numbers keep only the bits of their field.
+    // Minimum length and history saturate; the lifetime keeps the bits of its field.
     const PasswordPolicy cut = PasswordPolicy::make(false, false, false, false, false, 40, 600, 17);
-    EXPECT_EQ(cut.minLength(), 8u);
+    EXPECT_EQ(cut.minLength(), 31u);
     EXPECT_EQ(cut.lifetimeDays(), 88u);
-    EXPECT_EQ(cut.historyCount(), 1u);
+    EXPECT_EQ(cut.historyCount(), 15u);
+    EXPECT_EQ(PasswordPolicy::make(false, false, false, false, false, 32, 0, 16).word & 0x03C01F00u, 0x03C01F00u);
+    EXPECT_EQ(PasswordPolicy::make(false, false, false, false, false, 31, 0, 15).word & 0x03C01F00u, 0x03C01F00u);
     EXPECT_EQ(cut.word & 0xFC000030u, 0u);
     EXPECT_TRUE(cut.userMayChange());
 }

@@ -121,4 +121,55 @@ TEST_F(AppletTest, SecretCommandsAreLoggedWithoutTheirData)
     EXPECT_EQ(Bytes(sent[0].begin() + 9, sent[0].end()), data);
 }
 
+// Every command of the table is logged by its name; the data of every secret
+// command and the answer of every secret-answer command never reach the log.
+TEST_F(AppletTest, EveryTableEntryIsNamedAndItsSecretsMasked)
+{
+    const Bytes marker = {0xC3, 0x5E, 0xC7, 0xE7, 0x1D};
+    const std::string markerHex = "C3 5E C7 E7 1D";
+    reply = marker;
+    reply.push_back(0x90);
+    reply.push_back(0x00);
+    for (const StolvexApplet::Command &c : StolvexApplet::kCommands) {
+        SCOPED_TRACE(c.name);
+        Bytes data = marker;
+        if (c.lc != StolvexApplet::kVariableLc)
+            data.resize(static_cast<std::size_t>(c.lc) - 4, 0xEE);
+        Bytes command;
+        command.reserve(9 + data.size());
+        for (uint8_t b : {uint8_t{0x80}, uint8_t{0xA6}, static_cast<uint8_t>(c.code & 0xF0),
+                          static_cast<uint8_t>(c.code & 0x0F), static_cast<uint8_t>(4 + data.size())})
+            command.push_back(b);
+        command.resize(9, 0); // the time
+        command.insert(command.end(), data.begin(), data.end());
+        FdCapture out(1);
+        Bytes answer;
+        applet.send(command, answer);
+        const std::string text = out.take();
+        EXPECT_NE(text.find(std::string(" | ") + c.name), std::string::npos) << text;
+        const std::size_t capdu = text.find("capdu data:");
+        const std::size_t rapdu = text.find("rapdu data:");
+        ASSERT_NE(capdu, std::string::npos);
+        ASSERT_NE(rapdu, std::string::npos);
+        const std::string commandLine = text.substr(capdu, text.find('\n', capdu) - capdu);
+        const std::string answerLine = text.substr(rapdu, text.find('\n', rapdu) - rapdu);
+        if (data.size() >= marker.size()) {
+            EXPECT_EQ(commandLine.find(markerHex) == std::string::npos, c.secretCommand) << commandLine;
+        }
+        EXPECT_EQ(answerLine.find(markerHex) == std::string::npos, c.secretAnswer) << answerLine;
+        EXPECT_EQ(answer, marker);
+    }
+}
+
+TEST_F(AppletTest, TableCodesAreUniqueAndSecretCommandsHaveSecretAnswers)
+{
+    for (const StolvexApplet::Command &c : StolvexApplet::kCommands) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(StolvexApplet::findCommand(c.code), &c);
+        if (c.secretCommand) {
+            EXPECT_TRUE(c.secretAnswer);
+        }
+    }
+}
+
 } // namespace

@@ -37,6 +37,13 @@ public:
     // The same with the answer dropped.
     void send(const std::vector<uint8_t>& command);
 
+    // 00 A4 04 00 Lc AID.
+    static std::vector<uint8_t> selectCommand(const std::vector<uint8_t>& aid);
+    // SW1 SW2 of an answer as one number; the answer holds at least two bytes.
+    static int statusWord(const std::vector<uint8_t>& answer)
+    {
+        return answer[answer.size() - 2] << 8 | answer[answer.size() - 1];
+    }
     // SELECT by AID: 00 A4 04 00 Lc AID, answer dropped (status-word errors
     // surface through the applet's send).
     void select(const std::vector<uint8_t>& aid);

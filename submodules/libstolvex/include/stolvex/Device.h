@@ -196,6 +196,8 @@ private:
     SecureBuffer sessionPassword;    // the password or key that opened the session
     SecureChannel channel;
 
+    // Back to no session on the host: no account, no password, no channel.
+    void forgetSession();
     bool a_checkPassword(uint32_t accountId, Bytes &password, CheckPasswordAction action);
     // GET INFO PARAMS BY ID, the SESPAKE exchange, SET SECURE CHANNEL STATE 3;
     // on any failure the channel is released and the exception rethrown.

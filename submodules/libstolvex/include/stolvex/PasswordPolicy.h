@@ -20,13 +20,15 @@ struct PasswordPolicy {
     constexpr unsigned lifetimeDays() const { return (word >> 13) & 0x1FFu; }
     constexpr unsigned historyCount() const { return (word >> 22) & 0x0Fu; }
 
-    // Packs the fields; each number keeps only the bits its field has.
+    // Packs the fields. The minimum length and the history count saturate at
+    // 31 and 15 (a wrapped 32 would mean "no minimum"); the lifetime keeps
+    // only the bits of its field.
     static constexpr PasswordPolicy make(bool upper, bool lower, bool digit, bool special, bool mustChangePwd,
                                          unsigned minLen, unsigned lifetime, unsigned history)
     {
         return PasswordPolicy((upper ? 1u : 0u) | (lower ? 2u : 0u) | (digit ? 4u : 0u) | (special ? 8u : 0u) |
-                              (mustChangePwd ? 0x40u : 0u) | 0x80u | ((minLen & 0x1Fu) << 8) |
-                              ((lifetime & 0x1FFu) << 13) | ((history & 0x0Fu) << 22));
+                              (mustChangePwd ? 0x40u : 0u) | 0x80u | ((minLen > 0x1Fu ? 0x1Fu : minLen) << 8) |
+                              ((lifetime & 0x1FFu) << 13) | ((history > 0x0Fu ? 0x0Fu : history) << 22));
     }
 };
 static_assert(sizeof(PasswordPolicy) == 4, "the policy word is 4 bytes on the wire");

@@ -5,62 +5,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <limits>
-#include <new>
+#include <initializer_list>
 #include <vector>
 
-namespace stolvex {
-
-// Overwrites n bytes at p with random bytes. Never fails: when the system
-// random source is unavailable the bytes are still overwritten.
-void secureWipe(void *p, std::size_t n) noexcept;
-
-// Overwrites every byte of a plain buffer (its length stays).
-inline void secureWipe(std::vector<uint8_t> &v) noexcept { secureWipe(v.data(), v.size()); }
-
-// Overwrites a plain buffer when the scope ends, on every path.
-class WipeGuard {
-public:
-    explicit WipeGuard(std::vector<uint8_t> &v) noexcept : m_v(v) {}
-    ~WipeGuard() { secureWipe(m_v); }
-    WipeGuard(const WipeGuard &) = delete;
-    WipeGuard &operator=(const WipeGuard &) = delete;
-
-private:
-    std::vector<uint8_t> &m_v;
-};
-
-// Constant-time comparison of two byte ranges of equal length.
-bool constantTimeEqual(const uint8_t *a, const uint8_t *b, std::size_t n) noexcept;
-
-template <typename T>
-struct WipingAllocator {
-    using value_type = T;
-    WipingAllocator() noexcept = default;
-    template <typename U>
-    WipingAllocator(const WipingAllocator<U> &) noexcept {}
-    T *allocate(std::size_t n)
-    {
-        if (n > std::numeric_limits<std::size_t>::max() / sizeof(T))
-            throw std::bad_array_new_length();
-        return static_cast<T *>(::operator new(n * sizeof(T)));
-    }
-    void deallocate(T *p, std::size_t n) noexcept
-    {
-        secureWipe(p, n * sizeof(T));
-        ::operator delete(p);
-    }
-    template <typename U>
-    bool operator==(const WipingAllocator<U> &) const noexcept { return true; }
-    template <typename U>
-    bool operator!=(const WipingAllocator<U> &) const noexcept { return false; }
-};
-
-} // namespace stolvex
+#include "stolvex/Wipe.h"
 
 class SecureBuffer {
 public:
-    using Storage = std::vector<uint8_t, stolvex::WipingAllocator<uint8_t>>;
+    using Storage = stolvex::WipingBytes;
     using value_type = uint8_t;
     using iterator = Storage::iterator;
     using const_iterator = Storage::const_iterator;

@@ -29,46 +29,8 @@ inline constexpr std::array<uint8_t, 64> Qind = {
     0x26, 0xa6, 0x59, 0x78, 0x6d, 0xac,
 };
 
-// Overwrites n bytes with random bytes from the kernel's generator without
-// opening the random device (the channel wipes several buffers per command);
-// zeros remain should that generator fail.
-void secureChannelWipe(void *p, size_t n) noexcept;
-
-// Storage that is wiped with secureChannelWipe when released.
-template <typename T>
-struct ChannelWipingAllocator
-{
-    using value_type = T;
-    ChannelWipingAllocator() noexcept = default;
-    template <typename U>
-    ChannelWipingAllocator(const ChannelWipingAllocator<U> &) noexcept
-    {
-    }
-    T *allocate(size_t n)
-    {
-        if (n > std::numeric_limits<size_t>::max() / sizeof(T))
-            throw std::bad_array_new_length();
-        return static_cast<T *>(::operator new(n * sizeof(T)));
-    }
-    void deallocate(T *p, size_t n) noexcept
-    {
-        secureChannelWipe(p, n * sizeof(T));
-        ::operator delete(p);
-    }
-    template <typename U>
-    bool operator==(const ChannelWipingAllocator<U> &) const noexcept
-    {
-        return true;
-    }
-    template <typename U>
-    bool operator!=(const ChannelWipingAllocator<U> &) const noexcept
-    {
-        return false;
-    }
-};
-
 // An unprotected answer: data and status word, wiped on release.
-using ChannelPlaintext = std::vector<uint8_t, ChannelWipingAllocator<uint8_t>>;
+using ChannelPlaintext = stolvex::WipingBytes;
 
 // Input of SecureChannel::establish, built by the Device for one opening.
 struct SecureChannelSettings
@@ -103,13 +65,13 @@ struct SecureChannelSettings
 class SecureChannel
 {
 public:
-    static constexpr size_t WORK_BUFFER_SIZE = 512;
-    static constexpr size_t MAC_SIZE = 4;
-    static constexpr uint32_t KEY_RENEWAL_PERIOD = 1024;
-    static constexpr size_t MAX_PROTECTED_LC = 250;
-    static constexpr size_t MIN_PROTECTED_ANSWER = 6;
-    static constexpr size_t MAX_PROTECTED_ANSWER = 258;
-    static constexpr size_t KEY_SIZE = 32;
+    static constexpr size_t kWorkBufferSize = 512;
+    static constexpr size_t kMacSize = 4;
+    static constexpr uint32_t kKeyRenewalPeriod = 1024;
+    static constexpr size_t kMaxProtectedLc = 250;
+    static constexpr size_t kMinProtectedAnswer = 6;
+    static constexpr size_t kMaxProtectedAnswer = 258;
+    static constexpr size_t kKeySize = 32;
 
     SecureChannel();
     ~SecureChannel();
@@ -171,9 +133,9 @@ private:
     // Contiguous so that release and the destructor wipe them as one block.
     struct Keys
     {
-        uint8_t master[KEY_SIZE];
-        uint8_t sm[KEY_SIZE];
-        uint8_t mac[KEY_SIZE];
+        uint8_t master[kKeySize];
+        uint8_t sm[kKeySize];
+        uint8_t mac[kKeySize];
         uint32_t counter;
     };
     static_assert(sizeof(Keys) == 100, "key block must be 100 bytes");

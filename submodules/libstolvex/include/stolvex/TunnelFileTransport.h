@@ -16,8 +16,8 @@ extern const char* const SX_LIB_FILE_NAME5; // "Windows_x86/stolvex.exe"
 
 class TunnelFileTransport : public ApduTransport {
 public:
-    static constexpr long SECTOR_OFFSET = 0x9400;
-    static constexpr long SECTOR_SIZE = 512;
+    static constexpr long kSectorOffset = 0x9400;
+    static constexpr long kSectorSize = 512;
 
     struct Settings {
         long long pollIntervalMs = 10; // also the pause after writing the request
@@ -45,6 +45,7 @@ public:
     static ApduTransportFactory factory(const Settings& settings);
 
 private:
+    std::string m_mountPoint;
     std::string m_filePath;
     Settings m_settings;
 };

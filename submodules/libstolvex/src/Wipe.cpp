@@ -1,4 +1,4 @@
-#include "stolvex/SecureBuffer.h"
+#include "stolvex/Wipe.h"
 
 #include "zkr_random.h"
 

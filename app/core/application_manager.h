@@ -1,0 +1,85 @@
+#pragma once
+// Single-instance guard, the POSIX run marker and the SIGINT/SIGTERM path.
+//
+// The run marker (shared memory and a semaphore, both "stolvek_23_") belongs
+// to the process that holds the single-instance guard: RunGuard creates it
+// once it has found no other instance, so a refused second copy neither
+// creates nor removes the marker of the copy that runs.
+
+#include <QString>
+
+#include <memory>
+
+#include <semaphore.h>
+
+class QSharedMemory;
+
+namespace proc {
+
+// Name of the run marker's shared-memory object and semaphore.
+extern const char *const kRunMarkerName;
+
+class RunGuard {
+public:
+    // Takes the guard for KEY ("stolvex-app" in the program). On success the
+    // process's run marker is created as well.
+    explicit RunGuard(const QString &key);
+    ~RunGuard();
+    RunGuard(const RunGuard &) = delete;
+    RunGuard &operator=(const RunGuard &) = delete;
+
+    // True when another instance held the guard at construction.
+    bool isAnotherRunning() const { return m_anotherRunning; }
+
+    // SHA-1 of the text's UTF-8 bytes, cut at the first zero byte and read
+    // back as UTF-8 (invalid sequences become replacement characters).
+    static QString getSHA1(const QString &text);
+
+private:
+    bool m_anotherRunning = false;
+    std::unique_ptr<QSharedMemory> m_sharedMem;
+};
+
+// The run marker: one byte holding 23 while the program runs and 22 after
+// clean-up, and a semaphore of the same name that nobody waits on.
+class ApplicationManager {
+public:
+    static constexpr unsigned char kRunning = 23;
+    static constexpr unsigned char kCleaned = 22;
+
+    explicit ApplicationManager(const char *name = kRunMarkerName);
+    ~ApplicationManager();
+    ApplicationManager(const ApplicationManager &) = delete;
+    ApplicationManager &operator=(const ApplicationManager &) = delete;
+
+    // Opens or creates the marker and writes 23 into it; does nothing when
+    // this object already holds one. Failures leave the marker partly or
+    // wholly absent and are not reported.
+    void create();
+    // Writes 22, unmaps, closes and unlinks both objects. Acts only on what
+    // this object holds, so a second call does nothing.
+    void cleanup();
+    // True while this object holds any part of the marker.
+    bool holdsMarker() const { return m_fd >= 0 || m_marker != nullptr || m_semaphore != nullptr; }
+
+private:
+    const char *m_name;
+    int m_fd = -1;
+    unsigned char *m_marker = nullptr;
+    sem_t *m_semaphore = nullptr;
+};
+
+// The monitor threads' error texts, logged at warning level on the calling
+// thread; the text is an argument, never the format.
+void handleMonitorError(const QString &text);
+
+} // namespace proc
+
+// The process's run marker; released at exit unless a signal did it first.
+extern proc::ApplicationManager applicationManager;
+
+// Installed for SIGINT and SIGTERM before the application object exists.
+// Only writes the signal number into a pipe; once the application object
+// exists, the GUI thread reads it, logs the signal, cleans up the run marker
+// and quits the event loop.
+extern "C" void handleSignalStatic(int signalNumber);

@@ -1,0 +1,13 @@
+#pragma once
+// Registers the device records that travel through queued signals:
+// "DeviceLUNStatus", "std::vector<uint8_t>" and "AccountParameters".
+// Safe to call any number of times, from any thread.
+
+#include <cstdint>
+#include <vector>
+
+#include <QMetaType>
+
+#include "stolvex/DeviceMetaTypes.h"
+
+void registerDeviceMetaTypes();

@@ -1,0 +1,120 @@
+#include "ui/BasicDelegate.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+namespace {
+// Radius of the outer bottom corners of a table whose last row is rounded.
+constexpr qreal kBottomCornerRadius = 5;
+} // namespace
+
+BasicDelegate::BasicDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+
+QFont BasicDelegate::cellFont(const QModelIndex& index)
+{
+    const QVariant v = index.data(Qt::FontRole);
+    return v.canConvert<QFont>() ? qvariant_cast<QFont>(v) : QFont();
+}
+
+void BasicDelegate::fillCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QBrush& brush = (option.state & QStyle::State_Selected) ? m_selectionBrush : m_rowBrush;
+    const QRectF r(option.rect);
+    const QAbstractItemModel* model = index.model();
+    const bool lastRow = model && index.row() == model->rowCount(index.parent()) - 1;
+    const bool firstColumn = index.column() == 0;
+    const bool lastColumn = model && index.column() == model->columnCount(index.parent()) - 1;
+    if (!(m_bottomRounded && lastRow && (firstColumn || lastColumn))) {
+        painter->fillRect(r, brush);
+        return;
+    }
+    // Round only the table's outer bottom corners; every other edge stays square.
+    const qreal rad = qMin(kBottomCornerRadius, qMin(r.width(), r.height()) / 2);
+    QPainterPath path;
+    path.moveTo(r.topLeft());
+    path.lineTo(r.topRight());
+    if (lastColumn) {
+        path.lineTo(r.right(), r.bottom() - rad);
+        path.quadTo(r.bottomRight(), QPointF(r.right() - rad, r.bottom()));
+    } else {
+        path.lineTo(r.bottomRight());
+    }
+    if (firstColumn) {
+        path.lineTo(r.left() + rad, r.bottom());
+        path.quadTo(r.bottomLeft(), QPointF(r.left(), r.bottom() - rad));
+    } else {
+        path.lineTo(r.bottomLeft());
+    }
+    path.closeSubpath();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->fillPath(path, brush);
+}
+
+void BasicDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    painter->save();
+    painter->setPen(Qt::NoPen);
+    fillCell(painter, option, index);
+    painter->restore();
+
+    drawInnerText(painter, option, index);
+    drawInnerCore(painter, option, index);
+
+    const QAbstractItemModel* model = index.model();
+    if ((option.state & QStyle::State_Selected) || !model || index.row() == model->rowCount(index.parent()) - 1)
+        return;
+    const bool hovered = (option.state & QStyle::State_MouseOver) && m_hoverStyle;
+    const QRect& r = option.rect;
+    int x1 = r.left();
+    int x2 = r.right();
+    if (index.column() == 0)
+        x1 += m_separatorInset;
+    if (index.column() == model->columnCount(index.parent()) - 1)
+        x2 -= m_separatorInset;
+    const QPen oldPen = painter->pen();
+    painter->setPen(hovered ? m_hoverSeparatorColour : m_separatorColour);
+    painter->drawLine(x1, r.bottom(), x2, r.bottom());
+    painter->setPen(oldPen);
+}
+
+void BasicDelegate::drawInnerText(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const QFont font = cellFont(index);
+    const QVariant fg = index.data(Qt::ForegroundRole);
+    QColor colour;
+    if (fg.canConvert<QBrush>())
+        colour = qvariant_cast<QBrush>(fg).color();
+    if (!colour.isValid() && fg.canConvert<QColor>())
+        colour = qvariant_cast<QColor>(fg);
+    int alignment = index.data(Qt::TextAlignmentRole).toInt();
+    if (alignment == 0)
+        alignment = Qt::AlignHCenter | Qt::AlignVCenter;
+
+    painter->save();
+    painter->setFont(font);
+    painter->setPen((option.state & QStyle::State_Selected) ? m_selectedTextColour : colour);
+    painter->drawText(option.rect, alignment, text);
+    painter->restore();
+}
+
+void BasicDelegate::drawInnerCore(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QVariant decoration = index.data(Qt::DecorationRole);
+    if (!decoration.isValid())
+        return;
+    const QPixmap picture = qvariant_cast<QPixmap>(decoration);
+    if (picture.isNull())
+        return;
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const int tw = QFontMetrics(cellFont(index)).horizontalAdvance(text);
+    const QRect& r = option.rect;
+    const int ph = picture.height();
+    int x = r.left() + r.width() / 2 + tw / 2;
+    if (!text.isEmpty())
+        x += 4;
+    const int y = r.top() + r.height() / 2 - (ph + 1) / 2;
+    painter->drawPixmap(x, y, picture);
+}

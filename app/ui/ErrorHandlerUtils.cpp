@@ -1,0 +1,47 @@
+#include "ui/ErrorHandlerUtils.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include "stolvex/Logger.h"
+#include "stolvex/StolvexAppletException.h"
+#include "ui/MessageFBox.h"
+#include "ui/TextTables.h"
+
+void ErrorHandlerUtils::implementHandleChildError(QWidget* widget)
+{
+    if (!widget)
+        return;
+    // A close handler may reparent or delete siblings: walk a guarded copy.
+    QList<QPointer<QWidget>> windows;
+    for (QObject* child : widget->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (w && w->isWindow())
+            windows.append(w);
+    }
+    for (const QPointer<QWidget>& w : windows) {
+        if (!w)
+            continue;
+        SX_LOG(SX_LOG_INFO, "Closing child window: '%s'", w->objectName().toUtf8().constData());
+        w->close();
+    }
+}
+
+bool ErrorHandlerUtils::handleAppletException(const std::exception& e, QWidget* parent)
+{
+    const auto* applet = dynamic_cast<const StolvexAppletException*>(&e);
+    if (!applet)
+        return false;
+    const QString code = QString::number(applet->code);
+    const QString text = AppletExceptionToUser::errorsInstance[applet->code];
+    SX_LOG(SX_LOG_WARNING, "BaseWindow handled AppletException(code %s): %s", code.toUtf8().constData(),
+           text.toUtf8().constData());
+    showErrorBox(text, parent);
+    return true;
+}
+
+void ErrorHandlerUtils::showErrorBox(const QString& text, QWidget* parent)
+{
+    MessageFBox box(text, parent, MessageFBox::Error);
+    box.exec();
+}

@@ -1,0 +1,118 @@
+#include "ui/MessageDialog.h"
+
+#include <memory>
+
+#include <QHBoxLayout>
+#include <QPixmap>
+#include <QSpacerItem>
+
+#include "ui/ResoursesWrapper.h"
+#include "ui_MessageDialog.h"
+
+namespace {
+
+void displayOneButtonMessage(const QString& title, const QString& header, const QString& details,
+                             MessageDialog::ICO icon)
+{
+    // "ОК" in Cyrillic letters whatever the language.
+    MessageDialogButton* ok = MessageDialogButton::confirming(QString::fromUtf8("\u041E\u041A"));
+    // Once laid out the button is the dialog's child, so an exception out of
+    // exec() still frees both.
+    std::unique_ptr<MessageDialog> dialog(new MessageDialog(title, header, details, icon, {ok}, nullptr));
+    dialog->exec();
+    delete ok;
+    dialog.reset();
+}
+
+} // namespace
+
+MessageDialog::MessageDialog(const QString& title, const QString& header, const QString& details, ICO icon,
+                             const std::vector<MessageDialogButton*>& buttons, QWidget* parent)
+    : BaseDialog(parent), ui(new Ui_MessageDialog)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+
+    setWindowTitle(title);
+    ui->message_label->setText(header);
+    ui->description_label->setText(details);
+    ui->description_label->setWordWrap(true);
+    ui->description_label->setMaximumWidth(400);
+
+    if (!details.isEmpty()) {
+        ui->verticalSpacer_2->changeSize(10, 23, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    } else {
+        // Without details the buttons follow the header directly.
+        for (int i = ui->verticalLayout->count() - 1; i >= 0; --i) {
+            if (QSpacerItem* spacer = ui->verticalLayout->itemAt(i)->spacerItem()) {
+                ui->verticalLayout->removeItem(spacer);
+                delete spacer;
+                break;
+            }
+        }
+    }
+
+    static const MessageICO kIcons[] = {MessageICO::Info, MessageICO::Question, MessageICO::Success,
+                                        MessageICO::Warning, MessageICO::Error};
+    if (icon >= 0 && icon < 5)
+        ui->icon_lable->setPixmap(QPixmap(Resourses[kIcons[icon]]));
+    ui->icon_lable->setScaledContents(true);
+
+    // Replace the form's placeholder layout by the caller's buttons.
+    QLayout* old = ui->buttons_frame->layout();
+    while (QLayoutItem* item = old->takeAt(0)) {
+        if (QWidget* w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    delete old;
+    auto* row = new QHBoxLayout(ui->buttons_frame);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(13);
+    row->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    for (MessageDialogButton* button : buttons) {
+        if (!button)
+            continue;
+        connect(button, &QPushButton::clicked, this, [this, button] { onButtonClicked(button); });
+        row->addWidget(button);
+    }
+
+    adjustSize();
+    setFixedSize(width(), height());
+    setWindowFlags(windowFlags() | Qt::MSWindowsFixedSizeDialogHint);
+}
+
+MessageDialog::~MessageDialog()
+{
+    delete ui;
+}
+
+void MessageDialog::onButtonClicked(MessageDialogButton* button)
+{
+    m_clickedButton = button;
+    // Copies: the callback may delete the button.
+    const MessageDialogButton::ActionOnClick action = button->action();
+    const std::function<void()> callback = button->callback();
+    if (callback)
+        callback();
+    switch (action) {
+    case MessageDialogButton::Accept:
+        accept();
+        break;
+    case MessageDialogButton::Reject:
+        reject();
+        break;
+    default:
+        break;
+    }
+}
+
+void MessageDialog::displaySuccessfullMessage(const QString& title, const QString& header, const QString& details)
+{
+    displayOneButtonMessage(title, header, details, Success);
+}
+
+void MessageDialog::displayWarningMessage(const QString& title, const QString& header, const QString& details)
+{
+    displayOneButtonMessage(title, header, details, Warning);
+}

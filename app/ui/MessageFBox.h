@@ -1,0 +1,31 @@
+// The program's message box: one text, an icon and a title chosen by type,
+// one OK button that accepts. Build it, exec() it, destroy it.
+#pragma once
+
+#include <QPixmap>
+#include <QString>
+#include <QVector>
+
+#include "ui/BaseDialog.h"
+
+class Ui_MessageBox;
+
+class MessageFBox : public BaseDialog {
+    Q_OBJECT
+    // The box's Type, for tests and tools that answer boxes.
+    Q_PROPERTY(int messageType READ messageType)
+
+public:
+    enum Type : int { Information = 0, Confirmation = 1, Success = 2, Error = 3, Warning = 4 };
+
+    MessageFBox(const QString& text, QWidget* parent, Type type);
+    ~MessageFBox() override;
+
+    int messageType() const { return m_type; }
+
+private:
+    Ui_MessageBox* ui;
+    QVector<QString> m_titles; // by Type
+    QVector<QPixmap> m_icons;  // by Type
+    Type m_type;
+};

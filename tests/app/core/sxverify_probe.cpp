@@ -1,0 +1,2 @@
+// A program for the build to write sxverify.txt beside.
+int main() { return 0; }

@@ -1,0 +1,34 @@
+// Test runner with the program's own application object (exceptions that
+// escape an event handler are routed as in the program); widgets draw offscreen.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "ui/ErrorAwareApplication.h"
+
+// Sanitizer builds: Qt's offscreen platform never frees the screen it creates
+// with the application object. Full allocation stacks let that one leak be
+// told apart from ours.
+extern "C" const char* __asan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
+}
+
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:QGuiApplicationPrivate::createPlatformIntegration\n";
+}
+
+int main(int argc, char** argv)
+{
+    // Each ctest entry sets LANG only; the variables that would override it
+    // go, so a run's system language is the one its entry names.
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+    unsetenv("LANGUAGE");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    ::testing::InitGoogleTest(&argc, argv);
+    ErrorAwareApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,298 @@
+// Exceptions that escape event handlers: the application object hands them
+// to the receiving window, which shows them, or declines and is closed.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QDialog>
+#include <QLocale>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "apptestsupport/ModalAnswerer.h"
+#include "stolvex/CardException.h"
+#include "stolvex/Logger.h"
+#include "stolvex/StolvexAppletException.h"
+#include "ui/BaseDialog.h"
+#include "ui/BaseMainWindow.h"
+#include "ui/ErrorAwareApplication.h"
+
+using apptest::ModalAnswer;
+using apptest::ModalAnswerer;
+
+namespace {
+
+std::vector<std::pair<int, std::string>> g_log;
+
+void captureLog(int level, const char* message)
+{
+    g_log.emplace_back(level, message);
+}
+
+int countLog(int level, const std::string& message)
+{
+    int n = 0;
+    for (const auto& line : g_log)
+        n += line.first == level && line.second == message;
+    return n;
+}
+
+std::string logText()
+{
+    std::string all;
+    for (const auto& line : g_log)
+        all += std::to_string(line.first) + " " + line.second + "\n";
+    return all;
+}
+
+using Thrower = std::function<void()>;
+
+// A button inside window whose click runs thrower.
+QPushButton* addThrowingButton(QWidget* window, Thrower thrower)
+{
+    auto* button = new QPushButton(QStringLiteral("Go"), window);
+    button->setObjectName(QStringLiteral("go_btn"));
+    QObject::connect(button, &QPushButton::clicked, button, [thrower] { thrower(); });
+    return button;
+}
+
+class TestDialog : public BaseDialog {
+    Q_OBJECT
+public:
+    TestDialog(Thrower thrower, QWidget* parent = nullptr) : BaseDialog(parent)
+    {
+        button = addThrowingButton(this, std::move(thrower));
+    }
+    QPushButton* button;
+};
+
+class TestMainWindow : public BaseMainWindow {
+    Q_OBJECT
+public:
+    explicit TestMainWindow(Thrower thrower)
+    {
+        auto* central = new QWidget(this);
+        setCentralWidget(central);
+        button = addThrowingButton(central, std::move(thrower));
+    }
+    QPushButton* button;
+};
+
+// A window without the invokable handler: it declines every exception.
+class DecliningDialog : public QDialog {
+    Q_OBJECT
+public:
+    DecliningDialog(Thrower thrower, QWidget* parent) : QDialog(parent)
+    {
+        button = addThrowingButton(this, std::move(thrower));
+    }
+    QPushButton* button;
+};
+
+class StubbornDialog : public QDialog {
+    Q_OBJECT
+public:
+    using QDialog::QDialog;
+
+protected:
+    void closeEvent(QCloseEvent* e) override { e->ignore(); }
+};
+
+class ThrowingObject : public QObject {
+    Q_OBJECT
+public:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::User)
+            throw std::runtime_error("from a plain object");
+        return QObject::event(e);
+    }
+};
+
+bool russianSystem()
+{
+    return QLocale::system().language() == QLocale::Russian;
+}
+
+class ErrorRouting : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(qobject_cast<ErrorAwareApplication*>(qApp), nullptr);
+        g_log.clear();
+        m_oldSink = sxlog::setSyslogSink(captureLog);
+    }
+    void TearDown() override { sxlog::setSyslogSink(m_oldSink); }
+
+    sxlog::SyslogSink m_oldSink = nullptr;
+};
+
+class AppletErrorByLanguage : public ErrorRouting {};
+
+} // namespace
+
+TEST_F(AppletErrorByLanguage, DialogShowsTheStatusWordsTextAndStaysOpen)
+{
+    TestDialog dialog([] { throw StolvexAppletException(0x6703); });
+    dialog.show();
+    ModalAnswerer answerer({ModalAnswer::accept()});
+    QTest::mouseClick(dialog.button, Qt::LeftButton);
+    ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
+
+    const std::string text = russianSystem() ? "Введён неверный пароль" : "Incorrect password entered";
+    ASSERT_EQ(answerer.records().size(), 1);
+    const apptest::ModalRecord& box = answerer.records().front();
+    EXPECT_EQ(box.className, QStringLiteral("MessageFBox"));
+    EXPECT_EQ(box.messageType, 3);
+    EXPECT_TRUE(box.labels.contains(QString::fromStdString(text))) << box.text.toStdString();
+    EXPECT_EQ(countLog(SX_LOG_WARNING, "BaseWindow handled AppletException(code 26371): " + text), 1) << logText();
+    EXPECT_TRUE(dialog.isVisible());
+}
+
+TEST_F(AppletErrorByLanguage, MainWindowShowsAppletErrorsToo)
+{
+    TestMainWindow window([] { throw StolvexAppletException(0x6704); });
+    window.show();
+    ModalAnswerer answerer({ModalAnswer::accept()});
+    QTest::mouseClick(window.button, Qt::LeftButton);
+    ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
+    const QString text = russianSystem() ? QStringLiteral("Аккаунт заблокирован") : QStringLiteral("Account blocked");
+    ASSERT_EQ(answerer.records().size(), 1);
+    EXPECT_TRUE(answerer.records().front().labels.contains(text));
+    EXPECT_EQ(countLog(SX_LOG_ERROR, "Error in top-level window was not handled locally"), 0);
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(ErrorRouting, StatusWordWithoutTextGivesAnEmptyBox)
+{
+    TestDialog dialog([] { throw StolvexAppletException(0x670A); });
+    dialog.show();
+    ModalAnswerer answerer({ModalAnswer::accept()});
+    QTest::mouseClick(dialog.button, Qt::LeftButton);
+    ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
+    ASSERT_EQ(answerer.records().size(), 1);
+    EXPECT_EQ(answerer.records().front().messageType, 3);
+    EXPECT_EQ(countLog(SX_LOG_WARNING, "BaseWindow handled AppletException(code 26378): "), 1) << logText();
+}
+
+TEST_F(ErrorRouting, DialogShowsEveryOtherFailureWithAUserText)
+{
+    struct Case {
+        Thrower thrower;
+        const char* log;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {[] { throw CardException(0x8010000A); }, "BaseWindow handled CardException: SCARD_E_TIMEOUT",
+         "The drive did not answer"},
+        {[] { throw CardException(0x80100066); }, "BaseWindow handled CardException: SCARD_W_UNRESPONSIVE_CARD",
+         "The drive did not answer"},
+        {[] { throw CardException(0x80100069); }, "BaseWindow handled CardException: SCARD_W_REMOVED_CARD",
+         "The drive was removed"},
+        {[] { throw CardException(0x80100017); }, "BaseWindow handled CardException: SCARD_E_READER_UNAVAILABLE",
+         "The drive was removed"},
+        {[] { throw CardException(0x8010001D); }, "BaseWindow handled CardException: SCARD_E_NO_SERVICE",
+         "SCARD_E_NO_SERVICE"},
+        {[] { throw std::runtime_error("No answer from the device"); },
+         "BaseWindow handled std::exception: No answer from the device", "No answer from the device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.log);
+        g_log.clear();
+        TestDialog dialog(c.thrower);
+        dialog.show();
+        ModalAnswerer answerer({ModalAnswer::accept()});
+        QTest::mouseClick(dialog.button, Qt::LeftButton);
+        ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
+        ASSERT_EQ(answerer.records().size(), 1);
+        EXPECT_EQ(answerer.records().front().messageType, 3);
+        EXPECT_TRUE(answerer.records().front().labels.contains(QString::fromUtf8(c.shown)))
+            << answerer.records().front().text.toStdString();
+        EXPECT_EQ(countLog(SX_LOG_ERROR, c.log), 1) << logText();
+        EXPECT_TRUE(dialog.isVisible());
+    }
+}
+
+TEST_F(ErrorRouting, MainWindowDeclinesOtherErrorsAndStaysOpen)
+{
+    TestMainWindow window([] { throw CardException(0x8010000A); });
+    window.show();
+    ModalAnswerer answerer({});
+    QTest::mouseClick(window.button, Qt::LeftButton);
+    EXPECT_TRUE(answerer.finish(200)) << answerer.report().toStdString();
+    EXPECT_TRUE(answerer.records().isEmpty());
+    EXPECT_EQ(countLog(SX_LOG_ERROR, "Error in top-level window was not handled locally"), 1) << logText();
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(ErrorRouting, DecliningChildClosesAndItsParentClosesItsOtherChildWindows)
+{
+    TestMainWindow window([] {});
+    window.show();
+    auto* failing = new DecliningDialog([] { throw std::runtime_error("declined"); }, &window);
+    failing->setObjectName(QStringLiteral("failing"));
+    auto* other = new QDialog(&window);
+    other->setObjectName(QStringLiteral("other"));
+    auto* stubborn = new StubbornDialog(&window);
+    stubborn->setObjectName(QStringLiteral("stubborn"));
+    auto* grandChild = new QDialog(other);
+    grandChild->setObjectName(QStringLiteral("grandChild"));
+    for (QWidget* w : {static_cast<QWidget*>(failing), static_cast<QWidget*>(other), static_cast<QWidget*>(stubborn),
+                       static_cast<QWidget*>(grandChild)})
+        w->show();
+
+    QTest::mouseClick(failing->button, Qt::LeftButton);
+    EXPECT_FALSE(failing->isVisible()); // closed at once
+    EXPECT_TRUE(other->isVisible());    // the parent's turn comes later
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !other->isVisible(); }, 2000));
+
+    EXPECT_EQ(countLog(SX_LOG_INFO, "Closing child window: 'other'"), 1) << logText();
+    EXPECT_EQ(countLog(SX_LOG_INFO, "Closing child window: 'stubborn'"), 1);
+    EXPECT_EQ(countLog(SX_LOG_INFO, "Closing child window: 'grandChild'"), 0);
+    EXPECT_TRUE(stubborn->isVisible());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(countLog(SX_LOG_ERROR, "Error in top-level window was not handled locally"), 0);
+}
+
+TEST_F(ErrorRouting, ExceptionOutsideAnyWindowIsOnlyLogged)
+{
+    ThrowingObject plain;
+    QEvent event(QEvent::User);
+    EXPECT_FALSE(QCoreApplication::sendEvent(&plain, &event));
+    EXPECT_EQ(countLog(SX_LOG_INFO, "Error occured outside of a known window. Can't processed"), 1) << logText();
+
+    // A timer's slot: the receiver is the timer.
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [] { throw std::runtime_error("from a timer"); });
+    timer.start(0);
+    EXPECT_TRUE(QTest::qWaitFor([] {
+        return countLog(SX_LOG_INFO, "Error occured outside of a known window. Can't processed") == 2;
+    }, 2000));
+}
+
+TEST_F(ErrorRouting, UnknownExceptionShowsCriticalErrorAndQuits)
+{
+    ModalAnswerer answerer({ModalAnswer::accept()});
+    QTimer::singleShot(0, qApp, [] { throw 42; });
+    // Guard: should the quit not come, end the loop with another code.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(7); });
+    guard.start(5000);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
+    ASSERT_EQ(answerer.records().size(), 1);
+    EXPECT_EQ(answerer.records().front().title, QStringLiteral("Critical error"));
+    EXPECT_TRUE(answerer.records().front().labels.contains(
+        QStringLiteral("An unknown critical exception wasn't processed. The application terminationg")));
+    EXPECT_EQ(countLog(SX_LOG_ERROR, "CRIT: Caught an unknown exception"), 1) << logText();
+}
+
+#include "ErrorRoutingTest.moc"

@@ -190,6 +190,19 @@ bool LogCapture::contains(const QString& needle) const
     return false;
 }
 
+bool LogCapture::containsSecret(const QString& typed) const
+{
+    const QByteArray bytes = typed.toUtf8();
+    const QString spaced = QString::fromLatin1(bytes.toHex(' '));
+    const QString packed = QString::fromLatin1(bytes.toHex());
+    QMutexLocker lock(&g_logMutex);
+    for (const QString& line : g_lines)
+        if (line.contains(typed) || line.contains(spaced, Qt::CaseInsensitive) ||
+            line.contains(packed, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 QStringList LogCapture::lines() const
 {
     QMutexLocker lock(&g_logMutex);

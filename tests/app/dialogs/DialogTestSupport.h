@@ -117,6 +117,9 @@ public:
     LogCapture();
     ~LogCapture();
     bool contains(const QString& needle) const;
+    // The typed text, or its UTF-8 bytes in hexadecimal (as command dumps
+    // print them), anywhere in the captured lines.
+    bool containsSecret(const QString& typed) const;
     QStringList lines() const;
 };
 

@@ -57,6 +57,7 @@ TEST(FactoryResetDialog, CannotBeLeftWhileTheResetRuns)
 TEST(FactoryResetSelectDialog, LeavingTheResetOrChangingThePasswordEmitsNothing)
 {
     PrimaryDrive drive;
+    dlgtest::LogCapture log;
     FactoryResetSelectDialog select;
     QSignalSpy resets(&select, &FactoryResetSelectDialog::FactoryResetSuccessfulExecuted_sig);
     select.show();
@@ -84,6 +85,8 @@ TEST(FactoryResetSelectDialog, LeavingTheResetOrChangingThePasswordEmitsNothing)
     const QByteArray fresh = QByteArrayLiteral("Reset2026");
     std::vector<uint8_t> password(fresh.begin(), fresh.end());
     EXPECT_NO_THROW(drive.device()->resetToFactorySettings(password));
+    EXPECT_FALSE(log.containsSecret(PrimaryDrive::kFactoryResetPassword));
+    EXPECT_FALSE(log.containsSecret(QStringLiteral("Reset2026")));
 }
 
 TEST(FactoryReset4OtherDevDialog, ResetsTheGivenDeviceAndEmptiesTheFieldOnRefusal)

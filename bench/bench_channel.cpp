@@ -3,8 +3,6 @@
 // through pcscd (run the pcsc cases under tests/support/with-pcscd).
 #include <benchmark/benchmark.h>
 
-#if __has_include("chipemu/Chip.h") && __has_include("Device.h")
-
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
@@ -219,5 +217,3 @@ BENCHMARK(BM_apdu_clear_inproc)->Name("apdu_clear/inproc")->Unit(benchmark::kMic
 BENCHMARK(BM_apdu_protected_inproc)->Name("apdu_protected/inproc")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_apdu_clear_pcsc)->Name("apdu_clear/pcsc")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_apdu_protected_pcsc)->Name("apdu_protected/pcsc")->Unit(benchmark::kMicrosecond);
-
-#endif

@@ -1,4 +1,6 @@
-// The engine's symmetric side beside libgcrypt, on 16 KiB inputs.
+// The engine's symmetric side beside libgcrypt, on 16 KiB inputs. Rows
+// named zkr take the path the engine chose for this processor; zkr_table
+// rows force the portable table code for Streebog and Magma.
 #include <benchmark/benchmark.h>
 #include <gcrypt.h>
 
@@ -6,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "hash_internal.h"
+#include "magma_internal.h"
 #include "zkr.h"
 
 namespace {
@@ -42,6 +46,19 @@ void hash_zkr(benchmark::State& state, int id) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSize);
 }
 
+void hash_zkr_table(benchmark::State& state, int id) {
+    auto data = input(kSize);
+    uint8_t out[64];
+    for (auto _ : state) {
+        zkr_hash_ctx c;
+        zkr_detail::stribog_init_path(&c, id, false);
+        zkr_hash_update(&c, data.data(), data.size());
+        zkr_hash_final(&c, out);
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSize);
+}
+
 void hash_gcry(benchmark::State& state, int algo) {
     gcrypt_ready();
     auto data = input(kSize);
@@ -54,20 +71,30 @@ void hash_gcry(benchmark::State& state, int algo) {
 }
 
 void BM_streebog256_zkr(benchmark::State& s) { hash_zkr(s, ZKR_HASH_STRIBOG256); }
+void BM_streebog256_table(benchmark::State& s) { hash_zkr_table(s, ZKR_HASH_STRIBOG256); }
 void BM_streebog256_gcry(benchmark::State& s) { hash_gcry(s, GCRY_MD_STRIBOG256); }
 void BM_streebog512_zkr(benchmark::State& s) { hash_zkr(s, ZKR_HASH_STRIBOG512); }
+void BM_streebog512_table(benchmark::State& s) { hash_zkr_table(s, ZKR_HASH_STRIBOG512); }
 void BM_streebog512_gcry(benchmark::State& s) { hash_gcry(s, GCRY_MD_STRIBOG512); }
 void BM_gost94_zkr(benchmark::State& s) { hash_zkr(s, ZKR_HASH_GOST3411_94); }
 void BM_gost94_gcry(benchmark::State& s) { hash_gcry(s, GCRY_MD_GOSTR3411_CP); }
 void BM_sha256_zkr(benchmark::State& s) { hash_zkr(s, ZKR_HASH_SHA256); }
 void BM_sha256_gcry(benchmark::State& s) { hash_gcry(s, GCRY_MD_SHA256); }
 
+// A Magma engine on the chosen path, or on the table path.
+void magma_engine(zkr_engine* e, bool table) {
+    if (table)
+        zkr_detail::magma_init_path(e, kKey, false);
+    else
+        zkr_magma_init(e, kKey);
+}
+
 // Both sides load the key once and run a fresh counter per message.
-void BM_magma_ctr_zkr(benchmark::State& state) {
+void magma_ctr_zkr(benchmark::State& state, bool table) {
     auto data = input(kSize);
     std::vector<uint8_t> out(kSize);
     zkr_engine engine;
-    zkr_magma_init(&engine, kKey);
+    magma_engine(&engine, table);
     const uint8_t iv[4] = {0x12, 0x34, 0x56, 0x78};
     for (auto _ : state) {
         zkr_ctr_ctx ctx;
@@ -98,10 +125,13 @@ void BM_magma_ctr_gcry(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSize);
 }
 
-void BM_magma_omac_zkr(benchmark::State& state) {
+void BM_magma_ctr_zkr(benchmark::State& s) { magma_ctr_zkr(s, false); }
+void BM_magma_ctr_table(benchmark::State& s) { magma_ctr_zkr(s, true); }
+
+void magma_omac_zkr(benchmark::State& state, bool table) {
     auto data = input(kSize);
     zkr_engine engine;
-    zkr_magma_init(&engine, kKey);
+    magma_engine(&engine, table);
     uint8_t mac[8];
     for (auto _ : state) {
         zkr_omac1_ctx ctx;
@@ -113,6 +143,9 @@ void BM_magma_omac_zkr(benchmark::State& state) {
     zkr_engine_wipe(&engine);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSize);
 }
+
+void BM_magma_omac_zkr(benchmark::State& s) { magma_omac_zkr(s, false); }
+void BM_magma_omac_table(benchmark::State& s) { magma_omac_zkr(s, true); }
 
 void BM_magma_omac_gcry(benchmark::State& state) {
     gcrypt_ready();
@@ -146,6 +179,16 @@ void BM_pbkdf2_streebog512_2000_zkr(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 2000);
 }
 
+void BM_pbkdf2_streebog512_2000_table(benchmark::State& state) {
+    uint8_t out[64];
+    for (auto _ : state) {
+        zkr_detail::pbkdf2_stribog512_path(false, kPassword, sizeof kPassword, kSalt, sizeof kSalt, 2000, out,
+                                           sizeof out);
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 2000);
+}
+
 void BM_pbkdf2_streebog512_2000_gcry(benchmark::State& state) {
     gcrypt_ready();
     uint8_t out[64];
@@ -160,16 +203,21 @@ void BM_pbkdf2_streebog512_2000_gcry(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_streebog256_zkr)->Name("streebog256/zkr");
+BENCHMARK(BM_streebog256_table)->Name("streebog256/zkr_table");
 BENCHMARK(BM_streebog256_gcry)->Name("streebog256/libgcrypt");
 BENCHMARK(BM_streebog512_zkr)->Name("streebog512/zkr");
+BENCHMARK(BM_streebog512_table)->Name("streebog512/zkr_table");
 BENCHMARK(BM_streebog512_gcry)->Name("streebog512/libgcrypt");
 BENCHMARK(BM_gost94_zkr)->Name("gost94/zkr");
 BENCHMARK(BM_gost94_gcry)->Name("gost94/libgcrypt");
 BENCHMARK(BM_sha256_zkr)->Name("sha256/zkr");
 BENCHMARK(BM_sha256_gcry)->Name("sha256/libgcrypt");
 BENCHMARK(BM_magma_ctr_zkr)->Name("magma_ctr/zkr");
+BENCHMARK(BM_magma_ctr_table)->Name("magma_ctr/zkr_table");
 BENCHMARK(BM_magma_ctr_gcry)->Name("magma_ctr/libgcrypt");
 BENCHMARK(BM_magma_omac_zkr)->Name("magma_omac/zkr");
+BENCHMARK(BM_magma_omac_table)->Name("magma_omac/zkr_table");
 BENCHMARK(BM_magma_omac_gcry)->Name("magma_omac/libgcrypt");
 BENCHMARK(BM_pbkdf2_streebog512_2000_zkr)->Name("pbkdf2_streebog512_2000/zkr");
+BENCHMARK(BM_pbkdf2_streebog512_2000_table)->Name("pbkdf2_streebog512_2000/zkr_table");
 BENCHMARK(BM_pbkdf2_streebog512_2000_gcry)->Name("pbkdf2_streebog512_2000/libgcrypt");

@@ -3,6 +3,9 @@ add_compile_options(
   -Wall -Wextra -Wformat=2 -Wshadow
   -fstack-protector-strong
 )
+if(WERROR)
+  add_compile_options(-Werror)
+endif()
 if(CMAKE_BUILD_TYPE MATCHES "Rel")
   add_compile_definitions(_FORTIFY_SOURCE=2)
 endif()

@@ -3,7 +3,10 @@
 #include <QSettings>
 
 #include <stdexcept>
+#include <string>
+#include <vector>
 
+#include "core/integrity_control.h"
 #include "core/zkr_rng_clear_wrapper.h"
 
 namespace AppSettings {
@@ -16,7 +19,7 @@ namespace {
 // The drive's factory values.
 const char *const kFactorySeedKey = "Stolvex seed authentication key!";
 const char *const kFactoryAdminPassword = "1234567890";
-constexpr int kSeedKeySize = 32;
+constexpr std::size_t kSeedKeySize = 32;
 
 QString readSetting(const char *key, const QString &fallback)
 {
@@ -25,35 +28,26 @@ QString readSetting(const char *key, const QString &fallback)
     return settings.value(QLatin1String(key), fallback).toString();
 }
 
-int hexValue(QChar c)
-{
-    const ushort u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 SecureBuffer seedAuthenticationKey()
 {
     const QByteArray factory(kFactorySeedKey);
     QString hex = readSetting(kSeedAuthenticationKey, QString::fromLatin1(factory.toHex()));
-    SecureBuffer key;
-    key.reserve(kSeedKeySize);
-    bool valid = hex.size() == 2 * kSeedKeySize;
-    for (int i = 0; valid && i < kSeedKeySize; ++i) {
-        const int hi = hexValue(hex[2 * i]);
-        const int lo = hexValue(hex[2 * i + 1]);
-        valid = hi >= 0 && lo >= 0;
-        key.push_back(static_cast<uint8_t>(hi << 4 | lo));
-    }
+    std::string text = hex.toStdString();
     zkr_rng_clear_wrapper(hex);
-    if (!valid) {
+    std::vector<uint8_t> bytes;
+    bool valid = true;
+    try {
+        bytes = from_hex(text);
+    } catch (const std::exception &) {
+        // Its message would quote the setting.
+        valid = false;
+    }
+    stolvex::secureWipe(&text[0], text.size());
+    SecureBuffer key(bytes);
+    stolvex::secureWipe(bytes);
+    if (!valid || key.size() != kSeedKeySize) {
         key.clear();
         throw std::runtime_error("The seed authentication key setting is not 64 hexadecimal digits");
     }

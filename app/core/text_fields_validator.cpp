@@ -7,9 +7,11 @@
 #include <QTextEdit>
 
 #include <algorithm>
+#include <bitset>
 
 #include "core/text_validator.h"
-#include "stolvex/SecureBuffer.h"
+#include "core/zkr_rng_clear_wrapper.h"
+#include "stolvex/Wipe.h"
 
 namespace {
 
@@ -20,7 +22,7 @@ public:
     {
         QByteArray utf8 = text.toUtf8();
         m_bytes = TextEncodingConverter::toWin1251(utf8.constData(), static_cast<std::size_t>(utf8.size()));
-        stolvex::secureWipe(utf8.data(), static_cast<std::size_t>(utf8.size()));
+        zkr_rng_clear_wrapper(utf8);
     }
     ~Win1251Text() { stolvex::secureWipe(m_bytes); }
     Win1251Text(const Win1251Text&) = delete;
@@ -32,28 +34,15 @@ private:
     std::vector<uint8_t> m_bytes;
 };
 
-// Only for strings this file owns alone: data() on a shared string would
-// wipe a fresh copy and leave the original.
-void wipe(QString& s)
+// The character test, applied to every UTF-16 unit once and kept for the
+// process, so that filtering a password makes no per-character copies of it.
+bool acceptedByCodec(const QTextCodec* codec, ushort u)
 {
-    if (!s.isEmpty())
-        stolvex::secureWipe(s.data(), static_cast<std::size_t>(s.size()) * sizeof(QChar));
-}
-
-const QTextCodec* cp1251()
-{
-    static const QTextCodec* const codec = QTextCodec::codecForName("Windows-1251");
-    return codec;
-}
-
-bool acceptedUnit(QChar unit)
-{
-    const ushort u = unit.unicode();
     if (u >= 0x0400 && u <= 0x052F)
         return false;
     uint8_t byte = 0;
-    if (const QTextCodec* codec = cp1251()) {
-        const QString one(unit);
+    if (codec) {
+        const QString one(QChar{u});
         const QByteArray encoded = codec->fromUnicode(one);
         if (encoded.isEmpty() || codec->toUnicode(encoded) != one)
             return false;
@@ -70,26 +59,35 @@ bool acceptedUnit(QChar unit)
     return false;
 }
 
-// The filtered copy, or a null string when nothing had to be removed.
-QString filtered(const QString& text)
+bool acceptedUnit(QChar unit)
 {
-    QString kept;
+    static const std::bitset<0x10000> accepted = [] {
+        const QTextCodec* codec = QTextCodec::codecForName("Windows-1251");
+        std::bitset<0x10000> table;
+        for (unsigned u = 0; u < 0x10000; ++u)
+            table[u] = acceptedByCodec(codec, static_cast<ushort>(u));
+        return table;
+    }();
+    return accepted[unit.unicode()];
+}
+
+// True when units had to be removed; `kept` then holds what remains.
+bool filtered(const QString& text, QString& kept)
+{
+    if (std::all_of(text.begin(), text.end(), acceptedUnit))
+        return false;
     kept.reserve(text.size());
     for (const QChar unit : text)
         if (acceptedUnit(unit))
             kept.append(unit);
-    if (kept.size() == text.size()) {
-        wipe(kept);
-        return QString();
-    }
-    return kept;
+    return true;
 }
 
 template <typename Edit>
 void filterPlainText(Edit* edit)
 {
-    const QString kept = filtered(edit->toPlainText());
-    if (kept.isNull())
+    QString kept;
+    if (!filtered(edit->toPlainText(), kept))
         return;
     const int position = edit->textCursor().position();
     const bool blocked = edit->blockSignals(true);
@@ -141,8 +139,8 @@ void attachCP1251Filter(QObject* object)
 {
     if (auto* line = qobject_cast<QLineEdit*>(object)) {
         QObject::connect(line, &QLineEdit::textChanged, line, [line](const QString&) {
-            const QString kept = filtered(line->text());
-            if (kept.isNull())
+            QString kept;
+            if (!filtered(line->text(), kept))
                 return;
             const int position = line->cursorPosition();
             const bool blocked = line->blockSignals(true);

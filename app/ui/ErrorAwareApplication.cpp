@@ -26,9 +26,11 @@ void ErrorAwareApplication::handleException(const std::exception& e, QObject* re
         SX_LOG(SX_LOG_INFO, "Error occured outside of a known window. Can't processed");
         return;
     }
+    // Windows outside the two bases have no handler: they decline.
     bool handled = false;
-    QMetaObject::invokeMethod(window, "handleLocalException", Qt::DirectConnection, Q_RETURN_ARG(bool, handled),
-                              Q_ARG(const std::exception&, e));
+    if (window->metaObject()->indexOfMethod("handleLocalException(std::exception)") >= 0)
+        QMetaObject::invokeMethod(window, "handleLocalException", Qt::DirectConnection, Q_RETURN_ARG(bool, handled),
+                                  Q_ARG(const std::exception&, e));
     if (handled)
         return;
     QWidget* parent = window->parentWidget();

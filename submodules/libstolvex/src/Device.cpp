@@ -39,6 +39,7 @@ Device::Device(BaseApplet::TransmitBy by, const std::string &deviceName, const s
     : transmitBy(by), name(deviceName), m_factory(factory), serial(deviceSerial)
 {
     applet = std::make_shared<StolvexApplet>(name, transmitBy, channel, m_factory);
+    applet->setChannelLostHandler([this] { forgetSession(); });
     if (serial.empty())
         serial = getSerialNumber();
 }
@@ -55,10 +56,7 @@ Device::~Device()
             SX_LOG(SX_LOG_WARNING, "Sign-out at release failed");
         }
     }
-    sessionAccountId = 255;
-    sessionPassword = SecureBuffer{0};
-    authenticated = false;
-    channel.release();
+    forgetSession();
     applet.reset();
 }
 

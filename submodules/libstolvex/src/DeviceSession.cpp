@@ -164,11 +164,32 @@ bool Device::signOut()
 void Device::resetCurrentDeviceSession()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    applet->enterGuestMode();
-    a_setSecureChannelStatus(StolvexApplet::SECURE_CHANNEL_CLOSED);
+    // The host forgets the session whatever the chip answers: a session the
+    // chip may no longer hold must not be taken for one it does.
+    std::exception_ptr failure;
+    try {
+        applet->enterGuestMode();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        a_setSecureChannelStatus(StolvexApplet::SECURE_CHANNEL_CLOSED);
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    forgetSession();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void Device::forgetSession()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     sessionAccountId = 255;
     sessionPassword = SecureBuffer{0};
     authenticated = false;
+    channel.release();
 }
 
 // ---- password and key changes ----

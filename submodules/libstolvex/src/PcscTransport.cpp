@@ -25,14 +25,14 @@ PcscTransport::~PcscTransport()
 
 bool PcscTransport::exchange(const std::vector<uint8_t>& command, std::vector<uint8_t>& answer)
 {
-    if (command.size() > COMMAND_BUFFER_SIZE)
+    if (command.size() > kCommandBufferSize)
         throw std::length_error("APDU longer than the 261-byte command buffer");
     // Commands and answers may carry passwords in the clear (factory reset
     // without a channel): leave no copy in the scratch buffers on any path.
     stolvex::WipeGuard wipeCommand(m_command, sizeof(m_command));
     stolvex::WipeGuard wipeAnswer(m_answer, sizeof(m_answer));
     memcpy(m_command, command.data(), command.size());
-    DWORD received = ANSWER_BUFFER_SIZE;
+    DWORD received = kAnswerBufferSize;
     Card::transmit(m_card->handle(), m_command, static_cast<DWORD>(command.size()), m_answer, &received);
     if (received < 2)
         throw std::runtime_error("PC/SC answer without a status word");

@@ -10,13 +10,13 @@
 
 namespace {
 
-constexpr size_t MAGMA_BLOCK = 8;
-constexpr size_t CTR_SEGMENT = 8;
-constexpr size_t COUNTER_BYTES = 4;
+constexpr size_t kMagmaBlock = 8;
+constexpr size_t kCtrSegment = 8;
+constexpr size_t kCounterBytes = 4;
 
 void putCounter(uint8_t *out, uint32_t counter)
 {
-    for (size_t i = 0; i < COUNTER_BYTES; ++i)
+    for (size_t i = 0; i < kCounterBytes; ++i)
         out[i] = static_cast<uint8_t>(counter >> (8 * i));
 }
 
@@ -29,8 +29,8 @@ struct SecureChannel::Scratch
     zkr_engine engine; // the MAC key's, then the SM key's (re-keying overwrites it)
     zkr_omac1_ctx omac;
     zkr_ctr_ctx ctr;
-    uint8_t seed[COUNTER_BYTES];
-    uint8_t mac[MAGMA_BLOCK];
+    uint8_t seed[kCounterBytes];
+    uint8_t mac[kMagmaBlock];
 };
 
 SecureChannel::SecureChannel()
@@ -52,33 +52,33 @@ void SecureChannel::release()
 
 ZkrRet SecureChannel::updateKeys()
 {
-    if (m_keys.counter % KEY_RENEWAL_PERIOD != 0)
+    if (m_keys.counter % kKeyRenewalPeriod != 0)
         return ZKR_SUCCESS;
 
-    uint8_t seed[COUNTER_BYTES];
+    uint8_t seed[kCounterBytes];
     putCounter(seed, m_keys.counter);
 
     // Each key is derived into a scratch block first, so a failing step
     // leaves the keys it did not reach as they were.
-    uint8_t derived[KEY_SIZE];
+    uint8_t derived[kKeySize];
     ZkrRet rc = ZKR_SUCCESS;
     if (m_keys.counter != 0) {
-        rc = zkr_kdf_gost3411_2012_256_cstr(m_keys.master, KEY_SIZE, "master key derivation", seed,
+        rc = zkr_kdf_gost3411_2012_256_cstr(m_keys.master, kKeySize, "master key derivation", seed,
                                             sizeof(seed), derived);
         if (rc == ZKR_SUCCESS)
-            std::memcpy(m_keys.master, derived, KEY_SIZE);
+            std::memcpy(m_keys.master, derived, kKeySize);
     }
     if (rc == ZKR_SUCCESS) {
-        rc = zkr_kdf_gost3411_2012_256_cstr(m_keys.master, KEY_SIZE, "sm key derivation", seed,
+        rc = zkr_kdf_gost3411_2012_256_cstr(m_keys.master, kKeySize, "sm key derivation", seed,
                                             sizeof(seed), derived);
         if (rc == ZKR_SUCCESS)
-            std::memcpy(m_keys.sm, derived, KEY_SIZE);
+            std::memcpy(m_keys.sm, derived, kKeySize);
     }
     if (rc == ZKR_SUCCESS) {
-        rc = zkr_kdf_gost3411_2012_256_cstr(m_keys.master, KEY_SIZE, "mac key derivation", seed,
+        rc = zkr_kdf_gost3411_2012_256_cstr(m_keys.master, kKeySize, "mac key derivation", seed,
                                             sizeof(seed), derived);
         if (rc == ZKR_SUCCESS)
-            std::memcpy(m_keys.mac, derived, KEY_SIZE);
+            std::memcpy(m_keys.mac, derived, kKeySize);
     }
     stolvex::secureWipe(derived, sizeof(derived));
     return rc;
@@ -121,7 +121,7 @@ size_t SecureChannel::protect(uint8_t *buf, size_t length, Scratch &s)
             return 0;
         if (lc + 6 == L)
             --L; // trailing Le
-        if (lc > MAX_PROTECTED_LC)
+        if (lc > kMaxProtectedLc)
             return 0;
     } else if (L == 5) {
         L = 4; // header and Le
@@ -149,12 +149,12 @@ size_t SecureChannel::protect(uint8_t *buf, size_t length, Scratch &s)
     if (rc == ZKR_SUCCESS && body > 0)
         rc = zkr_cipher_update(&s.omac, &s.engine, buf + 9, body, nullptr);
     if (rc == ZKR_SUCCESS)
-        rc = zkr_omac1_sign_s(&s.omac, &s.engine, s.mac, MAC_SIZE);
+        rc = zkr_omac1_sign_s(&s.omac, &s.engine, s.mac, kMacSize);
 
     if (rc == ZKR_SUCCESS && body > 0) {
         rc = zkr_magma_init(&s.engine, m_keys.sm);
         if (rc == ZKR_SUCCESS)
-            rc = zkr_ctr_init(&s.ctr, MAGMA_BLOCK, s.seed, sizeof(s.seed), CTR_SEGMENT);
+            rc = zkr_ctr_init(&s.ctr, kMagmaBlock, s.seed, sizeof(s.seed), kCtrSegment);
         if (rc == ZKR_SUCCESS)
             rc = zkr_cipher_update(&s.ctr, &s.engine, buf + 9, body, buf + 9);
     }
@@ -166,7 +166,7 @@ size_t SecureChannel::protect(uint8_t *buf, size_t length, Scratch &s)
 
     buf[2] = static_cast<uint8_t>(buf[2] | 0x01);
     buf[4] = static_cast<uint8_t>(L);
-    std::memcpy(buf + 5, s.mac, MAC_SIZE);
+    std::memcpy(buf + 5, s.mac, kMacSize);
     return L + 5;
 }
 
@@ -176,7 +176,7 @@ size_t SecureChannel::unprotect(uint8_t *buf, size_t n, Scratch &s)
         return 0;
     if (n == 2)
         return 2; // a bare status word is neither decrypted nor counted
-    if (n < MIN_PROTECTED_ANSWER || n > MAX_PROTECTED_ANSWER)
+    if (n < kMinProtectedAnswer || n > kMaxProtectedAnswer)
         return 0;
     if (m_keys.counter == std::numeric_limits<uint32_t>::max())
         return 0;
@@ -185,8 +185,8 @@ size_t SecureChannel::unprotect(uint8_t *buf, size_t n, Scratch &s)
     putCounter(s.seed, m_keys.counter);
 
     const size_t dataLength = n - 6;
-    uint8_t received[MAC_SIZE];
-    std::memcpy(received, buf + dataLength, MAC_SIZE);
+    uint8_t received[kMacSize];
+    std::memcpy(received, buf + dataLength, kMacSize);
     const uint8_t sw1 = buf[n - 2];
     const uint8_t sw2 = buf[n - 1];
 
@@ -194,7 +194,7 @@ size_t SecureChannel::unprotect(uint8_t *buf, size_t n, Scratch &s)
     if (dataLength > 0) {
         rc = zkr_magma_init(&s.engine, m_keys.sm);
         if (rc == ZKR_SUCCESS)
-            rc = zkr_ctr_init(&s.ctr, MAGMA_BLOCK, s.seed, sizeof(s.seed), CTR_SEGMENT);
+            rc = zkr_ctr_init(&s.ctr, kMagmaBlock, s.seed, sizeof(s.seed), kCtrSegment);
         if (rc == ZKR_SUCCESS)
             rc = zkr_cipher_update(&s.ctr, &s.engine, buf, dataLength, buf);
     }
@@ -210,9 +210,9 @@ size_t SecureChannel::unprotect(uint8_t *buf, size_t n, Scratch &s)
     if (rc == ZKR_SUCCESS)
         rc = zkr_cipher_update(&s.omac, &s.engine, buf, dataLength + 2, nullptr);
     if (rc == ZKR_SUCCESS)
-        rc = zkr_omac1_sign_s(&s.omac, &s.engine, s.mac, MAC_SIZE);
+        rc = zkr_omac1_sign_s(&s.omac, &s.engine, s.mac, kMacSize);
 
-    if (rc != ZKR_SUCCESS || !stolvex::constantTimeEqual(s.mac, received, MAC_SIZE)) {
+    if (rc != ZKR_SUCCESS || !stolvex::constantTimeEqual(s.mac, received, kMacSize)) {
         // What failed to verify is not data: leave nothing readable behind.
         stolvex::secureWipe(buf, n);
         return 0;
@@ -225,7 +225,7 @@ size_t SecureChannel::unprotect(uint8_t *buf, size_t n, Scratch &s)
 struct SecureChannel::Work
 {
     Scratch scratch;
-    uint8_t bytes[WORK_BUFFER_SIZE];
+    uint8_t bytes[kWorkBufferSize];
 
     explicit Work(const uint8_t *input, size_t length) : m_touched(std::min(length + 5, sizeof(bytes)))
     {
@@ -243,7 +243,7 @@ private:
 
 std::vector<uint8_t> SecureChannel::encrypt(const uint8_t *command, size_t length)
 {
-    if (length > WORK_BUFFER_SIZE || (command == nullptr && length != 0))
+    if (length > kWorkBufferSize || (command == nullptr && length != 0))
         return {};
     Work work(command, length);
     const size_t n = protect(work.bytes, length, work.scratch);
@@ -252,7 +252,7 @@ std::vector<uint8_t> SecureChannel::encrypt(const uint8_t *command, size_t lengt
 
 ChannelPlaintext SecureChannel::decrypt(const uint8_t *answer, size_t length)
 {
-    if (length > WORK_BUFFER_SIZE || (answer == nullptr && length != 0))
+    if (length > kWorkBufferSize || (answer == nullptr && length != 0))
         return {};
     Work work(answer, length);
     const size_t n = unprotect(work.bytes, length, work.scratch);

@@ -3,8 +3,6 @@
 
 #include "stolvex/SecureChannel.h"
 
-#if __has_include("zkr_sespake.h")
-
 #include <cstring>
 
 #include "zkr_ecc.h"
@@ -14,8 +12,8 @@
 
 namespace {
 
-constexpr size_t SALT_SIZE = 16;
-constexpr size_t MAC_AB_SIZE = 32;
+constexpr size_t kSaltSize = 16;
+constexpr size_t kMacAbSize = 32;
 
 void check(ZkrRet rc, const char *step)
 {
@@ -63,7 +61,7 @@ std::exception_ptr SecureChannel::establish(const SecureChannelSettings &setting
     SecureChannelSettings::Bytes chipRandom;
 
     try {
-        if (settings.salt.size() < SALT_SIZE)
+        if (settings.salt.size() < kSaltSize)
             throw SespakeError("Incorrect salt length", ZKR_SUCCESS);
 
         check(zkr_ecc_curve_create(settings.curveId, &curve), "Fail init elliptic curve");
@@ -78,7 +76,7 @@ std::exception_ptr SecureChannel::establish(const SecureChannelSettings &setting
               "Fail initialize SESPAKE context");
         check(zkr_sespake_set_qind(&secrets.sespake, settings.qindIndex, settings.qind, pointSize),
               "Fail set Qind");
-        check(zkr_sespake_set_salt(&secrets.sespake, settings.salt.data(), SALT_SIZE),
+        check(zkr_sespake_set_salt(&secrets.sespake, settings.salt.data(), kSaltSize),
               "Fail set salt value");
         check(zkr_sespake_calc_qpw(&secrets.sespake, password, passwordLength, secrets.qpw, pointSize),
               "Fail calculate Qpw");
@@ -102,14 +100,14 @@ std::exception_ptr SecureChannel::establish(const SecureChannelSettings &setting
         check(zkr_sespake_client_accept(&secrets.sespake, u2.data(), u2.size(), secrets.qpw, pointSize),
               "Fail accept U2");
 
-        SecureChannelSettings::Bytes macA(MAC_AB_SIZE);
+        SecureChannelSettings::Bytes macA(kMacAbSize);
         check(zkr_sespake_client_auth(&secrets.sespake, macA.data(), macA.size()),
               "Fail calculate MACa");
         const SecureChannelSettings::Bytes macB = settings.confirmation(macA);
         check(zkr_sespake_client_confirm(&secrets.sespake, nullptr, 0, macB.data(), macB.size()),
               "Fail confirm MACb");
 
-        std::memcpy(m_keys.master, secrets.sespake.K, KEY_SIZE);
+        std::memcpy(m_keys.master, secrets.sespake.K, kKeySize);
         m_keys.counter = 0;
         check(updateKeys(), "Fail update keys");
         m_established = true;
@@ -125,13 +123,3 @@ std::exception_ptr SecureChannel::establish(const SecureChannelSettings &setting
         release();
     return failure;
 }
-
-#else // the engine's SESPAKE client is not part of this build yet
-
-std::exception_ptr SecureChannel::establish(const SecureChannelSettings &, const uint8_t *, size_t)
-{
-    release();
-    return std::make_exception_ptr(SespakeError("Fail initialize SESPAKE context", ZKR_NOT_SUPPORTED));
-}
-
-#endif

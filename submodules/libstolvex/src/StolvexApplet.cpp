@@ -100,10 +100,23 @@ void StolvexApplet::send(const Bytes &command, Bytes &answer)
 
     Bytes raw;
     stolvex::WipeGuard wipeRaw(raw, secretAnswer);
-    BaseApplet::send(secure ? wire : command, raw);
-    if (raw.size() < 2)
+    try {
+        BaseApplet::send(secure ? wire : command, raw);
+    } catch (...) {
+        if (secure)
+            channelLost("no answer to a protected command");
+        throw;
+    }
+    if (raw.size() < 2) {
+        if (secure)
+            channelLost("no answer to a protected command");
         throw std::runtime_error("The answer carries no status word");
+    }
     const unsigned sw = static_cast<unsigned>(statusWord(raw));
+    if (secure && sw == 0xFFFF) // the tunnel's mark for no answer at all
+        channelLost("no answer to a protected command");
+    else if (cla == 0x80 && (sw == 0x6721 || sw == 0x6722))
+        channelLost("the chip refused the channel's state");
 
     if (raw.size() > 2 && cla == 0x80 && m_channel.isEstablished()) {
         auto plain = m_channel.decrypt(raw);
@@ -124,6 +137,16 @@ void StolvexApplet::send(const Bytes &command, Bytes &answer)
         throw StolvexAppletException(sw);
     }
     answer.swap(raw);
+}
+
+void StolvexApplet::channelLost(const char *why)
+{
+    if (!m_channel.isEstablished() && !m_onChannelLost)
+        return;
+    SX_LOG(SX_LOG_WARNING, "Secure channel dropped: %s", why);
+    m_channel.release();
+    if (m_onChannelLost)
+        m_onChannelLost();
 }
 
 StolvexApplet::Bytes StolvexApplet::command(uint8_t code, const Bytes &data)

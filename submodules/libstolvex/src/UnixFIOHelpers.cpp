@@ -1,5 +1,7 @@
 #include "UnixFIOHelpers.h"
 
+#include "stolvex/Wipe.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,11 +20,25 @@ bool isPowerOfTwo(long v)
     return v > 0 && (v & (v - 1)) == 0;
 }
 
-// Frees a posix_memalign buffer on every path.
+// A posix_memalign sector buffer, wiped and freed on every path: it holds a
+// tunnel frame, and frames carry passwords in the clear.
 struct AlignedBuffer {
     void* p = nullptr;
-    ~AlignedBuffer() { free(p); }
+    size_t size = 0;
+    ~AlignedBuffer()
+    {
+        stolvex::secureWipe(p, size);
+        free(p);
+    }
 };
+
+// Empties a read buffer; what it held may be a frame with a password.
+void discard(std::vector<uint8_t>& out)
+{
+    out.resize(out.capacity());
+    stolvex::secureWipe(out);
+    out.clear();
+}
 
 // Checks shared by reads and writes; `what` is "WriteToFile" or "ReadFromFile".
 bool checkArguments(const char* what, const char* offsetName, int fd, long offset, long sectorSize)
@@ -57,6 +73,7 @@ bool seekTo(const char* what, int fd, long offset)
 bool allocateAligned(const char* what, AlignedBuffer& buf, long sectorSize)
 {
     const int rc = posix_memalign(&buf.p, static_cast<size_t>(sectorSize), static_cast<size_t>(sectorSize));
+    buf.size = rc == 0 ? static_cast<size_t>(sectorSize) : 0;
     if (rc != 0) {
         buf.p = nullptr;
         std::cerr << "UnixFIOHelpers::" << what << ": posix_memalign failed. Error code: " << rc << " ("
@@ -79,16 +96,30 @@ bool CreateFileHandleInternal(int& fd, const std::string& utf8Path)
     if (utf8Path.empty())
         return false;
     struct stat st;
-    if (stat(utf8Path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+    if (lstat(utf8Path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         return false;
-    const int opened = open(utf8Path.c_str(), O_RDWR | O_CREAT | O_DIRECT | O_SYNC | O_CLOEXEC, 0666);
+    // A link could send the sector (a password in clear among it) into a
+    // user's file or a raw device: only the regular file itself is opened.
+    const int opened = open(utf8Path.c_str(), O_RDWR | O_CREAT | O_DIRECT | O_SYNC | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (opened == -1) {
         std::cerr << "UnixFIOHelpers::CreateFileHandle: Error opening file '" << utf8Path
                   << "': " << strerror(errno) << std::endl;
         return false;
     }
+    if (fstat(opened, &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::cerr << "UnixFIOHelpers::CreateFileHandle: '" << utf8Path << "' is not a regular file\n";
+        close(opened);
+        return false;
+    }
     fd = opened;
     return true;
+}
+
+bool OnFileSystemOf(int fd, const std::string& directory)
+{
+    struct stat file;
+    struct stat dir;
+    return fstat(fd, &file) == 0 && stat(directory.c_str(), &dir) == 0 && file.st_dev == dir.st_dev;
 }
 
 bool WriteToFile(int fd, const void* data, size_t dataSize, long offset, long sectorSize)
@@ -123,7 +154,7 @@ bool WriteToFile(int fd, const void* data, size_t dataSize, long offset, long se
 
 bool ReadFromFile(int fd, std::vector<uint8_t>& out, long offset, long sectorSize)
 {
-    out.clear();
+    discard(out);
     if (!checkArguments("ReadFromFile", "read_offset", fd, offset, sectorSize))
         return false;
     if (!seekTo("ReadFromFile", fd, offset))
@@ -133,24 +164,24 @@ bool ReadFromFile(int fd, std::vector<uint8_t>& out, long offset, long sectorSiz
     } catch (const std::exception& e) {
         std::cerr << "UnixFIOHelpers::ReadFromFile: Error allocating memory for read buffer: " << e.what()
                   << std::endl;
-        out.clear();
+        discard(out);
         return false;
     }
     AlignedBuffer buf;
     if (!allocateAligned("ReadFromFile", buf, sectorSize)) {
-        out.clear();
+        discard(out);
         return false;
     }
     const ssize_t n = read(fd, buf.p, static_cast<size_t>(sectorSize));
     if (n == -1) {
         std::cerr << "UnixFIOHelpers::ReadFromFile: ReadFile failed. Error: " << strerror(errno) << std::endl;
-        out.clear();
+        discard(out);
         return false;
     }
     if (n != sectorSize) {
         std::cerr << "UnixFIOHelpers::ReadFromFile: ReadFile read " << n << " bytes instead of expected "
                   << sectorSize << " bytes. (Possibly EOF or error)\n";
-        out.clear();
+        discard(out);
         return false;
     }
     memcpy(out.data(), buf.p, static_cast<size_t>(sectorSize));

@@ -9,9 +9,12 @@
 
 namespace UnixFIOHelpers {
 
-// Opens an existing regular file with O_RDWR|O_CREAT|O_DIRECT|O_SYNC.
+// Opens an existing regular file with O_RDWR|O_CREAT|O_DIRECT|O_SYNC. A
+// symbolic link or anything but a regular file is refused.
 bool CreateFileHandle(int& fd, const std::wstring& path);
 bool CreateFileHandleInternal(int& fd, const std::string& utf8Path);
+// Whether the open file lives on the file system of the directory.
+bool OnFileSystemOf(int fd, const std::string& directory);
 
 // Writes data (at most one sector) as one zero-padded sector at a
 // sector-aligned offset.

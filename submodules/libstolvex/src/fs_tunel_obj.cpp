@@ -68,14 +68,14 @@ fs_tunel_obj::fs_tunel_obj(const std::vector<uint8_t>& command, type t) : fs_tun
 
 fs_tunel_obj::fs_tunel_obj(const uint8_t* sector, size_t size) : fs_tunel_obj()
 {
-    if (size < HEADER_SIZE) {
+    if (size < kHeaderSize) {
         SX_LOG(SX_LOG_WARNING, "data for obj create is low");
         return;
     }
-    memcpy(&m_header, sector, HEADER_SIZE);
+    memcpy(&m_header, sector, kHeaderSize);
     const size_t length = m_header.length;
-    const size_t available = size - HEADER_SIZE;
-    m_data.assign(sector + HEADER_SIZE, sector + HEADER_SIZE + (length < available ? length : available));
+    const size_t available = size - kHeaderSize;
+    m_data.assign(sector + kHeaderSize, sector + kHeaderSize + (length < available ? length : available));
     _pending = m_header.pending != 0;
     if (memcmp(sector, _MAGIC_REPL, 9) == 0)
         _type = recive;
@@ -87,10 +87,10 @@ fs_tunel_obj::fs_tunel_obj(const uint8_t* sector, size_t size) : fs_tunel_obj()
 
 std::vector<uint8_t> fs_tunel_obj::data() const
 {
-    std::vector<uint8_t> out(HEADER_SIZE + m_data.size());
-    memcpy(out.data(), &m_header, HEADER_SIZE);
+    std::vector<uint8_t> out(kHeaderSize + m_data.size());
+    memcpy(out.data(), &m_header, kHeaderSize);
     if (!m_data.empty())
-        memcpy(out.data() + HEADER_SIZE, m_data.data(), m_data.size());
+        memcpy(out.data() + kHeaderSize, m_data.data(), m_data.size());
     return out;
 }
 
@@ -102,9 +102,9 @@ bool fs_tunel_obj::isValid(const uint8_t* sector, size_t size)
         return false;
     const uint32_t length = readU32(sector + 16);
     // The data must also lie inside what was read.
-    if (length > MAX_ANSWER_LENGTH || HEADER_SIZE + length > size)
+    if (length > kMaxAnswerLength || kHeaderSize + length > size)
         return false;
-    if (crc32_func(sector + HEADER_SIZE, length) != readU32(sector + 56))
+    if (crc32_func(sector + kHeaderSize, length) != readU32(sector + 56))
         return false;
     return crc32_func(sector, 60) == readU32(sector + 60);
 }

@@ -16,8 +16,8 @@ class fs_tunel_obj {
 public:
     enum type { send = 0, recive = 1 };
 
-    static constexpr size_t HEADER_SIZE = 64;
-    static constexpr size_t MAX_ANSWER_LENGTH = 261;
+    static constexpr size_t kHeaderSize = 64;
+    static constexpr size_t kMaxAnswerLength = 261;
 
 #pragma pack(push, 1)
     struct Header {
@@ -31,7 +31,7 @@ public:
         uint32_t headerCrc;
     };
 #pragma pack(pop)
-    static_assert(sizeof(Header) == HEADER_SIZE, "tunnel frame header is 64 bytes");
+    static_assert(sizeof(Header) == kHeaderSize, "tunnel frame header is 64 bytes");
 
     fs_tunel_obj();
     // A request for a command (at least its four header bytes). Only `send`

@@ -95,6 +95,11 @@ void stribog_prepare(const zkr_hash_ctx* c, StribogKeys* keys);
 void stribog_one_block(const zkr_hash_ctx* c, const StribogKeys* keys, const uint8_t* block,
                        uint8_t* out);
 
+// PBKDF2-HMAC-Streebog-512 with Streebog on the path given.
+ZkrRet pbkdf2_stribog512_path(bool vector, const uint8_t* password, size_t password_length,
+                              const uint8_t* salt, size_t salt_length, uint64_t iterations,
+                              uint8_t* output, size_t output_length);
+
 }  // namespace zkr_detail
 
 extern "C" ZkrRet zkr_hash_sha256_init_portable(zkr_hash_ctx* c);

@@ -8,11 +8,17 @@
 
 namespace {
 
-ZkrRet hmac_key(zkr_hmac_ctx* c, int32_t id, const uint8_t* key, size_t key_length) {
+// Streebog's path: the one the process chose, or one a caller names.
+enum Path { kChosenPath = -1, kTablePath = 0, kVectorPath = 1 };
+
+ZkrRet hmac_key(zkr_hmac_ctx* c, int32_t id, const uint8_t* key, size_t key_length,
+                int path = kChosenPath) {
     if (!c) return ZKR_WRONG_CONTEXT;
     if (!key || key_length == 0) return ZKR_WRONG_KEY;
     std::memset(c, 0, sizeof *c);
-    ZkrRet r = zkr_hash_init(id, &c->hash);
+    const bool stribog = id == ZKR_HASH_STRIBOG256 || id == ZKR_HASH_STRIBOG512;
+    ZkrRet r = path != kChosenPath && stribog ? zkr_detail::stribog_init_path(&c->hash, id, path == kVectorPath)
+                                              : zkr_hash_init(id, &c->hash);
     if (r != ZKR_SUCCESS) return r;
     const size_t b = c->hash.block_length;
     if (key_length > b) {
@@ -131,9 +137,11 @@ ZkrRet zkr_hmac_once(int32_t id, const uint8_t* key, size_t key_length, const ui
 namespace {
 
 ZkrRet pbkdf2(int32_t id, const uint8_t* password, size_t password_length, const uint8_t* salt,
-              size_t salt_length, uint64_t iterations, uint8_t* output, size_t output_length) {
+              size_t salt_length, uint64_t iterations, uint8_t* output, size_t output_length,
+              int path = kChosenPath) {
     zkr_hmac_ctx c;
-    ZkrRet r = zkr_hmac_init(&c, id, password, password_length);
+    ZkrRet r = path == kChosenPath ? zkr_hmac_init(&c, id, password, password_length)
+                                   : hmac_key(&c, id, password, password_length, path);
     if (r != ZKR_SUCCESS) {
         zkr_hmac_wipe(&c);
         return r;
@@ -311,3 +319,14 @@ ZkrRet zkr_kdf_gost3411_2012_256_cstr(const uint8_t* key, size_t key_length, con
 }
 
 }  // extern "C"
+
+namespace zkr_detail {
+
+ZkrRet pbkdf2_stribog512_path(bool vector, const uint8_t* password, size_t password_length,
+                              const uint8_t* salt, size_t salt_length, uint64_t iterations,
+                              uint8_t* output, size_t output_length) {
+    return pbkdf2(ZKR_HASH_STRIBOG512, password, password_length, salt, salt_length, iterations, output,
+                  output_length, vector ? kVectorPath : kTablePath);
+}
+
+}  // namespace zkr_detail

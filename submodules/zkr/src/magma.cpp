@@ -91,34 +91,38 @@ void magma_get_key(const zkr_engine* e, uint8_t* out) {
     for (int i = 0; i < 8; ++i) store_be32(out + 4 * i, e->enc_keys[i]);
 }
 
-bool vector_selected();
-
 void magma_encrypt_block(const zkr_engine* e, const uint8_t* in, uint8_t* out) {
-    if (vector_selected())
-        zkr_detail::magma_ecb_vector(e->enc_keys, in, out, 1);
-    else
-        crypt_block(e->sbox, e->enc_keys, in, out);
+    crypt_block(e->sbox, e->enc_keys, in, out);
 }
 
 void magma_decrypt_block(const zkr_engine* e, const uint8_t* in, uint8_t* out) {
-    if (vector_selected())
-        zkr_detail::magma_ecb_vector(e->dec_keys, in, out, 1);
-    else
-        crypt_block(e->sbox, e->dec_keys, in, out);
+    crypt_block(e->sbox, e->dec_keys, in, out);
 }
 
 void magma_encrypt_block_4(const zkr_engine* e, const uint8_t* in, uint8_t* out) {
-    if (vector_selected())
-        zkr_detail::magma_ecb_vector(e->enc_keys, in, out, 4);
-    else
-        crypt_block_4(e->sbox, e->enc_keys, in, out);
+    crypt_block_4(e->sbox, e->enc_keys, in, out);
 }
 
 void magma_decrypt_block_4(const zkr_engine* e, const uint8_t* in, uint8_t* out) {
-    if (vector_selected())
-        zkr_detail::magma_ecb_vector(e->dec_keys, in, out, 4);
-    else
-        crypt_block_4(e->sbox, e->dec_keys, in, out);
+    crypt_block_4(e->sbox, e->dec_keys, in, out);
+}
+
+// The same operations on the vector path; an engine gets one set or the
+// other when it is initialised, and the modes follow its choice.
+void magma_encrypt_block_vector(const zkr_engine* e, const uint8_t* in, uint8_t* out) {
+    zkr_detail::magma_ecb_vector(e->enc_keys, in, out, 1);
+}
+
+void magma_decrypt_block_vector(const zkr_engine* e, const uint8_t* in, uint8_t* out) {
+    zkr_detail::magma_ecb_vector(e->dec_keys, in, out, 1);
+}
+
+void magma_encrypt_block_4_vector(const zkr_engine* e, const uint8_t* in, uint8_t* out) {
+    zkr_detail::magma_ecb_vector(e->enc_keys, in, out, 4);
+}
+
+void magma_decrypt_block_4_vector(const zkr_engine* e, const uint8_t* in, uint8_t* out) {
+    zkr_detail::magma_ecb_vector(e->dec_keys, in, out, 4);
 }
 
 void magma_wipe(zkr_engine* e) {
@@ -154,22 +158,22 @@ bool vector_self_test() {
     using namespace zkr_detail;
     zkr_engine e{};
     magma_set_key(&e, kTestKey);
-    uint8_t a[67 * 8], b[67 * 8];
+    uint8_t a[89 * 8], b[89 * 8];
     magma_ecb_vector(e.enc_keys, kTestPlain, a, 1);
     magma_ecb_vector(e.dec_keys, a, b, 1);
     bool ok = std::memcmp(a, kTestCipher, 8) == 0 && std::memcmp(b, kTestPlain, 8) == 0;
     magma_ctr_vector(e.enc_keys, 0x1234567800000000ull, kTestCtrPlain, a, 4);
     ok = ok && std::memcmp(a, kTestCtrCipher, 32) == 0;
-    // 67 counters from just below 2^64: the four-group loop, a short tail and
-    // the wrap.
+    // 89 counters from just below 2^64: the four-group loop, a whole and a
+    // partial sixteen-block group (both tail masks), and the wrap.
     const uint64_t start = ~uint64_t{0} - 40;
-    for (int i = 0; i < 67; ++i) {
+    for (int i = 0; i < 89; ++i) {
         store_be32(b + 8 * i, static_cast<uint32_t>((start + i) >> 32));
         store_be32(b + 8 * i + 4, static_cast<uint32_t>(start + i));
     }
-    magma_ecb_vector(e.enc_keys, b, b, 67);
+    magma_ecb_vector(e.enc_keys, b, b, 89);
     std::memset(a, 0, sizeof a);
-    magma_ctr_vector(e.enc_keys, start, a, a, 67);
+    magma_ctr_vector(e.enc_keys, start, a, a, 89);
     ok = ok && std::memcmp(a, b, sizeof a) == 0;
     uint8_t chain[8] = {0}, expect[8] = {0};
     magma_mac_vector(e.enc_keys, chain, kTestCtrPlain, 4);
@@ -193,12 +197,39 @@ namespace zkr_detail {
 
 bool magma_vector_selected() { return vector_selected(); }
 
+ZkrRet magma_init_path(zkr_engine* e, const uint8_t* key, bool vector) {
+    if (!e) return ZKR_WRONG_ENGINE;
+    if (!key) return ZKR_WRONG_KEY;
+    std::memset(e, 0, sizeof *e);
+    e->set_key = magma_set_key;
+    e->get_key = magma_get_key;
+    e->encrypt_block = vector ? magma_encrypt_block_vector : magma_encrypt_block;
+    e->decrypt_block = vector ? magma_decrypt_block_vector : magma_decrypt_block;
+    e->encrypt_block_4 = vector ? magma_encrypt_block_4_vector : magma_encrypt_block_4;
+    e->decrypt_block_4 = vector ? magma_decrypt_block_4_vector : magma_decrypt_block_4;
+    e->wipe = magma_wipe;
+    e->pending_key = magma_pending_key;
+    e->key_size = 32;
+    e->multi_block = 4;
+    e->block_size = 8;
+    e->sbox = CIPHER_SBOX_TC26_Z.t;
+    magma_set_key(e, key);
+    return ZKR_SUCCESS;
+}
+
+bool magma_engine_vector(const zkr_engine* e) { return e->encrypt_block == magma_encrypt_block_vector; }
+
+void magma_block_table(const zkr_engine* e, const uint32_t* keys, const uint8_t* in, uint8_t* out) {
+    crypt_block(e->sbox, keys, in, out);
+}
+
 bool magma_is_engine(const zkr_engine* e) {
-    return e->encrypt_block == magma_encrypt_block && e->sbox == CIPHER_SBOX_TC26_Z.t;
+    return (e->encrypt_block == magma_encrypt_block || e->encrypt_block == magma_encrypt_block_vector) &&
+           e->sbox == CIPHER_SBOX_TC26_Z.t;
 }
 
 void magma_mac_blocks(const zkr_engine* e, uint8_t* state, const uint8_t* data, size_t blocks) {
-    if (vector_selected()) {
+    if (magma_engine_vector(e)) {
         magma_mac_vector(e->enc_keys, state, data, blocks);
         return;
     }
@@ -225,23 +256,7 @@ extern "C" {
 const uint32_t* cipher_sbox_tc26_z(void) { return CIPHER_SBOX_TC26_Z.t; }
 
 ZkrRet zkr_magma_init(zkr_engine* e, const uint8_t* key) {
-    if (!e) return ZKR_WRONG_ENGINE;
-    if (!key) return ZKR_WRONG_KEY;
-    std::memset(e, 0, sizeof *e);
-    e->set_key = magma_set_key;
-    e->get_key = magma_get_key;
-    e->encrypt_block = magma_encrypt_block;
-    e->decrypt_block = magma_decrypt_block;
-    e->encrypt_block_4 = magma_encrypt_block_4;
-    e->decrypt_block_4 = magma_decrypt_block_4;
-    e->wipe = magma_wipe;
-    e->pending_key = magma_pending_key;
-    e->key_size = 32;
-    e->multi_block = 4;
-    e->block_size = 8;
-    e->sbox = CIPHER_SBOX_TC26_Z.t;
-    magma_set_key(e, key);
-    return ZKR_SUCCESS;
+    return zkr_detail::magma_init_path(e, key, vector_selected());
 }
 
 }  // extern "C"

@@ -20,14 +20,24 @@ inline constexpr uint8_t kMagmaPi[8][16] = {
 };
 
 // The processor allows the vector form and it passed its known-answer test
-// (decided once per process); the block operations and the MAC chain use it.
+// (decided once per process); zkr_magma_init then gives engines the vector
+// block operations.
 bool magma_vector_selected();
+
+// zkr_magma_init with the path given; the modes follow the engine's path.
+ZkrRet magma_init_path(zkr_engine* engine, const uint8_t* key, bool vector);
+// True when a Magma engine has the vector block operations.
+bool magma_engine_vector(const zkr_engine* engine);
+
+// One block through the tables whichever path is selected, with the given
+// schedule (the engine's enc_keys or dec_keys).
+void magma_block_table(const zkr_engine* engine, const uint32_t* keys, const uint8_t* in, uint8_t* out);
 
 // True when the engine's block operations are Magma's own.
 bool magma_is_engine(const zkr_engine* engine);
 
 // state := E(state ^ block) over whole 8-byte blocks, the chain kept in
-// registers between blocks.
+// registers between blocks, on the engine's path.
 void magma_mac_blocks(const zkr_engine* engine, uint8_t* state, const uint8_t* data, size_t blocks);
 
 }  // namespace zkr_detail

@@ -13,7 +13,9 @@
 // GCC's intrinsics start their results from _mm512_undefined_*(), which
 // -W(maybe-)uninitialized reports at every inlined use.
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 namespace {
 
@@ -66,17 +68,23 @@ ZKR_VEC_INLINE Regs load_regs() {
             _mm512_set1_epi8(0x0F)};
 }
 
-// (a & b) | c
+// (a & b) | c and a ^ (b | c).
 constexpr int kAndOr = 0xEA;
+constexpr int kXorOr = 0x1E;
 
-// g[k](a) = ROL11(S(a + k)) in every lane.
-ZKR_VEC_INLINE __m512i g(__m512i a, __m512i k, const Regs& r) {
+// y ^ g[k](a) in every lane, g[k](a) = ROL11(S(a + k)). A lone chain (the
+// MAC, single blocks) waits on each round, so it rotates both halves of
+// the S-box result and merges them into y at once: one step shorter, one
+// instruction more, which the many-block code would rather not pay.
+template <bool kShortChain>
+ZKR_VEC_INLINE __m512i xor_g(__m512i y, __m512i a, __m512i k, const Regs& r) {
     const __m512i s = _mm512_add_epi32(a, k);
     const __m512i lo = _mm512_ternarylogic_epi32(s, r.nibble, r.position, kAndOr);
     const __m512i hi = _mm512_ternarylogic_epi32(_mm512_srli_epi32(s, 4), r.nibble, r.position, kAndOr);
-    const __m512i v =
-        _mm512_or_si512(_mm512_permutexvar_epi8(lo, r.low), _mm512_permutexvar_epi8(hi, r.high));
-    return _mm512_rol_epi32(v, 11);
+    const __m512i vlo = _mm512_permutexvar_epi8(lo, r.low), vhi = _mm512_permutexvar_epi8(hi, r.high);
+    if (kShortChain)
+        return _mm512_ternarylogic_epi32(y, _mm512_rol_epi32(vlo, 11), _mm512_rol_epi32(vhi, 11), kXorOr);
+    return _mm512_xor_si512(y, _mm512_rol_epi32(_mm512_or_si512(vlo, vhi), 11));
 }
 
 // The 32 rounds over G groups of sixteen blocks; y holds the first halves
@@ -84,13 +92,14 @@ ZKR_VEC_INLINE __m512i g(__m512i a, __m512i k, const Regs& r) {
 // half they change, so afterwards x holds the half that is written first.
 template <int G>
 ZKR_VEC_INLINE void rounds(const uint32_t* keys, __m512i* x, __m512i* y, const Regs& r) {
+    constexpr bool kShortChain = G == 1;
     for (int i = 0; i < 32; i += 2) {
         const __m512i ka = _mm512_set1_epi32(static_cast<int>(keys[i]));
         const __m512i kb = _mm512_set1_epi32(static_cast<int>(keys[i + 1]));
 #pragma GCC unroll 4
-        for (int j = 0; j < G; ++j) y[j] = _mm512_xor_si512(y[j], g(x[j], ka, r));
+        for (int j = 0; j < G; ++j) y[j] = xor_g<kShortChain>(y[j], x[j], ka, r);
 #pragma GCC unroll 4
-        for (int j = 0; j < G; ++j) x[j] = _mm512_xor_si512(x[j], g(y[j], kb, r));
+        for (int j = 0; j < G; ++j) x[j] = xor_g<kShortChain>(x[j], y[j], kb, r);
     }
 }
 

@@ -219,6 +219,7 @@ TEST_F(ChecksumsFile, ApplicationPassesOnlyWhenEveryEntryMatches)
         {"first right, last wrong", {aOk, bBad}, false, "b.bin", hexOf("bbb")},
         {"missing file", {"gone.bin:" + hexOf("")}, false, "gone.bin", ""},
         {"missing file before a good one", {"gone.bin:" + hexOf(""), aOk}, false, "gone.bin", ""},
+        {"a folder", {".:" + hexOf("")}, false, ".", ""},
         {"lower-case reference", {"a.bin:" + QString::fromStdString(hexOf("aaa")).toLower().toStdString()}, false,
          "a.bin", hexOf("aaa")},
         {"no entry", {}, false, "", ""},
@@ -292,4 +293,12 @@ TEST_F(ChecksumsFile, GeneratorRefusesBadFirmwareAndAcceptsLowerCase)
     EXPECT_TRUE(a.application.ok);
     EXPECT_EQ(a.application.entry, "prog");
     EXPECT_TRUE(a.firmware.ok);
+
+    // A program outside the output's folder is named by its absolute path.
+    fs::create_directory(path("out"));
+    const std::string other = path("out") + "/sxverify.txt";
+    ASSERT_EQ(std::system((tool + " --firmware 01 --output " + other + " " + path("prog")).c_str()), 0);
+    const auto elsewhere = verify_checksums_file(other, {0x01});
+    EXPECT_TRUE(elsewhere.application.ok);
+    EXPECT_EQ(elsewhere.application.entry, fs::weakly_canonical(path("prog")).string());
 }

@@ -15,8 +15,6 @@
 
 #include <cctype>
 
-#include "AppTestMain.h"
-
 using namespace SXPasswordPolicies;
 using Bytes = std::vector<uint8_t>;
 
@@ -159,12 +157,7 @@ TEST(LangPolicyText, TableFollowsSystemLanguage)
     EXPECT_EQ(Text4Policy[static_cast<policy>(8)], QString());
 }
 
-class InputFilter : public ::testing::Test {
-protected:
-    void SetUp() override { ensureTestApplication(); }
-};
-
-TEST_F(InputFilter, LineEditRefusesCharactersOutsideTheAlphabets)
+TEST(InputFilter, LineEditRefusesCharactersOutsideTheAlphabets)
 {
     QLineEdit line;
     attachCP1251Filter(&line);
@@ -189,12 +182,16 @@ TEST_F(InputFilter, LineEditRefusesCharactersOutsideTheAlphabets)
     // A paste keeps what is allowed and puts the cursor at the end.
     QLineEdit pasted;
     attachCP1251Filter(&pasted);
+    pasted.insert(QStringLiteral(" "));
+    EXPECT_EQ(pasted.text(), QString());
     pasted.insert(QStringLiteral("ab cd"));
     EXPECT_EQ(pasted.text(), QStringLiteral("abcd"));
     EXPECT_EQ(pasted.cursorPosition(), 4);
+    pasted.insert(QString::fromUtf8("\xF0\x9F\x98\x80" "e" "\xCC\x81")); // a pair of surrogates, e with a combining accent
+    EXPECT_EQ(pasted.text(), QStringLiteral("abcde"));
 }
 
-TEST_F(InputFilter, TextEditsAreFilteredAndOtherWidgetsLeftAlone)
+TEST(InputFilter, TextEditsAreFilteredAndOtherWidgetsLeftAlone)
 {
     QTextEdit rich;
     QPlainTextEdit plain;

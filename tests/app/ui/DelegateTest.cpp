@@ -7,6 +7,9 @@
 #include <QPainter>
 #include <QStandardItemModel>
 #include <QStyleOptionViewItem>
+#include <QHeaderView>
+#include <QTableView>
+#include <QTest>
 
 #include "ui/BasicDelegate.h"
 #include "ui/JournalDelegate.h"
@@ -275,4 +278,37 @@ TEST_F(DelegateTest, JournalShowsOnlyTheCentredIconInColumnTwo)
             redPixels += p.at(x, y) == red;
     EXPECT_EQ(redPixels, 0);
     EXPECT_GE(p.inkLeft(QColor("#FFFFFF")), 0);
+}
+
+TEST(DelegateInView, TableDrawsRowsSelectionAndSeparatorsThroughTheDelegate)
+{
+    QStandardItemModel model(3, 2);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 2; ++c)
+            model.setData(model.index(r, c), QString());
+    QTableView view;
+    view.setModel(&model);
+    BasicDelegate delegate;
+    delegate.setBottomRounded(true);
+    delegate.enableHoverStyle(false);
+    view.setItemDelegate(&delegate);
+    view.setShowGrid(false);
+    view.horizontalHeader()->hide();
+    view.verticalHeader()->hide();
+    view.verticalHeader()->setDefaultSectionSize(30);
+    view.horizontalHeader()->setDefaultSectionSize(100);
+    view.setFrameShape(QFrame::NoFrame);
+    view.resize(200, 90);
+    view.selectionModel()->select(model.index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+
+    const QImage img = view.viewport()->grab().toImage();
+    const QRect row0 = view.visualRect(model.index(0, 1));
+    const QRect row1 = view.visualRect(model.index(1, 1));
+    EXPECT_EQ(img.pixelColor(row0.center()), QColor("#FFFFFF"));
+    EXPECT_EQ(img.pixelColor(row1.center()), QColor("#3482EB"));
+    const int sep = overWhite(25);
+    EXPECT_TRUE(near(img.pixelColor(row0.center().x(), row0.bottom()), QColor(sep, sep, sep)));
+    EXPECT_EQ(img.pixelColor(row1.center().x(), row1.bottom()), QColor("#3482EB"));
 }

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#if STOLVEX_HAVE_TESTSUPPORT
-
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -164,4 +162,3 @@ TEST_F(PcscDeviceTest, UnknownReaderNamesThePcscError)
 
 } // namespace
 
-#endif // STOLVEX_HAVE_TESTSUPPORT

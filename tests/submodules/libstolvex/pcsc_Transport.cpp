@@ -15,7 +15,6 @@
 #include <chrono>
 #include <thread>
 
-#if STOLVEX_HAVE_TESTSUPPORT
 #include "testsupport/EmulatorProcess.h"
 #include "testsupport/PcscEnv.h"
 
@@ -201,4 +200,3 @@ TEST_F(PcscTransportTest, EmptyReaderGivesNoSmartcard)
     }
 }
 
-#endif // STOLVEX_HAVE_TESTSUPPORT

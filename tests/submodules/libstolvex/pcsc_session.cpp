@@ -18,7 +18,6 @@
 #include "stolvex/StolvexAppletException.h"
 #include "stolvex/TunnelFileTransport.h"
 
-#if STOLVEX_HAVE_TESTSUPPORT
 #include "testsupport/EmulatorProcess.h"
 #include "testsupport/PcscEnv.h"
 #include "testsupport/TempVolume.h"
@@ -350,4 +349,3 @@ INSTANTIATE_TEST_SUITE_P(Routes, SessionOverStack, ::testing::Values(Route::Pcsc
 
 } // namespace
 
-#endif // STOLVEX_HAVE_TESTSUPPORT

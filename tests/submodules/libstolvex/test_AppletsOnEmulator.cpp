@@ -11,7 +11,6 @@
 
 #include <chrono>
 
-#if STOLVEX_HAVE_CHIPEMU
 #include "chipemu/Chip.h"
 
 namespace {
@@ -30,9 +29,7 @@ TEST(AppletsInProcess, SerialAndChecksum)
     ChecksumApplet cs("in-process", BaseApplet::CCID, factory);
     EXPECT_EQ(cs.getChecksum(), kFirmwareChecksum);
 }
-#endif
 
-#if STOLVEX_HAVE_TESTSUPPORT
 #include "testsupport/EmulatorProcess.h"
 #include "testsupport/TempVolume.h"
 
@@ -107,4 +104,3 @@ TEST_F(TunnelEmulatorTest, SilentChipEndsQuickly)
     ASSERT_TRUE(m_emu->control("insert"));
     EXPECT_EQ(cfg.getData(SERIAL_NUMBER).size(), 8u);
 }
-#endif

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#if STOLVEX_HAVE_CHIPEMU
-
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -340,4 +338,3 @@ TEST_F(DeviceTest, OperationsOfTwoThreadsNeverInterleave)
 
 } // namespace
 
-#endif // STOLVEX_HAVE_CHIPEMU

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#if STOLVEX_HAVE_CHIPEMU
-
 #include <cstring>
 
 #include "ChipDeviceFixture.h"
@@ -222,4 +220,3 @@ TEST_F(StorageTest, AddMasterKeyRefusesAShortAnswer)
 
 } // namespace
 
-#endif // STOLVEX_HAVE_CHIPEMU

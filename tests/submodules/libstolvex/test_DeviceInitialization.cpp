@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#if STOLVEX_HAVE_CHIPEMU
-
 #include <cstring>
 
 #include "ChipDeviceFixture.h"
@@ -310,4 +308,3 @@ TEST_F(InitTest, PasswordNeverReachesTheLog)
 
 } // namespace
 
-#endif // STOLVEX_HAVE_CHIPEMU

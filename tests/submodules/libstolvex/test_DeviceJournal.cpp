@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#if STOLVEX_HAVE_CHIPEMU
+#include <random>
 
 #include <cmath>
 #include <cstring>
@@ -105,6 +105,32 @@ TEST_F(JournalTest, ShortPiecesAreRefused)
     EXPECT_THROW(device->readEventLog(), std::runtime_error);
     answer(0x00, 0x07, withSw(Bytes(10, 0)));
     EXPECT_THROW(device->getJournalParameters(), std::runtime_error);
+}
+
+// A header that claims more than any journal area holds is refused before
+// the first piece is asked for: it would cost hundreds of thousands of
+// commands and as many bytes of memory.
+TEST_F(JournalTest, HeaderClaimingMoreThanTheAreaIsRefused)
+{
+    const struct {
+        const char *what;
+        uint32_t capacity, length;
+        uint8_t state, mode;
+    } cases[] = {
+        {"length", 0, 0xFFFFFFFFu, 0, 0},
+        {"capacity of a full journal", 0xFFFFFFFFu, 16, 0x01, 0x01},
+        {"one byte over", 0, Device::kMaxJournalArea + 1, 0, 0},
+    };
+    open();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        journalArea(c.capacity, c.length, c.state, c.mode, 4096);
+        clearLog();
+        EXPECT_THROW(device->readEventLog(), std::runtime_error);
+        EXPECT_EQ(journalRequests().size(), 1u) << "only the header was read";
+    }
+    journalArea(0, Device::kMaxJournalArea, 0, 0, Device::kMaxJournalArea);
+    EXPECT_EQ(device->readEventLog().size(), Device::kMaxJournalArea);
 }
 
 TEST_F(JournalTest, ChipJournalHeaderMatchesTheArea)
@@ -313,10 +339,17 @@ TEST_F(JournalTest, FailedSmallSampleTakesTheLargeOne)
 {
     open();
     int randomCommands = 0;
-    script([&randomCommands](const Bytes &c) -> std::optional<Bytes> {
-        if (isMain(c, 0x00, 0x05) && ++randomCommands <= 9)
-            return withSw(Bytes(dataOf(c).at(0), 0x00)); // a constant sample fails
-        return std::nullopt;
+    // The large sample comes from a fixed generator: the chip's own bytes
+    // fail the bounds now and then, as any random sample does.
+    std::mt19937 generator(1);
+    script([&randomCommands, &generator](const Bytes &c) -> std::optional<Bytes> {
+        if (!isMain(c, 0x00, 0x05))
+            return std::nullopt;
+        Bytes sample(dataOf(c).at(0), 0x00); // a constant sample fails
+        if (++randomCommands > 9)
+            for (uint8_t &b : sample)
+                b = static_cast<uint8_t>(generator());
+        return withSw(sample);
     });
     EXPECT_TRUE(device->runRegularPDSChControlTest());
     EXPECT_EQ(randomCommands, 9 + 427);
@@ -324,4 +357,3 @@ TEST_F(JournalTest, FailedSmallSampleTakesTheLargeOne)
 
 } // namespace
 
-#endif // STOLVEX_HAVE_CHIPEMU

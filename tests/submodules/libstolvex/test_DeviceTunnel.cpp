@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#if STOLVEX_HAVE_TESTSUPPORT
-
 #include <chrono>
 
 #include "stolvex/Device.h"
@@ -94,4 +92,3 @@ TEST_F(TunnelDeviceTest, SilentChipEndsQuicklyWithTheTunnelError)
 
 } // namespace
 
-#endif // STOLVEX_HAVE_TESTSUPPORT

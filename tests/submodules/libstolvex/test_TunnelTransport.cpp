@@ -5,6 +5,7 @@
 #include "stolvex/Logger.h"
 #include "TunnelDeviceFixture.h"
 #include "stolvex/TunnelFileTransport.h"
+#include "testsupport/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -163,6 +164,30 @@ TEST_F(TunnelTest, BusyAndBrokenFramesArePassedOver)
     }
 }
 
+// The drive copies the request's CLA INS P1 P2 into its answer: an answer
+// naming another command is a late one to an earlier request, never this
+// request's. A drive that copies nothing (zeros) is still understood.
+TEST_F(TunnelTest, LateAnswerToAnotherRequestIsPassedOver)
+{
+    const std::vector<uint8_t> header(kCommand.begin(), kCommand.begin() + 4);
+    const struct {
+        const char* what;
+        std::vector<uint8_t> echoed;
+    } drives[] = {{"drive that copies the request", header}, {"drive that copies nothing", {}}};
+    for (const auto& d : drives) {
+        SCOPED_TRACE(d.what);
+        TunnelDevice dev(m_file, [&](const std::vector<uint8_t>&) {
+            const std::vector<uint8_t> otherRequest = {0x80, 0xA6, 0x00, 0x05};
+            return std::vector<Step>{{sectorOf({{0x11, 0x22, 0x90, 0x00}}, otherRequest), {}, 30},
+                                     {sectorOf({{0xAB, 0x90, 0x00}}, d.echoed), {}, 0}};
+        });
+        auto a = applet(2000);
+        std::vector<uint8_t> answer;
+        a->send(kCommand, answer);
+        EXPECT_EQ(answer, std::vector<uint8_t>({0xAB, 0x90, 0x00}));
+    }
+}
+
 TEST_F(TunnelTest, SilentChipGivesFFFFAfterEveryAttempt)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -290,4 +315,53 @@ TEST_F(TunnelTest, FileLookupOrder)
         std::string cmd = "rm -rf '" + dir + "'";
         ASSERT_EQ(system(cmd.c_str()), 0);
     }
+}
+
+// The tunnel file is opened only as the regular file on the drive's volume:
+// a link to a user's file, or a linked folder leading to another file system,
+// never receives the request sector (it carries passwords in the clear).
+TEST_F(TunnelTest, LinksAndFilesOffTheVolumeAreRefused)
+{
+    const testsupport::TempDir user;
+    const testsupport::TempDir foreign("/dev/shm"); // another file system
+    ASSERT_TRUE(user.valid() && foreign.valid());
+    const std::string userFile = user.file("notes.txt");
+    const std::string foreignDir = foreign.path();
+    const std::string foreignFile = foreign.file("stolvex.exe");
+    const std::string userText = "my own notes\n";
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::string victim;
+        std::string before;
+    } cases[] = {
+        {"tunnel file linked to a user's file",
+         [&] {
+             unlink(m_file.c_str());
+             ASSERT_EQ(symlink(userFile.c_str(), m_file.c_str()), 0);
+         },
+         userFile, userText},
+        {"tunnel folder linked to another file system",
+         [&] {
+             unlink(m_file.c_str());
+             ASSERT_EQ(symlink(foreignDir.c_str(), (m_dir + "/Windows").c_str()), 0);
+         },
+         foreignFile, std::string(64 * 1024, '\0')},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(testsupport::writeFile(c.victim, c.before));
+        c.arrange();
+        auto a = applet(5);
+        std::vector<uint8_t> answer;
+        a->send(kCommand, answer);
+        EXPECT_EQ(answer, std::vector<uint8_t>({0xFF, 0xFF}));
+        EXPECT_EQ(testsupport::readFile(c.victim), c.before);
+        unlink(c.victim.c_str());
+        unlink((m_dir + "/Windows").c_str());
+        unlink(m_file.c_str());
+    }
+    // Put the tunnel file back for TearDown.
+    FILE* f = fopen(m_file.c_str(), "wb");
+    fclose(f);
 }

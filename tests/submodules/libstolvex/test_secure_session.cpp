@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,7 +15,6 @@
 #include "stolvex/Logger.h"
 #include "stolvex/StolvexAppletException.h"
 
-#if STOLVEX_HAVE_CHIPEMU
 #include "chipemu/Chip.h"
 
 using Bytes = std::vector<uint8_t>;
@@ -47,12 +47,17 @@ public:
 
     explicit InprocDrive(chipemu::ChipConfig config = {}) : chip(std::move(config)) {}
 
-    std::unique_ptr<Device> open()
+    std::unique_ptr<Device> open(BaseApplet::TransmitBy route = BaseApplet::CCID)
     {
         ApduTransportFactory factory = [this](const std::string &, ApduTransport::TransmitBy by) {
             return std::make_unique<CallbackTransport>(
                 [this](const Bytes &command) {
+                    const bool protectedCommand = command.size() > 2 && command[0] == 0x80 && (command[2] & 1);
+                    if (silent && protectedCommand)
+                        return Bytes{}; // the chip never sees it
                     Bytes answer = chip.transmit(command);
+                    if (loseAnswers && protectedCommand)
+                        return Bytes{}; // the chip ran it, the answer is lost
                     std::lock_guard<std::mutex> lock(m_mutex);
                     sent.push_back(command);
                     if (hook)
@@ -61,7 +66,7 @@ public:
                 },
                 by);
         };
-        return std::make_unique<Device>(BaseApplet::CCID, "inproc", chip.config().serial, factory);
+        return std::make_unique<Device>(route, "inproc", chip.config().serial, factory);
     }
 
     // The last class-80 command with the given P1 P2 (P1 without the
@@ -90,6 +95,9 @@ public:
     chipemu::Chip chip;
     AnswerHook hook;
     std::vector<Bytes> sent;
+    // Protected commands only: the drive stays silent, or loses the answer.
+    std::atomic<bool> silent{false};
+    std::atomic<bool> loseAnswers{false};
 
 private:
     mutable std::mutex m_mutex;
@@ -471,4 +479,77 @@ TEST(DeviceSession, NoSecretInAnyLogLineAtDebugLevel)
     }
 }
 
-#endif // STOLVEX_HAVE_CHIPEMU
+// A protected command that gets no answer (never delivered, or run by the chip
+// and its answer lost), or a chip that rebooted under the session, leaves the
+// two sides' counters apart. The command fails; the host forgets channel and
+// session at once, and the next sign-in with the right password works.
+TEST(DeviceSession, ChannelOutOfStepIsReleasedAndTheNextSignInWorks)
+{
+    enum Fault { Silent, LostAnswer, ChipReboot };
+    const struct {
+        const char *what;
+        BaseApplet::TransmitBy route;
+        Fault fault;
+    } cases[] = {
+        {"tunnel, silent drive", BaseApplet::MSCD2CCID, Silent},
+        {"tunnel, answer lost", BaseApplet::MSCD2CCID, LostAnswer},
+        {"tunnel, chip rebooted", BaseApplet::MSCD2CCID, ChipReboot},
+        {"pc/sc, silent drive", BaseApplet::CCID, Silent},
+        {"pc/sc, answer lost", BaseApplet::CCID, LostAnswer},
+        {"pc/sc, chip rebooted", BaseApplet::CCID, ChipReboot},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        InprocDrive drive;
+        auto dev = drive.open(c.route);
+        Bytes pw = kAdmin;
+        ASSERT_TRUE(dev->signIn(0, pw));
+
+        if (c.fault == Silent)
+            drive.silent = true;
+        else if (c.fault == LostAnswer)
+            drive.loseAnswers = true;
+        else
+            drive.chip.reset();
+        EXPECT_ANY_THROW(dev->getAccountIds());
+        drive.silent = false;
+        drive.loseAnswers = false;
+
+        EXPECT_FALSE(dev->secureChannelIsOpened());
+        EXPECT_FALSE(dev->currentSessionIsAuthenticated());
+        pw = kAdmin;
+        ASSERT_TRUE(dev->signIn(0, pw));
+        EXPECT_EQ(dev->getAccountIds(), std::vector<uint32_t>{0});
+        EXPECT_TRUE(dev->signOut());
+        EXPECT_FALSE(drive.chip.sessionAccount().has_value());
+    }
+}
+
+// An applet refusal keeps the channel: only the refused command fails.
+TEST(DeviceSession, RefusalKeepsTheChannel)
+{
+    InprocDrive drive;
+    drive.addUser(1, kUser);
+    auto dev = drive.open();
+    Bytes pw = kAdmin;
+    ASSERT_TRUE(dev->signIn(0, pw));
+    Bytes wrong = text("not-the-password");
+    EXPECT_EQ(statusOf([&] { dev->signIn(1, wrong); }), 0x6703);
+    EXPECT_TRUE(dev->secureChannelIsOpened());
+    EXPECT_NO_THROW(dev->getAccountIds());
+}
+
+// Sign-out forgets the host's session even when the drive no longer answers.
+TEST(DeviceSession, SignOutOnASilentDriveStillForgetsTheSession)
+{
+    InprocDrive drive;
+    auto dev = drive.open();
+    Bytes pw = kAdmin;
+    ASSERT_TRUE(dev->signIn(0, pw));
+    drive.silent = true;
+    EXPECT_ANY_THROW(dev->resetCurrentDeviceSession());
+    EXPECT_FALSE(dev->currentSessionIsAuthenticated());
+    EXPECT_FALSE(dev->secureChannelIsOpened());
+    Bytes same = kAdmin;
+    EXPECT_FALSE(dev->checkCurrentSessionPassword(0, same));
+}

@@ -15,15 +15,6 @@ using namespace zkrtest;
 
 const size_t kDigest[8] = {32, 32, 64, 20, 28, 32, 48, 64};
 
-// GOST R 34.11-2012 / RFC 6986 section 10 example messages, printed there
-// most significant byte first.
-const char* kM1 =
-    "323130393837363534333231303938373635343332313039383736353433323130393837363534333231303938"
-    "373635343332313039383736353433323130";
-const char* kM2 =
-    "fbe2e5f0eee3c820fbeafaebef20fffbf0e1e0f0f520e0ed20e8ece0ebe5f0f2f120fff0eeec20f120faf2fee5"
-    "e2202ce8f6f3ede220e8e6eee1e8f0f2d1202ce8f0f2e5e220e5d1";
-
 struct Vector {
     const char* source;
     int id;

@@ -24,15 +24,6 @@ Bytes gcry_hmac(int id, const Bytes& key, const Bytes& data) {
     return out;
 }
 
-Bytes gcry_pbkdf2(int id, const Bytes& pw, const Bytes& salt, unsigned long iter, size_t n) {
-    gcrypt_ready();
-    Bytes out(n);
-    EXPECT_EQ(gcry_kdf_derive(pw.data(), pw.size(), GCRY_KDF_PBKDF2, gcry_md_for(id), salt.data(),
-                              salt.size(), iter, n, out.data()),
-              0u);
-    return out;
-}
-
 Bytes hmac(int id, const Bytes& key, const Bytes& data) {
     Bytes out(zkr_hash_digest_length(id));
     EXPECT_EQ(zkr_hmac_once(id, key.data(), key.size(), data.data(), data.size(), out.data()),

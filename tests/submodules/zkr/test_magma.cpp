@@ -17,30 +17,6 @@ const char* kKey = "ffeeddccbbaa99887766554433221100f0f1f2f3f4f5f6f7f8f9fafbfcfd
 // GOST R 34.13-2015 A.2: the four plaintext blocks used by every mode example.
 const char* kPlain = "92def06b3c130a59db54c704f8189d204a98fb2e67a8024c8912409b17b57e41";
 
-// libgcrypt's GOST 28147-89 reads key words and block halves little-endian
-// and outputs the halves swapped: Magma's big-endian block is that block
-// reversed, and each key word is byte-swapped.
-struct GcryMagma {
-    gcry_cipher_hd_t h = nullptr;
-    explicit GcryMagma(const Bytes& key) {
-        gcrypt_ready();
-        EXPECT_EQ(gcry_cipher_open(&h, GCRY_CIPHER_GOST28147, GCRY_CIPHER_MODE_ECB, 0), 0u);
-        char oid[] = "1.2.643.7.1.2.5.1.1";
-        gcry_error_t sbox_err = gcry_cipher_ctl(h, GCRYCTL_SET_SBOX, oid, 0);
-        EXPECT_EQ(sbox_err, 0u);
-        Bytes k(32);
-        for (int w = 0; w < 8; ++w)
-            for (int b = 0; b < 4; ++b) k[4 * w + b] = key[4 * w + 3 - b];
-        EXPECT_EQ(gcry_cipher_setkey(h, k.data(), k.size()), 0u);
-    }
-    ~GcryMagma() { gcry_cipher_close(h); }
-    Bytes encrypt(const Bytes& block) {
-        Bytes in(block.rbegin(), block.rend()), out(8);
-        EXPECT_EQ(gcry_cipher_encrypt(h, out.data(), 8, in.data(), 8), 0u);
-        return Bytes(out.rbegin(), out.rend());
-    }
-};
-
 struct Engine {
     zkr_engine e;
     explicit Engine(const Bytes& key) { EXPECT_EQ(zkr_magma_init(&e, key.data()), ZKR_SUCCESS); }
@@ -148,6 +124,33 @@ TEST(ZkrCtr, KeyStreamAgainstLibgcrypt) {
                           ZKR_SUCCESS);
                 EXPECT_EQ(hex(out), hex(expected)) << "iv " << hex(iv) << " s " << s << " split " << split;
             }
+        }
+    }
+}
+
+// Messages long enough for the many-block loops, split between calls at
+// block and non-block offsets, with a counter that wraps past 2^64.
+TEST(ZkrCtr, LongMessagesAgainstLibgcrypt) {
+    Bytes key = pattern(32, 78);
+    GcryMagma ref(key);
+    Engine m(key);
+    for (const Bytes& iv : {unhex("0badf00d"), unhex("ffffffffffffffe0")}) {
+        const size_t len = 4096 + 13;
+        Bytes pt = pattern(len, 4), expected(len), ctr(8, 0);
+        std::copy(iv.begin(), iv.end(), ctr.begin());
+        for (size_t pos = 0; pos < len; pos += 8) {
+            Bytes ks = ref.encrypt(ctr);
+            for (size_t i = 0; i < 8 && pos + i < len; ++i) expected[pos + i] = pt[pos + i] ^ ks[i];
+            count_array_be(ctr.data(), 8);
+        }
+        for (size_t split : {0u, 5u, 512u, 777u, 4096u}) {
+            zkr_ctr_ctx c;
+            ASSERT_EQ(zkr_ctr_init(&c, 8, iv.data(), iv.size(), 8), ZKR_SUCCESS);
+            Bytes out(len);
+            ASSERT_EQ(zkr_cipher_update(&c, &m.e, pt.data(), split, out.data()), ZKR_SUCCESS);
+            ASSERT_EQ(zkr_cipher_update(&c, &m.e, pt.data() + split, len - split, out.data() + split),
+                      ZKR_SUCCESS);
+            EXPECT_EQ(hex(out), hex(expected)) << "iv " << hex(iv) << " split " << split;
         }
     }
 }
@@ -262,6 +265,29 @@ TEST(ZkrOmac, LengthsAgainstDefinition) {
         EXPECT_EQ(one, expected);
         EXPECT_EQ(zkr_omac1_verify_once_s(&m.e, msg.data(), len, expected.data(), 8), ZKR_SUCCESS);
     }
+}
+
+// Keys whose L = E(0) and K1 have their top bit set take the reduction
+// by 0x1B when doubling: enough keys that both cases occur for K1 and K2.
+TEST(ZkrOmac, SubkeyReductionAcrossKeys) {
+    int l_top = 0, k1_top = 0;
+    for (uint32_t seed = 1; seed <= 24; ++seed) {
+        Bytes key = pattern(32, seed * 7 + 1);
+        GcryMagma ref(key);
+        Engine m(key);
+        const Bytes l = ref.encrypt(Bytes(8, 0));
+        l_top += l[0] >> 7;
+        k1_top += ((l[0] << 1 | l[1] >> 7) & 0xFF) >> 7;
+        for (size_t len : {8u, 13u}) {
+            Bytes msg = pattern(len, seed), mac(8);
+            ASSERT_EQ(zkr_omac1_sign_once_s(&m.e, msg.data(), len, mac.data(), 8), ZKR_SUCCESS);
+            EXPECT_EQ(hex(mac), hex(reference_omac(ref, msg))) << "seed " << seed << " len " << len;
+        }
+    }
+    EXPECT_GT(l_top, 0);
+    EXPECT_LT(l_top, 24);
+    EXPECT_GT(k1_top, 0);
+    EXPECT_LT(k1_top, 24);
 }
 
 TEST(ZkrOmac, FinalizationOperation) {

@@ -3,6 +3,7 @@
 #define ZKR_SYM_TEST_UTIL_H
 
 #include <gcrypt.h>
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <stdexcept>
@@ -102,6 +103,48 @@ inline Bytes gcry_digest(int id, const Bytes& msg) {
     gcry_md_hash_buffer(algo, out.data(), msg.data(), msg.size());
     return out;
 }
+
+inline Bytes gcry_pbkdf2(int id, const Bytes& pw, const Bytes& salt, unsigned long iter, size_t n) {
+    gcrypt_ready();
+    Bytes out(n);
+    EXPECT_EQ(gcry_kdf_derive(pw.data(), pw.size(), GCRY_KDF_PBKDF2, gcry_md_for(id), salt.data(),
+                              salt.size(), iter, n, out.data()),
+              0u);
+    return out;
+}
+
+// GOST R 34.11-2012 / RFC 6986 section 10 example messages, printed there
+// most significant byte first.
+inline const char* const kM1 =
+    "323130393837363534333231303938373635343332313039383736353433323130393837363534333231303938"
+    "373635343332313039383736353433323130";
+inline const char* const kM2 =
+    "fbe2e5f0eee3c820fbeafaebef20fffbf0e1e0f0f520e0ed20e8ece0ebe5f0f2f120fff0eeec20f120faf2fee5"
+    "e2202ce8f6f3ede220e8e6eee1e8f0f2d1202ce8f0f2e5e220e5d1";
+
+// libgcrypt's GOST 28147-89 reads key words and block halves little-endian
+// and outputs the halves swapped: Magma's big-endian block is that block
+// reversed, and each key word is byte-swapped.
+struct GcryMagma {
+    gcry_cipher_hd_t h = nullptr;
+    explicit GcryMagma(const Bytes& key) {
+        gcrypt_ready();
+        EXPECT_EQ(gcry_cipher_open(&h, GCRY_CIPHER_GOST28147, GCRY_CIPHER_MODE_ECB, 0), 0u);
+        char oid[] = "1.2.643.7.1.2.5.1.1";
+        gcry_error_t sbox_err = gcry_cipher_ctl(h, GCRYCTL_SET_SBOX, oid, 0);
+        EXPECT_EQ(sbox_err, 0u);
+        Bytes k(32);
+        for (int w = 0; w < 8; ++w)
+            for (int b = 0; b < 4; ++b) k[4 * w + b] = key[4 * w + 3 - b];
+        EXPECT_EQ(gcry_cipher_setkey(h, k.data(), k.size()), 0u);
+    }
+    ~GcryMagma() { gcry_cipher_close(h); }
+    Bytes encrypt(const Bytes& block) {
+        Bytes in(block.rbegin(), block.rend()), out(8);
+        EXPECT_EQ(gcry_cipher_encrypt(h, out.data(), 8, in.data(), 8), 0u);
+        return Bytes(out.rbegin(), out.rend());
+    }
+};
 
 }  // namespace zkrtest
 

@@ -18,11 +18,7 @@ std::string EmulatorProcess::programPath()
     if (const char *p = std::getenv("STOLVEX_CHIP_EMULATOR"))
         if (*p)
             return p;
-#ifdef STOLVEX_CHIP_EMULATOR_PATH
     return STOLVEX_CHIP_EMULATOR_PATH;
-#else
-    return "stolvex-chip-emulator";
-#endif
 }
 
 EmulatorProcess::EmulatorProcess(EmulatorOptions options) : m_options(std::move(options)) {}

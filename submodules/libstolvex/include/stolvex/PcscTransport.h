@@ -9,8 +9,8 @@
 
 class PcscTransport : public ApduTransport {
 public:
-    static constexpr size_t COMMAND_BUFFER_SIZE = 261; // header, Lc, 255 data bytes, Le
-    static constexpr size_t ANSWER_BUFFER_SIZE = 258;  // 256 data bytes, SW1 SW2
+    static constexpr size_t kCommandBufferSize = 261; // header, Lc, 255 data bytes, Le
+    static constexpr size_t kAnswerBufferSize = 258;  // 256 data bytes, SW1 SW2
 
     // Makes the Card and connects it; throws CardException and leaves nothing behind.
     explicit PcscTransport(const std::string& readerName);
@@ -27,6 +27,6 @@ public:
 
 private:
     std::unique_ptr<Card> m_card;
-    unsigned char m_command[COMMAND_BUFFER_SIZE];
-    unsigned char m_answer[ANSWER_BUFFER_SIZE];
+    unsigned char m_command[kCommandBufferSize];
+    unsigned char m_answer[kAnswerBufferSize];
 };

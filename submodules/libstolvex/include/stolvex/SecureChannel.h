@@ -65,13 +65,13 @@ struct SecureChannelSettings
 class SecureChannel
 {
 public:
-    static constexpr size_t WORK_BUFFER_SIZE = 512;
-    static constexpr size_t MAC_SIZE = 4;
-    static constexpr uint32_t KEY_RENEWAL_PERIOD = 1024;
-    static constexpr size_t MAX_PROTECTED_LC = 250;
-    static constexpr size_t MIN_PROTECTED_ANSWER = 6;
-    static constexpr size_t MAX_PROTECTED_ANSWER = 258;
-    static constexpr size_t KEY_SIZE = 32;
+    static constexpr size_t kWorkBufferSize = 512;
+    static constexpr size_t kMacSize = 4;
+    static constexpr uint32_t kKeyRenewalPeriod = 1024;
+    static constexpr size_t kMaxProtectedLc = 250;
+    static constexpr size_t kMinProtectedAnswer = 6;
+    static constexpr size_t kMaxProtectedAnswer = 258;
+    static constexpr size_t kKeySize = 32;
 
     SecureChannel();
     ~SecureChannel();
@@ -133,9 +133,9 @@ private:
     // Contiguous so that release and the destructor wipe them as one block.
     struct Keys
     {
-        uint8_t master[KEY_SIZE];
-        uint8_t sm[KEY_SIZE];
-        uint8_t mac[KEY_SIZE];
+        uint8_t master[kKeySize];
+        uint8_t sm[kKeySize];
+        uint8_t mac[kKeySize];
         uint32_t counter;
     };
     static_assert(sizeof(Keys) == 100, "key block must be 100 bytes");

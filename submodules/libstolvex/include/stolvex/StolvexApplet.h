@@ -4,6 +4,7 @@
 // the owning Device's secure channel while it is established.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,13 @@ public:
     void send(const Bytes &command, Bytes &answer) override;
     using BaseApplet::send;
 
+    // Called after the host's channel was released because the two sides can
+    // no longer agree on it: a protected command without an answer (the
+    // chip may have run it and stepped its counter), an answer of 6721 or
+    // 6722, a card reset or removal. The owner drops its session state then,
+    // so the next sign-in runs the key exchange afresh.
+    void setChannelLostHandler(std::function<void()> handler) { m_onChannelLost = std::move(handler); }
+
     // " | <name>" of a command for the log, or "" when it has none.
     static std::string apduName(uint8_t cla, uint8_t ins, uint8_t p1, uint8_t p2);
 
@@ -166,5 +174,8 @@ private:
     // overwritten once send returned or failed.
     Bytes command(uint8_t code, const Bytes &data = {});
 
+    void channelLost(const char *why);
+
     SecureChannel &m_channel;
+    std::function<void()> m_onChannelLost;
 };

@@ -16,14 +16,18 @@ extern const char* const SX_LIB_FILE_NAME5; // "Windows_x86/stolvex.exe"
 
 class TunnelFileTransport : public ApduTransport {
 public:
-    static constexpr long SECTOR_OFFSET = 0x9400;
-    static constexpr long SECTOR_SIZE = 512;
+    static constexpr long kSectorOffset = 0x9400;
+    static constexpr long kSectorSize = 512;
 
     struct Settings {
         long long pollIntervalMs = 10; // also the pause after writing the request
         unsigned maxPolls = 10000;     // reads per attempt
         unsigned attempts = 3;         // attempts per command
     };
+
+    // For the probe of a newly seen volume: a silent drive costs seconds,
+    // not the minutes of the drive's own timings.
+    static Settings probeSettings();
 
     // Looks up the tunnel file under the mount point; logs "Can't create
     // applet object" when there is none (every exchange then fails).
@@ -45,6 +49,7 @@ public:
     static ApduTransportFactory factory(const Settings& settings);
 
 private:
+    std::string m_mountPoint;
     std::string m_filePath;
     Settings m_settings;
 };

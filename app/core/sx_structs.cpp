@@ -1,0 +1,34 @@
+#include "core/sx_structs.h"
+
+#include <stdexcept>
+
+#include "stolvex/DeviceUtils.h"
+
+uint16_t EventItem::row_id = 0;
+
+namespace {
+const QString kNone = QStringLiteral("Non");
+}
+
+EventItem::EventItem() : id(kNone), dateTime(kNone), event(kNone), result(kNone)
+{
+}
+
+EventItem::EventItem(const uint8_t* record) : EventItem()
+{
+    id = QString::number(++row_id);
+
+    const auto code = static_cast<SXJournalEventCode>(record[0] | (record[1] << 8));
+    const uint32_t seconds = static_cast<uint32_t>(record[2]) | (static_cast<uint32_t>(record[3]) << 8) |
+                             (static_cast<uint32_t>(record[4]) << 16) | (static_cast<uint32_t>(record[5]) << 24);
+
+    const auto name = SXJournalEventToString.find(code);
+    event = name != SXJournalEventToString.end() ? QString::fromStdString(name->second)
+                                                 : QStringLiteral("Unknown event");
+    try {
+        dateTime = QString::fromStdString(DeviceUtils::unixTimeUTCToString(seconds, '-', ' ', ':'));
+    } catch (const std::runtime_error&) {
+        // keeps "Non"; a 32-bit time always converts on this platform
+    }
+    time = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(seconds), Qt::LocalTime);
+}

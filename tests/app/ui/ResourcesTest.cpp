@@ -125,8 +125,7 @@ TEST(Resources, EveryTranslationLoads)
         {"JournalEraseDialog", "Cancle", "Cancel"},
         {"JournalExportDialog", "Export of journal", "Export of event log"},
         {"ShowTokenInfoDialog", "Просмотр носителя", "Show Token Info"},
-        {"MainWindow", "Journal", "Event log"},
-        {"MainWindow", "Successful", "Success"},
+        {"FactoryResetDialog", "Yes, I'm Shure", "Yes, I'm Sure"},
     };
     for (const Correction& c : corrections)
         EXPECT_EQ(en.translate(c.context, c.source).toStdString(), std::string(c.english)) << c.context;

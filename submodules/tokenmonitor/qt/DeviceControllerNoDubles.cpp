@@ -7,10 +7,13 @@
 #include <stdexcept>
 
 #include "stolvex/Logger.h"
+#include "stolvex/StolvexApplet.h"
+#include "stolvex/TunnelFileTransport.h"
 
-DeviceControllerNoDubles* DeviceControllerNoDubles::instance(QObject* parent)
+DeviceControllerNoDubles* DeviceControllerNoDubles::instance(QObject* /*parent*/)
 {
-    static DeviceControllerNoDubles controller(parent);
+    // A static: a parent's destruction must never delete it.
+    static DeviceControllerNoDubles controller(nullptr);
     return &controller;
 }
 
@@ -182,7 +185,23 @@ void DeviceControllerNoDubles::onConnectToken(InfoBuilderDevObj object)
     const std::string name = object.name.toUtf8().toStdString();
     const std::string serial = object.serial.toUtf8().toStdString();
     SX_LOG(SX_LOG_INFO, "CONNECT [%s]", name.c_str());
+    if (object.transport == BaseApplet::MSCD2CCID && !tunnelAnswers(name))
+        return;
     storeDevice(std::make_shared<Device>(object.transport, name, serial), serial);
+}
+
+bool DeviceControllerNoDubles::tunnelAnswers(const std::string& mountPoint)
+{
+    // The Device is made here, on the GUI thread, with the drive's own
+    // timings (minutes for a silent drive): ask the drive first, briefly.
+    QString normalized = QString::fromStdString(mountPoint);
+    QStringNormalize(normalized);
+    TunnelFileTransport probe(normalized.toUtf8().toStdString(), TunnelFileTransport::probeSettings());
+    std::vector<uint8_t> answer;
+    if (probe.exchange(BaseApplet::selectCommand(StolvexApplet::AID), answer))
+        return true;
+    SX_LOG(SX_LOG_ERROR, "[%s] The drive does not answer through its tunnel file", mountPoint.c_str());
+    return false;
 }
 
 void DeviceControllerNoDubles::storeDevice(std::shared_ptr<Device> device, const std::string& serial)

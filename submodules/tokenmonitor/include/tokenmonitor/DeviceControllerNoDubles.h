@@ -22,6 +22,7 @@ class DeviceControllerNoDubles : public QObject {
 public:
     static constexpr int kReaderGraceMs = 100;
 
+    // The one instance; it has no parent (the argument is not taken as one).
     static DeviceControllerNoDubles* instance(QObject* parent = nullptr);
 
     explicit DeviceControllerNoDubles(QObject* parent = nullptr);
@@ -53,6 +54,8 @@ private:
     void ProcessPendingConnections();
     void CheckSpecificsAndConnectDevice(const InfoBuilderDevObj& object);
     void onConnectToken(InfoBuilderDevObj object);
+    // Whether the volume's drive answers a SELECT within the probe's seconds.
+    static bool tunnelAnswers(const std::string& mountPoint);
     void storeDevice(std::shared_ptr<Device> device, const std::string& serial);
     void onDisconnectToken(InfoBuilderDevObj object);
     void remTokenFromStore(InfoBuilderDevObj object);

@@ -177,6 +177,24 @@ TEST_F(ConnectWorkerTest, DeviceErrorsEndInTheirTexts)
     EXPECT_NE(text, appletText(0x6761));
 }
 
+TEST_F(ConnectWorkerTest, ClosingTheDialogWaitsForTheRunningConnection)
+{
+    drive.script([](const Bytes &c) -> std::optional<Bytes> {
+        if (apptest::mainCode(c) == kDiskConnection)
+            QThread::msleep(300);
+        return std::nullopt;
+    });
+    {
+        QObject dialog;
+        auto *worker =
+            new DeviceWorker_ConnectSecuredPartition(drive.device, 1, secret(EmulatedDrive::kUserPassword), false, &dialog);
+        worker->start();
+        QTest::qWait(50);
+        EXPECT_TRUE(worker->isRunning());
+    } // the dialog and its worker go while the connection runs
+    EXPECT_EQ(drive.chip().lunState(1), 3u);
+}
+
 TEST(FactoryResetWorker, ResetsWithTheFactoryResetPassword)
 {
     EmulatedDrive drive;

@@ -296,3 +296,13 @@ TEST(WorkerLogs, PasswordsNeverReachTheLog)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DeviceMetaTypes, RegisteredWithTheApplicationObject)
+{
+    for (const char *name : {"DeviceLUNStatus", "std::vector<uint8_t>", "AccountParameters"})
+        EXPECT_NE(QMetaType::type(name), static_cast<int>(QMetaType::UnknownType)) << name;
+}
+
+} // namespace

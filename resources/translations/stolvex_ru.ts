@@ -383,6 +383,14 @@
         <source> symbols</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Open application</source>
+        <translation>Открыть приложение</translation>
+    </message>
+    <message>
+        <source>Close application</source>
+        <translation>Закрыть приложение</translation>
+    </message>
 </context>
 <context>
     <name>SearchTextPicker</name>
@@ -423,6 +431,17 @@
     <message>
         <source>Cancle</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>GB</source>
+        <translation>Гб</translation>
+    </message>
+    <message>
+        <source>MB</source>
+        <translation>Мб</translation>
     </message>
 </context>
 </TS>

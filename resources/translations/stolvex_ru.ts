@@ -407,6 +407,14 @@
         <source>The journal could not be exported to the folder %1</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Open application</source>
+        <translation>Открыть приложение</translation>
+    </message>
+    <message>
+        <source>Close application</source>
+        <translation>Закрыть приложение</translation>
+    </message>
 </context>
 <context>
     <name>SearchTextPicker</name>
@@ -489,6 +497,17 @@
     <message>
         <source>The device is not connected</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>GB</source>
+        <translation>Гб</translation>
+    </message>
+    <message>
+        <source>MB</source>
+        <translation>Мб</translation>
     </message>
 </context>
 </TS>

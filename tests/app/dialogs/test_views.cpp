@@ -75,6 +75,12 @@ TEST(IntegrityCtrlDialog, RowsFollowTheDriveAndCopyTheirChecksums)
     drive.remove();
     EXPECT_EQ(imageOf(label("is_status_ico_lbl")), noDevice);
     EXPECT_EQ(label("is_checksum_lbl")->text(), QString::fromStdString(control.getInternalSoftCS()));
+
+    // And a drive arrives again.
+    PrimaryDrive again;
+    EXPECT_EQ(imageOf(label("is_status_ico_lbl")), success);
+    EXPECT_EQ(label("is_checksum_lbl")->text(), QString::fromStdString(control.getInternalSoftCS()));
+    EXPECT_FALSE(label("is_checksum_lbl")->text().isEmpty());
 }
 
 TEST(ShowTokenInfoDialog, SeventeenRowsForADriveWithAUser)

@@ -4,6 +4,15 @@ include(GoogleTest)
 
 set(STOLVEX_WITH_PCSCD ${CMAKE_SOURCE_DIR}/tests/support/with-pcscd)
 
+# Every test program of a sanitizer build carries the project's leak
+# suppressions, also while its cases are discovered at build time.
+add_library(stolvex_sanitizer_defaults OBJECT ${CMAKE_SOURCE_DIR}/tests/support/src/SanitizerDefaults.cpp)
+function(stolvex_test_defaults target)
+  if(SANITIZE)
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:stolvex_sanitizer_defaults>)
+  endif()
+endfunction()
+
 # stolvex_add_gtest(NAME name LABELS l1 l2 SOURCES ... LIBS ... [WRAPPER program])
 # Every test case becomes its own ctest entry carrying the given labels.
 # WRAPPER runs the executable (discovery and every case) under that program.
@@ -14,6 +23,7 @@ function(stolvex_add_gtest)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  stolvex_test_defaults(${T_NAME})
   if(T_WRAPPER)
     set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR ${T_WRAPPER})
   endif()
@@ -33,6 +43,7 @@ function(stolvex_add_pcsc_gtest)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  stolvex_test_defaults(${T_NAME})
   add_test(NAME ${T_NAME}
     COMMAND ${STOLVEX_WITH_PCSCD} ${T_WRAPPER_ARGS} -- $<TARGET_FILE:${T_NAME}>)
   set_tests_properties(${T_NAME} PROPERTIES

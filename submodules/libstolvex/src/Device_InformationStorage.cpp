@@ -24,15 +24,25 @@ static_assert(kAdditionalInfoOffset + AdditionalInitInformation::kSize == kMaste
 
 Device::Bytes Device::readStorage(uint16_t offset, std::size_t length)
 {
+    // The image may hold the master keys: it never grows past its
+    // reservation (an over-long answer is refused) and is wiped on failure.
     Bytes image;
     image.reserve(length);
-    std::size_t done = 0;
-    while (done < length) {
-        const std::size_t piece = std::min(kPiece, length - done);
-        Bytes answer = applet->getInternalDevice(static_cast<uint16_t>(offset + done), static_cast<uint8_t>(piece));
-        image.insert(image.end(), answer.begin(), answer.end());
-        stolvex::secureWipe(answer);
-        done += piece;
+    try {
+        std::size_t done = 0;
+        while (done < length) {
+            const std::size_t piece = std::min(kPiece, length - done);
+            Bytes answer =
+                applet->getInternalDevice(static_cast<uint16_t>(offset + done), static_cast<uint8_t>(piece));
+            stolvex::WipeGuard wipe(answer);
+            if (answer.size() > piece)
+                throw std::runtime_error("Device information storage: the answer is longer than asked");
+            image.insert(image.end(), answer.begin(), answer.end());
+            done += piece;
+        }
+    } catch (...) {
+        stolvex::secureWipe(image);
+        throw;
     }
     return image;
 }

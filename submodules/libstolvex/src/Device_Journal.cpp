@@ -54,8 +54,10 @@ Device::Bytes Device::a_readEventLog()
     Bytes result;
     if (total == 0)
         return result;
-    // The header comes from the chip; do not trust it with a large reservation.
-    result.reserve(std::min<uint32_t>(total, 64 * 1024));
+    // The header comes from the chip: never trust it beyond the area a drive can hold.
+    if (total > kMaxJournalArea)
+        throw std::runtime_error("Journal: the header claims more bytes than the journal area holds");
+    result.reserve(total);
     uint32_t offset = 0;
     uint32_t remaining = total;
     while (remaining > 0) {
@@ -108,8 +110,12 @@ Device::Bytes Device::a_generateRandomSequence(std::size_t count)
 Device::Bytes Device::a_updateInternalDSPState(const Bytes &seed, const uint64_t &mac)
 {
     uint64_t macCopy = mac;
-    Bytes data(seed);
+    // Reserved to its final size before the seed goes in: a growth would
+    // release a block holding the seed.
+    Bytes data;
     stolvex::WipeGuard wipe(data);
+    data.reserve(seed.size() + sizeof(macCopy));
+    data.insert(data.end(), seed.begin(), seed.end());
     stolvex::appendU64LE(data, macCopy);
     stolvex::secureWipe(&macCopy, sizeof(macCopy));
     return applet->updateInternalDSPState(data);

@@ -8,6 +8,8 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+
 void sx_sleep(long long milliseconds);
 
 const char* const SX_LIB_FILE_NAME1 = "readme.pdf";
@@ -15,6 +17,29 @@ const char* const SX_LIB_FILE_NAME2 = "stolvex.exe";
 const char* const SX_LIB_FILE_NAME3 = "Windows/stolvex.exe";
 const char* const SX_LIB_FILE_NAME4 = "Windows_x64/stolvex.exe";
 const char* const SX_LIB_FILE_NAME5 = "Windows_x86/stolvex.exe";
+
+namespace {
+
+// The drive copies the request's CLA INS P1 P2 into its answer frame. A frame
+// naming another command answers an earlier request whose answer came late;
+// a frame with none (zeros) is from a drive that does not copy them.
+bool answersRequest(const fs_tunel_obj& reply, const std::vector<uint8_t>& command)
+{
+    static const uint8_t none[4] = {0, 0, 0, 0};
+    const uint8_t* echoed = reply.header().apduHeader;
+    return std::memcmp(echoed, command.data(), 4) == 0 || std::memcmp(echoed, none, 4) == 0;
+}
+
+} // namespace
+
+TunnelFileTransport::Settings TunnelFileTransport::probeSettings()
+{
+    Settings s;
+    s.pollIntervalMs = 10;
+    s.maxPolls = 100; // about a second
+    s.attempts = 1;
+    return s;
+}
 
 TunnelFileTransport::TunnelFileTransport(const std::string& mountPoint)
     : TunnelFileTransport(mountPoint, Settings())
@@ -81,8 +106,9 @@ bool TunnelFileTransport::exchange(const std::vector<uint8_t>& command, std::vec
         }
         if (fs_tunel_obj::isValid(sector)) {
             const fs_tunel_obj reply(sector.data(), sector.size());
-            // Our own request read back (or any host-magic frame) is never the answer.
-            if (reply.frameType() == fs_tunel_obj::recive && !reply.isPending()) {
+            // Our own request read back (or any host-magic frame) is never the
+            // answer, nor is a late answer to an earlier request.
+            if (reply.frameType() == fs_tunel_obj::recive && !reply.isPending() && answersRequest(reply, command)) {
                 answer = reply.payload();
                 UnixFIOHelpers::CloseFileHandler(fd);
                 return true;

@@ -1,5 +1,7 @@
 #include "UnixFIOHelpers.h"
 
+#include "stolvex/Wipe.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,11 +20,25 @@ bool isPowerOfTwo(long v)
     return v > 0 && (v & (v - 1)) == 0;
 }
 
-// Frees a posix_memalign buffer on every path.
+// A posix_memalign sector buffer, wiped and freed on every path: it holds a
+// tunnel frame, and frames carry passwords in the clear.
 struct AlignedBuffer {
     void* p = nullptr;
-    ~AlignedBuffer() { free(p); }
+    size_t size = 0;
+    ~AlignedBuffer()
+    {
+        stolvex::secureWipe(p, size);
+        free(p);
+    }
 };
+
+// Empties a read buffer; what it held may be a frame with a password.
+void discard(std::vector<uint8_t>& out)
+{
+    out.resize(out.capacity());
+    stolvex::secureWipe(out);
+    out.clear();
+}
 
 // Checks shared by reads and writes; `what` is "WriteToFile" or "ReadFromFile".
 bool checkArguments(const char* what, const char* offsetName, int fd, long offset, long sectorSize)
@@ -57,6 +73,7 @@ bool seekTo(const char* what, int fd, long offset)
 bool allocateAligned(const char* what, AlignedBuffer& buf, long sectorSize)
 {
     const int rc = posix_memalign(&buf.p, static_cast<size_t>(sectorSize), static_cast<size_t>(sectorSize));
+    buf.size = rc == 0 ? static_cast<size_t>(sectorSize) : 0;
     if (rc != 0) {
         buf.p = nullptr;
         std::cerr << "UnixFIOHelpers::" << what << ": posix_memalign failed. Error code: " << rc << " ("
@@ -137,7 +154,7 @@ bool WriteToFile(int fd, const void* data, size_t dataSize, long offset, long se
 
 bool ReadFromFile(int fd, std::vector<uint8_t>& out, long offset, long sectorSize)
 {
-    out.clear();
+    discard(out);
     if (!checkArguments("ReadFromFile", "read_offset", fd, offset, sectorSize))
         return false;
     if (!seekTo("ReadFromFile", fd, offset))
@@ -147,24 +164,24 @@ bool ReadFromFile(int fd, std::vector<uint8_t>& out, long offset, long sectorSiz
     } catch (const std::exception& e) {
         std::cerr << "UnixFIOHelpers::ReadFromFile: Error allocating memory for read buffer: " << e.what()
                   << std::endl;
-        out.clear();
+        discard(out);
         return false;
     }
     AlignedBuffer buf;
     if (!allocateAligned("ReadFromFile", buf, sectorSize)) {
-        out.clear();
+        discard(out);
         return false;
     }
     const ssize_t n = read(fd, buf.p, static_cast<size_t>(sectorSize));
     if (n == -1) {
         std::cerr << "UnixFIOHelpers::ReadFromFile: ReadFile failed. Error: " << strerror(errno) << std::endl;
-        out.clear();
+        discard(out);
         return false;
     }
     if (n != sectorSize) {
         std::cerr << "UnixFIOHelpers::ReadFromFile: ReadFile read " << n << " bytes instead of expected "
                   << sectorSize << " bytes. (Possibly EOF or error)\n";
-        out.clear();
+        discard(out);
         return false;
     }
     memcpy(out.data(), buf.p, static_cast<size_t>(sectorSize));

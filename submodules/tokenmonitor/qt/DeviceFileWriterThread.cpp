@@ -1,10 +1,12 @@
 #include "tokenmonitor/DeviceFileWriterThread.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 
 #include "stolvex/Logger.h"
 
@@ -39,37 +41,216 @@ bool pathStaysBelowMountPoint(const FilePath& path)
 
 } // namespace
 
-bool create_directories_recursive(const std::string& path)
-{
-    std::string prefix;
-    size_t pos = 0;
-    if (!path.empty() && path[0] == '/') {
-        prefix = "/";
-        pos = 1;
+namespace {
+
+// Closes a descriptor when the scope ends.
+class ScopedFd {
+public:
+    explicit ScopedFd(int fd = -1) : m_fd(fd) {}
+    ~ScopedFd() { reset(); }
+    ScopedFd(const ScopedFd&) = delete;
+    ScopedFd& operator=(const ScopedFd&) = delete;
+    int get() const { return m_fd; }
+    void reset(int fd = -1)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
     }
-    while (true) {
-        size_t slash = path.find('/', pos);
-        const size_t cut = slash == std::string::npos ? path.size() : slash;
-        prefix += path.substr(prefix.size(), cut - prefix.size());
-        if (!prefix.empty()) {
-            struct stat st {};
-            if (stat(prefix.c_str(), &st) == 0) {
-                if (!S_ISDIR(st.st_mode)) {
-                    SX_LOG(SX_LOG_ERROR, "DFW::create_directories_recursive: Path exists but is not a directory: %s",
-                           prefix.c_str());
-                    return false;
-                }
-            } else if (mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST) {
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+
+private:
+    int m_fd;
+};
+
+std::vector<std::string> componentsOf(const std::string& path)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        if (end > start)
+            parts.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+bool isLinkAt(int dirFd, const std::string& name)
+{
+    struct stat st {};
+    return fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Opens the directory trusted + "/" + below level by level, creating missing
+// levels with mode 0755. Links are followed only inside `trusted` (the mount
+// point, from the system's mount table): one below it could lead anywhere.
+// Returns the directory's descriptor, or -1 after the error line.
+int openDirectoryChain(const std::string& trusted, const std::string& below)
+{
+    const bool absolute = !trusted.empty() ? trusted[0] == '/' : (!below.empty() && below[0] == '/');
+    ScopedFd dir(::open(absolute ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    std::string prefix = absolute ? "/" : "";
+    const std::vector<std::string> trustedParts = componentsOf(trusted);
+    std::vector<std::string> parts = trustedParts;
+    for (const std::string& part : componentsOf(below))
+        parts.push_back(part);
+    for (size_t i = 0; i < parts.size() && dir.get() >= 0; ++i) {
+        const std::string& part = parts[i];
+        if (!prefix.empty() && prefix.back() != '/')
+            prefix += '/';
+        prefix += part;
+        const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (i < trustedParts.size() ? 0 : O_NOFOLLOW);
+        int next = openat(dir.get(), part.c_str(), flags);
+        if (next < 0 && errno == ENOENT) {
+            if (mkdirat(dir.get(), part.c_str(), 0755) != 0 && errno != EEXIST) {
                 const int err = errno;
                 SX_LOG(SX_LOG_ERROR, "DFW::create_directories_recursive: Failed to create directory: %s, error: %s",
                        prefix.c_str(), strerror(err));
-                return false;
+                return -1;
             }
+            next = openat(dir.get(), part.c_str(), flags);
         }
-        if (slash == std::string::npos)
-            return true;
-        pos = slash + 1;
+        if (next < 0) {
+            if ((flags & O_NOFOLLOW) && isLinkAt(dir.get(), part))
+                SX_LOG(SX_LOG_ERROR, "DFW::create_directories_recursive: Refused a link in the path: %s",
+                       prefix.c_str());
+            else
+                SX_LOG(SX_LOG_ERROR, "DFW::create_directories_recursive: Path exists but is not a directory: %s",
+                       prefix.c_str());
+            return -1;
+        }
+        dir.reset(next);
     }
+    return dir.release();
+}
+
+bool writeAll(int fd, const unsigned char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Rewrite: the data go to a temporary file beside the old one, which is
+// replaced only once they are on the disk; a full volume keeps the old file.
+bool replaceFile(int dirFd, const std::string& name, mode_t keepMode, bool hadFile, const unsigned char* data,
+                 size_t size)
+{
+    static std::atomic<unsigned> counter{0};
+    std::string temporary;
+    ScopedFd fd;
+    for (int tries = 0; tries < 100 && fd.get() < 0; ++tries) {
+        temporary = "." + name + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
+        fd.reset(openat(dirFd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (fd.get() < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd.get() < 0)
+        return false;
+    bool ok = writeAll(fd.get(), data, size) && (!hadFile || fchmod(fd.get(), keepMode) == 0) && fsync(fd.get()) == 0;
+    ok = ::close(fd.release()) == 0 && ok;
+    if (ok)
+        ok = renameat(dirFd, temporary.c_str(), dirFd, name.c_str()) == 0;
+    if (!ok) {
+        const int err = errno;
+        unlinkat(dirFd, temporary.c_str(), 0);
+        errno = err;
+        return false;
+    }
+    fsync(dirFd);
+    return true;
+}
+
+// The file work below a trusted directory (see openDirectoryChain).
+int writeFileBelow(const std::string& trusted, const std::string& directory, const std::string& fileName,
+                   const std::string& fullPath, int makeMode, int writeMode, const unsigned char* data, size_t size)
+{
+    ScopedFd dir(openDirectoryChain(trusted, directory));
+    if (dir.get() < 0) {
+        const std::string whole = trusted.empty() ? directory : trusted + "/" + directory;
+        SX_LOG(SX_LOG_ERROR, "DFW::writeDataToFileTo: Failed to create directories for path: %s", whole.c_str());
+        return kWriteFailed;
+    }
+
+    struct stat st {};
+    bool exists = fstatat(dir.get(), fileName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
+        // A link could lead to any of the user's files; a device or a pipe is no file to write.
+        SX_LOG(SX_LOG_ERROR, "DFW::writeDataToFileTo: Refused what is not a plain file: %s", fullPath.c_str());
+        return kWriteFailed;
+    }
+    if (makeMode == WriterThread::OpenTruncate && writeMode == WriterThread::Append) {
+        // The stream library refuses truncation together with appending.
+        SX_LOG(SX_LOG_ERROR, "DFW::writeDataToFileTo: Failed to open file: %s, error: %s", fullPath.c_str(),
+               strerror(EINVAL));
+        return kWriteFailed;
+    }
+    if (makeMode != WriterThread::OpenTruncate && !exists) {
+        const int created = openat(dir.get(), fileName.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (created < 0) {
+            const int err = errno;
+            SX_LOG(SX_LOG_ERROR, "DFW::writeDataToFileTo: Failed to create file: %s, error: %s", fullPath.c_str(),
+                   strerror(err));
+            return kWriteFailed;
+        }
+        ::close(created);
+        exists = true;
+        st.st_mode = 0;
+        SX_LOG(SX_LOG_WARNING, "DFW::writeDataToFileTo: File did not exist, created new empty file: %s",
+               fullPath.c_str());
+    }
+
+    if (writeMode == WriterThread::Rewrite) {
+        const bool keepMode = exists && st.st_mode != 0;
+        if (!replaceFile(dir.get(), fileName, st.st_mode & 07777, keepMode, data, size)) {
+            const int err = errno;
+            SX_LOG(SX_LOG_ERROR, "DFW::writeDataToFileTo: Failed to write data to file: %s, error: %s",
+                   fullPath.c_str(), strerror(err));
+            return kWriteFailed;
+        }
+        return 0;
+    }
+
+    ScopedFd file(openat(dir.get(), fileName.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
+    if (file.get() < 0) {
+        const int err = errno;
+        SX_LOG(SX_LOG_ERROR, "DFW::writeDataToFileTo: Failed to open file: %s, error: %s", fullPath.c_str(),
+               strerror(err));
+        return kWriteFailed;
+    }
+    const bool written = writeAll(file.get(), data, size);
+    if (!written || ::close(file.release()) != 0) {
+        SX_LOG(SX_LOG_ERROR, "DFW::writeDataToFileTo: Failed to write data to file: %s", fullPath.c_str());
+        return kWriteFailed;
+    }
+    return 0;
+}
+
+} // namespace
+
+bool create_directories_recursive(const std::string& path)
+{
+    const int fd = openDirectoryChain(std::string(), path);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
 }
 
 int write_data_to_file_impl(const std::string& fullPath, int makeMode, int writeMode, const unsigned char* data,
@@ -77,59 +258,14 @@ int write_data_to_file_impl(const std::string& fullPath, int makeMode, int write
 {
     const size_t lastSlash = fullPath.rfind('/');
     const std::string directory = lastSlash == std::string::npos ? std::string() : fullPath.substr(0, lastSlash);
-    if (!directory.empty() && !create_directories_recursive(directory)) {
-        SX_LOG(SX_LOG_ERROR, "DFW::writeDataToFileTo: Failed to create directories for path: %s", directory.c_str());
-        return kWriteFailed;
-    }
-
-    std::ios::openmode mode = std::ios::out | std::ios::binary;
-    if (makeMode == WriterThread::OpenTruncate) {
-        mode |= std::ios::trunc;
-    } else {
-        struct stat st {};
-        if (stat(fullPath.c_str(), &st) != 0) {
-            std::ofstream create(fullPath, std::ios::out | std::ios::binary);
-            if (!create.is_open()) {
-                const int err = errno;
-                SX_LOG(SX_LOG_ERROR, "DFW::writeDataToFileTo: Failed to create file: %s, error: %s", fullPath.c_str(),
-                       strerror(err));
-                return kWriteFailed;
-            }
-            create.close();
-            SX_LOG(SX_LOG_WARNING, "DFW::writeDataToFileTo: File did not exist, created new empty file: %s",
-                   fullPath.c_str());
-        }
-    }
-    if (writeMode == WriterThread::Append)
-        mode |= std::ios::app;
-
-    std::ofstream file;
-    errno = 0;
-    file.open(fullPath, mode);
-    if (!file.is_open()) {
-        const int err = errno;
-        SX_LOG(SX_LOG_ERROR, "DFW::writeDataToFileTo: Failed to open file: %s, error: %s", fullPath.c_str(),
-               strerror(err));
-        return kWriteFailed;
-    }
-    if (size > 0)
-        file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    // The data may reach the file system only when the buffer is flushed at
-    // close: a failure there is a lost write as much as one of write() itself.
-    if (!file.fail())
-        file.flush();
-    const bool writeFailed = file.fail();
-    file.close();
-    if (writeFailed || file.fail()) {
-        SX_LOG(SX_LOG_ERROR, "DFW::writeDataToFileTo: Failed to write data to file: %s", fullPath.c_str());
-        return kWriteFailed;
-    }
-    return 0;
+    const std::string fileName = lastSlash == std::string::npos ? fullPath : fullPath.substr(lastSlash + 1);
+    return writeFileBelow(std::string(), directory, fileName, fullPath, makeMode, writeMode, data, size);
 }
 
-WriterThread* WriterThread::instance(QObject* parent)
+WriterThread* WriterThread::instance(QObject* /*parent*/)
 {
-    static WriterThread writer(parent);
+    // A static: a parent's destruction must never delete it.
+    static WriterThread writer(nullptr);
     return &writer;
 }
 
@@ -231,7 +367,8 @@ int WriterThread::writeBytes(const LogicalDrivePtr& drive, const FilePath& path,
     }
     const std::string fullPath = drive->mountPoint.getMountPoint() + "/" + path.directory + "/" + path.fileName;
     SX_LOG(SX_LOG_INFO, "DFW::writeDataToFileTo: Writing to %s", fullPath.c_str());
-    return write_data_to_file_impl(fullPath, makeMode, writeMode, data, size);
+    return writeFileBelow(drive->mountPoint.getMountPoint(), path.directory, path.fileName, fullPath, makeMode,
+                          writeMode, data, size);
 }
 
 void WriterThread::onProcessingDeivceEvent(MonitorThread::Event event, const MountPoint::DeviceDetails& details)

@@ -4,6 +4,7 @@
 
 #include "fs_tunel_obj.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -34,10 +35,12 @@ struct AnswerSpec {
     uint32_t lengthOverride = 0; // non-zero: the length field says this
 };
 
-inline std::vector<uint8_t> sectorOf(const AnswerSpec& a)
+// request: the CLA INS P1 P2 the drive copies back into its answer (none: zeros).
+inline std::vector<uint8_t> sectorOf(const AnswerSpec& a, const std::vector<uint8_t>& request = {})
 {
     std::vector<uint8_t> s(512, 0);
     memcpy(s.data(), a.magic, 9);
+    std::copy(request.begin(), request.begin() + std::min<size_t>(request.size(), 4), s.begin() + 12);
     const uint32_t length = a.lengthOverride ? a.lengthOverride : static_cast<uint32_t>(a.data.size());
     put32(s, 16, length);
     put32(s, 20, a.pending);

@@ -107,6 +107,32 @@ TEST_F(JournalTest, ShortPiecesAreRefused)
     EXPECT_THROW(device->getJournalParameters(), std::runtime_error);
 }
 
+// A header that claims more than any journal area holds is refused before
+// the first piece is asked for: it would cost hundreds of thousands of
+// commands and as many bytes of memory.
+TEST_F(JournalTest, HeaderClaimingMoreThanTheAreaIsRefused)
+{
+    const struct {
+        const char *what;
+        uint32_t capacity, length;
+        uint8_t state, mode;
+    } cases[] = {
+        {"length", 0, 0xFFFFFFFFu, 0, 0},
+        {"capacity of a full journal", 0xFFFFFFFFu, 16, 0x01, 0x01},
+        {"one byte over", 0, Device::kMaxJournalArea + 1, 0, 0},
+    };
+    open();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        journalArea(c.capacity, c.length, c.state, c.mode, 4096);
+        clearLog();
+        EXPECT_THROW(device->readEventLog(), std::runtime_error);
+        EXPECT_EQ(journalRequests().size(), 1u) << "only the header was read";
+    }
+    journalArea(0, Device::kMaxJournalArea, 0, 0, Device::kMaxJournalArea);
+    EXPECT_EQ(device->readEventLog().size(), Device::kMaxJournalArea);
+}
+
 TEST_F(JournalTest, ChipJournalHeaderMatchesTheArea)
 {
     open();

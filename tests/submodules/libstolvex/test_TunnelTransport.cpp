@@ -164,6 +164,30 @@ TEST_F(TunnelTest, BusyAndBrokenFramesArePassedOver)
     }
 }
 
+// The drive copies the request's CLA INS P1 P2 into its answer: an answer
+// naming another command is a late one to an earlier request, never this
+// request's. A drive that copies nothing (zeros) is still understood.
+TEST_F(TunnelTest, LateAnswerToAnotherRequestIsPassedOver)
+{
+    const std::vector<uint8_t> header(kCommand.begin(), kCommand.begin() + 4);
+    const struct {
+        const char* what;
+        std::vector<uint8_t> echoed;
+    } drives[] = {{"drive that copies the request", header}, {"drive that copies nothing", {}}};
+    for (const auto& d : drives) {
+        SCOPED_TRACE(d.what);
+        TunnelDevice dev(m_file, [&](const std::vector<uint8_t>&) {
+            const std::vector<uint8_t> otherRequest = {0x80, 0xA6, 0x00, 0x05};
+            return std::vector<Step>{{sectorOf({{0x11, 0x22, 0x90, 0x00}}, otherRequest), {}, 30},
+                                     {sectorOf({{0xAB, 0x90, 0x00}}, d.echoed), {}, 0}};
+        });
+        auto a = applet(2000);
+        std::vector<uint8_t> answer;
+        a->send(kCommand, answer);
+        EXPECT_EQ(answer, std::vector<uint8_t>({0xAB, 0x90, 0x00}));
+    }
+}
+
 TEST_F(TunnelTest, SilentChipGivesFFFFAfterEveryAttempt)
 {
     const auto start = std::chrono::steady_clock::now();

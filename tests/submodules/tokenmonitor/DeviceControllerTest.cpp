@@ -5,9 +5,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <chrono>
 #include <memory>
 
 #include "tokenmonitor/DeviceControllerNoDubles.h"
+#include "tokenmonitor/DeviceFileWriterThread.h"
 #include "tokenmonitor/DeviceState.h"
 #include "MonitorTestUtil.h"
 #include "testsupport/EmulatorProcess.h"
@@ -108,6 +110,36 @@ TEST_F(ControllerTest, VolumeWithoutTheDrivesFilesIsNotConnected)
     volumeEvent(TokenMonitorThread::EVENT_CONNECTED, QString::fromStdString(dir.path()), "STX10009");
     EXPECT_TRUE(controller.getConnectedDevices().empty());
     EXPECT_EQ(chosen.count(), 0);
+}
+
+// The Device is made on the GUI thread: a volume whose drive stays silent is
+// given up after the probe's seconds, not the drive's own minutes.
+TEST_F(ControllerTest, SilentVolumeIsGivenUpWithinSeconds)
+{
+    testsupport::TempVolume volume;
+    ASSERT_TRUE(volume.valid() && volume.createTunnelFile());
+    const auto start = std::chrono::steady_clock::now();
+    volumeEvent(TokenMonitorThread::EVENT_CONNECTED, QString::fromStdString(volume.path()), "STX10009");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(controller.getDeviceBySerialNumber("STX10009"), nullptr);
+    EXPECT_EQ(chosen.count(), 0);
+    // Its departure ends the retries: nothing is probed any more.
+    volumeEvent(TokenMonitorThread::EVENT_REMOVED, QString::fromStdString(volume.path()), "STX10009");
+    QTest::qWait(2 * DeviceControllerNoDubles::kArrivalRetryMs);
+    EXPECT_EQ(chosen.count(), 0);
+}
+
+// An arrival whose drive answers only a moment later (re-plugged, still
+// starting) is tried again and then reported.
+TEST_F(ControllerTest, ArrivalBeforeTheDriveAnswersIsRetried)
+{
+    EmulatedVolume drive("STX10002");
+    ASSERT_TRUE(drive.volume.valid() && drive.volume.createTunnelFile());
+    volumeEvent(TokenMonitorThread::EVENT_CONNECTED, drive.path(), "STX10002");
+    EXPECT_EQ(chosen.count(), 0);
+    ASSERT_TRUE(drive.start());
+    EXPECT_TRUE(waitFor([&] { return chosen.count() == 1; }, 20000));
+    EXPECT_NE(controller.getDeviceBySerialNumber("STX10002"), nullptr);
 }
 
 TEST_F(ControllerTest, ReaderWithoutAnySerialNumberIsRefused)
@@ -232,3 +264,18 @@ TEST(DeviceStateTest, InitializedDriveAndItsBlockedUser)
 }
 
 } // namespace
+
+// The singletons are statics: a parent given to instance() must not own them,
+// or its destruction would delete a static.
+TEST(Singletons, AParentNeverOwnsTheInstance)
+{
+    auto* parent = new QObject;
+    DeviceControllerNoDubles* controller = DeviceControllerNoDubles::instance(parent);
+    DeviceFile::WriterThread* writer = DeviceFile::WriterThread::instance(parent);
+    ASSERT_EQ(controller->parent(), nullptr);
+    ASSERT_EQ(writer->parent(), nullptr);
+    delete parent;
+    EXPECT_EQ(DeviceControllerNoDubles::instance(), controller);
+    EXPECT_FALSE(controller->deviceIsConnected());
+    EXPECT_TRUE(writer->getSerialNumbers().empty());
+}

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -201,6 +204,74 @@ TEST_F(FileWriter, PathsThatWouldLeaveTheMountPointAreRefused)
     EXPECT_EQ(write(FilePath{"exports.d", "SN1 2024-03-05 14-07-09.csv"}, WriterThread::CreateIfMissing,
                     WriterThread::Append, "ok"),
               0);
+}
+
+// The path is walked from the mount point without following links: a linked
+// folder or a linked file would carry the data into the user's own files.
+TEST_F(FileWriter, LinksOnTheWayAreRefused)
+{
+    writeFile(dir.sub("home/.profile"), "export PATH\n");
+    ASSERT_EQ(::mkdir(dir.sub("media").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(dir.sub("media/x").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink(dir.sub("home").c_str(), dir.sub("media/x/logs").c_str()), 0);
+    ASSERT_EQ(::symlink(dir.sub("home/.profile").c_str(), dir.sub("media/x/journal.csv").c_str()), 0);
+    const struct {
+        const char* what;
+        FilePath path;
+        WriterThread::FileMakeMode make;
+        WriterThread::WriteMode mode;
+    } cases[] = {
+        {"linked folder", FilePath{"logs", "a.csv"}, WriterThread::CreateIfMissing, WriterThread::Append},
+        {"linked folder deeper", FilePath{"logs/sub", "a.csv"}, WriterThread::CreateIfMissing, WriterThread::Append},
+        {"linked file, append", FilePath{"", "journal.csv"}, WriterThread::CreateIfMissing, WriterThread::Append},
+        {"linked file, rewrite", FilePath{"", "journal.csv"}, WriterThread::OpenTruncate, WriterThread::Rewrite},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(write(c.path, c.make, c.mode, "evil\n"), DeviceFile::kWriteFailed);
+        EXPECT_EQ(readFile(dir.sub("home/.profile")), "export PATH\n");
+        EXPECT_NE(access(dir.sub("home/a.csv").c_str(), F_OK), 0);
+        EXPECT_NE(access(dir.sub("home/sub").c_str(), F_OK), 0);
+    }
+    struct stat st {};
+    ASSERT_EQ(lstat(dir.sub("media/x/journal.csv").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link itself is left alone";
+}
+
+// A rewrite that fails half way (a full volume, here a file-size limit) keeps
+// the old file whole and leaves no temporary file behind.
+TEST_F(FileWriter, FailedRewriteKeepsTheOldFile)
+{
+    const std::string full = dir.sub("media/x/settings.csv");
+    writeFile(full, "old,contents\n");
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int result = write(FilePath{"", "settings.csv"}, WriterThread::OpenTruncate, WriterThread::Rewrite,
+                             std::string(64 * 1024, 'n'));
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    ::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_EQ(result, DeviceFile::kWriteFailed);
+    EXPECT_EQ(readFile(full), "old,contents\n");
+    DIR* d = opendir(dir.sub("media/x").c_str());
+    ASSERT_NE(d, nullptr);
+    std::vector<std::string> names;
+    while (dirent* e = readdir(d))
+        if (e->d_name[0] != '.' || (std::string(e->d_name) != "." && std::string(e->d_name) != ".."))
+            names.push_back(e->d_name);
+    closedir(d);
+    EXPECT_EQ(names, std::vector<std::string>{"settings.csv"});
+
+    // A rewrite that succeeds replaces the contents and keeps the file's mode.
+    ASSERT_EQ(::chmod(full.c_str(), 0600), 0);
+    EXPECT_EQ(write(FilePath{"", "settings.csv"}, WriterThread::CreateIfMissing, WriterThread::Rewrite, "new\n"), 0);
+    EXPECT_EQ(readFile(full), "new\n");
+    struct stat st {};
+    ASSERT_EQ(stat(full.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST(LogicalDrive, InformationText)

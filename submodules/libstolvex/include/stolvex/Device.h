@@ -78,7 +78,12 @@ public:
                                                    const AdditionalInitInformation &info);
 
     // --- journal, secured partition, random generator ---
+    // The largest journal area a header may claim: far above what a drive
+    // keeps (a few KiB), so a lying header costs at most a few hundred commands.
+    static constexpr uint32_t kMaxJournalArea = 64 * 1024;
     JournalParameters getJournalParameters();
+    // Throws std::runtime_error, before reading any piece, when the header
+    // claims more than kMaxJournalArea.
     Bytes readEventLog();
     JournalParameters clearEventLog();
     DeviceLUNStatus connectPrivateDisk(uint8_t lun, bool readOnly);

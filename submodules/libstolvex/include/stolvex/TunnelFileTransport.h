@@ -25,6 +25,10 @@ public:
         unsigned attempts = 3;         // attempts per command
     };
 
+    // For the probe of a newly seen volume: a silent drive costs seconds,
+    // not the minutes of the drive's own timings.
+    static Settings probeSettings();
+
     // Looks up the tunnel file under the mount point; logs "Can't create
     // applet object" when there is none (every exchange then fails).
     explicit TunnelFileTransport(const std::string& mountPoint);

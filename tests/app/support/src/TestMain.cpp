@@ -6,19 +6,6 @@
 
 #include "ui/ErrorAwareApplication.h"
 
-// Sanitizer builds: Qt's offscreen platform never frees the screen it creates
-// with the application object. Full allocation stacks let that one leak be
-// told apart from ours.
-extern "C" const char* __asan_default_options()
-{
-    return "fast_unwind_on_malloc=0";
-}
-
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:QGuiApplicationPrivate::createPlatformIntegration\n";
-}
-
 int main(int argc, char** argv)
 {
     // Each ctest entry sets LANG only; the variables that would override it

@@ -418,8 +418,9 @@ TEST(ConnectSecurePartDialog, TheUsersConnectOpensTheDialogForTheFirstUser)
     {
         dlgtest::FollowPrimaryDevice follow;
         PrimaryDrive fresh(PrimaryDrive::Setup::FactoryFresh);
+        ConnectSecurePartDialog::registerWithApplicationState();
         ModalAnswerer none({ModalAnswer::accept()});
-        ConnectSecurePartDialog::connectSecuredPartition();
+        app_global_state::instance()->connectSecuredPartition();
         ASSERT_TRUE(none.finish()) << none.report().toStdString();
         EXPECT_EQ(none.records().at(0).text, QStringLiteral("Unfound registred users"));
     }
@@ -430,7 +431,7 @@ TEST(ConnectSecurePartDialog, TheUsersConnectOpensTheDialogForTheFirstUser)
         dlgtest::clickOn(dialog, "connect_btn");
     });
     auto boxes = dlgtest::answerBoxesWhenShown({ModalAnswer::accept()});
-    ConnectSecurePartDialog::connectSecuredPartition();
+    app_global_state::instance()->connectSecuredPartition();
     ASSERT_TRUE(*boxes);
     ASSERT_TRUE((*boxes)->finish()) << (*boxes)->report().toStdString();
     EXPECT_EQ((*boxes)->records().at(0).messageType, MessageFBox::Success);

@@ -135,6 +135,16 @@ TEST(ChangePwdDialog, WrongCurrentPasswordShowsTheCounters)
     dialog.show();
     EXPECT_EQ(dialog.size(), QSize(566, 270));
     EXPECT_FALSE(button(&dialog, "change_btn")->isEnabled());
+    // Each eye button shows and hides only its own field.
+    const char* const fields[] = {"current_pwd_le", "new_pwd_le", "approve_new_pwd_le"};
+    const char* const eyes[] = {"current_pwd_tbtn", "new_pwd_tbtn", "apprpve_new_pwd_tbtn"};
+    for (int i = 0; i < 3; ++i) {
+        dlgtest::clickOn(&dialog, eyes[i]);
+        for (int j = 0; j < 3; ++j)
+            EXPECT_EQ(field(&dialog, fields[j])->echoMode(), i == j ? QLineEdit::Normal : QLineEdit::Password)
+                << eyes[i] << " " << fields[j];
+        dlgtest::clickOn(&dialog, eyes[i]);
+    }
     dlgtest::typeInto(&dialog, "current_pwd_le", QStringLiteral("Wrong2024"));
     EXPECT_TRUE(button(&dialog, "change_btn")->isEnabled());
     fillNew(&dialog, QStringLiteral("Fresh2025"), QStringLiteral("Fresh2025"));

@@ -1,10 +1,11 @@
 #include "core/device_worker_errors.h"
 
 #include "stolvex/StolvexAppletException.h"
+#include "ui/TextTables.h"
 
 QString appletErrorText(const StolvexAppletException &e)
 {
-    return QString::fromUtf8(e.what());
+    return AppletExceptionToUser::errorsInstance[e.code];
 }
 
 QString deviceErrorText(std::exception_ptr error, const QString &stdFormat, const QString &undefinedText)

@@ -2,15 +2,8 @@
 
 #include "ui/CalendarPopup.h"
 #include "ui/ClickableQLabel.h"
+#include "ui/ResoursesWrapper.h"
 #include "ui_DateRangePicker.h"
-
-namespace {
-// Icon paths of the pop-up's labels.
-const QString kSortForwardIcon = QStringLiteral("://img/sort-icons/sort_fwd_blk_24px.png");
-const QString kSortBackwardIcon = QStringLiteral("://img/sort-icons/sort_bwd_blk_24px.png");
-const QString kClearIcon = QStringLiteral("://img/sort-icons/clear_blk_4_24px.png");
-const QString kArrowDownIcon = QStringLiteral("://img/arrows/arrow_down_25px.png");
-} // namespace
 
 const QDate DateRangePicker::kDefaultFrom(1970, 1, 1);
 const QDate DateRangePicker::kDefaultTo(2038, 1, 18);
@@ -33,7 +26,7 @@ DateRangePicker::~DateRangePicker() = default;
 QString DateRangePicker::formPickerDate(const QDate& date)
 {
     return QStringLiteral("<html><table><tr><td valign=\"middle\">") + date.toString(QStringLiteral("dd.MM.yyyy"))
-           + QStringLiteral("</td><td valign=\"bottom\"><img src='") + kArrowDownIcon
+           + QStringLiteral("</td><td valign=\"bottom\"><img src='") + Resourses[ArrowICO::Down]
            + QStringLiteral("'></td></tr></table></html>");
 }
 
@@ -46,7 +39,7 @@ QString DateRangePicker::actionText(const QString& iconPath, const QString& word
 
 QString DateRangePicker::sortText() const
 {
-    return actionText(m_filter->sort == 2 ? kSortBackwardIcon : kSortForwardIcon, tr("Sort"));
+    return actionText(Resourses[m_filter->sort == 2 ? SortICO::Backward : SortICO::Forward], tr("Sort"));
 }
 
 void DateRangePicker::InitDateRangePicker()
@@ -55,7 +48,7 @@ void DateRangePicker::InitDateRangePicker()
     m_filter->to = kDefaultTo;
     m_filter->sort = 1;
     uiDateFields();
-    m_ui->label_31->setText(actionText(kClearIcon, tr("Reset")));
+    m_ui->label_31->setText(actionText(Resourses[SortICO::Clear], tr("Reset")));
 }
 
 void DateRangePicker::uiDateFields()
@@ -91,7 +84,8 @@ void DateRangePicker::OnCalendarRequest()
         m_filter->from = chosen;
     else
         m_filter->to = chosen;
-    static_cast<QLabel*>(label)->setText(formPickerDate(chosen));
+    if (auto* dateLabel = qobject_cast<QLabel*>(label))
+        dateLabel->setText(formPickerDate(chosen));
     if (m_filter->sort != 2)
         m_filter->sort = 1;
     Q_EMIT DateRangePicked();

@@ -6,8 +6,9 @@
 #include <QLineEdit>
 #include <QPixmap>
 
+#include "ui/ResoursesWrapper.h"
+
 namespace {
-const QString kMagnifierIcon = QStringLiteral("://img/search-icons/search_gre_18px.png");
 // Nearly the journal's longest event name (successful account authentication).
 const QString kWidestText = QStringLiteral("Успешная аутентификация учетной записи.");
 } // namespace
@@ -40,7 +41,7 @@ SearchTextPicker::SearchTextPicker(QWidget* parent) : QDialog(parent, Qt::Popup 
     m_icon = new QLabel(this);
     m_icon->setObjectName(QStringLiteral("searchMagnifierIcon"));
     m_icon->setFocusPolicy(Qt::NoFocus);
-    m_icon->setPixmap(QPixmap(kMagnifierIcon));
+    m_icon->setPixmap(QPixmap(Resourses[SearchICO::SearchGrey]));
 
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("searchTextEdit"));

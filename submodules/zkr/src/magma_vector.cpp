@@ -13,7 +13,9 @@
 // GCC's intrinsics start their results from _mm512_undefined_*(), which
 // -W(maybe-)uninitialized reports at every inlined use.
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 namespace {
 

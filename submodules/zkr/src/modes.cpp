@@ -120,10 +120,10 @@ bool engine_usable(const zkr_engine* e) { return e && e->encrypt_block && e->dec
 // K := K << 1, xored with R when the top bit was set.
 void omac_double(uint8_t* out, const uint8_t* in, size_t n) {
     const uint8_t r = n == 8 ? 0x1B : 0x87;
-    const bool top = in[0] & 0x80;
+    // The subkeys are secret: the reduction is masked in, not branched on.
+    const uint8_t reduce = static_cast<uint8_t>(r & (0u - (in[0] >> 7)));
     for (size_t i = 0; i + 1 < n; ++i) out[i] = static_cast<uint8_t>(in[i] << 1 | in[i + 1] >> 7);
-    out[n - 1] = static_cast<uint8_t>(in[n - 1] << 1);
-    if (top) out[n - 1] ^= r;
+    out[n - 1] = static_cast<uint8_t>(in[n - 1] << 1 ^ reduce);
 }
 
 ZkrRet omac1_update(void* context, zkr_engine* e, const uint8_t* data, size_t length, uint8_t*) {

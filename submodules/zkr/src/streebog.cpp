@@ -241,10 +241,21 @@ bool vector_self_test() {
         m[i] = load_le64(kSelfTestM2 + 8 + 8 * i);
         a[i] = b[i] = h[i];
     }
+    // The keyed one-block form against the plain compressions it replaces
+    // (b ends as the digest state of a message h, m, padding).
     StribogKeys keys;
     stribog_keys_vector(h, n, keys.k);
-    stribog_g_keyed_vector(a, keys.k, m);
+    uint64_t n1[8], sigma[8] = {1, 0, 0, 0, 0, 0, 0, 0};
+    static const uint64_t zero[8] = {0};
+    for (int i = 0; i < 8; ++i) n1[i] = n[i];
+    add512_small(n1, 512);
+    add512(sigma, m);
+    stribog_keyed_block_vector(a, keys.k, m, n1, sigma);
+    const uint64_t pad[8] = {1, 0, 0, 0, 0, 0, 0, 0};
     stribog_g_vector(b, n, m);
+    stribog_g_vector(b, n1, pad);
+    stribog_g_vector(b, zero, n1);
+    stribog_g_vector(b, zero, sigma);
     return std::memcmp(a, b, sizeof a) == 0;
 }
 
@@ -287,19 +298,19 @@ void stribog_one_block(const zkr_hash_ctx* c, const StribogKeys* keys, const uin
         sigma[i] = q[24 + i];
         m[i] = load_le64(block + 8 * i);
     }
-    const GFn gf = keys->vector ? stribog_g_vector : g;
-    if (keys->vector)
-        stribog_g_keyed_vector(h, keys->k, m);
-    else
-        g_keyed(h, keys->k, m);
+    static const uint64_t zero[8] = {0};
     add512_small(n, 512);
     add512(sigma, m);
     // The final padding block of an empty remainder: 01 00 ... 00.
-    gf(h, n, pad);
     add512(sigma, pad);
-    static const uint64_t zero[8] = {0};
-    gf(h, zero, n);
-    gf(h, zero, sigma);
+    if (keys->vector) {
+        stribog_keyed_block_vector(h, keys->k, m, n, sigma);
+    } else {
+        g_keyed(h, keys->k, m);
+        g(h, n, pad);
+        g(h, zero, n);
+        g(h, zero, sigma);
+    }
     uint8_t digest[64];
     for (int i = 0; i < 8; ++i) store_le64(digest + 8 * i, h[i]);
     std::memcpy(out, digest + 64 - c->digest_length, c->digest_length);

@@ -18,7 +18,9 @@
 // GCC's intrinsics start their results from _mm512_undefined_*(), which
 // -W(maybe-)uninitialized reports at every inlined use.
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 using namespace zkr_detail::streebog;
 
@@ -67,6 +69,43 @@ constexpr VecTables make_vec_tables() {
 
 alignas(64) constexpr VecTables kVec = make_vec_tables();
 
+// Every block of l's matrix is multiplication by a constant of GF(2^8)
+// modulo x^8 + x^4 + x^3 + x^2 + 1 (0x11D, bit 0 the constant term): a
+// check, at compile time, that the blocks were derived and laid out right.
+constexpr uint8_t apply(uint64_t matrix, uint8_t x) {
+    uint8_t y = 0;
+    for (int i = 0; i < 8; ++i) {
+        const uint8_t row = static_cast<uint8_t>(matrix >> (8 * (7 - i)));
+        uint8_t p = static_cast<uint8_t>(row & x);
+        p ^= p >> 4;
+        p ^= p >> 2;
+        p ^= p >> 1;
+        y = static_cast<uint8_t>(y | (p & 1) << i);
+    }
+    return y;
+}
+
+constexpr uint8_t gf_mul(uint8_t a, uint8_t b) {
+    unsigned r = 0, x = a;
+    for (int i = 0; i < 8; ++i, x <<= 1) {
+        if (x & 0x100) x ^= 0x11D;
+        if (b >> i & 1) r ^= x;
+    }
+    return static_cast<uint8_t>(r);
+}
+
+constexpr bool blocks_are_field_constants() {
+    for (int d = 0; d < 8; ++d)
+        for (int r = 0; r < 8; ++r) {
+            const uint64_t m = kVec.matrix[d][r];
+            const uint8_t a = apply(m, 1);
+            for (int j = 0; j < 8; ++j)
+                if (apply(m, static_cast<uint8_t>(1 << j)) != gf_mul(a, static_cast<uint8_t>(1 << j))) return false;
+        }
+    return true;
+}
+static_assert(blocks_are_field_constants(), "a block of l is not a GF(2^8) constant multiplication");
+
 #define ZKR_VEC_FN __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,gfni")))
 #define ZKR_VEC_INLINE inline __attribute__((always_inline, target("avx512f,avx512bw,avx512vl,avx512vbmi,gfni")))
 
@@ -112,25 +151,29 @@ ZKR_VEC_INLINE __m512i round_c(int i) { return _mm512_load_si512(kVec.round_c[i]
 ZKR_VEC_INLINE __m512i load_t(const uint64_t* v) { return transpose(_mm512_loadu_si512(v)); }
 ZKR_VEC_INLINE void store_t(uint64_t* v, __m512i x) { _mm512_storeu_si512(v, transpose(x)); }
 
-}  // namespace
-
-namespace zkr_detail {
-
-// h := E(K, m) ^ h ^ m with K1 = LPS(h ^ N). The key chain runs one round
-// ahead, so each state round ends by adding the next key inside its sum.
-ZKR_VEC_FN void stribog_g_vector(uint64_t h[8], const uint64_t n[8], const uint64_t m[8]) {
-    Regs r;
-    load_regs(r);
+// g_N(h, m) = E(K, m) ^ h ^ m with K1 = LPS(h ^ N), all in the transposed
+// layout. The key chain runs one round ahead, so each state round ends by
+// adding the next key inside its sum.
+ZKR_VEC_INLINE __m512i g_t(__m512i h, __m512i n, __m512i m, const Regs& r) {
     const __m512i zero = _mm512_setzero_si512();
-    const __m512i hv = load_t(h), mv = load_t(m);
-    __m512i k = lps_xor(_mm512_xor_si512(hv, load_t(n)), zero, r);
-    __m512i s = _mm512_xor_si512(mv, k);
+    __m512i k = lps_xor(_mm512_xor_si512(h, n), zero, r);
+    __m512i s = _mm512_xor_si512(m, k);
 #pragma GCC unroll 12
     for (int i = 0; i < 12; ++i) {
         k = lps_xor(_mm512_xor_si512(k, round_c(i)), zero, r);
         s = lps_xor(s, k, r);
     }
-    store_t(h, _mm512_ternarylogic_epi64(s, hv, mv, kXor3));
+    return _mm512_ternarylogic_epi64(s, h, m, kXor3);
+}
+
+}  // namespace
+
+namespace zkr_detail {
+
+ZKR_VEC_FN void stribog_g_vector(uint64_t h[8], const uint64_t n[8], const uint64_t m[8]) {
+    Regs r;
+    load_regs(r);
+    store_t(h, g_t(load_t(h), load_t(n), load_t(m), r));
 }
 
 ZKR_VEC_FN void stribog_keys_vector(const uint64_t h[8], const uint64_t n[8], uint64_t keys[13][8]) {
@@ -146,14 +189,20 @@ ZKR_VEC_FN void stribog_keys_vector(const uint64_t h[8], const uint64_t n[8], ui
     }
 }
 
-ZKR_VEC_FN void stribog_g_keyed_vector(uint64_t h[8], const uint64_t keys[13][8], const uint64_t m[8]) {
+// The four compressions stay in registers: g with the stored keys, the
+// padding block 01 00 ... 00 (byte 0 in either layout), then N and Σ.
+ZKR_VEC_FN void stribog_keyed_block_vector(uint64_t h[8], const uint64_t keys[13][8], const uint64_t m[8],
+                                           const uint64_t n[8], const uint64_t sigma[8]) {
     Regs r;
     load_regs(r);
-    const __m512i hv = load_t(h), mv = load_t(m);
+    const __m512i hv = load_t(h), mv = load_t(m), nv = load_t(n), zero = _mm512_setzero_si512();
     __m512i s = _mm512_xor_si512(mv, _mm512_loadu_si512(keys[0]));
 #pragma GCC unroll 12
     for (int i = 1; i <= 12; ++i) s = lps_xor(s, _mm512_loadu_si512(keys[i]), r);
-    store_t(h, _mm512_ternarylogic_epi64(s, hv, mv, kXor3));
+    __m512i x = _mm512_ternarylogic_epi64(s, hv, mv, kXor3);
+    x = g_t(x, nv, _mm512_maskz_set1_epi8(1, 1), r);
+    x = g_t(x, zero, nv, r);
+    store_t(h, g_t(x, zero, load_t(sigma), r));
 }
 
 }  // namespace zkr_detail
@@ -164,7 +213,8 @@ namespace zkr_detail {
 // Never selected: cpu_has_vector_units() is false off x86-64.
 void stribog_g_vector(uint64_t*, const uint64_t*, const uint64_t*) {}
 void stribog_keys_vector(const uint64_t*, const uint64_t*, uint64_t (*)[8]) {}
-void stribog_g_keyed_vector(uint64_t*, const uint64_t (*)[8], const uint64_t*) {}
+void stribog_keyed_block_vector(uint64_t*, const uint64_t (*)[8], const uint64_t*, const uint64_t*,
+                                const uint64_t*) {}
 }  // namespace zkr_detail
 
 #endif

@@ -18,11 +18,16 @@ bool cpu_has_vector_units();
 bool vector_units_allowed();
 
 // Streebog on eight-word values, word 0 least significant, as the table
-// code keeps them. Round keys for g_keyed are in the vector code's own
-// layout: only stribog_keys_vector makes them.
+// code keeps them. h := g_N(h, m).
 void stribog_g_vector(uint64_t h[8], const uint64_t n[8], const uint64_t m[8]);
+// The round keys of g_N(h, .), in the vector code's own layout.
 void stribog_keys_vector(const uint64_t h[8], const uint64_t n[8], uint64_t keys[13][8]);
-void stribog_g_keyed_vector(uint64_t h[8], const uint64_t keys[13][8], const uint64_t m[8]);
+// A message that ends with block m after the state whose keys these are:
+// h := g_N(h, m) with the keys, then the empty padding block under n (the
+// counter after m), then g_0 with n and with sigma (the sum with m and the
+// padding block in it). h is then the final value.
+void stribog_keyed_block_vector(uint64_t h[8], const uint64_t keys[13][8], const uint64_t m[8],
+                                const uint64_t n[8], const uint64_t sigma[8]);
 
 // Magma with a 32-word schedule (the engine's enc_keys or dec_keys).
 // Independent blocks (one or more); in and out may be the same buffer.

@@ -33,8 +33,8 @@ public:
     using Script = std::function<std::optional<Bytes>(const Bytes &command)>;
 
     explicit EmulatedDrive(const std::string &serial = "STX10001",
-                           const std::string &name = "Stolvex Virtual Drive 00 00")
-        : m_chip(std::make_shared<chipemu::Chip>(config(serial))), m_state(std::make_shared<State>())
+                           const std::string &name = "Stolvex Virtual Drive 00 00", chipemu::ChipConfig config = {})
+        : m_chip(std::make_shared<chipemu::Chip>(withSerial(config, serial))), m_state(std::make_shared<State>())
     {
         auto chip = m_chip;
         auto state = m_state;
@@ -47,8 +47,10 @@ public:
                     if (state->gone)
                         return {};
                     script = state->script;
-                    if (mainCode(command) >= 0)
+                    if (mainCode(command) >= 0) {
                         state->codes.push_back(mainCode(command));
+                        state->commands.push_back(command);
+                    }
                 }
                 if (script)
                     if (auto answer = script(command))
@@ -64,7 +66,14 @@ public:
     void script(Script s) { std::lock_guard<std::mutex> lock(m_state->mutex); m_state->script = std::move(s); }
     // The main-applet operation codes sent so far, in order.
     std::vector<int> codes() { std::lock_guard<std::mutex> lock(m_state->mutex); return m_state->codes; }
-    void clearCodes() { std::lock_guard<std::mutex> lock(m_state->mutex); m_state->codes.clear(); }
+    // The main-applet commands sent so far (clear ones readable), in order.
+    std::vector<Bytes> commands() { std::lock_guard<std::mutex> lock(m_state->mutex); return m_state->commands; }
+    void clearCodes()
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->codes.clear();
+        m_state->commands.clear();
+    }
 
     // Signs in as the administrator with the factory password.
     bool signInAdmin();
@@ -85,10 +94,10 @@ private:
         bool gone = false;
         Script script;
         std::vector<int> codes;
+        std::vector<Bytes> commands;
     };
-    static chipemu::ChipConfig config(const std::string &serial)
+    static chipemu::ChipConfig withSerial(chipemu::ChipConfig c, const std::string &serial)
     {
-        chipemu::ChipConfig c;
         c.serial = serial;
         return c;
     }

@@ -85,14 +85,31 @@ public:
 };
 
 // A window without the invokable handler: it declines every exception.
-class DecliningDialog : public QDialog {
+class PlainDialog : public QDialog {
     Q_OBJECT
 public:
-    DecliningDialog(Thrower thrower, QWidget* parent) : QDialog(parent)
+    PlainDialog(Thrower thrower, QWidget* parent) : QDialog(parent)
     {
         button = addThrowingButton(this, std::move(thrower));
     }
     QPushButton* button;
+};
+
+// A dialog whose own handler declines.
+class DecliningDialog : public BaseDialog {
+    Q_OBJECT
+public:
+    DecliningDialog(Thrower thrower, QWidget* parent) : BaseDialog(parent)
+    {
+        button = addThrowingButton(this, std::move(thrower));
+    }
+    bool handleLocalException(const std::exception&) override
+    {
+        ++asked;
+        return false;
+    }
+    QPushButton* button;
+    int asked = 0;
 };
 
 class StubbornDialog : public QDialog {
@@ -233,31 +250,49 @@ TEST_F(ErrorRouting, MainWindowDeclinesOtherErrorsAndStaysOpen)
 
 TEST_F(ErrorRouting, DecliningChildClosesAndItsParentClosesItsOtherChildWindows)
 {
-    TestMainWindow window([] {});
-    window.show();
-    auto* failing = new DecliningDialog([] { throw std::runtime_error("declined"); }, &window);
-    failing->setObjectName(QStringLiteral("failing"));
-    auto* other = new QDialog(&window);
-    other->setObjectName(QStringLiteral("other"));
-    auto* stubborn = new StubbornDialog(&window);
-    stubborn->setObjectName(QStringLiteral("stubborn"));
-    auto* grandChild = new QDialog(other);
-    grandChild->setObjectName(QStringLiteral("grandChild"));
-    for (QWidget* w : {static_cast<QWidget*>(failing), static_cast<QWidget*>(other), static_cast<QWidget*>(stubborn),
-                       static_cast<QWidget*>(grandChild)})
-        w->show();
+    for (bool ownHandler : {true, false}) {
+        SCOPED_TRACE(ownHandler ? "handler declines" : "no handler");
+        g_log.clear();
+        TestMainWindow window([] {});
+        window.show();
+        const Thrower thrower = [] { throw std::runtime_error("declined"); };
+        DecliningDialog* declining = ownHandler ? new DecliningDialog(thrower, &window) : nullptr;
+        PlainDialog* plain = ownHandler ? nullptr : new PlainDialog(thrower, &window);
+        QDialog* failing = ownHandler ? static_cast<QDialog*>(declining) : plain;
+        failing->setObjectName(QStringLiteral("failing"));
+        auto* other = new QDialog(&window);
+        other->setObjectName(QStringLiteral("other"));
+        auto* stubborn = new StubbornDialog(&window);
+        stubborn->setObjectName(QStringLiteral("stubborn"));
+        auto* grandChild = new QDialog(other);
+        grandChild->setObjectName(QStringLiteral("grandChild"));
+        auto* inner = new QWidget(window.centralWidget());
+        inner->setObjectName(QStringLiteral("inner"));
+        for (QWidget* w : {static_cast<QWidget*>(failing), static_cast<QWidget*>(other),
+                           static_cast<QWidget*>(stubborn), static_cast<QWidget*>(grandChild), inner})
+            w->show();
 
-    QTest::mouseClick(failing->button, Qt::LeftButton);
-    EXPECT_FALSE(failing->isVisible()); // closed at once
-    EXPECT_TRUE(other->isVisible());    // the parent's turn comes later
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !other->isVisible(); }, 2000));
+        ModalAnswerer answerer({});
+        QTest::mouseClick(ownHandler ? declining->button : plain->button, Qt::LeftButton);
+        if (ownHandler) {
+            EXPECT_EQ(declining->asked, 1);
+        }
+        EXPECT_FALSE(failing->isVisible()); // closed at once
+        EXPECT_TRUE(other->isVisible());    // the parent's turn comes later
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !other->isVisible(); }, 2000));
+        EXPECT_TRUE(answerer.finish(100)) << answerer.report().toStdString();
+        EXPECT_TRUE(answerer.records().isEmpty());
 
-    EXPECT_EQ(countLog(SX_LOG_INFO, "Closing child window: 'other'"), 1) << logText();
-    EXPECT_EQ(countLog(SX_LOG_INFO, "Closing child window: 'stubborn'"), 1);
-    EXPECT_EQ(countLog(SX_LOG_INFO, "Closing child window: 'grandChild'"), 0);
-    EXPECT_TRUE(stubborn->isVisible());
-    EXPECT_TRUE(window.isVisible());
-    EXPECT_EQ(countLog(SX_LOG_ERROR, "Error in top-level window was not handled locally"), 0);
+        EXPECT_EQ(countLog(SX_LOG_INFO, "Closing child window: 'other'"), 1) << logText();
+        EXPECT_EQ(countLog(SX_LOG_INFO, "Closing child window: 'stubborn'"), 1);
+        EXPECT_EQ(countLog(SX_LOG_INFO, "Closing child window: 'grandChild'"), 0);
+        EXPECT_EQ(countLog(SX_LOG_INFO, "Closing child window: 'inner'"), 0);
+        EXPECT_TRUE(stubborn->isVisible());
+        EXPECT_TRUE(grandChild->isVisible()); // children of children are not visited
+        EXPECT_TRUE(inner->isVisible());
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(countLog(SX_LOG_ERROR, "Error in top-level window was not handled locally"), 0);
+    }
 }
 
 TEST_F(ErrorRouting, ExceptionOutsideAnyWindowIsOnlyLogged)

@@ -231,6 +231,69 @@ TEST_F(DateRangePickerTest, ClickOutsideTheCalendarChangesNothing)
     EXPECT_EQ(picker.EventFilter()->sort, 1);
 }
 
+namespace {
+
+// Pixels of the image that are dark (icons and text are #232323).
+int darkPixels(const QImage& img, const QRect& area)
+{
+    int n = 0;
+    for (int x = area.left(); x <= area.right(); ++x)
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            n += img.pixelColor(x, y).lightness() < 100;
+    return n;
+}
+
+} // namespace
+
+TEST_F(DateRangePickerTest, LabelsDrawTheirIcons)
+{
+    auto* sort = clickable(picker, "label_21");
+    auto* reset = clickable(picker, "label_31");
+    auto* from = clickable(picker, "label_12");
+    // The icon is the label's first cell: its left 24 pixels.
+    const QRect icon(0, 0, 24, sort->height());
+    const QImage forward = sort->grab().toImage().copy(icon);
+    EXPECT_GT(darkPixels(forward, forward.rect()), 20);
+
+    QTest::mouseClick(sort, Qt::LeftButton);
+    const QImage backward = sort->grab().toImage().copy(icon);
+    EXPECT_GT(darkPixels(backward, backward.rect()), 20);
+    EXPECT_NE(forward, backward); // two different pictures, not a placeholder
+
+    const QImage clear = reset->grab().toImage().copy(icon);
+    EXPECT_GT(darkPixels(clear, clear.rect()), 20);
+    EXPECT_NE(clear, forward);
+
+    // The date label ends with the down arrow, right of the date text.
+    const QImage date = from->grab().toImage();
+    const int textWidth = QFontMetrics(from->font()).horizontalAdvance(QStringLiteral("01.01.1970"));
+    EXPECT_GT(darkPixels(date, QRect(textWidth + 4, 0, date.width() - textWidth - 4, date.height())), 10);
+}
+
+TEST(SearchTextPickerTest, DrawsAWhitePopupWithTheGreyMagnifier)
+{
+    SearchTextPicker picker;
+    picker.Reposition(QPoint(100, 100));
+    picker.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+    auto* icon = picker.findChild<QLabel*>(QStringLiteral("searchMagnifierIcon"));
+    ASSERT_FALSE(icon->pixmap(Qt::ReturnByValue).isNull());
+    EXPECT_EQ(icon->pixmap(Qt::ReturnByValue).size(), QSize(18, 18));
+
+    const QImage img = picker.grab().toImage();
+    EXPECT_EQ(img.pixelColor(3, 3), QColor(Qt::white));
+    EXPECT_EQ(img.pixelColor(img.width() - 4, img.height() - 4), QColor(Qt::white));
+    // The magnifier's grey (#8C8C8C) is drawn inside the icon label.
+    int grey = 0;
+    const QRect r = icon->geometry();
+    for (int x = r.left(); x <= r.right(); ++x)
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            const QColor c = img.pixelColor(x, y);
+            grey += qAbs(c.red() - 0x8C) < 30 && qAbs(c.green() - 0x8C) < 30 && qAbs(c.blue() - 0x8C) < 30;
+        }
+    EXPECT_GT(grey, 10);
+}
+
 TEST(SearchTextPickerTest, BuildsItsNamedWidgets)
 {
     SearchTextPicker picker;

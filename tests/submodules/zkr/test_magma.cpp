@@ -267,6 +267,29 @@ TEST(ZkrOmac, LengthsAgainstDefinition) {
     }
 }
 
+// Keys whose L = E(0) and K1 have their top bit set take the reduction
+// by 0x1B when doubling: enough keys that both cases occur for K1 and K2.
+TEST(ZkrOmac, SubkeyReductionAcrossKeys) {
+    int l_top = 0, k1_top = 0;
+    for (uint32_t seed = 1; seed <= 24; ++seed) {
+        Bytes key = pattern(32, seed * 7 + 1);
+        GcryMagma ref(key);
+        Engine m(key);
+        const Bytes l = ref.encrypt(Bytes(8, 0));
+        l_top += l[0] >> 7;
+        k1_top += ((l[0] << 1 | l[1] >> 7) & 0xFF) >> 7;
+        for (size_t len : {8u, 13u}) {
+            Bytes msg = pattern(len, seed), mac(8);
+            ASSERT_EQ(zkr_omac1_sign_once_s(&m.e, msg.data(), len, mac.data(), 8), ZKR_SUCCESS);
+            EXPECT_EQ(hex(mac), hex(reference_omac(ref, msg))) << "seed " << seed << " len " << len;
+        }
+    }
+    EXPECT_GT(l_top, 0);
+    EXPECT_LT(l_top, 24);
+    EXPECT_GT(k1_top, 0);
+    EXPECT_LT(k1_top, 24);
+}
+
 TEST(ZkrOmac, FinalizationOperation) {
     Bytes key = pattern(32, 4), msg = pattern(20, 5);
     Engine m(key);

@@ -1,0 +1,504 @@
+#include "core/global_state.h"
+
+#include <QLocale>
+#include <QMetaObject>
+
+#include <algorithm>
+#include <exception>
+
+#include "core/device_worker_errors.h"
+#include "core/global_libstolvex_helper.h"
+#include "core/integrity_control.h"
+#include "stolvex/Device.h"
+#include "stolvex/Logger.h"
+#include "stolvex/StolvexAppletException.h"
+#include "tokenmonitor/DeviceControllerNoDubles.h"
+#include "tokenmonitor/DeviceFileWriterThread.h"
+#include "ui/MessageDialog.h"
+#include "ui/MessageDialogButton.h"
+#include "ui/MessageFBox.h"
+
+namespace {
+
+constexpr unsigned kLunCount = 8;
+constexpr uint8_t kSecuredLun = 1;
+constexpr int kReadTries = 3;
+
+enum class Language { Japanese, Russian, Chinese, Other };
+
+Language systemLanguage()
+{
+    switch (QLocale::system().language()) {
+    case QLocale::Japanese:
+        return Language::Japanese;
+    case QLocale::Russian:
+        return Language::Russian;
+    case QLocale::Chinese:
+        return Language::Chinese;
+    default:
+        return Language::Other;
+    }
+}
+
+// Logs a failed device read at error level in the program's three forms.
+void logDeviceError(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const StolvexAppletException &e) {
+        SX_LOG(SX_LOG_ERROR, "%s", appletErrorText(e).toUtf8().constData());
+    } catch (const std::exception &e) {
+        SX_LOG(SX_LOG_ERROR, "%s", e.what());
+    } catch (...) {
+        SX_LOG(SX_LOG_ERROR, "Undefined error where getting information about device");
+    }
+}
+
+std::shared_ptr<Device> primaryDevice() { return DeviceControllerNoDubles::instance()->getPrimaryDevice(); }
+
+struct FirmwareAlarmTexts {
+    const char *title;
+    const char *message;
+    const char *description;
+};
+
+const FirmwareAlarmTexts &firmwareAlarmTexts()
+{
+    static const FirmwareAlarmTexts kJapanese = {
+        "エラー", "メディア整合性チェックエラー",
+        "メディアのファームウェアの\nチェックサムが一致しません。\nメディアの使用がブロックされました。\n"
+        "管理者に連絡してください。"};
+    static const FirmwareAlarmTexts kRussian = {
+        "Ошибка", "Ошибка контроля целостности носителя",
+        "Контрольная сумма встроенного ПО\nносителя не совпадает.\nРабота с носителем заблокирована.\n"
+        "Обратитесь к администратору."};
+    static const FirmwareAlarmTexts kChinese = {"错误", "介质完整性校验失败",
+                                                "介质固件的校验和不匹配。\n该介质已被锁定。\n请联系管理员。"};
+    static const FirmwareAlarmTexts kOther = {
+        "Error", "Device integrity check failed",
+        "Firmware checksum of the device\ndoes not match.\nAccess to the media is blocked.\n"
+        "Please contact your administrator."};
+    switch (systemLanguage()) {
+    case Language::Japanese:
+        return kJapanese;
+    case Language::Russian:
+        return kRussian;
+    case Language::Chinese:
+        return kChinese;
+    case Language::Other:
+        break;
+    }
+    return kOther;
+}
+
+struct DialogTexts {
+    const char *title;
+    const char *header;
+    const char *text;
+    const char *confirm;
+    const char *cancel;
+};
+
+} // namespace
+
+app_global_state *app_global_state::instance(QObject *parent)
+{
+    // Lives until the process ends; never destroyed after the toolkit.
+    static app_global_state *state = new app_global_state(parent);
+    return state;
+}
+
+app_global_state::app_global_state(QObject *parent) : QObject(parent) {}
+
+void app_global_state::clear_current_device_information()
+{
+    if (!m_deviceInformation)
+        return;
+    m_deviceInformation.reset();
+    SX_LOG(SX_LOG_DEBUG, "deleted _current_device information obj from memory");
+}
+
+void app_global_state::clear_current_user_information()
+{
+    if (!m_userInformation)
+        return;
+    m_userInformation.reset();
+    SX_LOG(SX_LOG_DEBUG, "deleted _current_user information obj from memory");
+}
+
+void app_global_state::getUserAccountID(uint32_t &id, bool &found) const
+{
+    found = false;
+    if (!m_userInformation || m_userInformation->size() < 2)
+        return;
+    for (const UserInformation &user : *m_userInformation) {
+        if (user.id != 0) {
+            id = user.id;
+            found = true;
+            return;
+        }
+    }
+}
+
+bool app_global_state::firstUserAccount(uint32_t &id)
+{
+    bool found = false;
+    getUserAccountID(id, found);
+    if (found && id != 0)
+        return true;
+    MessageFBox box(tr("Unfound registred users"), nullptr, MessageFBox::Warning);
+    box.exec();
+    return false;
+}
+
+bool app_global_state::readDeviceInformation(const std::shared_ptr<Device> &device)
+{
+    for (int attempt = 0; attempt < kReadTries && !m_deviceInformation; ++attempt) {
+        try {
+            auto info = std::make_unique<DeviceInformation>();
+            info->name = device->name;
+            info->serial = device->getSerialNumber();
+            info->version = device->getAppletVersion();
+            info->accountIds = device->getAccountIds();
+            info->memoryCardInfo = device->getMemoryCardInfo();
+            m_deviceInformation = std::move(info);
+            SX_LOG(SX_LOG_INFO, "allocated _current_device information obj for device name: %s",
+                   m_deviceInformation->name.c_str());
+        } catch (...) {
+            logDeviceError(std::current_exception());
+        }
+    }
+    return m_deviceInformation != nullptr;
+}
+
+void app_global_state::slot_on_choisedToken()
+{
+    setStatus(DeviceChosen);
+    const std::shared_ptr<Device> device = primaryDevice();
+
+    if (!m_deviceInformation) {
+        if (!device) {
+            setStatus(NoDevice);
+            Q_EMIT sig_app_status_changed();
+            return;
+        }
+        std::vector<uint8_t> firmware;
+        try {
+            firmware = device->getMPO_Checksum();
+        } catch (...) {
+            logDeviceError(std::current_exception());
+            setStatus(NoDevice);
+            Q_EMIT sig_app_status_changed();
+            return;
+        }
+        integrity_control::instance().reCheckWithNewFirmwareCS(firmware);
+        if (!integrity_control::instance().isOk()) {
+            SX_LOG(SX_LOG_WARNING, "Integrity control isn't passed after insert the token!");
+            const FirmwareAlarmTexts &t = firmwareAlarmTexts();
+            const QString title = QString::fromUtf8(t.title);
+            const QString message = QString::fromUtf8(t.message);
+            const QString description = QString::fromUtf8(t.description);
+            QMetaObject::invokeMethod(this, "showErrorDialog", Qt::QueuedConnection, Q_ARG(QString, title),
+                                      Q_ARG(QString, message), Q_ARG(QString, description));
+            return;
+        }
+        if (!readDeviceInformation(device)) {
+            setStatus(NoDevice);
+            Q_EMIT sig_app_status_changed();
+            return;
+        }
+    }
+
+    if (!m_userInformation) {
+        m_userInformation = std::make_unique<std::vector<UserInformation>>();
+        if (device) {
+            try {
+                for (uint32_t id : m_deviceInformation->accountIds) {
+                    UserInformation user;
+                    user.id = id;
+                    user.params = device->getAccountInfoById(id);
+                    m_userInformation->push_back(user);
+                }
+            } catch (...) {
+                // The accounts read so far stay.
+                logDeviceError(std::current_exception());
+            }
+        }
+        SX_LOG(SX_LOG_INFO, "allocated _current_user_info obj for device name: %s", m_deviceInformation->name.c_str());
+    }
+    SX_LOG(SX_LOG_INFO, "choised device: %s", m_deviceInformation->str().c_str());
+    if (!m_deviceInformation || !m_userInformation)
+        setStatus(NoDevice);
+    Q_EMIT sig_app_status_changed();
+}
+
+void app_global_state::slot_on_disconnectedToken()
+{
+    setStatus(NoDevice);
+    DeviceControllerNoDubles *controller = DeviceControllerNoDubles::instance();
+    if (controller->deviceIsConnected() && m_deviceInformation &&
+        controller->getPrimaryDeviceName() == m_deviceInformation->name) {
+        Q_EMIT sig_app_status_changed();
+        return;
+    }
+    clear_current_device_information();
+    clear_current_user_information();
+    integrity_control::instance().reCheckWithNewFirmwareCS({});
+    Q_EMIT sig_app_status_changed();
+}
+
+void app_global_state::slot_on_connectedToken()
+{
+    setStatus(PartitionConnected);
+    Q_EMIT sig_app_status_changed();
+}
+
+void app_global_state::onErrorProcessing(QString errorMessage)
+{
+    SX_LOG(SX_LOG_DEBUG, "%s", errorMessage.toUtf8().constData());
+}
+
+void app_global_state::showErrorDialog(QString title, QString message, QString description)
+{
+    auto *ok = new MessageDialogButton(QString::fromUtf8("ОК"), 700, MessageDialogButton::Accent,
+                                       Global_UID_Generator::instance("dialog_button"), MessageDialogButton::Accept,
+                                       {90, 40}, {32767, 32767});
+    auto *dialog = new MessageDialog(title, message, description, MessageDialog::Warning, {ok});
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+}
+
+bool app_global_state::PD_IsSPConnacted()
+{
+    const std::shared_ptr<Device> device = primaryDevice();
+    return device && device->diskIsConnected(kSecuredLun);
+}
+
+bool app_global_state::PD_IsBlocked()
+{
+    if (!m_deviceInformation) {
+        SX_LOG(SX_LOG_DEBUG,
+               "Don't have information about Device where executing choisedDeviceIsBlocked method");
+        return false;
+    }
+    for (uint32_t id : m_deviceInformation->accountIds) {
+        if (id == 0)
+            continue;
+        if (id == 255)
+            break;
+        const std::shared_ptr<Device> device = primaryDevice();
+        if (!device)
+            return false;
+        const AccountParameters params = device->getAccountInfoById(id);
+        return params.attempts[AccountParameters::SessionLeft] == 0 ||
+               params.attempts[AccountParameters::TotalLeft] == 0;
+    }
+    SX_LOG(SX_LOG_DEBUG, "Don't have users where executing choisedDeviceIsBlocked method");
+    return false;
+}
+
+bool app_global_state::PD_IsSPMounted(bool ask)
+{
+    const std::shared_ptr<Device> device = primaryDevice();
+    if (!device)
+        return false;
+    if (device->diskIsConnected(kSecuredLun)) {
+        const DeviceFile::DeviceSerialNumber serial{device->getSerialNumber()};
+        DeviceFile::WriterThread *table = DeviceFile::WriterThread::instance();
+        const std::vector<DeviceFile::DeviceSerialNumber> known = table->getSerialNumbers();
+        if (std::find(known.begin(), known.end(), serial) == known.end()) {
+            SX_LOG(SX_LOG_WARNING, "Didn't fount actual SN in DFW!Is there the DFW staretd?");
+            return false;
+        }
+        const DeviceFile::LogicalDriveStack drives = table->getLogicalDrivesFor(serial);
+        if (drives.size() > 1 && isVolumeWritable(drives.top()->mountPoint.getMountPoint()))
+            return true;
+    }
+    if (ask) {
+        MessageFBox box(tr("You must to mount the secured partitoin of admin device for get access to this mode"),
+                        nullptr, MessageFBox::Warning);
+        box.exec();
+        return false;
+    }
+    // The caller is about to disconnect and asks the forced-unmount question.
+    return true;
+}
+
+void app_global_state::PD_enterToGuestMode()
+{
+    const std::shared_ptr<Device> device = primaryDevice();
+    if (!device)
+        return;
+    if (device->signOut()) {
+        SX_LOG(SX_LOG_INFO, "It was entered to guest mod");
+        slot_on_choisedToken();
+    }
+}
+
+void app_global_state::showErrorMessage(const QString &text)
+{
+    MessageFBox box(text, nullptr, MessageFBox::Error);
+    box.exec();
+}
+
+bool app_global_state::unlockAccountCountersBy(const std::shared_ptr<Device> &device, uint32_t accountId)
+{
+    device->getAccountInfoById(accountId);
+    SX_LOG(SX_LOG_DEBUG, "Got actual params for id: %u", static_cast<unsigned>(accountId));
+    try {
+        device->unlockAccountById(accountId);
+        return true;
+    } catch (...) {
+        showErrorMessage(deviceErrorText(std::current_exception(), tr("Error where Unlocking secured partition: %1"),
+                                         tr("Undefined error where Unlocking secured partition")));
+        return false;
+    }
+}
+
+bool app_global_state::PD_unlockByAdmin()
+{
+    uint32_t id = 255;
+    if (!firstUserAccount(id))
+        return false;
+    return unlockAccountCountersBy(primaryDevice(), id);
+}
+
+bool app_global_state::switchLUNsBy(const std::shared_ptr<Device> &device, uint32_t accountId, bool connect)
+{
+    const AccountParameters params = device->getAccountInfoById(accountId);
+    // Read/write LUNs first, then read-only ones, each in ascending order.
+    struct Lun {
+        uint8_t number;
+        bool readOnly;
+    };
+    std::vector<Lun> luns;
+    for (unsigned mode : {3u, 2u})
+        for (unsigned lun = 0; lun < kLunCount; ++lun)
+            if (((params.partitionPrivileges >> (2 * lun)) & 3u) == mode)
+                luns.push_back({static_cast<uint8_t>(lun), mode == 2});
+    if (luns.empty()) {
+        MessageFBox box(connect ? tr("Nothing for connection") : tr("Nothing for disconention"), nullptr,
+                        MessageFBox::Success);
+        box.exec();
+        return false;
+    }
+    try {
+        for (const Lun &lun : luns) {
+            if (connect) {
+                SX_LOG(SX_LOG_DEBUG, "%s Trying to unlock %u disk", lun.readOnly ? "RO" : "RW",
+                       static_cast<unsigned>(lun.number));
+                device->connectPrivateDisk(lun.number, lun.readOnly);
+            } else {
+                SX_LOG(SX_LOG_DEBUG, "%s Trying to lock %u disk", lun.readOnly ? "RO" : "RW",
+                       static_cast<unsigned>(lun.number));
+                device->disconnectPrivateDisk(lun.number);
+            }
+        }
+    } catch (...) {
+        // LUNs switched before the error stay switched.
+        showErrorMessage(connect ? deviceErrorText(std::current_exception(),
+                                                   tr("Error where Unlocking secured partition: %1"),
+                                                   tr("Undefined error where Unlocking secured partition"))
+                                 : deviceErrorText(std::current_exception(),
+                                                   tr("Error where Locking secured partition: %1"),
+                                                   tr("Undefined error where Locking secured partition")));
+        return false;
+    }
+    if (connect) {
+        SX_LOG(SX_LOG_DEBUG, "LUNs unloked");
+        slot_on_connectedToken();
+    } else {
+        SX_LOG(SX_LOG_DEBUG, "LUNs loked");
+        slot_on_choisedToken();
+    }
+    return true;
+}
+
+bool app_global_state::connectLUNsBy(const std::shared_ptr<Device> &device, uint32_t accountId)
+{
+    return switchLUNsBy(device, accountId, true);
+}
+
+bool app_global_state::disconectLUNsBy(const std::shared_ptr<Device> &device, uint32_t accountId)
+{
+    return switchLUNsBy(device, accountId, false);
+}
+
+bool app_global_state::PD_connectSecuredPartitions()
+{
+    uint32_t id = 255;
+    if (!firstUserAccount(id))
+        return false;
+    return connectLUNsBy(primaryDevice(), id);
+}
+
+bool app_global_state::PD_disconnectSecuredPartitons()
+{
+    uint32_t id = 255;
+    if (!firstUserAccount(id))
+        return false;
+    const std::shared_ptr<Device> device = primaryDevice();
+    const bool done = disconectLUNsBy(device, id);
+    if (done)
+        device->rebootDevice();
+    return done;
+}
+
+void app_global_state::connectSecuredPartition()
+{
+    uint32_t id = 255;
+    if (!firstUserAccount(id))
+        return;
+    if (!m_openDialog) {
+        SX_LOG(SX_LOG_ERROR, "No secured-partition connection dialog is registered");
+        return;
+    }
+    if (!m_openDialog(id))
+        return;
+    MessageFBox box(tr("Secured partition connected successfuly"), nullptr, MessageFBox::Success);
+    box.exec();
+    slot_on_connectedToken();
+}
+
+bool app_global_state::disconnectSecuredPartition()
+{
+    if (PD_IsSPMounted(false) && !umount_question_dialog())
+        return false;
+    return PD_disconnectSecuredPartitons();
+}
+
+bool app_global_state::umount_question_dialog()
+{
+    static const DialogTexts kJapanese = {
+        "警告", "保護されたパーティションがマウントされています",
+        "安全に取り外す前にパーティションを切断すると、\nデータが失われる可能性があります。\n"
+        "パーティションを強制的に切断しますか？",
+        "はい", "キャンセル"};
+    static const DialogTexts kRussian = {
+        "«Предупреждение»", "Защищенный раздел примонтирован",
+        "Отключение раздела до его безопасного\nизвлечения может привести к потере данных.\n"
+        "Вы желаете отключить раздел принудительно?",
+        "Да", "Отменить"};
+    static const DialogTexts kChinese = {
+        "警告", "受保护的分区已挂载", "在安全移除之前断开分区可能会导致数据丢失。\n是否强制卸载该分区？", "是",
+        "取消"};
+    static const DialogTexts kOther = {
+        "Warning", "Protected partition is mounted",
+        "Disconnecting the partition before safe\nremoval may result in data loss.\n"
+        "Do you want to forcibly unmount the partition?",
+        "Yes", "Cancel"};
+    const Language language = systemLanguage();
+    const DialogTexts &t = language == Language::Japanese  ? kJapanese
+                           : language == Language::Russian ? kRussian
+                           : language == Language::Chinese ? kChinese
+                                                           : kOther;
+    MessageDialogButton *confirm = MessageDialogButton::confirming(QString::fromUtf8(t.confirm));
+    MessageDialogButton *cancel = MessageDialogButton::cancelling(QString::fromUtf8(t.cancel));
+    MessageDialog dialog(QString::fromUtf8(t.title), QString::fromUtf8(t.header), QString::fromUtf8(t.text),
+                         MessageDialog::Warning, {confirm, cancel});
+    dialog.exec();
+    const bool confirmed = dialog.clickedButton() == confirm;
+    if (confirmed)
+        SX_LOG(SX_LOG_DEBUG, "umount_question_dialog: Confirmed");
+    return confirmed;
+}

@@ -1,0 +1,110 @@
+#pragma once
+// The application state: what the program knows about the primary device
+// and what the user has done with it, with the secured-partition operations
+// the windows call. Every change is announced by sig_app_status_changed().
+//
+// GUI thread only; device commands run synchronously. A window must not call
+// these operations while one of its workers uses the same device.
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "stolvex/AccountParameters.h"
+#include "stolvex/DeviceInformation.h"
+
+class Device;
+
+enum application_status : int {
+    NoDevice = 0,           // no device, or its description was not read
+    DeviceChosen = 1,       // a primary device was chosen
+    PartitionConnected = 2, // a user's secured partition was connected here
+};
+
+// An account of the primary device as read when the list was built.
+struct UserInformation {
+    uint32_t id = 255;
+    AccountParameters params;
+};
+
+class app_global_state : public QObject {
+    Q_OBJECT
+public:
+    // The singleton, created on first use with the given parent.
+    static app_global_state *instance(QObject *parent = nullptr);
+
+    // The program's own path as start-up received it.
+    void setApplicationPath(const std::string &path) { m_applicationPath = path; }
+    const std::string &applicationPath() const { return m_applicationPath; }
+
+    application_status getStatus() const { return m_status; }
+    // Null until the first successful read and after clearing.
+    const DeviceInformation *getCurrentDeviceInformation() const { return m_deviceInformation.get(); }
+    const std::vector<UserInformation> *getCurrentUserInformation() const { return m_userInformation.get(); }
+
+    void clear_current_device_information();
+    void clear_current_user_information();
+
+    // The first user account (id not 0) of the user list, when the list
+    // holds at least two entries.
+    void getUserAccountID(uint32_t &id, bool &found) const;
+
+    bool PD_IsSPConnacted();
+    // The first user account has no authentication or password attempts left.
+    bool PD_IsBlocked();
+    // The secured partition is connected and its drive mounted writable.
+    // ASK shows the warning box when it is not; without ASK the answer for a
+    // partition that is not mounted is true (see the source).
+    bool PD_IsSPMounted(bool ask);
+    void PD_enterToGuestMode();
+
+    static void showErrorMessage(const QString &text);
+
+    bool unlockAccountCountersBy(const std::shared_ptr<Device> &device, uint32_t accountId);
+    bool PD_unlockByAdmin();
+    bool connectLUNsBy(const std::shared_ptr<Device> &device, uint32_t accountId);
+    bool disconectLUNsBy(const std::shared_ptr<Device> &device, uint32_t accountId);
+    bool PD_connectSecuredPartitions();
+    bool PD_disconnectSecuredPartitons();
+    // The user's connection with a password: opens the connection dialog for
+    // the first user account and, when it was accepted, reports success and
+    // sets PartitionConnected.
+    void connectSecuredPartition();
+    // The connection dialog lives above this library: the dialogs register
+    // how to run it modally for an account id (true when accepted).
+    using SecuredPartitionDialogOpener = std::function<bool(uint32_t accountId)>;
+    void setSecuredPartitionDialogOpener(SecuredPartitionDialogOpener opener) { m_openDialog = std::move(opener); }
+    bool disconnectSecuredPartition();
+    // The forced-unmount confirmation; true when confirmed.
+    bool umount_question_dialog();
+
+public Q_SLOTS:
+    void slot_on_choisedToken();
+    void slot_on_disconnectedToken();
+    void slot_on_connectedToken();
+    void onErrorProcessing(QString errorMessage);
+    // A non-modal warning dialog that deletes itself when closed.
+    void showErrorDialog(QString title, QString message, QString description);
+
+Q_SIGNALS:
+    void sig_app_status_changed();
+
+private:
+    explicit app_global_state(QObject *parent = nullptr);
+    // The first user account, or the "Unfound registred users" warning.
+    bool firstUserAccount(uint32_t &id);
+    bool readDeviceInformation(const std::shared_ptr<Device> &device);
+    bool switchLUNsBy(const std::shared_ptr<Device> &device, uint32_t accountId, bool connect);
+    void setStatus(application_status status) { m_status = status; }
+
+    std::unique_ptr<DeviceInformation> m_deviceInformation;
+    std::unique_ptr<std::vector<UserInformation>> m_userInformation;
+    application_status m_status = NoDevice;
+    std::string m_applicationPath;
+    SecuredPartitionDialogOpener m_openDialog;
+};

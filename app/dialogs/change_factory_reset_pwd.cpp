@@ -1,0 +1,125 @@
+#include "dialogs/change_factory_reset_pwd.h"
+
+#include "ui_change_factory_reset_pwd.h"
+
+#include "core/text_fields_validator.h"
+#include "core/zkr_rng_clear_wrapper.h"
+#include "dialogs/dialog_helpers.h"
+#include "stolvex/Device.h"
+#include "stolvex/SecureBuffer.h"
+#include "ui/MessageFBox.h"
+
+ChangeFactoryResetPassword::ChangeFactoryResetPassword(QWidget* parent)
+    : BaseDialog(parent), ui(new Ui_ChangeFactoryResetPassword)
+{
+    ui->setupUi(this);
+    init();
+    m_policy = getPwdPoliciesFor(0);
+    makeTextFieldsValidator(m_policy);
+    makeSXPasswordPolicies4UI(m_policy);
+    setPwdPoliciesFrame(m_policyText->getStr());
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+}
+
+ChangeFactoryResetPassword::~ChangeFactoryResetPassword()
+{
+    resetLineEdits();
+    delete ui;
+}
+
+void ChangeFactoryResetPassword::init()
+{
+    connect(ui->cancle_btn, &QPushButton::clicked, this, &ChangeFactoryResetPassword::reject);
+    const std::pair<QToolButton*, QLineEdit*> eyes[] = {{ui->current_pwd_tbtn, ui->current_pwd_le},
+                                                        {ui->new_pwd_tbtn, ui->new_pwd_le},
+                                                        {ui->apprpve_new_pwd_tbtn, ui->approve_new_pwd_le}};
+    for (const auto& eye : eyes)
+        dialogs::setUpPasswordField(eye.first, eye.second);
+}
+
+void ChangeFactoryResetPassword::resetLineEdits()
+{
+    dialogs::clearField(ui->current_pwd_le);
+    dialogs::clearField(ui->new_pwd_le);
+    dialogs::clearField(ui->approve_new_pwd_le);
+}
+
+PasswordPolicy ChangeFactoryResetPassword::getPwdPoliciesFor(unsigned int accountId)
+{
+    std::shared_ptr<Device> device = dialogs::primaryDevice();
+    if (!device)
+        return PasswordPolicy();
+    return device->getAccountInfoById(accountId).policy;
+}
+
+void ChangeFactoryResetPassword::makeTextFieldsValidator(PasswordPolicy policy)
+{
+    m_validator = std::make_unique<TextFieldsValidator>(TextFieldsValidator::forPolicy(policy));
+}
+
+void ChangeFactoryResetPassword::makeSXPasswordPolicies4UI(PasswordPolicy policy)
+{
+    m_policyText = std::make_unique<SXPasswordPolicies::SXPasswordPolicies4UI>();
+    m_policyText->set(policy);
+}
+
+void ChangeFactoryResetPassword::setPwdPoliciesFrame(const QString& text)
+{
+    ui->pwd_must_be_dyn_textarea->setText(QString());
+    ui->pwd_must_be_dyn_textarea->setText(text);
+}
+
+void ChangeFactoryResetPassword::showPwdPoliciesFrame()
+{
+    update();
+}
+
+void ChangeFactoryResetPassword::setDefaultPwdPolicyFrame()
+{
+    m_policyText->set(m_policy);
+    setPwdPoliciesFrame(m_policyText->getStr());
+    showPwdPoliciesFrame();
+}
+
+void ChangeFactoryResetPassword::on_change_btn_clicked()
+{
+    QString current = ui->current_pwd_le->text();
+    QString fresh = ui->new_pwd_le->text();
+    QString confirmation = ui->approve_new_pwd_le->text();
+    struct TextWipe {
+        QString* texts[3];
+        ~TextWipe()
+        {
+            for (QString* t : texts)
+                dialogs::wipe(*t);
+        }
+    } wipeTexts{{&current, &fresh, &confirmation}};
+
+    if (fresh != confirmation) {
+        MessageFBox box(tr("The new password and its confirmation don't match"), this, MessageFBox::Warning);
+        box.exec();
+        resetLineEdits();
+        setDefaultPwdPolicyFrame();
+        return;
+    }
+    const bool passes = dialogs::checkNewPassword(fresh, *m_validator, *m_policyText);
+    setPwdPoliciesFrame(m_policyText->getStr());
+    showPwdPoliciesFrame();
+    if (!passes) {
+        dialogs::showPolicyViolation(this);
+        return;
+    }
+
+    std::shared_ptr<Device> device = dialogs::primaryDevice();
+    if (!device) {
+        dialogs::showNoDevice(this);
+        return;
+    }
+    std::vector<uint8_t> currentBytes = dialogs::passwordBytes(ui->current_pwd_le);
+    std::vector<uint8_t> newBytes = dialogs::passwordBytes(ui->new_pwd_le);
+    stolvex::WipeGuard wipeCurrent(currentBytes);
+    stolvex::WipeGuard wipeNew(newBytes);
+    resetLineEdits();
+    device->changeFactoryResetPassword(currentBytes, newBytes);
+    accept();
+}

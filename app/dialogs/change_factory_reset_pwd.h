@@ -1,0 +1,42 @@
+#pragma once
+// Changes the factory-reset password of the primary device. The new password
+// must satisfy the administrator account's policy, checked on the host
+// before anything is sent; the device alone judges the current one.
+
+#include <memory>
+
+#include <QString>
+
+#include "core/sx_password_policies.h"
+#include "stolvex/PasswordPolicy.h"
+#include "ui/BaseDialog.h"
+
+class TextFieldsValidator;
+class Ui_ChangeFactoryResetPassword;
+
+class ChangeFactoryResetPassword : public BaseDialog {
+    Q_OBJECT
+public:
+    explicit ChangeFactoryResetPassword(QWidget* parent = nullptr);
+    ~ChangeFactoryResetPassword() override;
+
+protected Q_SLOTS:
+    virtual void on_change_btn_clicked();
+
+private:
+    void init();
+    void resetLineEdits();
+    // The policy word of an account of the primary device; 0 (no
+    // requirement) without a primary device.
+    PasswordPolicy getPwdPoliciesFor(unsigned int accountId);
+    void makeTextFieldsValidator(PasswordPolicy policy);
+    void makeSXPasswordPolicies4UI(PasswordPolicy policy);
+    void setPwdPoliciesFrame(const QString& text);
+    void showPwdPoliciesFrame();
+    void setDefaultPwdPolicyFrame();
+
+    PasswordPolicy m_policy;
+    std::unique_ptr<SXPasswordPolicies::SXPasswordPolicies4UI> m_policyText;
+    std::unique_ptr<TextFieldsValidator> m_validator;
+    Ui_ChangeFactoryResetPassword* ui;
+};

@@ -1,0 +1,103 @@
+#include "dialogs/dialog_helpers.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QToolButton>
+
+#include "core/text_fields_validator.h"
+#include "core/zkr_rng_clear_wrapper.h"
+#include "stolvex/StolvexAppletException.h"
+#include "tokenmonitor/DeviceControllerNoDubles.h"
+#include "ui/MessageFBox.h"
+#include "ui/InputHelpers.h"
+#include "ui/TextTables.h"
+
+namespace dialogs {
+
+std::vector<uint8_t> passwordBytes(const QLineEdit* field)
+{
+    QString text = field->text();
+    QByteArray utf8 = text.toUtf8();
+    std::vector<uint8_t> bytes(utf8.begin(), utf8.end());
+    zkr_rng_clear_wrapper(utf8);
+    zkr_rng_clear_wrapper(text);
+    return bytes;
+}
+
+SecureBuffer passwordSecret(const QLineEdit* field)
+{
+    std::vector<uint8_t> bytes = passwordBytes(field);
+    SecureBuffer secret(bytes);
+    stolvex::secureWipe(bytes);
+    return secret;
+}
+
+void setUpPasswordField(QToolButton* eye, QLineEdit* field)
+{
+    eye->setCheckable(true);
+    QObject::connect(eye, &QToolButton::toggled, field, [field](bool hide) { togglePasswordVisibility(field, hide); });
+    attachCP1251Filter(field);
+}
+
+void clearField(QLineEdit* field)
+{
+    QString held = field->text();
+    field->clear();
+    wipe(held);
+}
+
+void wipe(QString& text)
+{
+    zkr_rng_clear_wrapper(text);
+    text.clear();
+}
+
+std::shared_ptr<Device> primaryDevice()
+{
+    return DeviceControllerNoDubles::instance()->getPrimaryDevice();
+}
+
+void showNoDevice(QWidget* parent)
+{
+    MessageFBox box(QCoreApplication::translate("dialogs", "The device is not connected"), parent, MessageFBox::Error);
+    box.exec();
+}
+
+std::shared_ptr<Device> primaryDeviceOrTell(QWidget* parent)
+{
+    std::shared_ptr<Device> device = primaryDevice();
+    if (!device)
+        showNoDevice(parent);
+    return device;
+}
+
+QString errorText(const std::exception& e)
+{
+    if (const auto* applet = dynamic_cast<const StolvexAppletException*>(&e)) {
+        const QString text = AppletExceptionToUser::errorsInstance[applet->code];
+        if (!text.isEmpty())
+            return text;
+    }
+    return QString::fromUtf8(e.what());
+}
+
+bool checkNewPassword(const QString& password, const TextFieldsValidator& validator,
+                      SXPasswordPolicies::SXPasswordPolicies4UI& policyText)
+{
+    const bool lengthOk = validator.minLenIsOk(password);
+    std::vector<SXPasswordPolicies::policy> missing;
+    for (const auto& count : validator.checkPolicies(password))
+        if (count.second == 0)
+            missing.push_back(count.first);
+    policyText.setPwdLen(lengthOk ? 0 : validator.minLength());
+    policyText.set(missing);
+    return lengthOk && missing.empty();
+}
+
+void showPolicyViolation(QWidget* parent)
+{
+    MessageFBox box(AppletExceptionToUser::errorsInstance[PASSWORD_POLICY_VIOLATION], parent, MessageFBox::Warning);
+    box.exec();
+}
+
+} // namespace dialogs

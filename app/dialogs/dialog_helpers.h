@@ -1,0 +1,65 @@
+#pragma once
+// Small pieces the device dialogs share: taking a password out of a field
+// without leaving copies behind, and the primary device with the report
+// shown when there is none.
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/sx_password_policies.h"
+
+#include "stolvex/SecureBuffer.h"
+
+class Device;
+class QLineEdit;
+class QToolButton;
+class QWidget;
+class TextFieldsValidator;
+
+namespace dialogs {
+
+// The UTF-8 bytes of the field's text. The temporary text and UTF-8 copies
+// are overwritten before they are released; the field keeps its text.
+std::vector<uint8_t> passwordBytes(const QLineEdit* field);
+
+// The same bytes as a wiping buffer, for the worker threads.
+SecureBuffer passwordSecret(const QLineEdit* field);
+
+// A password field with its eye button: the button is checkable (checked
+// hides the text) and the field takes only what the device's alphabet holds.
+void setUpPasswordField(QToolButton* eye, QLineEdit* field);
+
+// Empties the field and overwrites the text it held (as far as the field's
+// own buffer was the only holder).
+void clearField(QLineEdit* field);
+
+// Overwrites a string's own buffer, then empties it.
+void wipe(QString& text);
+
+// The device controller's primary device, or empty.
+std::shared_ptr<Device> primaryDevice();
+
+// Tells the user that the operation needs a connected device.
+void showNoDevice(QWidget* parent);
+
+// The primary device; without one the user is told (over parent) and the
+// result is empty.
+std::shared_ptr<Device> primaryDeviceOrTell(QWidget* parent);
+
+// The text shown for an exception: the applet error's user text, else the
+// exception's own text.
+QString errorText(const std::exception& e);
+
+// The host's check of a new password against an account's policy. The policy
+// text is set to what the password lacks: the length line only when it is
+// too short, then the missing classes (empty when nothing is missing).
+bool checkNewPassword(const QString& password, const TextFieldsValidator& validator,
+                      SXPasswordPolicies::SXPasswordPolicies4UI& policyText);
+
+// The warning with the applet's text for a password outside the policy.
+void showPolicyViolation(QWidget* parent);
+
+} // namespace dialogs

@@ -1,0 +1,101 @@
+#include "dialogs/factory_reset_dialog.h"
+
+#include "ui_factory_reset_dialog.h"
+
+#include <QCloseEvent>
+#include <QDebug>
+
+#include "core/factoryreset.h"
+#include "dialogs/dialog_helpers.h"
+#include "stolvex/Device.h"
+#include "stolvex/SecureBuffer.h"
+#include "ui/MessageFBox.h"
+
+FactoryResetDialog::FactoryResetDialog(QWidget* parent) : BaseDialog(parent), ui(new Ui_FactoryResetDialog)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    connect(ui->exit_btn, &QPushButton::clicked, this, &FactoryResetDialog::reject);
+    qRegisterMetaType<std::vector<uint8_t>>("std::vector<uint8_t>");
+    dialogs::setUpPasswordField(ui->toolButton, ui->lineEdit);
+    adjustSize();
+    setFixedSize(size());
+    setWindowFlags(windowFlags() | Qt::MSWindowsFixedSizeDialogHint);
+}
+
+FactoryResetDialog::~FactoryResetDialog()
+{
+    dialogs::clearField(ui->lineEdit);
+    delete ui;
+}
+
+void FactoryResetDialog::reject()
+{
+    if (m_running)
+        return;
+    BaseDialog::reject();
+}
+
+void FactoryResetDialog::closeEvent(QCloseEvent* event)
+{
+    if (m_running) {
+        event->ignore();
+        return;
+    }
+    BaseDialog::closeEvent(event);
+}
+
+void FactoryResetDialog::setRunning(bool running)
+{
+    m_running = running;
+    ui->ok_btn->setEnabled(!running);
+    ui->exit_btn->setEnabled(!running);
+}
+
+void FactoryResetDialog::on_ok_btn_clicked()
+{
+    if (m_running)
+        return;
+    // The device is the one that is primary at the press.
+    std::shared_ptr<Device> device = dialogs::primaryDeviceOrTell(this);
+    if (!device)
+        return;
+    auto* worker = new DeviceWorker_FactoryReset(device, dialogs::passwordSecret(ui->lineEdit));
+    connect(worker, &DeviceWorker_FactoryReset::commandExecuted, this, &FactoryResetDialog::onProcessingCommandAnswer);
+    connect(worker, &DeviceWorker_FactoryReset::errorOccurred, this, &FactoryResetDialog::onProcessingError);
+    setRunning(true);
+    worker->start(QThread::InheritPriority);
+}
+
+void FactoryResetDialog::onProcessingCommandAnswer(const std::vector<uint8_t>&)
+{
+    setRunning(false);
+    accept();
+}
+
+void FactoryResetDialog::onProcessingError(const QString& errorMessage)
+{
+    setRunning(false);
+    qDebug() << errorMessage;
+    MessageFBox box(errorMessage, nullptr, MessageFBox::Error);
+    box.exec();
+}
+
+FactoryReset4OtherDevDialog::FactoryReset4OtherDevDialog(std::shared_ptr<Device> device, QWidget* parent)
+    : FactoryResetDialog(parent), m_device(std::move(device))
+{
+}
+
+void FactoryReset4OtherDevDialog::on_ok_btn_clicked()
+{
+    qDebug() << "FactoryReset4OtherDevDialog: reset of another device";
+    std::vector<uint8_t> password = dialogs::passwordBytes(ui->lineEdit);
+    stolvex::WipeGuard wipePassword(password);
+    dialogs::clearField(ui->lineEdit);
+    if (!m_device) {
+        dialogs::showNoDevice(this);
+        return;
+    }
+    m_device->resetToFactorySettings(password);
+    accept();
+}

@@ -1,0 +1,45 @@
+#include "dialogs/factory_reset_select_dialog.h"
+
+#include "ui_factory_reset_select_dialog.h"
+
+#include "dialogs/change_factory_reset_pwd.h"
+#include "dialogs/factory_reset_dialog.h"
+#include "ui/MessageFBox.h"
+
+FactoryResetSelectDialog::FactoryResetSelectDialog(QWidget* parent)
+    : BaseDialog(parent), ui(new Ui_FactoryResetSelectDialog)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    connect(ui->exit_btn, &QPushButton::clicked, this, &FactoryResetSelectDialog::reject);
+}
+
+FactoryResetSelectDialog::~FactoryResetSelectDialog()
+{
+    delete ui;
+}
+
+void FactoryResetSelectDialog::on_run_reset_btn_clicked()
+{
+    FactoryResetDialog reset(this);
+    if (reset.exec() != QDialog::Accepted)
+        return;
+    {
+        MessageFBox box(tr("The device has been reset to factory settings"), this, MessageFBox::Success);
+        box.exec();
+    }
+    Q_EMIT FactoryResetSuccessfulExecuted_sig();
+    accept();
+}
+
+void FactoryResetSelectDialog::on_change_pwd_btn_clicked()
+{
+    ChangeFactoryResetPassword change(this);
+    if (change.exec() != QDialog::Accepted)
+        return;
+    {
+        MessageFBox box(tr("The factory reset password was changed"), this, MessageFBox::Success);
+        box.exec();
+    }
+    accept();
+}

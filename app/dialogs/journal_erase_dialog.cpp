@@ -1,0 +1,57 @@
+#include "dialogs/journal_erase_dialog.h"
+
+#include "ui_journal_erase_dialog.h"
+
+#include "dialogs/journal_export.h"
+#include "ui/MessageFBox.h"
+
+JournalEraseDialog::JournalEraseDialog(QWidget* parent, const std::vector<EventItem>* journal)
+    : BaseDialog(parent), ui(new Ui_JournalEraseDialog), m_journal(journal)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    connect(ui->pushButton_2, &QPushButton::clicked, this, &JournalEraseDialog::reject);
+    connect(ui->toolButton, &QToolButton::clicked, this, &JournalEraseDialog::openFolderDialog);
+    setDefaultFolderPath();
+}
+
+JournalEraseDialog::~JournalEraseDialog()
+{
+    delete ui;
+}
+
+void JournalEraseDialog::setDefaultFolderPath()
+{
+    ui->lineEdit->setText(JournalExport::defaultFolder());
+}
+
+void JournalEraseDialog::openFolderDialog()
+{
+    ui->toolButton->setChecked(false);
+    ui->lineEdit->setText(JournalExport::pickFolder(this, ui->lineEdit->text()));
+}
+
+bool JournalEraseDialog::exportToCSV(const std::vector<EventItem>& journal)
+{
+    return JournalExport::exportToFolder(this, ui->lineEdit->text(), journal);
+}
+
+bool JournalEraseDialog::clearEventLogOnDevice()
+{
+    return JournalExport::clearEventLog(this);
+}
+
+void JournalEraseDialog::on_pushButton_clicked()
+{
+    // Export what the device holds now, and empty it only once that file is
+    // safely written.
+    std::vector<EventItem> current;
+    const bool exported = m_journal && JournalExport::readJournal(this, current) && exportToCSV(current);
+    const bool erased = exported && clearEventLogOnDevice();
+    if (exported && erased) {
+        accept();
+        return;
+    }
+    MessageFBox box(tr("Journal wasn't erased"), this, MessageFBox::Warning);
+    box.exec();
+}

@@ -1,0 +1,223 @@
+// The journal export and erase dialogs against the in-process chip.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "DialogTestSupport.h"
+#include "UnwritableFolder.h"
+#include "apptestsupport/ModalAnswerer.h"
+#include "core/sx_parsers.h"
+#include "dialogs/journal_erase_dialog.h"
+#include "dialogs/journal_export_dialog.h"
+#include "stolvex/Device.h"
+#include "ui/MessageFBox.h"
+
+using apptest::ModalAnswer;
+using apptest::ModalAnswerer;
+using dlgtest::Bytes;
+using dlgtest::PrimaryDrive;
+
+namespace {
+
+void signInAdmin(Device& device);
+
+// The journal page reads the journal in the administrator's session.
+std::vector<EventItem> pageJournal(Device& device)
+{
+    signInAdmin(device);
+    return Parsers::EventItemParser::parseFromBytes(device.readEventLog());
+}
+
+QByteArray fileBytes(const QString& folder)
+{
+    const QStringList files = QDir(folder).entryList({QStringLiteral("stolvex_event_log_*.csv")}, QDir::Files);
+    if (files.size() != 1)
+        return QByteArray("<") + QByteArray::number(files.size()) + " files>";
+    QFile f(folder + QLatin1Char('/') + files.front());
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+void signInAdmin(Device& device)
+{
+    if (device.currentSessionIsAuthenticated())
+        return;
+    const QByteArray typed = PrimaryDrive::kAdminPassword.toUtf8();
+    Bytes admin(typed.begin(), typed.end());
+    device.signIn(0, admin);
+}
+
+// Clearing the secured partition's memory: the chip logs it.
+void logDiskEvents(PrimaryDrive& drive)
+{
+    signInAdmin(*drive.device());
+    const size_t before = drive.chip().state().journal.size();
+    drive.device()->clearMemoryCard(1, false);
+    EXPECT_GT(drive.chip().state().journal.size(), before);
+}
+
+// The export dialogs create their default folder under the user's
+// Documents: a home of the test's own.
+class TemporaryHome {
+public:
+    TemporaryHome() : m_old(qgetenv("HOME")), m_oldConfig(qgetenv("XDG_CONFIG_HOME"))
+    {
+        qputenv("HOME", m_home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", (m_home.path() + QStringLiteral("/.config")).toUtf8());
+    }
+    ~TemporaryHome()
+    {
+        qputenv("HOME", m_old);
+        if (m_oldConfig.isEmpty())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", m_oldConfig);
+    }
+    QString path() const { return m_home.path(); }
+
+private:
+    QTemporaryDir m_home;
+    QByteArray m_old;
+    QByteArray m_oldConfig;
+};
+
+size_t journalRecords(chipemu::Chip& chip)
+{
+    return chip.state().journal.size();
+}
+
+} // namespace
+
+TEST(JournalExportDialog, WritesTheCsvByteForByte)
+{
+    PrimaryDrive drive;
+    signInAdmin(*drive.device());
+    drive.chip().fillJournal();
+    const std::vector<EventItem> page = pageJournal(*drive.device());
+    ASSERT_GT(page.size(), 200u);
+
+    TemporaryHome home;
+    JournalExportDialog dialog(nullptr, &page);
+    dialog.show();
+    // The default folder: under the desktop's Documents folder, created.
+    const QString folder = home.path() + QStringLiteral("/Documents/stolvex/event logs");
+    auto* path = dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit"));
+    EXPECT_EQ(path->text(), folder);
+    EXPECT_TRUE(QDir(folder).exists());
+    dlgtest::clickOn(&dialog, "pushButton");
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+
+    QByteArray expected = "ID,Date/Time,Event,Result,NSD,Event data\n";
+    for (const EventItem& e : page)
+        expected += (e.id + QLatin1Char(',') + e.dateTime + QLatin1Char(',') + e.event + QStringLiteral(",Non,No,") +
+                     QStringLiteral("00 00 00 00 00 00 00 00 00 00\n"))
+                        .toUtf8();
+    EXPECT_EQ(fileBytes(folder), expected);
+    // Export alone leaves the journal.
+    EXPECT_EQ(journalRecords(drive.chip()), 255u);
+}
+
+TEST(JournalExportDialog, DeleteAfterExportTakesWhatTheDeviceHoldsNow)
+{
+    PrimaryDrive drive;
+    const std::vector<EventItem> page = pageJournal(*drive.device());
+    logDiskEvents(drive);
+    const size_t onDevice = journalRecords(drive.chip());
+
+    TemporaryHome home;
+    QTemporaryDir folder;
+    JournalExportDialog dialog(nullptr, &page);
+    dialog.show();
+    dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit"))->setText(folder.path());
+    dlgtest::clickOn(&dialog, "checkBox");
+    dlgtest::clickOn(&dialog, "pushButton");
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    const QByteArray csv = fileBytes(folder.path());
+    EXPECT_EQ(csv.count('\n'), static_cast<int>(page.size()) + 2) << "header, the page, and the later event";
+    EXPECT_LT(journalRecords(drive.chip()), onDevice);
+}
+
+TEST(JournalEraseDialog, ExportsTheLatestJournalThenEmptiesIt)
+{
+    PrimaryDrive drive;
+    const std::vector<EventItem> page = pageJournal(*drive.device());
+    logDiskEvents(drive);
+    const size_t before = journalRecords(drive.chip());
+    ASSERT_GT(before, 0u);
+
+    TemporaryHome home;
+    QTemporaryDir folder;
+    JournalEraseDialog dialog(nullptr, &page);
+    dialog.show();
+    auto* path = dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit"));
+    EXPECT_FALSE(path->isEnabled());
+    path->setText(folder.path());
+    dlgtest::clickOn(&dialog, "pushButton");
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(fileBytes(folder.path()).count('\n'), static_cast<int>(page.size()) + 2);
+    EXPECT_LT(journalRecords(drive.chip()), before);
+}
+
+TEST(JournalEraseDialog, UnwritableFolderOrRefusalKeepsTheJournal)
+{
+    PrimaryDrive drive;
+    logDiskEvents(drive);
+    const std::vector<EventItem> page = pageJournal(*drive.device());
+    const size_t before = journalRecords(drive.chip());
+
+    TemporaryHome home;
+    JournalEraseDialog dialog(nullptr, &page);
+    dialog.show();
+    {
+        UnwritableFolder locked;
+        ASSERT_TRUE(locked.effective());
+        dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit"))->setText(locked.path());
+        ModalAnswerer boxes({ModalAnswer::accept(), ModalAnswer::accept()});
+        dlgtest::clickOn(&dialog, "pushButton");
+        ASSERT_TRUE(boxes.finish()) << boxes.report().toStdString();
+        EXPECT_EQ(boxes.records().at(0).messageType, MessageFBox::Error);
+        EXPECT_EQ(boxes.records().at(1).text, QStringLiteral("Journal wasn't erased"));
+    }
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(journalRecords(drive.chip()), before);
+
+    // The file is written but the device refuses to empty the journal.
+    QTemporaryDir folder;
+    dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit"))->setText(folder.path());
+    ModalAnswerer refused({ModalAnswer::accept(), ModalAnswer::accept()});
+    drive.drive().script([](const Bytes& command) -> std::optional<Bytes> {
+        // UPDATE JOURNAL refused with "not allowed".
+        if (apptest::mainCode(command) == 0x15)
+            return apptest::statusWord(0x670F);
+        return std::nullopt;
+    });
+    dlgtest::clickOn(&dialog, "pushButton");
+    ASSERT_TRUE(refused.finish()) << refused.report().toStdString();
+    EXPECT_EQ(refused.records().back().text, QStringLiteral("Journal wasn't erased"));
+    EXPECT_TRUE(dialog.isVisible());
+}
+
+TEST(JournalExportDialog, FailedExportShowsWhyAndClearsNothing)
+{
+    PrimaryDrive drive;
+    logDiskEvents(drive);
+    const std::vector<EventItem> page = pageJournal(*drive.device());
+    const size_t before = journalRecords(drive.chip());
+    TemporaryHome home;
+    JournalExportDialog dialog(nullptr, &page);
+    dialog.show();
+    UnwritableFolder locked;
+    dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit"))->setText(locked.path());
+    dlgtest::clickOn(&dialog, "checkBox");
+    ModalAnswerer error({ModalAnswer::accept()});
+    dlgtest::clickOn(&dialog, "pushButton");
+    ASSERT_TRUE(error.finish()) << error.report().toStdString();
+    EXPECT_EQ(error.records().at(0).messageType, MessageFBox::Error);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(journalRecords(drive.chip()), before);
+}

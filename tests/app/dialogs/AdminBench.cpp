@@ -122,8 +122,8 @@ apptest::EmulatedDrive& AdminBench::addSlave(const std::string& serial, SlaveKin
         slave.device->signOut();
     }
     if (kind == SlaveKind::Blocked) {
-        // Wrong passwords until the user has no attempt left.
-        for (int i = 0; i < 12; ++i) {
+        // Wrong passwords until the user has no attempt left in the session.
+        for (int i = 0; i < 12 && slave.device->getAccountInfoById(1).attempts[0] != 0; ++i) {
             Bytes wrong = bytesOf(QStringLiteral("Wrong%1").arg(i));
             try {
                 slave.device->signIn(1, wrong);

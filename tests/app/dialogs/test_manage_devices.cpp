@@ -16,6 +16,7 @@
 
 #include "AdminBench.h"
 #include "apptestsupport/ModalAnswerer.h"
+#include "core/global_libstolvex_helper.h"
 #include "core/sx_parsers.h"
 #include "dialogs/factory_reset_dialog.h"
 #include "stolvex/Device.h"
@@ -38,10 +39,21 @@ constexpr int kReboot = 0x30;
 
 QPushButton* execButton(QDialog& d) { return d.findChild<QPushButton*>(QStringLiteral("exec_btn")); }
 
-void waitRows(TestDialog& dialog, int rows)
+// QTest's QTRY macros do not fail a gtest test, hence this wait.
+bool waitUntil(const std::function<bool()>& condition, int ms = 5000)
 {
-    QTRY_COMPARE_WITH_TIMEOUT(dialog.rowCount(), rows, 5000);
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
 }
+
+#define waitRows(dialog, rows)                                                                                    \
+    ASSERT_TRUE(waitUntil([&]() { return (dialog).rowCount() == (rows); })) << "rows: " << (dialog).rowCount()
 
 bool hasCode(apptest::EmulatedDrive& drive, int code)
 {
@@ -404,8 +416,15 @@ TEST(ManageDevicesDialog, UnlockAsksSetsThePasswordThenUnblocksAndRefreshesTheRo
     EXPECT_EQ(dialog.passwordCalls, 1);
     EXPECT_TRUE(slave.codes().empty());
 
-    dialog.passwordChanger = [](const std::shared_ptr<Device>&, const std::shared_ptr<Device>&) {
-        return int(QDialog::Accepted);
+    // As the password dialog does: the user's new password, set with the
+    // master's keys.
+    dialog.passwordChanger = [](const std::shared_ptr<Device>& m, const std::shared_ptr<Device>& s) {
+        if (!loginAsAdminOnSlave(m, s))
+            return int(QDialog::Rejected);
+        Bytes fresh = {'N', 'e', 'w', 'P', 'a', 's', 's', '2', '0', '2', '6'};
+        const bool changed = s->changePassword(getLastAccountIDFor(s), fresh);
+        s->signOut();
+        return int(changed ? QDialog::Accepted : QDialog::Rejected);
     };
     {
         ModalAnswerer run({ModalAnswer::accept(), ModalAnswer::accept()});
@@ -413,7 +432,7 @@ TEST(ManageDevicesDialog, UnlockAsksSetsThePasswordThenUnblocksAndRefreshesTheRo
         ASSERT_TRUE(run.finish()) << run.report().toStdString();
         EXPECT_EQ(run.records().at(1).className, QStringLiteral("MessageDialog"));
     }
-    QTRY_COMPARE_WITH_TIMEOUT(dialog.statusAt(0), 1, 5000);
+    ASSERT_TRUE(waitUntil([&]() { return dialog.statusAt(0) == 1; })) << dialog.statusAt(0);
     EXPECT_FALSE(slave.chip().sessionAccount().has_value());
     EXPECT_EQ(dialog.commands()->currentText(), Text4CommandList[ListCommand::ExportEventLogs]);
     ModalAnswerer close({ModalAnswer::reject()});
@@ -439,7 +458,7 @@ TEST(ManageDevicesDialog, FactoryResetOfTheSlaveThroughItsDialog)
     ASSERT_TRUE(success);
     ASSERT_TRUE(success->finish()) << success->report().toStdString();
     EXPECT_EQ(slave.chip().state().accounts.size(), 1u);
-    QTRY_COMPARE_WITH_TIMEOUT(dialog.statusAt(0), 0, 5000);
+    ASSERT_TRUE(waitUntil([&]() { return dialog.statusAt(0) == 0; })) << dialog.statusAt(0);
     EXPECT_EQ(bench.master.chip().state().accounts.size() > 1, true);
     ModalAnswerer close({ModalAnswer::reject()});
     dialog.done(QDialog::Rejected);
@@ -621,6 +640,34 @@ TEST(ManageDevicesDialog, ApplyWithoutASlaveTellsAndSendsNothing)
     EXPECT_EQ(told.records().at(0).messageType, 4);
     EXPECT_TRUE(log.contains(QStringLiteral("Couldn't get device for initialization")));
     EXPECT_TRUE(bench.master.drive().codes().empty());
+    ModalAnswerer close({ModalAnswer::reject()});
+    dialog.done(QDialog::Rejected);
+}
+
+TEST(ManageDevicesDialog, ADriveThatDoesNotAnswerIsAskedAgainAndHoldsBackNoOtherRow)
+{
+    AdminBench bench;
+    apptest::EmulatedDrive& silent = bench.addSlave("STX10002", SlaveKind::Owned, false);
+    apptest::EmulatedDrive& owned = bench.addSlave("STX10003", SlaveKind::Owned);
+    silent.script([](const Bytes&) -> std::optional<Bytes> { return apptest::statusWord(0x6F00); });
+    bench.attach(silent);
+    TestDialog dialog;
+    dialog.show();
+    waitRows(dialog, 1);
+    EXPECT_EQ(dialog.serialAt(0), QStringLiteral("STX10003"));
+
+    // It answers again: listed at the next poll, in its place.
+    silent.script({});
+    waitRows(dialog, 2);
+    EXPECT_EQ(dialog.serialAt(0), QStringLiteral("STX10002"));
+
+    // A removal shows although the drive being added fails to answer.
+    apptest::EmulatedDrive& failing = bench.addSlave("STX10001A", SlaveKind::Fresh, false);
+    failing.pullOut();
+    bench.attach(failing);
+    bench.detach(owned);
+    waitRows(dialog, 1);
+    EXPECT_EQ(dialog.serialAt(0), QStringLiteral("STX10002"));
     ModalAnswerer close({ModalAnswer::reject()});
     dialog.done(QDialog::Rejected);
 }

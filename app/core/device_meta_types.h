@@ -1,7 +1,8 @@
 #pragma once
 // Registers the device records that travel through queued signals:
 // "DeviceLUNStatus", "std::vector<uint8_t>" and "AccountParameters".
-// Safe to call any number of times, from any thread.
+// Safe to call any number of times, from any thread; also runs by itself
+// when the application object is built.
 
 #include <cstdint>
 #include <vector>

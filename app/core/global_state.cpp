@@ -444,6 +444,22 @@ bool app_global_state::PD_disconnectSecuredPartitons()
     return done;
 }
 
+void app_global_state::connectSecuredPartition()
+{
+    uint32_t id = 255;
+    if (!firstUserAccount(id))
+        return;
+    if (!m_openDialog) {
+        SX_LOG(SX_LOG_ERROR, "No secured-partition connection dialog is registered");
+        return;
+    }
+    if (!m_openDialog(id))
+        return;
+    MessageFBox box(tr("Secured partition connected successfuly"), nullptr, MessageFBox::Success);
+    box.exec();
+    slot_on_connectedToken();
+}
+
 bool app_global_state::disconnectSecuredPartition()
 {
     if (PD_IsSPMounted(false) && !umount_question_dialog())

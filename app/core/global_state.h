@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +71,14 @@ public:
     bool disconectLUNsBy(const std::shared_ptr<Device> &device, uint32_t accountId);
     bool PD_connectSecuredPartitions();
     bool PD_disconnectSecuredPartitons();
+    // The user's connection with a password: opens the connection dialog for
+    // the first user account and, when it was accepted, reports success and
+    // sets PartitionConnected.
+    void connectSecuredPartition();
+    // The connection dialog lives above this library: the dialogs register
+    // how to run it modally for an account id (true when accepted).
+    using SecuredPartitionDialogOpener = std::function<bool(uint32_t accountId)>;
+    void setSecuredPartitionDialogOpener(SecuredPartitionDialogOpener opener) { m_openDialog = std::move(opener); }
     bool disconnectSecuredPartition();
     // The forced-unmount confirmation; true when confirmed.
     bool umount_question_dialog();
@@ -97,4 +106,5 @@ private:
     std::unique_ptr<std::vector<UserInformation>> m_userInformation;
     application_status m_status = NoDevice;
     std::string m_applicationPath;
+    SecuredPartitionDialogOpener m_openDialog;
 };

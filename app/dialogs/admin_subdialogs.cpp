@@ -1,42 +1,29 @@
 #include "dialogs/admin_subdialogs.h"
 
-#include <QCoreApplication>
-#include <QDialog>
-
-#include "stolvex/Logger.h"
-#include "ui/MessageFBox.h"
+#include "dialogs/change_pwd_dialog.h"
+#include "init/admin_template_editor.h"
+#include "init/init_stick_by_template_dialog.h"
 
 namespace AdminSubdialogs {
 
-namespace {
-
-// Until the dialog is part of the program the command says so and ends
-// rejected, so nothing is sent to either device.
-int unavailable(const char* what, QWidget* parent)
+int editTemplate(const std::shared_ptr<Device>& device, QWidget* parent)
 {
-    SX_LOG(SX_LOG_WARNING, "%s is not available", what);
-    MessageFBox box(QCoreApplication::translate("ManageDevicesDialog", "This operation is not available"), parent,
-                    MessageFBox::Warning);
-    box.exec();
-    return QDialog::Rejected;
+    EditTemplateDialog dialog(device, parent);
+    return dialog.exec();
 }
 
-} // namespace
-
-int editTemplate(const std::shared_ptr<Device>&, QWidget* parent)
+int initializeByTemplate(const std::shared_ptr<Device>& master, const std::shared_ptr<Device>& slave,
+                         const AdminTemplate& tmpl, QWidget* parent)
 {
-    return unavailable("The template editor", parent);
+    InitStickByTemplateDialog dialog(master, slave, tmpl, parent);
+    return dialog.exec();
 }
 
-int initializeByTemplate(const std::shared_ptr<Device>&, const std::shared_ptr<Device>&, const AdminTemplate&,
-                         QWidget* parent)
+int changeSlaveUserPassword(const std::shared_ptr<Device>& master, const std::shared_ptr<Device>& slave,
+                            QWidget* parent)
 {
-    return unavailable("The initialization by template", parent);
-}
-
-int changeSlaveUserPassword(const std::shared_ptr<Device>&, const std::shared_ptr<Device>&, QWidget* parent)
-{
-    return unavailable("The password change of another device", parent);
+    ChangePwd4OtherDevDialog dialog(master, slave, parent);
+    return dialog.exec();
 }
 
 } // namespace AdminSubdialogs

@@ -31,8 +31,8 @@ void ChangeFactoryResetPassword::init()
 {
     connect(ui->cancle_btn, &QPushButton::clicked, this, &ChangeFactoryResetPassword::reject);
     const std::pair<QToolButton*, QLineEdit*> eyes[] = {{ui->current_pwd_tbtn, ui->current_pwd_le},
-                                                         {ui->new_pwd_tbtn, ui->new_pwd_le},
-                                                         {ui->apprpve_new_pwd_tbtn, ui->approve_new_pwd_le}};
+                                                        {ui->new_pwd_tbtn, ui->new_pwd_le},
+                                                        {ui->apprpve_new_pwd_tbtn, ui->approve_new_pwd_le}};
     for (const auto& eye : eyes)
         dialogs::setUpPasswordField(eye.first, eye.second);
 }

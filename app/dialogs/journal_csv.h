@@ -24,16 +24,14 @@ QByteArray row(const QString& id, const QString& dateTime, const QString& event,
 
 // A row from a journal record (anything with id, dateTime, event, result,
 // nsd and data fields, data a byte sequence).
-template <class Item>
-QByteArray row(const Item& e)
+template <class Item> QByteArray row(const Item& e)
 {
     return row(e.id, e.dateTime, e.event, e.result, e.nsd, reinterpret_cast<const uint8_t*>(std::data(e.data)),
                std::size(e.data));
 }
 
 // Header and every row, in order.
-template <class Items>
-QByteArray document(const Items& items)
+template <class Items> QByteArray document(const Items& items)
 {
     QByteArray out = header();
     for (const auto& e : items)

@@ -46,8 +46,8 @@ QString defaultFolder()
 
 QString pickFolder(QWidget* parent, const QString& current)
 {
-    const QString chosen = QFileDialog::getExistingDirectory(parent, QObject::tr("Select folder"), current,
-                                                             QFileDialog::ShowDirsOnly);
+    const QString chosen =
+        QFileDialog::getExistingDirectory(parent, QObject::tr("Select folder"), current, QFileDialog::ShowDirsOnly);
     return chosen.isEmpty() ? current : chosen;
 }
 

@@ -42,6 +42,10 @@
         <source>Cancel</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The new password and its confirmation don&apos;t match</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ChangePwdDialog</name>
@@ -254,6 +258,109 @@
         <source>Exit</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The device has been reset to factory settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The factory reset password was changed</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>BioDlg</name>
+    <message>
+        <source>Enter the simbol</source>
+        <translation>Enter the symbol</translation>
+    </message>
+    <message>
+        <source>Cancle</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>EditTemplateDialog</name>
+    <message>
+        <source>Cancle</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Complexity and lenght of user password</source>
+        <translation>Complexity and length of user password</translation>
+    </message>
+    <message>
+        <source>Minimum lenght of password</source>
+        <translation>Minimum length of password</translation>
+    </message>
+    <message>
+        <source>Digitals (0-9)</source>
+        <translation>Digits (0-9)</translation>
+    </message>
+    <message>
+        <source>Auto disconnect secured partition after absence activity </source>
+        <translation>Auto disconnect secured partition after absence activity</translation>
+    </message>
+    <message>
+        <source>To work with the device, you will need to install additional components in the operating system, as well as perform settings with the privileges of a privileged account.</source>
+        <translation>To work with the device, you will need to install additional components in the operating system, as well as perform settings with the privileges of a privileged account</translation>
+    </message>
+</context>
+<context>
+    <name>InitStickByTemplateDialog</name>
+    <message>
+        <source> characters</source>
+        <translation> symbols</translation>
+    </message>
+    <message>
+        <source>Failed to chack default password on slave device</source>
+        <translation>Failed to check default password on slave device</translation>
+    </message>
+</context>
+<context>
+    <name>InitStickByTmpDialog</name>
+    <message>
+        <source>Cancle</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>User Password</source>
+        <translation>User password</translation>
+    </message>
+</context>
+<context>
+    <name>InitStickDialog</name>
+    <message>
+        <source>Cancle</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Complexity and lenght of user password</source>
+        <translation>Complexity and length of user password</translation>
+    </message>
+    <message>
+        <source>Minimum lenght of password</source>
+        <translation>Minimum length of password</translation>
+    </message>
+    <message>
+        <source>Digitals (0-9)</source>
+        <translation>Digits (0-9)</translation>
+    </message>
+    <message>
+        <source>Auto disconnect secured partition after absence activity </source>
+        <translation>Auto disconnect secured partition after absence activity</translation>
+    </message>
+    <message>
+        <source>To work with the device, you will need to install additional components in the operating system, as well as perform settings with the privileges of a privileged account.</source>
+        <translation>To work with the device, you will need to install additional components in the operating system, as well as perform settings with the privileges of a privileged account</translation>
+    </message>
+    <message>
+        <source> characters</source>
+        <translation> symbols</translation>
+    </message>
+    <message>
+        <source>Undefined error where executing reboot command on device</source>
+        <translation>Undefined error were executing reboot command on device</translation>
+    </message>
 </context>
 <context>
     <name>IntegrityCtrlDialog</name>
@@ -308,6 +415,10 @@
         <source>Cancle</source>
         <translation>Cancel</translation>
     </message>
+    <message>
+        <source>Journal wasn&apos;t erased</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>JournalExportDialog</name>
@@ -330,6 +441,52 @@
     <message>
         <source>Cancel</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>Information about stick Transl Error</source>
+        <translation>Information about device</translation>
+    </message>
+    <message>
+        <source>Stick status</source>
+        <translation>Device status</translation>
+    </message>
+    <message>
+        <source>Managment application</source>
+        <translation>Management application</translation>
+    </message>
+    <message>
+        <source>Multichanel telephone</source>
+        <translation>Multichannel telephone</translation>
+    </message>
+    <message>
+        <source>Journal</source>
+        <translation>Event log</translation>
+    </message>
+    <message>
+        <source>Successful</source>
+        <translation>Success</translation>
+    </message>
+    <message>
+        <source>Password changed successfuly</source>
+        <translation>Password changed successfully</translation>
+    </message>
+    <message>
+        <source>Firstly the admin password must be changed!</source>
+        <translation>Firstly the admin password must be changed</translation>
+    </message>
+</context>
+<context>
+    <name>ManageDevicesDialog</name>
+    <message>
+        <source>Applay</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>The template has been written successfully</source>
+        <translation>The template has been saved successfully</translation>
     </message>
 </context>
 <context>
@@ -383,6 +540,14 @@
         <source> symbols</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Select folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The journal could not be exported to the folder %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>SearchTextPicker</name>
@@ -426,63 +591,45 @@
     </message>
 </context>
 <context>
-    <name>MainWindow</name>
+    <name>app_global_state</name>
     <message>
-        <source>Information about stick Transl Error</source>
-        <translation>Information about device</translation>
+        <source>Unfound registred users</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Stick status</source>
-        <translation>Device status</translation>
+        <source>You must to mount the secured partitoin of admin device for get access to this mode</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Managment application</source>
-        <translation>Management application</translation>
+        <source>Error where Unlocking secured partition: %1</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Multichanel telephone</source>
-        <translation>Multichannel telephone</translation>
+        <source>Undefined error where Unlocking secured partition</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Journal</source>
-        <translation>Event log</translation>
+        <source>Nothing for connection</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Successful</source>
-        <translation>Success</translation>
+        <source>Nothing for disconention</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Password changed successfuly</source>
-        <translation>Password changed successfully</translation>
+        <source>Error where Locking secured partition: %1</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Firstly the admin password must be changed!</source>
-        <translation>Firstly the admin password must be changed</translation>
-    </message>
-</context>
-<context>
-    <name>ManageDevicesDialog</name>
-    <message>
-        <source>Applay</source>
-        <translation>Apply</translation>
-    </message>
-    <message>
-        <source>The template has been written successfully</source>
-        <translation>The template has been saved successfully</translation>
+        <source>Undefined error where Locking secured partition</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
-    <name>InitStickDialog</name>
+    <name>dialogs</name>
     <message>
-        <source>Undefined error where executing reboot command on device</source>
-        <translation>Undefined error were executing reboot command on device</translation>
-    </message>
-</context>
-<context>
-    <name>InitStickByTemplateDialog</name>
-    <message>
-        <source>Failed to chack default password on slave device</source>
-        <translation>Failed to check default password on slave device</translation>
+        <source>The device is not connected</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 </TS>

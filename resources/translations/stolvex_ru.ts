@@ -42,6 +42,10 @@
         <source>Cancel</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The new password and its confirmation don&apos;t match</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ChangePwdDialog</name>
@@ -254,6 +258,14 @@
         <source>Exit</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The device has been reset to factory settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The factory reset password was changed</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>IntegrityCtrlDialog</name>
@@ -306,6 +318,10 @@
     </message>
     <message>
         <source>Cancle</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Journal wasn&apos;t erased</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -383,6 +399,22 @@
         <source> symbols</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Select folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The journal could not be exported to the folder %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open application</source>
+        <translation>Открыть приложение</translation>
+    </message>
+    <message>
+        <source>Close application</source>
+        <translation>Закрыть приложение</translation>
+    </message>
 </context>
 <context>
     <name>SearchTextPicker</name>
@@ -423,6 +455,59 @@
     <message>
         <source>Cancle</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>app_global_state</name>
+    <message>
+        <source>Unfound registred users</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You must to mount the secured partitoin of admin device for get access to this mode</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error where Unlocking secured partition: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Undefined error where Unlocking secured partition</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing for connection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing for disconention</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error where Locking secured partition: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Undefined error where Locking secured partition</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>dialogs</name>
+    <message>
+        <source>The device is not connected</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>GB</source>
+        <translation>Гб</translation>
+    </message>
+    <message>
+        <source>MB</source>
+        <translation>Мб</translation>
     </message>
 </context>
 </TS>

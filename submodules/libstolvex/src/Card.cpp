@@ -40,6 +40,13 @@ void Card::disconnect(bool unpower)
     m_connected = false;
 }
 
+void Card::reconnect()
+{
+    DWORD activeProtocol = 0;
+    check(SCardReconnect(m_handle, SCARD_SHARE_SHARED, SCARD_PROTOCOL_T1, SCARD_LEAVE_CARD, &activeProtocol));
+    m_inTransaction = false;
+}
+
 void Card::beginTransaction()
 {
     check(SCardBeginTransaction(m_handle));

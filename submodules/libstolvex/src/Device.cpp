@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "stolvex/ByteOrder.h"
+#include "stolvex/CardException.h"
 #include "stolvex/ChecksumApplet.h"
 #include "stolvex/ConfigurationApplet.h"
 #include "stolvex/Logger.h"
@@ -14,8 +15,16 @@ Device::TransactionGuard::TransactionGuard(Device &d) : m_device(d)
         throw std::runtime_error("Card object is not available");
     // Nested operations (signOut inside the destructor, for instance) share
     // the outermost operation's transaction.
-    if (d.m_transactionDepth == 0 && d.transmitBy == BaseApplet::CCID)
-        d.applet->beginTransaction();
+    if (d.m_transactionDepth == 0 && d.transmitBy == BaseApplet::CCID) {
+        try {
+            d.applet->beginTransaction();
+        } catch (const CardException &e) {
+            // A reset by another client or a removal ends the chip's session.
+            if (CardException::isCardReset(e.code) || CardException::isCardRemoved(e.code))
+                d.forgetSession();
+            throw;
+        }
+    }
     ++d.m_transactionDepth;
 }
 

@@ -1,5 +1,6 @@
 #include "stolvex/PcscTransport.h"
 
+#include "stolvex/CardException.h"
 #include "stolvex/SecureBuffer.h"
 
 #include <cstring>
@@ -33,7 +34,12 @@ bool PcscTransport::exchange(const std::vector<uint8_t>& command, std::vector<ui
     stolvex::WipeGuard wipeAnswer(m_answer, sizeof(m_answer));
     memcpy(m_command, command.data(), command.size());
     DWORD received = kAnswerBufferSize;
-    Card::transmit(m_card->handle(), m_command, static_cast<DWORD>(command.size()), m_answer, &received);
+    try {
+        Card::transmit(m_card->handle(), m_command, static_cast<DWORD>(command.size()), m_answer, &received);
+    } catch (const CardException& e) {
+        reconnectAfterReset(e);
+        throw;
+    }
     if (received < 2)
         throw std::runtime_error("PC/SC answer without a status word");
     answer.assign(m_answer, m_answer + received);
@@ -42,7 +48,25 @@ bool PcscTransport::exchange(const std::vector<uint8_t>& command, std::vector<ui
 
 void PcscTransport::beginTransaction()
 {
-    m_card->beginTransaction();
+    try {
+        m_card->beginTransaction();
+    } catch (const CardException& e) {
+        reconnectAfterReset(e);
+        throw;
+    }
+}
+
+void PcscTransport::reconnectAfterReset(const CardException& e)
+{
+    // Without a reconnect the handle answers SCARD_W_RESET_CARD for ever. The
+    // error still reaches the caller: the chip's session went with the reset.
+    if (!CardException::isCardReset(e.code))
+        return;
+    try {
+        m_card->reconnect();
+    } catch (const std::exception&) {
+        // The next command reports what is wrong with the card.
+    }
 }
 
 void PcscTransport::endTransaction()

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "stolvex/ByteOrder.h"
+#include "stolvex/CardException.h"
 #include "stolvex/DeviceUtils.h"
 #include "stolvex/Logger.h"
 #include "stolvex/SecureBuffer.h"
@@ -102,6 +103,12 @@ void StolvexApplet::send(const Bytes &command, Bytes &answer)
     stolvex::WipeGuard wipeRaw(raw, secretAnswer);
     try {
         BaseApplet::send(secure ? wire : command, raw);
+    } catch (const CardException &e) {
+        if (CardException::isCardReset(e.code) || CardException::isCardRemoved(e.code))
+            channelLost("the card was reset or removed");
+        else if (secure)
+            channelLost("no answer to a protected command");
+        throw;
     } catch (...) {
         if (secure)
             channelLost("no answer to a protected command");

@@ -36,7 +36,7 @@ TunnelFileTransport::Settings TunnelFileTransport::probeSettings()
 {
     Settings s;
     s.pollIntervalMs = 10;
-    s.maxPolls = 200; // about two seconds
+    s.maxPolls = 100; // about a second
     s.attempts = 1;
     return s;
 }

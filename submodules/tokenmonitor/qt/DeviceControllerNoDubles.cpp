@@ -141,6 +141,7 @@ void DeviceControllerNoDubles::on_TokenMonitorThreadEvent(TokenMonitorThread::Ev
             CheckSpecificsAndConnectDevice(object);
         }
     } else if (event == TokenMonitorThread::EVENT_REMOVED) {
+        m_arrivalRetries.remove(object.name);
         for (int i = 0; i < m_pending.size(); ++i) {
             if (m_pending.at(i).name == object.name) {
                 m_pending.removeAt(i);
@@ -177,17 +178,47 @@ void DeviceControllerNoDubles::CheckSpecificsAndConnectDevice(const InfoBuilderD
         SX_LOG(SX_LOG_ERROR, "[%s] special checks failed", name.constData());
         return;
     }
-    onConnectToken(checked);
+    if (onConnectToken(checked))
+        m_arrivalRetries.remove(checked.name);
+    else
+        retryArrivalLater(checked);
 }
 
-void DeviceControllerNoDubles::onConnectToken(InfoBuilderDevObj object)
+void DeviceControllerNoDubles::retryArrivalLater(const InfoBuilderDevObj& object)
+{
+    // The monitors report an arrival once: one whose drive is not ready yet
+    // (re-plugged, still powering up) would be lost for good without this.
+    const int tries = ++m_arrivalRetries[object.name];
+    const QByteArray name = object.name.toUtf8();
+    if (tries > kArrivalRetries) {
+        m_arrivalRetries.remove(object.name);
+        SX_LOG(SX_LOG_ERROR, "[%s] The device did not answer; arrival given up", name.constData());
+        return;
+    }
+    SX_LOG(SX_LOG_WARNING, "[%s] The device did not answer; trying again", name.constData());
+    QTimer::singleShot(kArrivalRetryMs, this, [this, object] {
+        if (m_arrivalRetries.contains(object.name)) // not gone meanwhile
+            CheckSpecificsAndConnectDevice(object);
+    });
+}
+
+bool DeviceControllerNoDubles::onConnectToken(InfoBuilderDevObj object)
 {
     const std::string name = object.name.toUtf8().toStdString();
     const std::string serial = object.serial.toUtf8().toStdString();
     SX_LOG(SX_LOG_INFO, "CONNECT [%s]", name.c_str());
     if (object.transport == BaseApplet::MSCD2CCID && !tunnelAnswers(name))
-        return;
-    storeDevice(std::make_shared<Device>(object.transport, name, serial), serial);
+        return false;
+    std::shared_ptr<Device> device;
+    try {
+        device = std::make_shared<Device>(object.transport, name, serial);
+    } catch (const std::exception& e) {
+        // Never out of a slot: the event loop cannot take an exception.
+        SX_LOG(SX_LOG_ERROR, "[%s] Device not created: %s", name.c_str(), e.what());
+        return false;
+    }
+    storeDevice(std::move(device), serial);
+    return true;
 }
 
 bool DeviceControllerNoDubles::tunnelAnswers(const std::string& mountPoint)

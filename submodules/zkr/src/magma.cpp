@@ -135,10 +135,6 @@ uint8_t* magma_pending_key(zkr_engine* e) { return e->key_change; }
 static_assert(offsetof(zkr_engine, dec_keys) == offsetof(zkr_engine, enc_keys) + 128,
               "the two schedules are wiped as one 256-byte area");
 
-}  // namespace
-
-namespace {
-
 // GOST R 34.12-2015 A.2 and GOST R 34.13-2015 A.2.2 (CTR, IV 12345678).
 constexpr uint8_t kTestKey[32] = {0xff, 0xee, 0xdd, 0xcc, 0xbb, 0xaa, 0x99, 0x88, 0x77, 0x66, 0x55,
                                   0x44, 0x33, 0x22, 0x11, 0x00, 0xf0, 0xf1, 0xf2, 0xf3, 0xf4, 0xf5,

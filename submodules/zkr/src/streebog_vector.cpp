@@ -151,14 +151,6 @@ ZKR_VEC_INLINE __m512i round_c(int i) { return _mm512_load_si512(kVec.round_c[i]
 ZKR_VEC_INLINE __m512i load_t(const uint64_t* v) { return transpose(_mm512_loadu_si512(v)); }
 ZKR_VEC_INLINE void store_t(uint64_t* v, __m512i x) { _mm512_storeu_si512(v, transpose(x)); }
 
-}  // namespace
-
-namespace zkr_detail {
-
-}  // namespace
-
-namespace {
-
 // g_N(h, m) = E(K, m) ^ h ^ m with K1 = LPS(h ^ N), all in the transposed
 // layout. The key chain runs one round ahead, so each state round ends by
 // adding the next key inside its sum.

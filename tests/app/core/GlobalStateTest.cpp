@@ -192,10 +192,16 @@ TEST_F(GlobalStateTest, AdministratorOnlyDeviceHasNoUserForPartitionOperations)
     state->getUserAccountID(id, found);
     EXPECT_FALSE(found);
 
-    ModalAnswerer answerer({ModalAnswer::accept(), ModalAnswer::accept(), ModalAnswer::accept()});
+    ModalAnswerer answerer(
+        {ModalAnswer::accept(), ModalAnswer::accept(), ModalAnswer::accept(), ModalAnswer::accept()});
     EXPECT_FALSE(state->PD_connectSecuredPartitions());
     EXPECT_FALSE(state->PD_disconnectSecuredPartitons());
     EXPECT_FALSE(state->PD_unlockByAdmin());
+    bool opened = false;
+    state->setSecuredPartitionDialogOpener([&](uint32_t) { return opened = true; });
+    state->connectSecuredPartition();
+    state->setSecuredPartitionDialogOpener({});
+    EXPECT_FALSE(opened);
     ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
     for (const apptest::ModalRecord &r : answerer.records()) {
         EXPECT_EQ(r.messageType, 4);
@@ -380,6 +386,32 @@ TEST_F(GlobalStateTest, BlockedUserAndUnlockByAdministrator)
     ASSERT_EQ(written.size(), 112u);
     EXPECT_EQ(written[96], written[97]);
     EXPECT_EQ(written[97], 5);
+}
+
+TEST_F(GlobalStateTest, ConnectionDialogOpensForTheFirstUserAccount)
+{
+    EmulatedDrive drive;
+    drive.initializeWithUser();
+    attach(drive);
+    std::vector<uint32_t> opened;
+    bool accept = false;
+    state->setSecuredPartitionDialogOpener([&](uint32_t id) {
+        opened.push_back(id);
+        return accept;
+    });
+    QSignalSpy changed(state, &app_global_state::sig_app_status_changed);
+    state->connectSecuredPartition(); // refused: nothing follows
+    EXPECT_EQ(changed.count(), 0);
+    accept = true;
+    ModalAnswerer answerer({ModalAnswer::accept()});
+    state->connectSecuredPartition();
+    ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
+    state->setSecuredPartitionDialogOpener({});
+    EXPECT_EQ(opened, (std::vector<uint32_t>{1, 1}));
+    EXPECT_EQ(answerer.records().at(0).messageType, 2);
+    EXPECT_TRUE(answerer.records().at(0).text.contains(QStringLiteral("Secured partition connected successfuly")));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(state->getStatus(), PartitionConnected);
 }
 
 TEST_F(GlobalStateTest, GuestModeSignsOutAndRereads)

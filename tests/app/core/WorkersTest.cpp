@@ -17,6 +17,7 @@
 #include "core/factoryreset.h"
 #include "core/geteventlog.h"
 #include "stolvex/StolvexAppletException.h"
+#include "ui/TextTables.h"
 
 using apptest::Bytes;
 using apptest::EmulatedDrive;
@@ -151,7 +152,11 @@ TEST_F(ConnectWorkerTest, DeviceErrorsEndInTheirTexts)
             return apptest::statusWord(0x6761);
         return std::nullopt;
     });
-    EXPECT_EQ(connectError(secret(EmulatedDrive::kUserPassword)), appletText(0x6761));
+    const QString refused = connectError(secret(EmulatedDrive::kUserPassword));
+    EXPECT_EQ(refused, appletText(0x6761));
+    if (!ui_text::systemLanguageIsRussian()) {
+        EXPECT_EQ(refused.toStdString(), "You must first disconnect the disk");
+    }
     EXPECT_EQ(drive.chip().lunState(1), 1u);
 
     // The drive goes away between the sign-in and the connection.
@@ -170,6 +175,24 @@ TEST_F(ConnectWorkerTest, DeviceErrorsEndInTheirTexts)
     const QString text = run.waitError();
     EXPECT_FALSE(text.isEmpty());
     EXPECT_NE(text, appletText(0x6761));
+}
+
+TEST_F(ConnectWorkerTest, ClosingTheDialogWaitsForTheRunningConnection)
+{
+    drive.script([](const Bytes &c) -> std::optional<Bytes> {
+        if (apptest::mainCode(c) == kDiskConnection)
+            QThread::msleep(300);
+        return std::nullopt;
+    });
+    {
+        QObject dialog;
+        auto *worker =
+            new DeviceWorker_ConnectSecuredPartition(drive.device, 1, secret(EmulatedDrive::kUserPassword), false, &dialog);
+        worker->start();
+        QTest::qWait(50);
+        EXPECT_TRUE(worker->isRunning());
+    } // the dialog and its worker go while the connection runs
+    EXPECT_EQ(drive.chip().lunState(1), 3u);
 }
 
 TEST(FactoryResetWorker, ResetsWithTheFactoryResetPassword)
@@ -242,6 +265,44 @@ TEST(GetEventLogWorker, OneWorkerReadsAgainAndAgain)
     drive.pullOut();
     WorkerRun<DeviceWorker_GetEventLog> run(&worker, &DeviceWorker_GetEventLog::commandExecuted);
     EXPECT_TRUE(run.waitError().startsWith(QStringLiteral("Error where read event log: ")));
+}
+
+} // namespace
+
+namespace {
+
+TEST(WorkerLogs, PasswordsNeverReachTheLog)
+{
+    EmulatedDrive drive;
+    drive.initializeWithUser();
+    const std::string password = "Zq8secretXY";
+    testing::internal::CaptureStdout();
+    {
+        auto *check = new DeviceWorker_CheckAdminPassword(drive.device, secret(password));
+        WorkerRun<DeviceWorker_CheckAdminPassword> run(check, &DeviceWorker_CheckAdminPassword::passwordChecked);
+        run.waitError();
+    }
+    {
+        DeviceWorker_ConnectSecuredPartition connect(drive.device, 1, secret(password), true);
+        WorkerRun<DeviceWorker_ConnectSecuredPartition> run(&connect,
+                                                            &DeviceWorker_ConnectSecuredPartition::securedPartitionExecuted);
+        run.waitError();
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("DeviceWorker_ConnectSecuredPartition(id: 1 ronly: yes)"), std::string::npos);
+    EXPECT_EQ(out.find(password), std::string::npos);
+    const QByteArray hex = QByteArray::fromStdString(password).toHex(' ').toUpper();
+    EXPECT_EQ(out.find(hex.toStdString()), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DeviceMetaTypes, RegisteredWithTheApplicationObject)
+{
+    for (const char *name : {"DeviceLUNStatus", "std::vector<uint8_t>", "AccountParameters"})
+        EXPECT_NE(QMetaType::type(name), static_cast<int>(QMetaType::UnknownType)) << name;
 }
 
 } // namespace

@@ -39,24 +39,6 @@ MountPoint::DeviceDetails volume(const std::string& serial, const QString& path,
 
 } // namespace
 
-FollowPrimary::FollowPrimary()
-{
-    DeviceControllerNoDubles* controller = DeviceControllerNoDubles::instance();
-    app_global_state* state = app_global_state::instance();
-    m_chosen = QObject::connect(controller, &DeviceControllerNoDubles::sig_currDevChoised, state,
-                                &app_global_state::slot_on_choisedToken);
-    m_gone = QObject::connect(controller, &DeviceControllerNoDubles::sig_currDevDisconnected, state,
-                              &app_global_state::slot_on_disconnectedToken);
-}
-
-FollowPrimary::~FollowPrimary()
-{
-    QObject::disconnect(m_chosen);
-    QObject::disconnect(m_gone);
-    app_global_state::instance()->clear_current_device_information();
-    app_global_state::instance()->clear_current_user_information();
-}
-
 bool russian() { return QLocale::system().language() == QLocale::Russian; }
 
 AdminBench::AdminBench(bool volumes)

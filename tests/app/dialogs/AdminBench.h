@@ -28,20 +28,6 @@ enum class SlaveKind {
     Foreign, // initialized with a user, administrator password not the master's
 };
 
-// The application state follows the controller's primary device, as the
-// program wires it, while this exists.
-class FollowPrimary {
-public:
-    FollowPrimary();
-    ~FollowPrimary();
-    FollowPrimary(const FollowPrimary&) = delete;
-    FollowPrimary& operator=(const FollowPrimary&) = delete;
-
-private:
-    QMetaObject::Connection m_chosen;
-    QMetaObject::Connection m_gone;
-};
-
 class AdminBench {
 public:
     // volumes: register the master's secured partition and open volume.
@@ -60,7 +46,7 @@ public:
     // Every file below a folder, relative paths.
     static QStringList filesBelow(const QString& folder);
 
-    FollowPrimary follow;
+    dlgtest::FollowPrimaryDevice follow;
     dlgtest::PrimaryDrive master;
     QTemporaryDir securedDir;
     QTemporaryDir openDir;

@@ -79,6 +79,14 @@ void typeInto(QWidget* window, const char* objectName, const QString& value)
     }
 }
 
+void submitPasswordChange(QWidget* window, const QString& current, const QString& fresh, const QString& confirmation)
+{
+    typeInto(window, "current_pwd_le", current);
+    typeInto(window, "new_pwd_le", fresh);
+    typeInto(window, "approve_new_pwd_le", confirmation);
+    clickOn(window, "change_btn");
+}
+
 void clickOn(QWidget* window, const char* objectName)
 {
     auto* button = window->findChild<QAbstractButton*>(QString::fromLatin1(objectName));

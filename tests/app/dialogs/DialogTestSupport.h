@@ -28,8 +28,7 @@ using apptest::Bytes;
 
 // Runs fn once on the first active modal widget that is a T, as soon as it
 // shows (polled on the event loop; gives up after timeoutMs).
-template <class T>
-void whenModal(std::function<void(T*)> fn, int timeoutMs = 10000)
+template <class T> void whenModal(std::function<void(T*)> fn, int timeoutMs = 10000)
 {
     auto* timer = new QTimer(qApp);
     auto left = std::make_shared<int>(timeoutMs / 5);
@@ -66,6 +65,9 @@ LateAnswerer answerBoxesWhenShown(QList<apptest::ModalAnswer> answers);
 // Types into a line edit of a window as a user would (the input filter sees
 // every character).
 void typeInto(QWidget* window, const char* objectName, const QString& text);
+// Types the three fields of a password change (current_pwd_le, new_pwd_le,
+// approve_new_pwd_le) and presses change_btn.
+void submitPasswordChange(QWidget* window, const QString& current, const QString& fresh, const QString& confirmation);
 // Clicks a button of a window by object name.
 void clickOn(QWidget* window, const char* objectName);
 

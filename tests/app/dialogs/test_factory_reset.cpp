@@ -23,12 +23,23 @@
 using apptest::ModalAnswer;
 using apptest::ModalAnswerer;
 using dlgtest::PrimaryDrive;
-using dlgtest::appletText;
-using dlgtest::button;
-using dlgtest::child;
-using dlgtest::field;
-using dlgtest::labelText;
-using dlgtest::waitFinished;
+using namespace dlgtest;
+
+TEST(FactoryResetDialog, WrongPasswordKeepsTheDialogAndTheField)
+{
+    PrimaryDrive drive;
+    FactoryResetDialog dialog;
+    dialog.show();
+    ModalAnswerer answerer({ModalAnswer::accept()});
+    dlgtest::typeInto(&dialog, "lineEdit", QStringLiteral("NotTheOne"));
+    dlgtest::clickOn(&dialog, "ok_btn");
+    ASSERT_TRUE(answerer.finish(10000)) << answerer.report().toStdString();
+    EXPECT_EQ(answerer.records().at(0).messageType, MessageFBox::Error);
+    EXPECT_EQ(answerer.records().at(0).text, appletText(0x6703));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(field(&dialog, "lineEdit")->text(), QStringLiteral("NotTheOne"));
+    EXPECT_GT(drive.chip().state().accounts.size(), 1u);
+}
 
 TEST(FactoryResetDialog, CannotBeLeftWhileTheResetRuns)
 {
@@ -68,10 +79,8 @@ TEST(FactoryResetSelectDialog, LeavingTheResetOrChangingThePasswordEmitsNothing)
     EXPECT_EQ(resets.count(), 0);
 
     dlgtest::whenModal<ChangeFactoryResetPassword>([](ChangeFactoryResetPassword* change) {
-        dlgtest::typeInto(change, "current_pwd_le", PrimaryDrive::kFactoryResetPassword);
-        dlgtest::typeInto(change, "new_pwd_le", QStringLiteral("Reset2026"));
-        dlgtest::typeInto(change, "approve_new_pwd_le", QStringLiteral("Reset2026"));
-        dlgtest::clickOn(change, "change_btn");
+        dlgtest::submitPasswordChange(change, PrimaryDrive::kFactoryResetPassword, QStringLiteral("Reset2026"),
+                                      QStringLiteral("Reset2026"));
     });
     auto boxes = dlgtest::answerBoxesWhenShown({ModalAnswer::accept()});
     dlgtest::clickOn(&select, "change_pwd_btn");
@@ -159,4 +168,59 @@ TEST(ChangeFactoryResetPassword, HostChecksAndDeviceRefusal)
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_TRUE(field(&dialog, "current_pwd_le")->text().isEmpty());
     EXPECT_TRUE(frame->text().isEmpty());
+}
+
+TEST(DeviceRefusals, EveryStatusWordEndsInItsTextAndAUsableDialog)
+{
+    const uint16_t words[] = {0x6700, 0x6702, 0x6704, 0x6708, 0x670B, 0x670F, 0x6710, 0x6721, 0x6761};
+    PrimaryDrive drive;
+    // On a worker thread: the reset of the primary device.
+    FactoryResetDialog reset;
+    reset.show();
+    dlgtest::typeInto(&reset, "lineEdit", PrimaryDrive::kFactoryResetPassword);
+    // Synchronously: the factory-reset password change.
+    ChangeFactoryResetPassword change;
+    change.show();
+    for (uint16_t sw : words) {
+        SCOPED_TRACE(QString::number(sw, 16).toStdString());
+        drive.chip().setNextStatusWord(sw);
+        ModalAnswerer viaWorker({ModalAnswer::accept()});
+        dlgtest::clickOn(&reset, "ok_btn");
+        ASSERT_TRUE(viaWorker.finish(10000)) << viaWorker.report().toStdString();
+        EXPECT_EQ(viaWorker.records().at(0).text, appletText(sw));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !reset.resetRunning(); }, 5000));
+        EXPECT_TRUE(reset.isVisible());
+
+        dlgtest::typeInto(&change, "current_pwd_le", PrimaryDrive::kFactoryResetPassword);
+        dlgtest::typeInto(&change, "new_pwd_le", QStringLiteral("Reset2026"));
+        dlgtest::typeInto(&change, "approve_new_pwd_le", QStringLiteral("Reset2026"));
+        drive.chip().setNextStatusWord(sw);
+        ModalAnswerer direct({ModalAnswer::accept()});
+        dlgtest::clickOn(&change, "change_btn");
+        ASSERT_TRUE(direct.finish()) << direct.report().toStdString();
+        EXPECT_EQ(direct.records().at(0).text, appletText(sw));
+        EXPECT_TRUE(change.isVisible());
+    }
+    EXPECT_GT(drive.chip().state().accounts.size(), 1u);
+}
+
+TEST(FactoryResetDialog, DrivePulledDuringTheResetEndsInAMessage)
+{
+    PrimaryDrive drive;
+    drive.drive().script([](const dlgtest::Bytes&) -> std::optional<dlgtest::Bytes> {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return std::nullopt;
+    });
+    FactoryResetDialog dialog;
+    dialog.show();
+    dlgtest::typeInto(&dialog, "lineEdit", PrimaryDrive::kFactoryResetPassword);
+    ModalAnswerer error({ModalAnswer::accept()});
+    dlgtest::clickOn(&dialog, "ok_btn");
+    drive.remove();
+    ASSERT_TRUE(error.finish(20000)) << error.report().toStdString();
+    EXPECT_EQ(error.records().at(0).messageType, MessageFBox::Error);
+    EXPECT_FALSE(error.records().at(0).text.isEmpty());
+    EXPECT_FALSE(dialog.resetRunning());
+    EXPECT_TRUE(button(&dialog, "exit_btn")->isEnabled());
+    EXPECT_TRUE(dialog.isVisible());
 }

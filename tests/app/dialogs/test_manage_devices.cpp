@@ -18,8 +18,11 @@
 #include "apptestsupport/ModalAnswerer.h"
 #include "core/global_libstolvex_helper.h"
 #include "core/sx_parsers.h"
+#include "dialogs/change_pwd_dialog.h"
 #include "dialogs/factory_reset_dialog.h"
 #include "stolvex/Device.h"
+#include "ui/MessageDialog.h"
+#include "ui/MessageDialogButton.h"
 #include "ui/TextTables.h"
 
 using admintest::AdminBench;
@@ -668,6 +671,40 @@ TEST(ManageDevicesDialog, ADriveThatDoesNotAnswerIsAskedAgainAndHoldsBackNoOther
     bench.detach(owned);
     waitRows(dialog, 1);
     EXPECT_EQ(dialog.serialAt(0), QStringLiteral("STX10002"));
+    ModalAnswerer close({ModalAnswer::reject()});
+    dialog.done(QDialog::Rejected);
+}
+
+TEST(ManageDevicesDialog, UnlockThroughThePasswordDialogOfTheSlave)
+{
+    AdminBench bench;
+    apptest::EmulatedDrive& slave = bench.addSlave("STX10002", SlaveKind::Blocked);
+    ManageDevicesDialog dialog;
+    dialog.show();
+    auto* table = dialog.findChild<QTableView*>(QStringLiteral("tableView"));
+    auto status = [&]() { return table->model()->index(0, 1).data(Qt::UserRole + 1).toInt(); };
+    ASSERT_TRUE(waitUntil([&]() { return table->model()->rowCount() == 1; }));
+    ASSERT_EQ(status(), 2);
+
+    std::unique_ptr<ModalAnswerer> success;
+    dlgtest::whenModal<ChangePwd4OtherDevDialog>([&success](ChangePwd4OtherDevDialog* change) {
+        dlgtest::typeInto(change, "new_pwd_le", QStringLiteral("Slave2026"));
+        dlgtest::typeInto(change, "approve_new_pwd_le", QStringLiteral("Slave2026"));
+        dlgtest::clickOn(change, "change_btn");
+        success.reset(new ModalAnswerer({ModalAnswer::accept()}));
+    });
+    dlgtest::whenModal<MessageDialog>([](MessageDialog* confirm) {
+        for (auto* b : confirm->findChildren<MessageDialogButton*>())
+            if (b->action() == MessageDialogButton::Accept)
+                QTest::mouseClick(b, Qt::LeftButton);
+    });
+    dlgtest::clickOn(&dialog, "exec_btn");
+    ASSERT_TRUE(success);
+    ASSERT_TRUE(success->finish()) << success->report().toStdString();
+    ASSERT_TRUE(waitUntil([&]() { return status() == 1; })) << status();
+    Bytes fresh = {'S', 'l', 'a', 'v', 'e', '2', '0', '2', '6'};
+    EXPECT_TRUE(slave.device->signIn(1, fresh));
+    slave.device->signOut();
     ModalAnswerer close({ModalAnswer::reject()});
     dialog.done(QDialog::Rejected);
 }

@@ -1,7 +1,9 @@
 // Every embedded path that the tables and the forms name must exist and load.
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
 #include <QImage>
 #include <QSvgRenderer>
 #include <QTextStream>
@@ -76,6 +78,26 @@ TEST(Resources, FormImagesAndIconPackExist)
     EXPECT_GT(qAlpha(ok.pixel(4, 15)), 200);
 }
 
+TEST(Resources, EveryPathTheProgramNamesIsEmbedded)
+{
+    // Forms, style sheets and code of the whole program, as they stand.
+    const QRegularExpression ref(QStringLiteral(R"(:/{1,2}[A-Za-z0-9_./-]+\.(png|svg|qm))"));
+    QDirIterator files(QStringLiteral(STOLVEX_SOURCE_DIR "/app"), {"*.ui", "*.cpp", "*.h"}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    int seen = 0;
+    while (files.hasNext()) {
+        QFile f(files.next());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
+        const QString text = QString::fromUtf8(f.readAll());
+        for (auto m = ref.globalMatch(text); m.hasNext();) {
+            const QString path = m.next().captured(0);
+            ++seen;
+            EXPECT_TRUE(QFile::exists(path)) << path.toStdString() << " named in " << f.fileName().toStdString();
+        }
+    }
+    EXPECT_GT(seen, 40);
+}
+
 TEST(Resources, EveryTranslationLoads)
 {
     for (int k = 0; k <= 7; ++k) {
@@ -103,8 +125,7 @@ TEST(Resources, EveryTranslationLoads)
         {"JournalEraseDialog", "Cancle", "Cancel"},
         {"JournalExportDialog", "Export of journal", "Export of event log"},
         {"ShowTokenInfoDialog", "Просмотр носителя", "Show Token Info"},
-        {"MainWindow", "Journal", "Event log"},
-        {"MainWindow", "Successful", "Success"},
+        {"FactoryResetDialog", "Yes, I'm Shure", "Yes, I'm Sure"},
     };
     for (const Correction& c : corrections)
         EXPECT_EQ(en.translate(c.context, c.source).toStdString(), std::string(c.english)) << c.context;

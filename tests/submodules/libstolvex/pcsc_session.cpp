@@ -345,6 +345,37 @@ TEST_P(SessionOverStack, CorruptedMacBareAnswersAndReplay)
     EXPECT_EQ(1u, device().getAccountIds().size());
 }
 
+// Another client resets the card: the operation under way reports it, the
+// session and channel are gone on the host as on the chip, and the Device
+// works again (reconnected) for the next sign-in.
+TEST_P(SessionOverStack, CardResetByAnotherClientEndsOnlyTheSession)
+{
+    if (GetParam() != Route::Pcsc)
+        GTEST_SKIP() << "a PC/SC card reset";
+    ASSERT_TRUE(signIn(0, kFactoryAdmin));
+    {
+        SCARDCONTEXT context = 0;
+        ASSERT_EQ(SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &context), SCARD_S_SUCCESS);
+        SCARDHANDLE other = 0;
+        DWORD protocol = 0;
+        ASSERT_EQ(SCardConnect(context, m_name.c_str(), SCARD_SHARE_SHARED, SCARD_PROTOCOL_T1, &other, &protocol),
+                  SCARD_S_SUCCESS);
+        EXPECT_EQ(SCardDisconnect(other, SCARD_RESET_CARD), SCARD_S_SUCCESS);
+        SCardReleaseContext(context);
+    }
+    try {
+        device().getAccountIds();
+        FAIL() << "the reset went unnoticed";
+    } catch (const CardException &e) {
+        EXPECT_TRUE(CardException::isCardReset(e.code)) << e.what();
+    }
+    EXPECT_FALSE(device().currentSessionIsAuthenticated());
+    EXPECT_FALSE(device().secureChannelIsOpened());
+    ASSERT_TRUE(signIn(0, kFactoryAdmin));
+    EXPECT_EQ(device().getAccountIds(), std::vector<uint32_t>{0});
+    EXPECT_TRUE(device().signOut());
+}
+
 INSTANTIATE_TEST_SUITE_P(Routes, SessionOverStack, ::testing::Values(Route::Pcsc, Route::Tunnel), routeName);
 
 } // namespace

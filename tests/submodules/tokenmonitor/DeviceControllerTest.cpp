@@ -123,6 +123,23 @@ TEST_F(ControllerTest, SilentVolumeIsGivenUpWithinSeconds)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_EQ(controller.getDeviceBySerialNumber("STX10009"), nullptr);
     EXPECT_EQ(chosen.count(), 0);
+    // Its departure ends the retries: nothing is probed any more.
+    volumeEvent(TokenMonitorThread::EVENT_REMOVED, QString::fromStdString(volume.path()), "STX10009");
+    QTest::qWait(2 * DeviceControllerNoDubles::kArrivalRetryMs);
+    EXPECT_EQ(chosen.count(), 0);
+}
+
+// An arrival whose drive answers only a moment later (re-plugged, still
+// starting) is tried again and then reported.
+TEST_F(ControllerTest, ArrivalBeforeTheDriveAnswersIsRetried)
+{
+    EmulatedVolume drive("STX10002");
+    ASSERT_TRUE(drive.volume.valid() && drive.volume.createTunnelFile());
+    volumeEvent(TokenMonitorThread::EVENT_CONNECTED, drive.path(), "STX10002");
+    EXPECT_EQ(chosen.count(), 0);
+    ASSERT_TRUE(drive.start());
+    EXPECT_TRUE(waitFor([&] { return chosen.count() == 1; }, 20000));
+    EXPECT_NE(controller.getDeviceBySerialNumber("STX10002"), nullptr);
 }
 
 TEST_F(ControllerTest, ReaderWithoutAnySerialNumberIsRefused)

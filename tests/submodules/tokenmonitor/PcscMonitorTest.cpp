@@ -140,6 +140,20 @@ TEST_F(PcscTest, CardInsertedAndRemovedIsReportedWithinTwoPolls)
     EXPECT_TRUE(waitFor([&] { return monitor.count("added ") == 2; }, kTwoPollsMs));
 }
 
+// A card pulled and put back between two passes leaves the slot full at
+// every pass; the reader's event counter shows it: removed, then added.
+TEST_F(PcscTest, QuickReplugIsReportedAsRemovedThenAdded)
+{
+    ReaderMonitor monitor;
+    auto card = cardIn(withSerial, "STX10001");
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(waitFor([&] { return monitor.saw("added " + reader(withSerial)); }, kTwoPollsMs));
+    ASSERT_TRUE(card->control("remove"));
+    ASSERT_TRUE(card->control("insert"));
+    EXPECT_TRUE(waitFor([&] { return monitor.saw("removed " + reader(withSerial)); }, kTwoPollsMs));
+    EXPECT_TRUE(waitFor([&] { return monitor.count("added " + reader(withSerial)) == 2; }, 2 * kTwoPollsMs));
+}
+
 TEST_F(PcscTest, ForeignReaderIsIgnoredAndAConnectedDriveIsNotDroppedByANewOne)
 {
     auto foreignCard = cardIn(foreign, "STX19999");

@@ -14,6 +14,9 @@ public:
 
     void connect();                    // shared mode, T=1
     void disconnect(bool unpower);     // only when connected
+    // After another client reset the card (SCARD_W_RESET_CARD): a new
+    // handle state without powering the card down; no transaction is held.
+    void reconnect();
     void beginTransaction();
     void endTransaction();             // only when in a transaction; leaves the card
 

@@ -26,6 +26,9 @@ public:
     Card* card() noexcept override { return m_card.get(); }
 
 private:
+    // On SCARD_W_RESET_CARD: reconnects, so that the next command can work.
+    void reconnectAfterReset(const class CardException& e);
+
     std::unique_ptr<Card> m_card;
     unsigned char m_command[kCommandBufferSize];
     unsigned char m_answer[kAnswerBufferSize];

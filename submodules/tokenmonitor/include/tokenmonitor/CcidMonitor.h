@@ -49,6 +49,9 @@ private:
     void checkKnownReader(long context, const std::string& name);
     // The reader answers its state at once and has no card.
     static bool slotIsEmpty(long context, const std::string& name);
+    // The reader's state word (SCARD_STATE_* flags; the upper 16 bits count
+    // its card events), or 0 when it cannot be read.
+    static unsigned long readerState(long context, const std::string& name);
     void markSeen(const std::vector<std::string>& names, size_t from);
 
     int _reader_appeared(const std::string& reader_name);
@@ -62,6 +65,9 @@ private:
     ErrorCallback m_error;
     std::atomic<bool> m_stop{false};
     std::map<DeviceDetails, bool> m_readers;
+    // Card-event counter of each known reader when it was last seen: a card
+    // pulled and put back between two passes shows only here.
+    std::map<std::string, unsigned long> m_eventCounts;
     std::mutex m_readersMutex;
     long m_passPauseMs;
 };

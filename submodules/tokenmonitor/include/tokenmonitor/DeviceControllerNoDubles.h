@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -21,6 +22,9 @@ class DeviceControllerNoDubles : public QObject {
     Q_OBJECT
 public:
     static constexpr int kReaderGraceMs = 100;
+    // An arrival whose drive does not answer yet is tried again this often.
+    static constexpr int kArrivalRetryMs = 500;
+    static constexpr int kArrivalRetries = 5;
 
     // The one instance; it has no parent (the argument is not taken as one).
     static DeviceControllerNoDubles* instance(QObject* parent = nullptr);
@@ -53,7 +57,9 @@ Q_SIGNALS:
 private:
     void ProcessPendingConnections();
     void CheckSpecificsAndConnectDevice(const InfoBuilderDevObj& object);
-    void onConnectToken(InfoBuilderDevObj object);
+    // False when no Device could be made (the drive did not answer).
+    bool onConnectToken(InfoBuilderDevObj object);
+    void retryArrivalLater(const InfoBuilderDevObj& object);
     // Whether the volume's drive answers a SELECT within the probe's seconds.
     static bool tunnelAnswers(const std::string& mountPoint);
     void storeDevice(std::shared_ptr<Device> device, const std::string& serial);
@@ -65,4 +71,6 @@ private:
     std::unordered_map<std::string, std::shared_ptr<Device>> m_store;
     mutable std::mutex m_storeLock;
     QList<InfoBuilderDevObj> m_pending;
+    QHash<QString, int> m_arrivalRetries; // device name -> tries made
+
 };

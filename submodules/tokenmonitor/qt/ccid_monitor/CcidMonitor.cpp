@@ -140,7 +140,12 @@ void Monitor::handleReaders(long context, const std::vector<std::string>& names)
             continue;
         }
         bool endPass = false;
+        const unsigned long stateBefore = readerState(context, name);
         const bool reported = probe(name, endPass);
+        if (reported) {
+            std::lock_guard<std::mutex> lock(m_readersMutex);
+            m_eventCounts[name] = stateBefore >> 16;
+        }
         if (reported || endPass) {
             // The readers after this one are still present: keep them marked,
             // or the end of the pass would report them removed.
@@ -190,22 +195,41 @@ bool Monitor::probe(const std::string& name, bool& endPass)
     return false;
 }
 
-bool Monitor::slotIsEmpty(long context, const std::string& name)
+unsigned long Monitor::readerState(long context, const std::string& name)
 {
     SCARD_READERSTATE state{};
     state.szReader = name.c_str();
     state.dwCurrentState = SCARD_STATE_UNAWARE;
     const LONG rv = SCardGetStatusChange(static_cast<SCARDCONTEXT>(context), 0, &state, 1);
-    return rv == SCARD_S_SUCCESS && (state.dwEventState & SCARD_STATE_EMPTY);
+    return rv == SCARD_S_SUCCESS ? static_cast<unsigned long>(state.dwEventState) : 0;
+}
+
+bool Monitor::slotIsEmpty(long context, const std::string& name)
+{
+    return readerState(context, name) & SCARD_STATE_EMPTY;
 }
 
 void Monitor::checkKnownReader(long context, const std::string& name)
 {
-    if (slotIsEmpty(context, name)) {
-        _reader_remove(name);
-        if (m_removed)
-            m_removed(DeviceDetails(name));
+    const unsigned long state = readerState(context, name);
+    const unsigned long events = state >> 16;
+    bool swapped = false;
+    {
+        std::lock_guard<std::mutex> lock(m_readersMutex);
+        auto known = m_eventCounts.find(name);
+        if (state != 0 && !(state & SCARD_STATE_EMPTY)) {
+            // A changed counter on a full slot: the card was pulled and put
+            // back (or another put in) between two passes.
+            swapped = known != m_eventCounts.end() && known->second != events;
+            m_eventCounts[name] = events;
+        }
     }
+    if (!(state & SCARD_STATE_EMPTY) && !swapped)
+        return;
+    _reader_remove(name);
+    if (m_removed)
+        m_removed(DeviceDetails(name));
+    // A swapped card is probed again, and so reported added, on the next pass.
 }
 
 void Monitor::markSeen(const std::vector<std::string>& names, size_t from)
@@ -244,6 +268,7 @@ bool Monitor::_reader_remove(const std::string& reader_name)
 {
     assert(!reader_name.empty());
     std::lock_guard<std::mutex> lock(m_readersMutex);
+    m_eventCounts.erase(reader_name);
     return m_readers.erase(DeviceDetails(reader_name)) > 0;
 }
 

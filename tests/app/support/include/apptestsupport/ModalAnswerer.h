@@ -11,9 +11,12 @@
 //
 //     apptest::ModalAnswerer answerer({apptest::ModalAnswer::accept()});
 //     someWindow.doSomethingThatAsks();
-//     ASSERT_TRUE(answerer.finish()) << answerer.report();
+//     ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
 //     EXPECT_EQ(answerer.records().at(0).title, "Confirmation");
 //
+// The program's boxes are told by their properties: MessageFBox's
+// "messageType" is recorded, MessageDialogButton's "action" (1 accept,
+// 2 reject) decides the accepting and rejecting buttons of a MessageDialog.
 // GUI thread only.
 #pragma once
 

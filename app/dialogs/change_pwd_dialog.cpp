@@ -1,0 +1,361 @@
+#include "dialogs/change_pwd_dialog.h"
+
+#include "ui_change_pwd_dialog.h"
+
+#include <QDebug>
+
+#include <stdexcept>
+
+#include "core/global_libstolvex_helper.h"
+#include "core/global_state.h"
+#include "core/text_fields_validator.h"
+#include "dialogs/dialog_helpers.h"
+#include "stolvex/Device.h"
+#include "stolvex/Logger.h"
+#include "stolvex/SecureBuffer.h"
+#include "ui/MessageFBox.h"
+#include "ui/TextTables.h"
+
+namespace {
+
+// Overwrites the texts read from the fields when the scope ends.
+class TextsWipe {
+public:
+    TextsWipe(std::initializer_list<QString*> texts) : m_texts(texts) {}
+    ~TextsWipe()
+    {
+        for (QString* t : m_texts)
+            dialogs::wipe(*t);
+    }
+    TextsWipe(const TextsWipe&) = delete;
+    TextsWipe& operator=(const TextsWipe&) = delete;
+
+private:
+    std::vector<QString*> m_texts;
+};
+
+constexpr int kMinPasswordChars = 6;
+
+} // namespace
+
+ChangePwdDialog::ChangePwdDialog(Mode mode, IAM iam, Change change, QWidget* parent)
+    : ChangePwdDialog(mode, iam, change, parent, NoPolicyRead{})
+{
+    PasswordPolicy policy;
+    if (std::shared_ptr<Device> device = dialogs::primaryDevice()) {
+        const uint32_t target = getUserIdFor(false);
+        if (target != kNoAccount)
+            policy = device->getAccountInfoById(target).policy;
+    }
+    setPolicy(policy);
+}
+
+ChangePwdDialog::ChangePwdDialog(Mode mode, IAM iam, Change change, QWidget* parent, NoPolicyRead)
+    : BaseDialog(parent), m_policyText(std::make_unique<SXPasswordPolicies::SXPasswordPolicies4UI>()),
+      m_validator(std::make_unique<TextFieldsValidator>(0, std::vector<SXPasswordPolicies::policy>{})), m_mode(mode),
+      m_iam(iam), m_change(change)
+{
+    ui = new Ui_ChangePwdDialog;
+    ui->setupUi(this);
+    updateWindow();
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    init();
+    gateChangeButton();
+}
+
+ChangePwdDialog::~ChangePwdDialog()
+{
+    resetLineEdits();
+    delete ui;
+}
+
+void ChangePwdDialog::init()
+{
+    setWindowTitle(m_change == ChangeAdmin ? tr("Set a new administrator password") : tr("Set a new user password"));
+    ui->error_frame->hide();
+    ui->pwd_block_frame->hide();
+    if (m_mode == Authenticated) {
+        ui->current_pwd_frame->hide();
+        setFixedSize(562, 230);
+        update();
+    } else {
+        setFixedSize(566, 270);
+    }
+    connect(ui->cancle_btn, &QPushButton::clicked, this, &ChangePwdDialog::reject);
+    const std::pair<QToolButton*, QLineEdit*> eyes[] = {{ui->current_pwd_tbtn, ui->current_pwd_le},
+                                                        {ui->new_pwd_tbtn, ui->new_pwd_le},
+                                                        {ui->apprpve_new_pwd_tbtn, ui->approve_new_pwd_le}};
+    for (const auto& eye : eyes)
+        dialogs::setUpPasswordField(eye.first, eye.second);
+}
+
+void ChangePwdDialog::gateChangeButton()
+{
+    QLineEdit* watched = nullptr;
+    if (m_mode == Authenticated) {
+        watched = ui->new_pwd_le;
+    } else if (m_iam == IamAdmin && m_change != ChangeAdmin) {
+        qWarning() << "You incorrect use this dialog";
+        SX_LOG(SX_LOG_WARNING, "Incorrect usage the change pwd dialog");
+        return;
+    } else {
+        watched = ui->current_pwd_le;
+    }
+    ui->change_btn->setEnabled(false);
+    QPushButton* button = ui->change_btn;
+    connect(watched, &QLineEdit::textChanged, watched,
+            [button](const QString& text) { button->setEnabled(text.size() >= kMinPasswordChars); });
+}
+
+void ChangePwdDialog::setPolicy(PasswordPolicy policy)
+{
+    m_policy = policy;
+    m_validator = std::make_unique<TextFieldsValidator>(TextFieldsValidator::forPolicy(policy));
+    setDefaultPwdPolicyFrame();
+}
+
+void ChangePwdDialog::updateWindow()
+{
+    ui->error_frame->adjustSize();
+    adjustSize();
+    update();
+}
+
+uint32_t ChangePwdDialog::getUserIdFor(bool tell)
+{
+    if (m_change == ChangeAdmin)
+        return 0;
+    const auto* info = app_global_state::instance()->getCurrentDeviceInformation();
+    if (!info || info->accountIds.size() <= 1) {
+        if (tell) {
+            MessageFBox box(tr("No users found"), nullptr, MessageFBox::Information);
+            box.exec();
+        }
+        return kNoAccount;
+    }
+    for (uint32_t id : info->accountIds)
+        if (id != 0)
+            return id;
+    return kNoAccount;
+}
+
+void ChangePwdDialog::setPwdPoliciesFrame(const QString& text)
+{
+    ui->pwd_must_be_dyn_textarea->setText(QString());
+    ui->pwd_must_be_dyn_textarea->setText(text);
+    update();
+}
+
+void ChangePwdDialog::setDefaultPwdPolicyFrame()
+{
+    m_policyText->set(m_policy);
+    setPwdPoliciesFrame(m_policyText->getStr());
+}
+
+void ChangePwdDialog::resetLineEdits()
+{
+    dialogs::clearField(ui->current_pwd_le);
+    dialogs::clearField(ui->new_pwd_le);
+    dialogs::clearField(ui->approve_new_pwd_le);
+}
+
+bool ChangePwdDialog::newPasswordAccepted(const QString& fresh, const QString& confirmation, bool warnOnPolicy)
+{
+    if (fresh != confirmation) {
+        MessageFBox box(tr("The new password and its confirmation don't match"), this, MessageFBox::Warning);
+        box.exec();
+        resetLineEdits();
+        setDefaultPwdPolicyFrame();
+        return false;
+    }
+    const bool passes = dialogs::checkNewPassword(fresh, *m_validator, *m_policyText);
+    setPwdPoliciesFrame(m_policyText->getStr());
+    if (!passes && warnOnPolicy)
+        dialogs::showPolicyViolation(this);
+    return passes;
+}
+
+void ChangePwdDialog::on_change_btn_clicked()
+{
+    QString current = ui->current_pwd_le->text();
+    QString fresh = ui->new_pwd_le->text();
+    QString confirmation = ui->approve_new_pwd_le->text();
+    TextsWipe wipeTexts{&current, &fresh, &confirmation};
+    if (!newPasswordAccepted(fresh, confirmation, true))
+        return;
+
+    std::shared_ptr<Device> device = dialogs::primaryDevice();
+    if (!device) {
+        dialogs::showNoDevice(this);
+        return;
+    }
+    const uint32_t target = getUserIdFor();
+    if (target == kNoAccount)
+        return;
+    std::vector<uint8_t> currentBytes = dialogs::passwordBytes(ui->current_pwd_le);
+    std::vector<uint8_t> newBytes = dialogs::passwordBytes(ui->new_pwd_le);
+    stolvex::WipeGuard wipeCurrent(currentBytes);
+    stolvex::WipeGuard wipeNew(newBytes);
+
+    bool changed = false;
+    try {
+        if (m_mode == Authenticated) {
+            if (!device->currentSessionIsAuthenticated())
+                throw StolvexAppletException(PRE_AUTHENTICATION_REQUIRED);
+            changed = device->changePassword(target, newBytes);
+        } else {
+            const uint32_t who = m_iam == IamAdmin ? 0 : (m_change == ChangeAdmin ? 1 : target);
+            if (!device->currentSessionIsAuthenticated()) {
+                changed = device->signIn(who, currentBytes) && device->changePassword(target, newBytes);
+            } else if (device->checkCurrentSessionPassword(who, currentBytes)) {
+                changed = device->changePassword(target, newBytes);
+            } else {
+                onLocalProcessingError(
+                    QString::fromUtf8(Remote2Exception::description(StolvexAppletException::Errors, INVALID_PASSWORD)));
+            }
+        }
+    } catch (...) {
+        resetLineEdits();
+        setDefaultPwdPolicyFrame();
+        throw;
+    }
+    if (changed) {
+        resetLineEdits();
+        setDefaultPwdPolicyFrame();
+        accept();
+    }
+}
+
+bool ChangePwdDialog::handleLocalException(const std::exception& e)
+{
+    if (const auto* applet = dynamic_cast<const StolvexAppletException*>(&e)) {
+        const QString text = AppletExceptionToUser::errorsInstance[applet->code];
+        SX_LOG(SX_LOG_WARNING, "ChangePwdDialog handled AppletException(code %s): %s",
+               std::to_string(applet->code).c_str(), text.toUtf8().constData());
+        return onAppletProcessingError(*applet);
+    }
+    // Not handled here: the routing closes the dialog, so say why first.
+    SX_LOG(SX_LOG_ERROR, "ChangePwdDialog: %s", e.what());
+    MessageFBox box(dialogs::errorText(e), this, MessageFBox::Error);
+    box.exec();
+    return false;
+}
+
+bool ChangePwdDialog::onAppletProcessingError(const MainAppletExceptionType& e)
+{
+    SX_LOG(SX_LOG_WARNING, "Trying process AppletException(code %s) inside onAppletProcessingError",
+           std::to_string(e.code).c_str());
+    const QString text = dialogs::errorText(e);
+    if (e.code == ACCOUNT_BLOCKED) {
+        MessageFBox box(text, this, MessageFBox::Error);
+        box.exec();
+        reject();
+        return true;
+    }
+    if (e.code != INVALID_PASSWORD && e.code != MAC_COMPARISON_ERROR) {
+        MessageFBox box(text, this, MessageFBox::Error);
+        box.exec();
+        return false;
+    }
+
+    bool countersKnown = false;
+    int sessionLeft = 0;
+    int totalLeft = 0;
+    try {
+        std::shared_ptr<Device> device = dialogs::primaryDevice();
+        const uint32_t target = getUserIdFor(false);
+        if (device && target != kNoAccount) {
+            const AccountParameters account = device->getAccountInfoById(target);
+            sessionLeft = account.attempts[AccountParameters::SessionLeft];
+            totalLeft = account.attempts[AccountParameters::TotalLeft];
+            countersKnown = true;
+        }
+    } catch (const std::exception& readError) {
+        SX_LOG(SX_LOG_ERROR, "ChangePwdDialog: the attempt counters could not be read: %s", readError.what());
+    }
+
+    if (countersKnown && (sessionLeft == 0 || totalLeft == 0)) {
+        app_global_state* state = app_global_state::instance();
+        if (state->PD_IsBlocked()) {
+            state->clear_current_device_information();
+            state->clear_current_user_information();
+            state->slot_on_choisedToken();
+        }
+        MessageFBox box(text, this, MessageFBox::Error);
+        box.exec();
+        reject();
+        return true;
+    }
+
+    ui->error_frame->show();
+    ui->warning_frame->show();
+    ui->attempts_counter_frame->setVisible(countersKnown);
+    ui->attempts_frame_counter_lbl->setText(QString::number(sessionLeft));
+    ui->pwd_block_frame->setVisible(countersKnown && totalLeft <= 9);
+    ui->attempts_frame_counter_lbl_2->setText(QString::number(totalLeft));
+    resetLineEdits();
+    setDefaultPwdPolicyFrame();
+    updateWindow();
+    return true;
+}
+
+void ChangePwdDialog::onLocalProcessingError(const QString& errorMessage)
+{
+    SX_LOG(SX_LOG_WARNING, "Trying process %s inside onLocalProcessingError", errorMessage.toUtf8().constData());
+    ui->error_frame->show();
+    ui->warning_frame->show();
+    ui->attempts_counter_frame->hide();
+    ui->pwd_block_frame->hide();
+    resetLineEdits();
+    setDefaultPwdPolicyFrame();
+}
+
+ChangePwd4OtherDevDialog::ChangePwd4OtherDevDialog(std::shared_ptr<Device> master, std::shared_ptr<Device> slave,
+                                                   QWidget* parent)
+    : ChangePwdDialog(Authenticated, IamAdmin, ChangeUser, parent, NoPolicyRead{}), m_master(std::move(master)),
+      m_slave(std::move(slave))
+{
+    // The slave's own policy for the account that will change.
+    PasswordPolicy policy;
+    if (m_slave) {
+        m_target = getLastAccountIDFor(m_slave);
+        if (m_target != 0 && m_target != kNoAccount)
+            policy = m_slave->getAccountInfoById(m_target).policy;
+    }
+    setPolicy(policy);
+}
+
+void ChangePwd4OtherDevDialog::on_change_btn_clicked()
+{
+    qDebug() << "Entered in slave dev version of on_change_btn_clicked()";
+    QString fresh = ui->new_pwd_le->text();
+    QString confirmation = ui->approve_new_pwd_le->text();
+    TextsWipe wipeTexts{&fresh, &confirmation};
+    if (!newPasswordAccepted(fresh, confirmation, false))
+        return;
+    std::vector<uint8_t> newBytes = dialogs::passwordBytes(ui->new_pwd_le);
+    stolvex::WipeGuard wipeNew(newBytes);
+    resetLineEdits();
+
+    // Never the administrator's own password, never a missing account.
+    if (!m_slave || m_target == 0 || m_target == kNoAccount)
+        throw std::runtime_error("The slave device does not have other accounts insted of admin");
+
+    // Whatever happens below, the slave does not stay signed in.
+    struct SignOutSlave {
+        std::shared_ptr<Device> slave;
+        ~SignOutSlave()
+        {
+            try {
+                slave->signOut();
+            } catch (const std::exception& e) {
+                SX_LOG(SX_LOG_ERROR, "The slave device could not be signed out: %s", e.what());
+            }
+        }
+    } signOut{m_slave};
+
+    if (!loginAsAdminOnSlave(m_master, m_slave))
+        throw std::runtime_error("Master key is not equal with slave key");
+    if (m_slave->changePassword(m_target, newBytes))
+        accept();
+}

@@ -1,0 +1,227 @@
+#include "dialogs/connect_secure_part_dialog.h"
+
+#include "ui_connect_secure_part_dialog.h"
+
+#include <QCloseEvent>
+#include <QDebug>
+#include <QThread>
+
+#include "core/connectsecuredpartition.h"
+#include "core/global_state.h"
+#include "dialogs/change_pwd_dialog.h"
+#include "dialogs/dialog_helpers.h"
+#include "stolvex/Device.h"
+#include "stolvex/DeviceMetaTypes.h"
+#include "stolvex/Logger.h"
+#include "stolvex/SecureBuffer.h"
+#include "ui/MessageFBox.h"
+
+namespace {
+constexpr int kMinPasswordChars = 6;
+constexpr int kBlockCounterShownAt = 9;
+} // namespace
+
+ConnectSecurePartDialog::ConnectSecurePartDialog(uint32_t accountId, QWidget* parent)
+    : BaseDialog(parent), m_accountId(accountId), ui(new Ui_ConnectSecurePartDialog)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    qDebug() << "ConnectSecurePartDialog has got " << accountId << "user id";
+    connect(ui->cancle_btn, &QPushButton::clicked, this, &ConnectSecurePartDialog::reject);
+    connect(ui->lineEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
+        ui->connect_btn->setEnabled(!m_connecting && text.size() >= kMinPasswordChars);
+    });
+    qRegisterMetaType<std::vector<uint8_t>>("std::vector<uint8_t>");
+    qRegisterMetaType<DeviceLUNStatus>("DeviceLUNStatus");
+    ui->attempts_frame->hide();
+    ui->pwd_block_frame->hide();
+    setAcceptDrops(false);
+    setMinimumSize(400, 223);
+    setMaximumSize(400, 299);
+    setFixedSize(400, 223);
+    ui->connect_btn->setDefault(true);
+    dialogs::setUpPasswordField(ui->toolButton, ui->lineEdit);
+}
+
+ConnectSecurePartDialog::~ConnectSecurePartDialog()
+{
+    // A worker is never destroyed while its thread runs.
+    for (QThread* worker : findChildren<QThread*>())
+        worker->wait();
+    wipePassword();
+    dialogs::clearField(ui->lineEdit);
+    delete ui;
+}
+
+void ConnectSecurePartDialog::registerWithApplicationState()
+{
+    app_global_state::instance()->setSecuredPartitionDialogOpener([](uint32_t accountId) {
+        ConnectSecurePartDialog dialog(accountId);
+        return dialog.exec() == QDialog::Accepted;
+    });
+}
+
+void ConnectSecurePartDialog::wipePassword()
+{
+    stolvex::secureWipe(m_password);
+    m_password.clear();
+}
+
+void ConnectSecurePartDialog::setConnecting(bool connecting)
+{
+    m_connecting = connecting;
+    ui->connect_btn->setEnabled(!connecting && ui->lineEdit->text().size() >= kMinPasswordChars);
+    ui->cancle_btn->setEnabled(!connecting);
+    ui->change_pwd_btn->setEnabled(!connecting);
+}
+
+void ConnectSecurePartDialog::reject()
+{
+    // The worker is a child of this dialog and must finish first.
+    if (m_connecting)
+        return;
+    BaseDialog::reject();
+}
+
+void ConnectSecurePartDialog::closeEvent(QCloseEvent* event)
+{
+    if (m_connecting) {
+        event->ignore();
+        return;
+    }
+    BaseDialog::closeEvent(event);
+}
+
+void ConnectSecurePartDialog::on_connect_btn_clicked()
+{
+    if (m_connecting)
+        return;
+    wipePassword();
+    m_password = dialogs::passwordBytes(ui->lineEdit);
+
+    std::shared_ptr<Device> device = dialogs::primaryDeviceOrTell(this);
+    if (!device) {
+        wipePassword();
+        return;
+    }
+    const AccountParameters account = device->getAccountInfoById(m_accountId);
+    if (account.policy.mustChange()) {
+        wipePassword();
+        MessageFBox box(tr("This user must be change his password!"), this, MessageFBox::Warning);
+        box.exec();
+        return;
+    }
+    auto* worker = new DeviceWorker_ConnectSecuredPartition(device, m_accountId, SecureBuffer(m_password),
+                                                            ui->checkBox->isChecked(), this);
+    connect(worker, &DeviceWorker_ConnectSecuredPartition::securedPartitionExecuted, this,
+            &ConnectSecurePartDialog::onSecuredPartitionExecuted);
+    connect(worker, &DeviceWorker_ConnectSecuredPartition::errorOccurred, this,
+            &ConnectSecurePartDialog::onPasswordCheckError);
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    setConnecting(true);
+    worker->start(QThread::InheritPriority);
+}
+
+void ConnectSecurePartDialog::onSecuredPartitionExecuted(DeviceLUNStatus answer)
+{
+    setConnecting(false);
+    wipePassword();
+    dialogs::clearField(ui->lineEdit);
+    // Only a partition the device reports connected counts as success.
+    const uint8_t lun = static_cast<uint8_t>(m_accountId);
+    bool connected = answer.lun() == lun && (answer.state() == 2 || answer.state() == 3);
+    if (connected) {
+        try {
+            std::shared_ptr<Device> device = dialogs::primaryDevice();
+            connected = device && device->diskIsConnected(lun);
+        } catch (const std::exception& e) {
+            SX_LOG(SX_LOG_ERROR, "The partition state could not be read: %s", e.what());
+            connected = false;
+        }
+    }
+    if (!connected) {
+        MessageFBox box(tr("The secured partition was not connected"), this, MessageFBox::Error);
+        box.exec();
+        return;
+    }
+    accept();
+}
+
+void ConnectSecurePartDialog::onPasswordCheckError(const QString& errorMessage)
+{
+    setConnecting(false);
+    wipePassword();
+    dialogs::clearField(ui->lineEdit);
+    qDebug() << errorMessage;
+    updateCounters();
+    MessageFBox box(errorMessage, this, MessageFBox::Error);
+    box.exec();
+}
+
+void ConnectSecurePartDialog::updateCounters()
+{
+    try {
+        std::shared_ptr<Device> device = dialogs::primaryDevice();
+        if (!device)
+            return;
+        const AccountParameters account = device->getAccountInfoById(m_accountId);
+        m_attemptsLeft = account.attempts[AccountParameters::SessionLeft];
+        m_attemptsBeforeBlock = account.attempts[AccountParameters::TotalLeft];
+    } catch (const std::exception& e) {
+        // The drive may be gone; the error itself is still shown.
+        SX_LOG(SX_LOG_ERROR, "The attempt counters could not be read: %s", e.what());
+        return;
+    }
+    if (m_attemptsLeft == 0 || m_attemptsBeforeBlock == 0) {
+        app_global_state* state = app_global_state::instance();
+        if (state->PD_IsBlocked()) {
+            state->clear_current_device_information();
+            state->clear_current_user_information();
+            state->slot_on_choisedToken();
+        }
+    }
+    showCounters();
+}
+
+void ConnectSecurePartDialog::showCounters()
+{
+    setFixedSize(400, 299);
+    ui->attempt_label->setText(QString::number(m_attemptsLeft));
+    ui->attempts_frame->show();
+    ui->attempt_label_2->setText(QString::number(m_attemptsBeforeBlock));
+    ui->pwd_block_frame->setVisible(m_attemptsBeforeBlock <= kBlockCounterShownAt);
+    repaint();
+}
+
+void ConnectSecurePartDialog::on_change_pwd_btn_clicked()
+{
+    ui->change_pwd_btn->setChecked(false);
+    std::shared_ptr<Device> device = dialogs::primaryDevice();
+    const auto* info = app_global_state::instance()->getCurrentDeviceInformation();
+    if (!device || !info || info->accountIds.size() < 2) {
+        if (!device)
+            dialogs::showNoDevice(this);
+        return;
+    }
+    uint32_t user = ChangePwdDialog::kNoAccount;
+    for (uint32_t id : info->accountIds)
+        if (id != 0) {
+            user = id;
+            break;
+        }
+    if (user == ChangePwdDialog::kNoAccount)
+        return;
+    if (!device->getAccountInfoById(user).policy.userMayChange()) {
+        MessageFBox box(tr("This user can't change password by password policy"), this, MessageFBox::Warning);
+        box.exec();
+        return;
+    }
+    ChangePwdDialog change(ChangePwdDialog::Authenticate, ChangePwdDialog::IamUser, ChangePwdDialog::ChangeUser, this);
+    if (change.exec() != QDialog::Accepted)
+        return;
+    {
+        MessageFBox box(tr("Password change successful"), nullptr, MessageFBox::Information);
+        box.exec();
+    }
+    device->signOut();
+}

@@ -1,0 +1,56 @@
+#pragma once
+// Connects the secured partition of the primary device for one account with
+// the account's password, optionally read-only. The password check and the
+// connection run on a worker thread; after a failure the dialog shows the
+// attempts that remain.
+
+#include <cstdint>
+#include <vector>
+
+#include <QString>
+
+#include "stolvex/DeviceLUNStatus.h"
+#include "ui/BaseDialog.h"
+
+class QCloseEvent;
+class Ui_ConnectSecurePartDialog;
+
+class ConnectSecurePartDialog : public BaseDialog {
+    Q_OBJECT
+public:
+    ConnectSecurePartDialog(uint32_t accountId, QWidget* parent = nullptr);
+    ~ConnectSecurePartDialog() override;
+
+    // Makes app_global_state::connectSecuredPartition() run this dialog,
+    // modally and without parent, for the account it found. Start-up calls
+    // it once.
+    static void registerWithApplicationState();
+
+    // True while a connection attempt runs; the dialog cannot be left then.
+    bool connecting() const { return m_connecting; }
+
+public Q_SLOTS:
+    void reject() override;
+
+private Q_SLOTS:
+    void on_connect_btn_clicked();
+    void on_change_pwd_btn_clicked();
+    void onSecuredPartitionExecuted(DeviceLUNStatus answer);
+    void onPasswordCheckError(const QString& errorMessage);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void wipePassword();
+    void setConnecting(bool connecting);
+    void updateCounters();
+    void showCounters();
+
+    uint32_t m_accountId;
+    std::vector<uint8_t> m_password;
+    int m_attemptsLeft = 0;
+    int m_attemptsBeforeBlock = 0;
+    bool m_connecting = false;
+    Ui_ConnectSecurePartDialog* ui;
+};

@@ -1,0 +1,89 @@
+#include "dialogs/signin_dialog.h"
+
+#include "ui_signin_dialog.h"
+
+#include <QDebug>
+
+#include "core/checkadminpassword.h"
+#include "core/global_state.h"
+#include "dialogs/dialog_helpers.h"
+#include "dialogs/factory_reset_select_dialog.h"
+#include "ui/MessageFBox.h"
+
+SigninDialog::SigninDialog(Type type, QWidget* parent) : BaseDialog(parent), m_type(type), ui(new Ui_SigninDialog)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    connect(ui->cancle_btn, &QPushButton::clicked, this, &SigninDialog::reject);
+    qRegisterMetaType<std::vector<uint8_t>>("std::vector<uint8_t>");
+    dialogs::setUpPasswordField(ui->toolButton, ui->lineEdit);
+    ui->signin_btn->setDefault(true);
+}
+
+SigninDialog::~SigninDialog()
+{
+    dialogs::clearField(ui->lineEdit);
+    delete ui;
+}
+
+void SigninDialog::setChecking(bool checking)
+{
+    m_checking = checking;
+    ui->signin_btn->setEnabled(!checking);
+    ui->factory_reset_pwd_btn->setEnabled(!checking);
+}
+
+void SigninDialog::on_signin_btn_clicked()
+{
+    if (m_type != Administrator || m_checking)
+        return;
+    std::shared_ptr<Device> device = dialogs::primaryDeviceOrTell(this);
+    if (!device)
+        return;
+    auto* worker = new DeviceWorker_CheckAdminPassword(device, dialogs::passwordSecret(ui->lineEdit));
+    connect(worker, &DeviceWorker_CheckAdminPassword::passwordChecked, this, &SigninDialog::onPasswordChecked);
+    connect(worker, &DeviceWorker_CheckAdminPassword::errorOccurred, this, &SigninDialog::onPasswordCheckError);
+    setChecking(true);
+    worker->start(QThread::InheritPriority);
+}
+
+void SigninDialog::onPasswordChecked(bool answer)
+{
+    setChecking(false);
+    if (answer)
+        accept();
+    else
+        displayIncorrectPwdMessage();
+}
+
+void SigninDialog::onPasswordCheckError(const QString& errorMessage)
+{
+    setChecking(false);
+    qDebug() << errorMessage;
+    // The actual reason (wrong password, blocked account, drive gone),
+    // as the worker worded it.
+    MessageFBox box(errorMessage, this, MessageFBox::Error);
+    box.exec();
+}
+
+void SigninDialog::displayIncorrectPwdMessage()
+{
+    const QString text =
+        m_type == Administrator ? tr("Incorrect password of administrator") : tr("Incorrect password of user");
+    MessageFBox box(text, this, MessageFBox::Error);
+    box.exec();
+}
+
+void SigninDialog::on_factory_reset_pwd_btn_clicked()
+{
+    ui->factory_reset_pwd_btn->setChecked(false);
+    FactoryResetSelectDialog reset(this);
+    connect(&reset, &FactoryResetSelectDialog::FactoryResetSuccessfulExecuted_sig, &reset, [this]() {
+        app_global_state* state = app_global_state::instance();
+        state->clear_current_device_information();
+        state->clear_current_user_information();
+        state->slot_on_choisedToken();
+        close();
+    });
+    reset.exec();
+}

@@ -1,0 +1,223 @@
+#include "init/admin_template_editor.h"
+
+#include <QComboBox>
+#include <QDebug>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+
+#include "stolvex/Device.h"
+#include "stolvex/Logger.h"
+#include "tokenmonitor/DeviceControllerNoDubles.h"
+#include "ui/MessageFBox.h"
+
+namespace {
+
+const char *const kContext = "EditTemplateDialog";
+
+InitPages::SettingsSpec editorSettings()
+{
+    InitPages::SettingsSpec spec;
+    spec.context = kContext;
+    spec.minPwdLenLower = 8;
+    spec.historyMin = 3;
+    spec.historyMax = InitPages::kMaxHistoryCount;
+    spec.historyInitial = 3;
+    spec.minutesIndex = 0;
+    spec.numberFieldsEditable = false;
+    return spec;
+}
+
+QStringList laterIconsForPage(int page)
+{
+    const QString dir = QStringLiteral(":/img/number-icons/");
+    if (page == 0)
+        return {QString(), dir + QStringLiteral("circle_two_15px.png"), dir + QStringLiteral("circle_three_15px.png"),
+                dir + QStringLiteral("circle_four_15px.png"), dir + QStringLiteral("circle_five_60px.png")};
+    return {QString(), QString(), dir + QStringLiteral("circle_three_60px.png"),
+            dir + QStringLiteral("circle_four_60px.png"), dir + QStringLiteral("circle_five_60px.png")};
+}
+
+} // namespace
+
+void Ui_EditTemplateDialog::setupUi(QDialog *dialog)
+{
+    stackedWidget = InitPages::setUpDialogFrame(dialog, QStringLiteral("EditTemplateDialog"), kContext);
+    const InitPages::SettingsSpec spec = editorSettings();
+    struct Names {
+        const char *page, *stairs;
+        QStringList steps;
+        const char *buttonsLayout, *back, *forward, *cancel;
+        const char *heading, *headingName, *content, *line, *card;
+    };
+    const Names pages[] = {
+        {"access_control_page", "access_control_stairs_frame",
+         {"pushButton_23", "pushButton_24", "pushButton_25", "pushButton_26", "pushButton_16"}, "buttons_layout_3",
+         "back_btn_1", "next_btn_1", "cancle_btn_1", "Access Control", "pushButton_42", "access_control_frame",
+         "line_2", "frame"},
+        {"password_policy_page", "password_policy_stairs_frame",
+         {"pushButton_28", "pushButton_29", "pushButton_30", "pushButton_31", "pushButton_17"}, "buttons_layout_4",
+         "back_btn_2", "next_btn_2", "cancle_btn_2", "Password policy", "pushButton_44", "frame_4", "line_33",
+         "password_policy_frame"},
+        {"journaling_page", "journaling_stairs_frame",
+         {"pushButton_33", "pushButton_34", "pushButton_35", "pushButton_36", "pushButton_18"}, "buttons_layout_5",
+         "back_btn_3", "next_btn_3", "cancle_btn_3", "Journaling", "pushButton_43", "frame_2", "line_37",
+         "journaling_frame"},
+        {"data_storage_page", "data_storage_stairs_frame_3",
+         {"pushButton_53", "pushButton_54", "pushButton_55", "pushButton_56", "pushButton_19"}, "buttons_layout_8",
+         "back_btn_4", "next_btn_4", "cancle_btn_4", "Data storage", "", "", "", "data_storage_frame_3"},
+        {"interaction_interface_page", "interaction_interface_stairs_frame",
+         {"pushButton_59", "pushButton_60", "pushButton_61", "pushButton_46", "pushButton_62"}, "buttons_layout_9",
+         "back_btn_5", "save_btn_5", "cancle_btn_5", "Interaction interface", "", "", "",
+         "interaction_interface_frame"},
+    };
+    for (int i = 0; i < 5; ++i) {
+        const Names &n = pages[i];
+        InitPages::PageSpec page;
+        page.context = kContext;
+        page.pageName = QLatin1String(n.page);
+        page.steps.context = kContext;
+        page.steps.frameName = QLatin1String(n.stairs);
+        page.steps.stepTexts = InitPages::editorStepTexts();
+        page.steps.buttonNames = n.steps;
+        page.steps.laterIcons = laterIconsForPage(i);
+        page.steps.current = i;
+        page.contentName = QLatin1String(n.content);
+        page.headingName = QLatin1String(n.headingName);
+        page.headingText = n.heading;
+        page.lineName = QLatin1String(n.line);
+        page.cardName = QLatin1String(n.card);
+        page.buttons.layoutName = QLatin1String(n.buttonsLayout);
+        page.buttons.backName = QLatin1String(n.back);
+        page.buttons.forwardName = QLatin1String(n.forward);
+        page.buttons.cancelName = QLatin1String(n.cancel);
+        page.pageSpacing = -1;
+        if (i == 4) {
+            page.buttons.forwardText = "Save";
+            page.buttons.forwardAccent = true;
+        }
+        const InitPages::Page built = InitPages::addPage(stackedWidget, page);
+        buttons.push_back(built.buttons);
+        switch (i) {
+        case 0: settings.buildAccessControl(built, spec); break;
+        case 1: settings.buildPasswordPolicy(built, spec); break;
+        case 2: settings.buildJournal(built, spec); break;
+        case 3: settings.buildDataStorage(built, spec); break;
+        default: settings.buildInteractionInterface(built, spec); break;
+        }
+    }
+    save_btn_5 = buttons[4].forward;
+    stackedWidget->setCurrentIndex(0);
+    settings.comboBox_no_activity_mins->setCurrentIndex(-1);
+}
+
+EditTemplateDialog::EditTemplateDialog(std::shared_ptr<Device> device, QWidget *parent)
+    : BaseDialog(parent), ui(new Ui_EditTemplateDialog), m_device(std::move(device))
+{
+    ui->setupUi(this);
+
+    AdminTemplate stored;
+    if (DeviceControllerNoDubles::instance()->isValid(m_device)) {
+        try {
+            stored = m_device->getAdminTemplate();
+            m_loaded = stored._DataExist ? Loaded::Template : Loaded::NoTemplate;
+        } catch (...) {
+            qDebug() << "Error where trying get AdminTemplate() from EditTemplateDialog()";
+            m_loaded = Loaded::ReadFailed;
+            stored = AdminTemplate();
+        }
+    }
+
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    const InitPages::SettingsSpec spec = editorSettings();
+    ui->settings.setUp(this, spec);
+
+    for (const InitPages::ButtonRow &row : ui->buttons)
+        connect(row.cancel, &QPushButton::clicked, this, &EditTemplateDialog::reject);
+    for (const InitPages::ButtonRow &row : ui->buttons)
+        connect(row.back, &QPushButton::clicked, this, &EditTemplateDialog::back_btn_clicked);
+    for (int i = 0; i + 1 < ui->buttons.size(); ++i)
+        connect(ui->buttons[i].forward, &QPushButton::clicked, this, &EditTemplateDialog::next_btn_clicked);
+    connect(ui->save_btn_5, &QPushButton::clicked, this, &EditTemplateDialog::save_btn_clicked);
+
+    connect(ui->settings.min_pwd_len_lE, &QLineEdit::textChanged, this, &EditTemplateDialog::on_limit_input_pwd_len);
+    connect(ui->settings.limit_exp_pwd_date_lE, &QLineEdit::textChanged, this,
+            &EditTemplateDialog::on_limit_input_lofed);
+    ui->settings.setInitialNumbers();
+
+    if (m_loaded == Loaded::Template) {
+        ui->settings.load(stored);
+        set_no_activity_mins_comboBox_idx_by(stored.no_activity_mins);
+    }
+    // Saving the defaults would overwrite a template we could not read.
+    if (m_loaded == Loaded::ReadFailed)
+        ui->save_btn_5->setEnabled(false);
+}
+
+EditTemplateDialog::~EditTemplateDialog() { delete ui; }
+
+void EditTemplateDialog::showEvent(QShowEvent *event)
+{
+    BaseDialog::showEvent(event);
+    if (m_loaded != Loaded::ReadFailed || m_warned)
+        return;
+    m_warned = true;
+    QTimer::singleShot(0, this, [this] {
+        MessageFBox box(tr("The template stored on the device could not be read. The pages show the default "
+                           "settings, and the stored template cannot be overwritten from here."),
+                        this, MessageFBox::Warning);
+        box.exec();
+    });
+}
+
+void EditTemplateDialog::on_limit_input_pwd_len() { ui->settings.limitPwdLen(); }
+
+void EditTemplateDialog::on_limit_input_lofed() { ui->settings.limitLifetime(); }
+
+void EditTemplateDialog::set_no_activity_mins_comboBox_idx_by(uint8_t value)
+{
+    if (!ui->settings.selectMinutes(value))
+        SX_LOG(SX_LOG_WARNING, "%s", "Doesn't match value for select index for CB, set default index 0");
+}
+
+void EditTemplateDialog::back_btn_clicked()
+{
+    const int index = ui->stackedWidget->currentIndex();
+    if (index > 0)
+        ui->stackedWidget->setCurrentIndex(index - 1);
+}
+
+void EditTemplateDialog::next_btn_clicked()
+{
+    const int index = ui->stackedWidget->currentIndex();
+    if (index + 1 < ui->stackedWidget->count())
+        ui->stackedWidget->setCurrentIndex(index + 1);
+}
+
+void EditTemplateDialog::save_btn_clicked()
+{
+    if (m_loaded == Loaded::ReadFailed)
+        return;
+    AdminTemplate tmpl = ui->settings.makeTemplate();
+    try {
+        if (!DeviceControllerNoDubles::instance()->isValid(m_device))
+            throw std::runtime_error("The device is no longer connected");
+        m_device->writeAdminTemplate(tmpl);
+    } catch (const std::exception &e) {
+        qDebug() << "Error where trying to save template save_btn_clicked()";
+        SX_LOG(SX_LOG_ERROR, "Saving the template failed: %s", e.what());
+        MessageFBox box(tr("The template could not be saved on the device: %1").arg(BaseDialog::userText(e)), this,
+                        MessageFBox::Error);
+        box.exec();
+        reject();
+        return;
+    } catch (...) {
+        qDebug() << "Error where trying to save template save_btn_clicked()";
+        MessageFBox box(tr("The template could not be saved on the device."), this, MessageFBox::Error);
+        box.exec();
+        reject();
+        return;
+    }
+    accept();
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The copies of a password that an initialization makes: the field's text,
+// its UTF-8 bytes and the byte buffer handed to the device. All of them are
+// overwritten with random bytes on every way out.
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class QLineEdit;
+
+namespace InitPages {
+
+class PasswordCopies {
+public:
+    explicit PasswordCopies(const QString &text);
+    ~PasswordCopies() { wipe(); }
+    PasswordCopies(const PasswordCopies &) = delete;
+    PasswordCopies &operator=(const PasswordCopies &) = delete;
+
+    // A new byte buffer with the UTF-8 bytes; the caller wipes it.
+    std::vector<uint8_t> bytes() const;
+    void wipe();
+
+private:
+    QString m_text;
+    QByteArray m_utf8;
+};
+
+// Empties a password field.
+void clearPasswordField(QLineEdit *field);
+
+} // namespace InitPages

@@ -1,0 +1,81 @@
+#pragma once
+// The initialization wizard: seven pages (general information, access
+// control, password policy, journal, data storage, interaction interface,
+// user password); Initialize initializes the primary device with the
+// template of the pages, the descriptive record and the user's password,
+// offers to store the template on it and reboots it.
+//
+// The device is taken from the controller once, when Initialize is pressed,
+// and checked before each later step: a drive that went away, or one that is
+// no longer the primary device, gets no further command. Every copy of the
+// password is wiped on every way out.
+
+#include <QString>
+#include <QVector>
+
+#include <memory>
+
+#include "init/init_pages.h"
+#include "stolvex/AccountParameters.h"
+#include "stolvex/AdditionalInitInformation.h"
+#include "stolvex/AdminTemplate.h"
+#include "ui/BaseDialog.h"
+
+class Device;
+class QStackedWidget;
+
+// The wizard's form: its page stack and the widgets the dialog works with.
+// Built in code from the shared page builders; every widget carries the
+// object name the form defines.
+class Ui_InitStickDialog {
+public:
+    void setupUi(QDialog *dialog);
+
+    QStackedWidget *stackedWidget = nullptr;
+    InitPages::GeneralInfoFields generalInfo;
+    InitPages::SettingsPages settings;
+    InitPages::PasswordFields password;
+    QVector<InitPages::ButtonRow> buttons; // one per page
+    QPushButton *init_btn = nullptr;
+};
+
+// The new user's account id: the account that initialization creates.
+int getNewAccID();
+
+class InitStickDialog : public BaseDialog {
+    Q_OBJECT
+public:
+    explicit InitStickDialog(QWidget *parent = nullptr);
+    ~InitStickDialog() override;
+
+    // The descriptive record of the last Initialize (all zero before).
+    const AdditionalInitInformation &additionalInitInformation() const { return m_info; }
+    // The template and the new user's account record the pages give now.
+    AdminTemplate makeTemplateFromUI();
+    AccountParameters createNewUserAccountObjFromUI() const;
+
+private Q_SLOTS:
+    void on_limit_input_pwd_len();
+    void on_limit_input_lofed();
+    void back_btn_clicked();
+    void next_btn_clicked();
+    void on_init_btn_clicked();
+    void onProcessingError(const QString &errorMessage);
+    void onPasswordEdited(const QString &text);
+
+private:
+    bool saveTamplate(AdminTemplate &tmpl);
+    bool offerSaveTemplate();
+    void rebootInitedDevice();
+    bool currentPwdIsCorrectByPolicies() const;
+    void showWarnings(QVector<QString> messages) const;
+    void resetPasswordLineEdits();
+
+    // True while `device` is still held by the controller and is its primary
+    // device; otherwise tells the user and returns false.
+    bool deviceIsStillPrimary(const std::shared_ptr<Device> &device, bool reject);
+
+    Ui_InitStickDialog *ui;
+    AdditionalInitInformation m_info;
+    std::shared_ptr<Device> m_device; // taken by Initialize
+};

@@ -1,0 +1,139 @@
+// The program's entry point: builds the singletons, the application object,
+// the windows and the monitors in a fixed order, runs the event loop and
+// shuts everything down in the reverse order.
+#include <QLocale>
+#include <QMessageBox>
+#include <QSystemTrayIcon>
+#include <QTranslator>
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "core/application_manager.h"
+#include "core/global_state.h"
+#include "core/integrity_control.h"
+#include "dialogs/connect_secure_part_dialog.h"
+#include "mainwindow/MainWindow.h"
+#include "mainwindow/StartupTranslations.h"
+#include "mainwindow/TrayAction.h"
+#include "stolvex/Logger.h"
+#include "tokenmonitor/DeviceControllerNoDubles.h"
+#include "tokenmonitor/DeviceFileWriterThread.h"
+#include "tokenmonitor/TokenMonitorThread.h"
+#include "ui/ErrorAwareApplication.h"
+#include "ui/ResoursesWrapper.h"
+
+namespace {
+
+const char* const kMenuStyle =
+    "QMenu { background-color: #2e2e2e; color: black; border: 1px solid #5a5a5a; }"
+    "QMenu::item { padding: 5px 20px; background-color: transparent; }"
+    "QMenu::item:selected { background-color: #33333333; }"
+    "QMenu::separator { height: 1px; background: gray; margin-left: 10px; margin-right: 10px; }";
+
+struct Monitors {
+    std::shared_ptr<TokenMonitorThread> volumes;
+    std::shared_ptr<TokenMonitorThread> readers;
+
+    // Stops the drive table's monitor and both threads, joining them before
+    // the objects go.
+    void shutdown()
+    {
+        DeviceFile::WriterThread::instance()->stopMonitor();
+        if (volumes)
+            volumes->shutdown();
+        if (readers)
+            readers->shutdown();
+        readers.reset();
+        volumes.reset();
+    }
+};
+
+int run(int argc, char* argv[])
+{
+    app_global_state::instance()->setApplicationPath(argv[0]);
+    integrity_control::instance();
+    std::signal(SIGINT, handleSignalStatic);
+    std::signal(SIGTERM, handleSignalStatic);
+    SX_LOG(6, "Application Stolvex is running...");
+
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
+    ErrorAwareApplication app(argc, argv);
+
+    proc::RunGuard guard(QStringLiteral("stolvex-app"));
+    if (guard.isAnotherRunning()) {
+        std::fputs("Application already running\n", stderr);
+        return 1;
+    }
+
+    app.setStyleSheet(QString::fromLatin1(kMenuStyle));
+
+    // A file that does not load leaves its texts untranslated.
+    const std::pair<Translations, Translations> files = translationFilesFor(QLocale::system().language());
+    QTranslator toolkitTranslator;
+    (void)toolkitTranslator.load(Resourses[files.first]);
+    QApplication::installTranslator(&toolkitTranslator);
+    QTranslator programTranslator;
+    (void)programTranslator.load(Resourses[files.second]);
+    QApplication::installTranslator(&programTranslator);
+
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        QMessageBox::critical(nullptr, QObject::tr("Error"),
+                              QObject::tr("System tray doesn't support on this platform."));
+        return -1;
+    }
+
+    // The application state opens the connection dialog through this hook.
+    ConnectSecurePartDialog::registerWithApplicationState();
+
+    MainWindow window;
+    TrayAction tray(&window);
+    QObject::connect(&window, &MainWindow::hasHidden_sig, &tray, &TrayAction::showTrayIcon_sig);
+    QObject::connect(app_global_state::instance(), &app_global_state::sig_app_status_changed, &window,
+                     &MainWindow::proc_on_new_app_state);
+
+    DeviceFile::WriterThread::instance()->startMonitor();
+
+    Monitors monitors;
+    monitors.volumes = std::make_shared<TokenMonitorThread>(nullptr, TokenMonitorThread::MOD_STANDALONE);
+    monitors.readers = std::make_shared<TokenMonitorThread>(nullptr, TokenMonitorThread::MOD_CCID);
+    DeviceControllerNoDubles* controller = DeviceControllerNoDubles::instance();
+    for (const auto& thread : {monitors.volumes, monitors.readers})
+        QObject::connect(thread.get(), &TokenMonitorThread::sendEvent_sig, controller,
+                         &DeviceControllerNoDubles::on_TokenMonitorThreadEvent);
+    for (const auto& thread : {monitors.volumes, monitors.readers})
+        QObject::connect(thread.get(), &TokenMonitorThread::send_error_sig, thread.get(), proc::handleMonitorError,
+                         Qt::DirectConnection);
+    monitors.volumes->start();
+    monitors.readers->start();
+
+    QObject::connect(controller, &DeviceControllerNoDubles::sig_currDevChoised, app_global_state::instance(),
+                     &app_global_state::slot_on_choisedToken);
+    QObject::connect(controller, &DeviceControllerNoDubles::sig_currDevDisconnected, app_global_state::instance(),
+                     &app_global_state::slot_on_disconnectedToken);
+
+    window.show();
+    int code = 1;
+    try {
+        code = QApplication::exec();
+    } catch (const std::exception& e) {
+        SX_LOG(3, "CRIT: Unhandled exception reached main function: %s", e.what());
+        monitors.shutdown();
+        return 1;
+    } catch (...) {
+        SX_LOG(3, "CRIT: Unknown unhandled exception reached main function. Terminating.");
+        monitors.shutdown();
+        return 1;
+    }
+    monitors.shutdown();
+    return code;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    return run(argc, argv);
+}

@@ -1,0 +1,109 @@
+#pragma once
+// The program's only top-level window: the device, about, administration and
+// journal pages, redrawn from the application state on every change.
+
+#include <QMap>
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <vector>
+
+#include "core/global_state.h"
+#include "ui/BaseMainWindow.h"
+#include "ui/SwitchBox.h"
+
+class Device;
+class QCloseEvent;
+
+namespace Ui {
+class MainWindow;
+}
+
+class MainWindow : public BaseMainWindow {
+    Q_OBJECT
+public:
+    enum IntegrityControlStatus { Successful = 0, HaveErrors = 1 };
+
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Names of the stacked widget's pages that share buttons.
+    const QString adminPageName;
+    const QString mainPageName;
+
+Q_SIGNALS:
+    // The window hid itself instead of closing.
+    void hasHidden_sig();
+
+public Q_SLOTS:
+    // Redraws every area from the application state and integrity control.
+    void proc_on_new_app_state();
+    void checkJournalScrollBarVisible();
+    void onEventLogFilterPicked();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool handleLocalException(const std::exception& e) override;
+
+protected Q_SLOTS:
+    void onProcessingRJournalWorkerAnswer(std::vector<unsigned char> journal);
+
+private Q_SLOTS:
+    void onProcessingError(QString errorMessage);
+    void on_about_app_btn_clicked();
+    void on_back_btn_clicked();
+    void on_back_btn_2_clicked();
+    void on_settings_btn_clicked();
+    void on_connect_btn_clicked();
+    void on_more_info_btn_clicked();
+    void on_change_admin_pwd_btn_clicked();
+    void on_init_pdsch_btn_clicked();
+    void on_init_dev_btn_clicked();
+    void on_journal_btn_clicked();
+    void on_factory_reset_btn_clicked();
+    void on_change_user_pwd_btn_clicked();
+    void on_unlock_sec_part_btn_clicked();
+    void on_journal_export_btn_clicked();
+    void on_journal_clear_btn_clicked();
+    void on_back_btn_3_clicked();
+    void on_clear_sd_card_btn_1_clicked();
+    void on_integr_contr_btn_clicked();
+    void on_open_part_status_switchBox_2_clicked(SwitchBoxState state);
+    void on_admin_devices_btn_clicked();
+    void on_regulatory_ctrl_of_pdsch_clicked();
+
+private:
+    void init();
+
+    // Redraw areas; each acts for states 0, 1 and 2 only.
+    void proc_on_new_app_state_dev_area(application_status& status);
+    void proc_on_new_app_state_buttons_components(application_status& status);
+    void proc_on_new_app_state_status_area(application_status& status);
+    void proc_on_new_app_state_notification_area(application_status& status);
+    void proc_on_new_app_state_active_ui(application_status& status);
+    void proc_on_new_app_state_admin_page_ui(application_status& status);
+    void update_integrity_control_status_area();
+    void ui_lock();
+    void ui_unlock();
+    void disableAllButtonsOnAdminPage();
+    void enableButtons4AdminBeforeChangePassword();
+    void enableButtons4AdminAfterChangePassword();
+    void check_lifecycle();
+    void exitFromAdminPage();
+    void processDeviceNotifications(application_status& status);
+    void processDeviceSetPrimaryNotification();
+    void processDeviceUnsetPrimaryNotification();
+    void processUserSessionOpen();
+    void formNotificationLine(const QString& iconPath, const QString& text);
+    // The device has a user: the device information holds at least two ids.
+    bool deviceHasUser() const;
+
+    void initJournalTable();
+    void resetJournalTable();
+
+    QMap<IntegrityControlStatus, QString> integrityStatusText;
+    Ui::MainWindow* ui;
+};

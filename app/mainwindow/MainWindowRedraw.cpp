@@ -1,0 +1,430 @@
+// The redraw of the device and administration pages from the application
+// state, integrity control and, for the notification lines, the device.
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QToolButton>
+#include <QCheckBox>
+
+#include <algorithm>
+#include <ctime>
+
+#include "core/global_libstolvex_helper.h"
+#include "core/integrity_control.h"
+#include "mainwindow/MainWindow.h"
+#include "mainwindow/SecuredPartitionSize.h"
+#include "stolvex/Device.h"
+#include "stolvex/Logger.h"
+#include "tokenmonitor/DeviceControllerNoDubles.h"
+#include "ui/ResoursesWrapper.h"
+#include "ui/TextTables.h"
+#include "ui_mainwindow.h"
+
+namespace {
+
+constexpr int64_t kDay = 86400;
+// Keys are good for 1095 days; their line shows from 97% of that period on.
+constexpr int64_t kKeyPeriodDays = 1095;
+constexpr int64_t kKeyWarnAfter = 91769760;
+
+int64_t nowUtc()
+{
+    return static_cast<int64_t>(std::time(nullptr));
+}
+
+bool allZero(const AdditionalInitInformation& info)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(&info.image());
+    return std::all_of(p, p + AdditionalInitInformation::kSize, [](unsigned char b) { return b == 0; });
+}
+
+// Empties a layout from the front; widgets go at once.
+void emptyLayout(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QLayout* inner = item->layout())
+            emptyLayout(inner);
+        else if (QWidget* widget = item->widget())
+            delete widget;
+        delete item;
+    }
+}
+
+template <class Button>
+void setEnabledAll(QWidget* root, bool enabled)
+{
+    for (Button* b : root->findChildren<Button*>())
+        b->setEnabled(enabled);
+}
+
+void setEnabledControls(QWidget* root, bool enabled)
+{
+    setEnabledAll<QPushButton>(root, enabled);
+    setEnabledAll<QToolButton>(root, enabled);
+    setEnabledAll<QCheckBox>(root, enabled);
+}
+
+} // namespace
+
+QString securedPartitionSizeText(uint32_t sectors)
+{
+    const uint64_t bytes = static_cast<uint64_t>(sectors) * 512u;
+    const char* unit = "MB";
+    double divisor = 1024.0 * 1024.0;
+    if (bytes > 1073741823u) {
+        unit = "GB";
+        divisor = 1024.0 * 1024.0 * 1024.0;
+    } else if (bytes <= 1048575u) {
+        unit = "KB";
+        divisor = 1024.0;
+    }
+    return QString::number(static_cast<double>(bytes) / divisor, 'f', 2) + QLatin1Char(' ') +
+           QCoreApplication::translate("MainWindow", unit);
+}
+
+void MainWindow::proc_on_new_app_state()
+{
+    application_status status = app_global_state::instance()->getStatus();
+    // The lock must hold even when a device error leaves the redraw early.
+    struct LockUnlessPassed {
+        MainWindow* window;
+        ~LockUnlessPassed()
+        {
+            if (!integrity_control::instance().isOk())
+                window->ui_lock();
+        }
+    } lockOnExit{this};
+
+    if (status == NoDevice)
+        exitFromAdminPage();
+    update_integrity_control_status_area();
+    if (integrity_control::instance().isOk())
+        ui_unlock();
+    proc_on_new_app_state_dev_area(status);
+    proc_on_new_app_state_buttons_components(status);
+    proc_on_new_app_state_status_area(status);
+    proc_on_new_app_state_notification_area(status);
+    proc_on_new_app_state_active_ui(status);
+    proc_on_new_app_state_admin_page_ui(status);
+}
+
+bool MainWindow::deviceHasUser() const
+{
+    const DeviceInformation* info = app_global_state::instance()->getCurrentDeviceInformation();
+    return info && info->accountIds.size() >= 2;
+}
+
+void MainWindow::update_integrity_control_status_area()
+{
+    const bool passed = integrity_control::instance().isOk();
+    const QString text = integrityStatusText.value(passed ? Successful : HaveErrors);
+    const QPixmap image(Resourses[StatusICO(passed ? 0 : 1)]);
+    ui->integ_conl_dyn_textarea->setText(text);
+    ui->integ_conl_dyn_textarea_2->setText(text);
+    ui->integ_conl_dyn_imgarea->setPixmap(image);
+    ui->integ_conl_dyn_imgarea_2->setPixmap(image);
+}
+
+void MainWindow::ui_unlock()
+{
+    setEnabledControls(this, true);
+}
+
+void MainWindow::ui_lock()
+{
+    setEnabledControls(this, false);
+    ui->integ_conl_btn_1->setEnabled(true);
+}
+
+void MainWindow::exitFromAdminPage()
+{
+    if (ui->stackedWidget->currentIndex() == 2)
+        ui->stackedWidget->setCurrentIndex(0);
+}
+
+void MainWindow::proc_on_new_app_state_dev_area(application_status& status)
+{
+    if (status == NoDevice) {
+        const QString none = Text4DeviceStatus[DeviceStatus(0)];
+        ui->sn_dyn_textarea->setText(none);
+        ui->sn_dyn_textarea_2->setText(none);
+        ui->size_of_sp_dyn_textarea->setText(none);
+        ui->size_of_sp_dyn_textarea_2->setText(none);
+        return;
+    }
+    if (status != DeviceChosen && status != PartitionConnected)
+        return;
+    const DeviceInformation* info = app_global_state::instance()->getCurrentDeviceInformation();
+    const QString serial = info ? QString::fromStdString(info->serial) : QString();
+    QString size = QString(QChar(0x2014));
+    if (deviceHasUser()) {
+        if (std::shared_ptr<Device> device = DeviceControllerNoDubles::instance()->getPrimaryDevice())
+            size = securedPartitionSizeText(device->getDiskSectorCount(1));
+    }
+    check_lifecycle();
+    ui->sn_dyn_textarea->setText(serial);
+    ui->sn_dyn_textarea_2->setText(serial);
+    ui->size_of_sp_dyn_textarea->setText(size);
+    ui->size_of_sp_dyn_textarea_2->setText(size);
+}
+
+void MainWindow::check_lifecycle()
+{
+    const DeviceInformation* info = app_global_state::instance()->getCurrentDeviceInformation();
+    if (!info)
+        return;
+    const bool readOnly = info->memoryCardInfo.lifecycle == 1;
+    ui->open_part_status_dyn_textarea_2->setText(Text4CheckBox[CheckBoxText(readOnly ? 0 : 1)]);
+    ui->open_part_status_switchBox_2->setState(static_cast<SwitchBoxState>(readOnly ? 0 : 1));
+    SX_LOG(7, "LifecycleState checked");
+}
+
+void MainWindow::disableAllButtonsOnAdminPage()
+{
+    if (QWidget* page = findChild<QWidget*>(adminPageName))
+        setEnabledControls(page, false);
+}
+
+void MainWindow::enableButtons4AdminBeforeChangePassword()
+{
+    for (QPushButton* b : {ui->more_info_btn, ui->change_admin_pwd_btn, ui->journal_btn, ui->journal_clear_btn,
+                           ui->journal_export_btn, ui->factory_reset_btn})
+        b->setEnabled(true);
+    ui->back_btn_2->setEnabled(true);
+    ui->open_part_status_switchBox_2->setEnabled(false);
+}
+
+void MainWindow::enableButtons4AdminAfterChangePassword()
+{
+    for (QPushButton* b : {ui->more_info_btn, ui->change_admin_pwd_btn, ui->journal_btn, ui->journal_clear_btn,
+                           ui->journal_export_btn, ui->factory_reset_btn, ui->init_pdsch_btn, ui->init_dev_btn,
+                           ui->admin_devices_btn, ui->change_user_pwd_btn, ui->unlock_device_btn,
+                           ui->connecting_secrd_part_btn})
+        b->setEnabled(true);
+    ui->back_btn_2->setEnabled(true);
+    ui->open_part_status_switchBox_2->setEnabled(true);
+}
+
+void MainWindow::proc_on_new_app_state_buttons_components(application_status& status)
+{
+    if (status == NoDevice) {
+        for (QPushButton* b : {ui->change_user_pwd_btn, ui->connecting_secrd_part_btn, ui->connect_btn})
+            b->setEnabled(false);
+        ui->settings_btn->setEnabled(false);
+        return;
+    }
+    if (status != DeviceChosen && status != PartitionConnected)
+        return;
+
+    // The administration page follows the administrator's password and the
+    // user account in both states.
+    disableAllButtonsOnAdminPage();
+    std::shared_ptr<Device> device = DeviceControllerNoDubles::instance()->getPrimaryDevice();
+    const bool mustChange = !device || isPasswordMustBeChange(device, 0);
+    if (mustChange)
+        enableButtons4AdminBeforeChangePassword();
+    else
+        enableButtons4AdminAfterChangePassword();
+    const bool hasUser = deviceHasUser();
+    if (hasUser && !mustChange) {
+        for (QPushButton* b : {ui->unlock_device_btn, ui->connecting_secrd_part_btn, ui->admin_devices_btn,
+                               ui->regulatory_ctrl_of_pdsch})
+            b->setEnabled(true);
+        ui->init_dev_btn->setEnabled(false);
+        ui->clear_secured_part_btn_2->setEnabled(false);
+    } else {
+        for (QPushButton* b : {ui->change_user_pwd_btn, ui->unlock_device_btn, ui->clear_secured_part_btn_2,
+                               ui->connecting_secrd_part_btn, ui->admin_devices_btn})
+            b->setEnabled(false);
+    }
+    ui->connect_btn->setEnabled(hasUser);
+    ui->clear_secured_part_btn_1->setEnabled(false);
+    ui->settings_btn->setEnabled(true);
+
+    if (status == PartitionConnected) {
+        for (QPushButton* b : {ui->connecting_secrd_part_btn, ui->clear_secured_part_btn_2, ui->connect_btn,
+                               ui->clear_secured_part_btn_1})
+            b->setEnabled(true);
+    }
+}
+
+void MainWindow::proc_on_new_app_state_status_area(application_status& status)
+{
+    update_integrity_control_status_area();
+    int deviceText = -1;
+    int deviceImage = -1;
+    int partitionText = -1;
+    int partitionImage = -1;
+    if (status == NoDevice) {
+        deviceText = 0;
+        deviceImage = 0;
+        partitionText = 0;
+        partitionImage = 0;
+    } else if (status == DeviceChosen) {
+        const DeviceInformation* info = app_global_state::instance()->getCurrentDeviceInformation();
+        const size_t accounts = info ? info->accountIds.size() : 0;
+        deviceText = accounts >= 2 ? 1 : accounts == 1 ? 2 : 6;
+        deviceImage = accounts >= 2 ? 1 : 0;
+        partitionText = 4;
+        partitionImage = 0;
+        if (app_global_state::instance()->PD_IsBlocked()) {
+            deviceText = 5;
+            deviceImage = 2;
+        }
+    } else if (status == PartitionConnected) {
+        partitionText = 3;
+        partitionImage = 1;
+    } else {
+        return;
+    }
+    if (deviceText >= 0) {
+        const QString text = Text4DeviceStatus[DeviceStatus(deviceText)];
+        const QPixmap image(Resourses[TokenICO(deviceImage)]);
+        ui->stick_status_dyn_textarea->setText(text);
+        ui->stick_status_dyn_textarea_2->setText(text);
+        ui->stick_status_dyn_imgarea->setPixmap(image);
+        ui->stick_status_dyn_imgarea_2->setPixmap(image);
+    }
+    const QString text = Text4DeviceStatus[DeviceStatus(partitionText)];
+    const QPixmap image(Resourses[SDStoreICO(partitionImage)]);
+    ui->state_of_sp_dyn_textarea->setText(text);
+    ui->state_of_sp_dyn_textarea_2->setText(text);
+    ui->state_of_sp_dyn_imgarea->setPixmap(image);
+    ui->state_of_sp_dyn_imgarea_2->setPixmap(image);
+}
+
+void MainWindow::proc_on_new_app_state_notification_area(application_status& status)
+{
+    processDeviceNotifications(status);
+}
+
+void MainWindow::processDeviceNotifications(application_status& status)
+{
+    if (status != NoDevice && status != DeviceChosen && status != PartitionConnected)
+        return;
+    // Rebuilt from scratch every time, so a line never shows twice.
+    emptyLayout(ui->notification_obj_vLayout);
+    if (status == NoDevice) {
+        processDeviceUnsetPrimaryNotification();
+    } else {
+        processDeviceSetPrimaryNotification();
+        if (status == PartitionConnected)
+            processUserSessionOpen();
+    }
+    ui->notification_obj_vLayout->update();
+}
+
+void MainWindow::processDeviceUnsetPrimaryNotification() {}
+
+void MainWindow::processDeviceSetPrimaryNotification()
+{
+    std::shared_ptr<Device> device = DeviceControllerNoDubles::instance()->getPrimaryDevice();
+    if (!device)
+        return;
+    AdditionalInitInformation info;
+    try {
+        info = device->getAdditionalInitInformation();
+    } catch (...) {
+        return;
+    }
+    if (allZero(info))
+        return;
+
+    const int64_t now = nowUtc();
+    const int64_t initialized = info._unix_time_of_device_initialized;
+    if (now >= initialized + kKeyWarnAfter) {
+        const int64_t days = kKeyPeriodDays - (now - initialized) / kDay;
+        if (days < 0)
+            formNotificationLine(Resourses[StatusICO(1)],
+                                 tr("Cryptographic keys are expired for %1 day(s).").arg(-days));
+        else
+            formNotificationLine(Resourses[StatusICO(4)], tr("Cryptographic keys are expiring in %1 day(s).").arg(days));
+    }
+
+    uint32_t userId = 0;
+    bool found = false;
+    app_global_state::instance()->getUserAccountID(userId, found);
+    if (!found)
+        return;
+    const AccountParameters account = device->getAccountInfoById(userId);
+    const int64_t lifetime = account.policy.lifetimeDays();
+    if (lifetime == 0)
+        return;
+    const int64_t changed = account.passwordTime != 0 ? account.passwordTime : initialized;
+    const int64_t warnAfter = (7 * lifetime * kDay) / 10;
+    if (now < changed + warnAfter)
+        return;
+    const int64_t left = lifetime - (now - changed) / kDay;
+    if (left < 0)
+        formNotificationLine(Resourses[StatusICO(1)], tr("Password is expired for %1 day(s).").arg(-left));
+    else
+        formNotificationLine(Resourses[StatusICO(4)], tr("Password change due in %1 day(s).").arg(left));
+}
+
+void MainWindow::processUserSessionOpen()
+{
+    std::shared_ptr<Device> device = DeviceControllerNoDubles::instance()->getPrimaryDevice();
+    if (!device || !device->currentSessionIsAuthenticated())
+        return;
+    JournalParameters header;
+    AdditionalInitInformation info;
+    try {
+        header = device->getJournalParameters();
+        if (header.isFull()) {
+            formNotificationLine(Resourses[StatusICO(1)], tr("The log is full."));
+            return;
+        }
+        info = device->getAdditionalInitInformation();
+    } catch (...) {
+        return;
+    }
+    if (allZero(info))
+        return;
+    // The second counter is the used part of the journal (the journal reader
+    // reads that many bytes), so the share shown is the filled one.
+    const uint64_t capacity = header.capacity;
+    const uint64_t used = header.length;
+    if (capacity == 0 || capacity < used)
+        return;
+    const uint64_t percent = (used * 100u) / capacity;
+    if ((percent & 0xFFu) >= info._percent4notify_log_overrflow)
+        formNotificationLine(Resourses[StatusICO(4)], tr("The log is filled for %1%.").arg(percent));
+}
+
+void MainWindow::formNotificationLine(const QString& iconPath, const QString& text)
+{
+    QWidget* owner = ui->notification_obj_vLayout->parentWidget();
+    auto* row = new QHBoxLayout;
+    auto* image = new QLabel(owner);
+    image->setText(QString());
+    image->setPixmap(QPixmap(iconPath));
+    image->setAlignment(Qt::AlignLeft);
+    auto* label = new QLabel(owner);
+    const bool warning = iconPath == Resourses[StatusICO(1)];
+    label->setStyleSheet(QStringLiteral("font-style: Ubuntu;font-weight: 400;font-size: 12px;line-height: 12.6px;color: ") +
+                         (warning ? QStringLiteral("#E74117;") : QStringLiteral("#000000;")));
+    label->setWordWrap(true);
+    label->setText(text);
+    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    row->addWidget(image, 0);
+    row->addWidget(label, 1);
+    ui->notification_obj_vLayout->addLayout(row);
+}
+
+void MainWindow::proc_on_new_app_state_active_ui(application_status& status)
+{
+    if (status == NoDevice || status == DeviceChosen)
+        ui->connect_btn->setText(Text4Button[ButtonText(2)]);
+    else if (status == PartitionConnected)
+        ui->connect_btn->setText(Text4Button[ButtonText(3)]);
+}
+
+void MainWindow::proc_on_new_app_state_admin_page_ui(application_status& status)
+{
+    if (status == NoDevice || status == DeviceChosen)
+        ui->connecting_secrd_part_btn->setText(Text4Button[ButtonText(6)]);
+    else if (status == PartitionConnected)
+        ui->connecting_secrd_part_btn->setText(Text4Button[ButtonText(7)]);
+}

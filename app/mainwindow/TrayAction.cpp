@@ -1,0 +1,118 @@
+#include "mainwindow/TrayAction.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QIcon>
+#include <QLocale>
+#include <QMenu>
+
+#include <vector>
+
+#include "stolvex/Logger.h"
+#include "ui/Global_UID_Generator.h"
+#include "ui/MessageDialog.h"
+#include "ui/MessageDialogButton.h"
+
+namespace {
+
+// The maker's logo, the picture of the about page's logo label.
+const char* const kLogo = ":/common/img/Orbelen_Logo_eng.png";
+
+struct ShutdownTexts {
+    QString title, header, details, accept, refuse;
+};
+
+ShutdownTexts shutdownTexts()
+{
+    if (QLocale::system().language() == QLocale::Russian)
+        return {QString::fromUtf8("Внимание"), QString::fromUtf8("Вы действительно хотите закрыть программу?"),
+                QString::fromUtf8("Перед закрытием программы убедитесь что защищённый раздел отключён."),
+                QString::fromUtf8("Закрыть"), QString::fromUtf8("Отмена")};
+    return {QStringLiteral("Attention"), QStringLiteral("Are you sure you want to close the program?"),
+            QStringLiteral("Before closing the program, make sure that the secured partition is disconnected."),
+            QStringLiteral("Close"), QStringLiteral("Cancel")};
+}
+
+} // namespace
+
+TrayAction::TrayAction(QWidget* parent) : QWidget(parent), m_mainWindow(parent)
+{
+    makeTrayMenu();
+    makeTrayIcon();
+    connect(this, &TrayAction::showTrayIcon_sig, this, &TrayAction::showTrayIcon);
+}
+
+void TrayAction::makeTrayMenu()
+{
+    m_openAction = new QAction(QIcon(QString::fromLatin1(kLogo)), QObject::tr("Open application"), this);
+    m_closeAction = new QAction(QObject::tr("Close application"), this);
+    m_trayMenu = new QMenu(this);
+    m_trayMenu->addAction(m_openAction);
+    m_trayMenu->addSeparator();
+    m_trayMenu->addAction(m_closeAction);
+    connect(m_openAction, &QAction::triggered, m_mainWindow, &QWidget::showNormal);
+    connect(m_closeAction, &QAction::triggered, this, &TrayAction::closeFromTray);
+}
+
+void TrayAction::makeTrayIcon()
+{
+    if (m_trayIcon)
+        return;
+    m_trayIcon = new QSystemTrayIcon(this);
+    m_trayIcon->setIcon(QIcon(QString::fromLatin1(kLogo)));
+    m_trayIcon->setToolTip(tr("Stolvex"));
+    m_trayIcon->setContextMenu(m_trayMenu);
+    connect(m_trayIcon, &QSystemTrayIcon::activated, this, &TrayAction::trayIconActivated);
+}
+
+void TrayAction::showTrayIcon()
+{
+    m_trayIcon->setVisible(true);
+}
+
+void TrayAction::trayIconActivated(QSystemTrayIcon::ActivationReason reason)
+{
+    if (reason != QSystemTrayIcon::DoubleClick && reason != QSystemTrayIcon::Trigger)
+        return;
+    m_mainWindow->showNormal();
+    m_mainWindow->activateWindow();
+    m_mainWindow->raise();
+    m_mainWindow->setFocus();
+}
+
+void TrayAction::closeFromTray()
+{
+    const bool wasHidden = m_mainWindow->isHidden();
+    const bool confirmed = display_shutdown_question_dialog();
+    if (wasHidden) {
+        m_mainWindow->showNormal();
+        if (confirmed) {
+            m_trayIcon->hide();
+            QCoreApplication::quit();
+        }
+        m_mainWindow->hide();
+        return;
+    }
+    if (confirmed) {
+        m_trayIcon->hide();
+        QCoreApplication::quit();
+    }
+}
+
+bool TrayAction::display_shutdown_question_dialog()
+{
+    const ShutdownTexts t = shutdownTexts();
+    Global_UID_Generator::UID& counter = Global_UID_Generator::instance("dialog_button");
+    const MessageDialogButton::ButtonSize minSize(90, 40);
+    const MessageDialogButton::ButtonSize maxSize(32767, 32767);
+    auto* accept = new MessageDialogButton(t.accept, 700, MessageDialogButton::Accent, counter,
+                                           MessageDialogButton::Accept, minSize, maxSize, {});
+    auto* refuse = new MessageDialogButton(t.refuse, 400, MessageDialogButton::Transparent, counter,
+                                           MessageDialogButton::Reject, minSize, maxSize, {});
+    MessageDialog dialog(t.title, t.header, t.details, MessageDialog::Question, {accept, refuse}, nullptr);
+    dialog.exec();
+    const bool confirmed = dialog.clickedButton() == accept;
+    if (confirmed)
+        SX_LOG(7, "display_shutdown_question_dialog: Confirmed");
+    return confirmed;
+}

@@ -1,0 +1,157 @@
+// The sign-in dialog against the in-process chip.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+#include <thread>
+
+#include "DialogTestSupport.h"
+#include "apptestsupport/ModalAnswerer.h"
+#include "core/global_state.h"
+#include "dialogs/factory_reset_dialog.h"
+#include "dialogs/factory_reset_select_dialog.h"
+#include "dialogs/signin_dialog.h"
+#include "stolvex/Device.h"
+#include "ui/MessageFBox.h"
+#include "ui/TextTables.h"
+
+using apptest::ModalAnswer;
+using apptest::ModalAnswerer;
+using dlgtest::PrimaryDrive;
+using namespace dlgtest;
+
+TEST(SigninDialog, RightAdministratorPasswordAccepts)
+{
+    dlgtest::FollowPrimaryDevice follow;
+    PrimaryDrive drive;
+    dlgtest::LogCapture log;
+    SigninDialog dialog(SigninDialog::Administrator);
+    dialog.show();
+    dlgtest::typeInto(&dialog, "lineEdit", PrimaryDrive::kAdminPassword);
+    dlgtest::clickOn(&dialog, "signin_btn");
+    ASSERT_TRUE(waitFinished(dialog));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(drive.device()->currentSessionIsAuthenticated());
+    EXPECT_FALSE(log.containsSecret(PrimaryDrive::kAdminPassword));
+}
+
+TEST(SigninDialog, FailuresShowTheirOwnReasonAndKeepTheDialog)
+{
+    dlgtest::FollowPrimaryDevice follow;
+    PrimaryDrive drive;
+    dlgtest::LogCapture log;
+    SigninDialog dialog(SigninDialog::Administrator);
+    dialog.show();
+
+    // A wrong password: the device's refusal (the channel's key exchange
+    // fails for a wrong password).
+    ModalAnswerer wrong({ModalAnswer::accept()});
+    dlgtest::typeInto(&dialog, "lineEdit", QStringLiteral("Wrong2024"));
+    dlgtest::clickOn(&dialog, "signin_btn");
+    ASSERT_TRUE(wrong.finish(10000)) << wrong.report().toStdString();
+    EXPECT_EQ(wrong.records().at(0).messageType, MessageFBox::Error);
+    EXPECT_EQ(wrong.records().at(0).text, appletText(0x6755));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(field(&dialog, "lineEdit")->text(), QStringLiteral("Wrong2024"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return button(&dialog, "signin_btn")->isEnabled(); }, 10000));
+
+    // A channel the chip refuses to set up: that text, not "wrong password".
+    drive.chip().setNextStatusWord(0x6727);
+    ModalAnswerer refused({ModalAnswer::accept()});
+    dlgtest::clickOn(&dialog, "signin_btn");
+    ASSERT_TRUE(refused.finish(10000)) << refused.report().toStdString();
+    EXPECT_EQ(refused.records().at(0).text, appletText(0x6727));
+
+    // A silent drive: an error that says so, the dialog still usable.
+    drive.drive().pullOut();
+    ModalAnswerer silent({ModalAnswer::accept()});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return button(&dialog, "signin_btn")->isEnabled(); }, 10000));
+    dlgtest::clickOn(&dialog, "signin_btn");
+    ASSERT_TRUE(silent.finish(20000)) << silent.report().toStdString();
+    EXPECT_FALSE(silent.records().at(0).text.isEmpty());
+    EXPECT_NE(silent.records().at(0).text, appletText(0x6703));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return button(&dialog, "signin_btn")->isEnabled(); }, 10000));
+
+    EXPECT_FALSE(log.containsSecret(QStringLiteral("Wrong2024")));
+}
+
+TEST(SigninDialog, UserTypeAndMissingDeviceSendNothing)
+{
+    dlgtest::FollowPrimaryDevice follow;
+    PrimaryDrive drive;
+    {
+        SigninDialog user(SigninDialog::User);
+        user.show();
+        drive.drive().clearCodes();
+        dlgtest::typeInto(&user, "lineEdit", PrimaryDrive::kAdminPassword);
+        dlgtest::clickOn(&user, "signin_btn");
+        QTest::qWait(50);
+        EXPECT_TRUE(drive.drive().codes().empty());
+        EXPECT_TRUE(user.isVisible());
+    }
+    drive.remove();
+    SigninDialog admin(SigninDialog::Administrator);
+    admin.show();
+    ModalAnswerer why({ModalAnswer::accept()});
+    dlgtest::typeInto(&admin, "lineEdit", PrimaryDrive::kAdminPassword);
+    dlgtest::clickOn(&admin, "signin_btn");
+    ASSERT_TRUE(why.finish()) << why.report().toStdString();
+    EXPECT_EQ(why.records().at(0).text, QStringLiteral("The device is not connected"));
+    EXPECT_TRUE(admin.isVisible());
+}
+
+TEST(SigninDialog, FilteredFieldEyeButtonAndEnter)
+{
+    dlgtest::FollowPrimaryDevice follow;
+    PrimaryDrive drive;
+    SigninDialog dialog(SigninDialog::Administrator);
+    dialog.show();
+    QLineEdit* edit = field(&dialog, "lineEdit");
+    dlgtest::typeInto(&dialog, "lineEdit", QString::fromUtf8("ab cПд1"));
+    EXPECT_EQ(edit->text(), QStringLiteral("abc1"));
+    EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+    dlgtest::clickOn(&dialog, "toolButton");
+    EXPECT_EQ(edit->echoMode(), QLineEdit::Normal);
+    dlgtest::clickOn(&dialog, "toolButton");
+    EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+
+    edit->clear();
+    dlgtest::typeInto(&dialog, "lineEdit", PrimaryDrive::kAdminPassword);
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_TRUE(waitFinished(dialog));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST(SigninDialog, FactoryResetLinkResetsRereadsAndCloses)
+{
+    dlgtest::FollowPrimaryDevice follow;
+    PrimaryDrive drive;
+    SigninDialog dialog(SigninDialog::Administrator);
+    dialog.show();
+    dlgtest::whenModal<FactoryResetSelectDialog>([](FactoryResetSelectDialog* select) {
+        dlgtest::whenModal<FactoryResetDialog>([](FactoryResetDialog* reset) {
+            dlgtest::typeInto(reset, "lineEdit", PrimaryDrive::kFactoryResetPassword);
+            dlgtest::clickOn(reset, "ok_btn");
+        });
+        dlgtest::clickOn(select, "run_reset_btn");
+    });
+    auto boxes = dlgtest::answerBoxesWhenShown({ModalAnswer::accept()});
+    dlgtest::clickOn(&dialog, "factory_reset_pwd_btn");
+    ASSERT_TRUE(*boxes);
+    ASSERT_TRUE((*boxes)->finish()) << (*boxes)->report().toStdString();
+    EXPECT_EQ((*boxes)->records().at(0).messageType, MessageFBox::Success);
+    EXPECT_EQ((*boxes)->records().at(0).text, QStringLiteral("The device has been reset to factory settings"));
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(drive.chip().state().accounts.size(), 1u);
+    // The application state read the reset drive afresh.
+    const DeviceInformation* info = app_global_state::instance()->getCurrentDeviceInformation();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->accountIds.size(), 1u);
+}

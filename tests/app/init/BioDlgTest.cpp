@@ -1,0 +1,171 @@
+// The random-number dialog driven by key events, with a clock of our own.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimerEvent>
+
+#include <cstring>
+#include <vector>
+
+#include "InitTestSupport.h"
+#include "init/init_pdsh_sensor_dialog.h"
+
+using inittest::child;
+
+namespace {
+
+// Keystroke times one second and a bit apart, so that their low bytes differ.
+struct SteppingClock {
+    uint64_t now = 1700000000000000ull;
+    uint64_t operator()() { return now += 1000003; }
+};
+
+QString symbol(BioDlg &d) { return child<QLabel>(&d, "symbol_label")->text(); }
+
+Qt::Key keyOf(QChar c) { return static_cast<Qt::Key>(c.toUpper().unicode()); }
+
+// A symbol that is not the one shown.
+Qt::Key wrongKey(BioDlg &d) { return symbol(d) == QLatin1String("A") ? Qt::Key_B : Qt::Key_A; }
+
+void fire(BioDlg &d, int timerId)
+{
+    QTimerEvent event(timerId);
+    QApplication::sendEvent(&d, &event);
+}
+
+} // namespace
+
+TEST(BioDlg, OpensWithABlackSymbolAndEmptyQuality)
+{
+    BioDlg d;
+    d.show();
+    EXPECT_EQ(d.objectName(), "BioDlg");
+    EXPECT_EQ(d.size(), QSize(383, 246));
+    ASSERT_EQ(symbol(d).size(), 1);
+    EXPECT_TRUE(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789").contains(symbol(d)));
+    EXPECT_EQ(child<QLabel>(&d, "symbol_label")->styleSheet(), COLOR_STYLE[BlackColor] + simbolFrameStyle);
+    EXPECT_EQ(child<QProgressBar>(&d, "time_bar")->value(), 10);
+    EXPECT_TRUE(child<QLabel>(&d, "title_label")->styleSheet().endsWith("color: #ffffff; "));
+    EXPECT_EQ(child<QProgressBar>(&d, "quality_bar")->value(), 0);
+    EXPECT_EQ(child<QLabel>(&d, "percent_label")->text(), "0%");
+    EXPECT_FALSE(child<QPushButton>(&d, "ok_btn")->isEnabled());
+    EXPECT_GE(d.symbolTimerId(), 0);
+    EXPECT_GE(d.tickTimerId(), 0);
+}
+
+TEST(BioDlg, OtherKeysDoNothingWhileCollecting)
+{
+    BioDlg d;
+    d.setClock(SteppingClock());
+    d.show();
+    const QString shown = symbol(d);
+    for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Left, Qt::Key_F5, Qt::Key_Space})
+        QTest::keyClick(&d, key);
+    QKeyEvent cyrillic(QEvent::KeyPress, 0x0416, Qt::NoModifier, QStringLiteral("Ж"));
+    QApplication::sendEvent(&d, &cyrillic);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(symbol(d), shown);
+    EXPECT_EQ(child<QLabel>(&d, "percent_label")->text(), "0%");
+}
+
+TEST(BioDlg, TimeoutsReplaceTheSymbolAndTheLastSecondIsYellow)
+{
+    BioDlg d;
+    d.show();
+    auto *time = child<QProgressBar>(&d, "time_bar");
+    for (int expected = 9; expected >= 1; --expected) {
+        fire(d, d.tickTimerId());
+        EXPECT_EQ(time->value(), expected);
+    }
+    EXPECT_TRUE(child<QLabel>(&d, "symbol_label")->styleSheet().startsWith("QLabel { background-color: yellow;}"));
+    fire(d, d.symbolTimerId());
+    EXPECT_EQ(time->value(), 10);
+    EXPECT_EQ(child<QLabel>(&d, "symbol_label")->styleSheet(), COLOR_STYLE[BlackColor] + simbolFrameStyle);
+    EXPECT_EQ(child<QLabel>(&d, "percent_label")->text(), "0%");
+}
+
+TEST(BioDlg, CollectsUntil259BitsThenGivesFreshBytes)
+{
+    BioDlg d;
+    d.setClock(SteppingClock());
+    d.show();
+    std::vector<uint8_t> early(36, 0xAA);
+    EXPECT_FALSE(d.genRandom(early.data(), early.size()));
+    EXPECT_EQ(early, std::vector<uint8_t>(36, 0)); // nothing usable before completion
+
+    auto *ok = child<QPushButton>(&d, "ok_btn");
+    auto *percent = child<QLabel>(&d, "percent_label");
+    // A wrong symbol after some right ones lowers the quality shown.
+    for (int i = 0; i < 16; ++i)
+        QTest::keyClick(&d, keyOf(symbol(d)[0]));
+    const QString before = percent->text();
+    EXPECT_NE(before, "0%");
+    QTest::keyClick(&d, wrongKey(d));
+    EXPECT_LT(percent->text().chopped(1).toInt(), before.chopped(1).toInt());
+
+    int keys = 0;
+    while (!ok->isEnabled() && keys < 200) {
+        // Lower-case letters count as their capitals.
+        const QChar c = symbol(d)[0];
+        QTest::keyClick(&d, keyOf(c), Qt::NoModifier);
+        ++keys;
+    }
+    ASSERT_TRUE(ok->isEnabled()) << keys;
+    EXPECT_EQ(child<QLabel>(&d, "title_label")->text(), "Already");
+    EXPECT_TRUE(symbol(d).isEmpty());
+    EXPECT_EQ(percent->text(), "100%");
+    EXPECT_EQ(child<QProgressBar>(&d, "quality_bar")->value(), 259);
+    EXPECT_EQ(child<QProgressBar>(&d, "time_bar")->value(), 10);
+    EXPECT_EQ(d.symbolTimerId(), -1);
+    QTest::keyClick(&d, Qt::Key_A);
+    EXPECT_EQ(percent->text(), "100%");
+
+    QTest::mousePress(ok, Qt::LeftButton);
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    std::vector<uint8_t> a(36, 0), b(36, 0);
+    ASSERT_TRUE(d.genRandom(a.data(), a.size()));
+    ASSERT_TRUE(d.genRandom(b.data(), b.size()));
+    EXPECT_NE(a, std::vector<uint8_t>(36, 0));
+    EXPECT_NE(a, b);
+}
+
+TEST(BioDlg, LowerCaseKeysCountAsCapitals)
+{
+    BioDlg d;
+    d.setClock(SteppingClock());
+    d.show();
+    for (int i = 0; i < 16; ++i) {
+        const QChar c = symbol(d)[0];
+        QTest::keyClick(&d, c.isLetter() ? c.toLower().toLatin1() : c.toLatin1());
+    }
+    // Wrong symbols would have left nothing collected.
+    EXPECT_NE(child<QLabel>(&d, "percent_label")->text(), "0%");
+}
+
+TEST(BioDlg, CancelRejectsAtAnyPoint)
+{
+    BioDlg d;
+    d.setClock(SteppingClock());
+    d.show();
+    QTest::keyClick(&d, keyOf(symbol(d)[0]));
+    QTest::mousePress(child<QPushButton>(&d, "cancel_btn"), Qt::LeftButton);
+    EXPECT_EQ(d.result(), QDialog::Rejected);
+    EXPECT_FALSE(d.isVisible());
+}
+
+TEST(BioDlg, TextColourFollowsTheGradient)
+{
+    QLinearGradient g;
+    g.setColorAt(0.0, QColor(0x27, 0xAE, 0x60, 1));
+    g.setColorAt(1.0, QColor(0xFF, 0xFF, 0xFF, 1));
+    const struct {
+        double at;
+        const char *name;
+    } cases[] = {{0.0, "#27ae60"}, {0.5, "#93d6af"}, {0.9, "#e9f6ef"}, {1.0, "#ffffff"}, {-1.0, "#27ae60"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(getColorAt(g, c.at).name(), c.name) << c.at;
+}

@@ -1,0 +1,70 @@
+#include "InitTestSupport.h"
+
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <memory>
+
+#include "stolvex/CallbackTransport.h"
+#include "stolvex/SecureChannel.h"
+#include "stolvex/StolvexApplet.h"
+
+namespace inittest {
+
+namespace {
+
+// The settings of the tests live in a folder of their own, set before the
+// first settings object reads the environment.
+struct PrivateSettings {
+    PrivateSettings()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        setenv("XDG_CONFIG_HOME", dir->path().toLocal8Bit().constData(), 1);
+        setenv("PCSCLITE_CSOCK_NAME", "/nonexistent/stolvex-tests/pcscd.comm", 1);
+    }
+    std::unique_ptr<QTemporaryDir> dir;
+};
+const PrivateSettings privateSettings;
+
+} // namespace
+
+void corruptStorage(chipemu::Chip &chip, uint16_t offset, const Bytes &bytes)
+{
+    SecureChannel channel;
+    StolvexApplet applet(
+        std::make_unique<CallbackTransport>([&chip](const Bytes &c) { return chip.transmit(c); }), channel);
+    chip.setPermissive(true);
+    applet.select();
+    applet.writeInternalDevice(offset, bytes);
+    chip.setPermissive(false);
+}
+
+apptest::EmulatedDrive::Script failNth(int op, uint16_t sw, int n)
+{
+    auto seen = std::make_shared<int>(0);
+    return [op, sw, n, seen](const Bytes &command) -> std::optional<Bytes> {
+        if (apptest::mainCode(command) != op)
+            return std::nullopt;
+        if ((*seen)++ != n)
+            return std::nullopt;
+        return apptest::statusWord(sw);
+    };
+}
+
+apptest::EmulatedDrive::Script corruptBeforeReadBack(chipemu::Chip &chip, int afterWrites, uint16_t offset,
+                                                     const Bytes &bytes)
+{
+    auto writes = std::make_shared<int>(0);
+    return [writes, &chip, afterWrites, offset, bytes](const Bytes &command) -> std::optional<Bytes> {
+        const int op = apptest::mainCode(command);
+        if (op == kSetInfo)
+            ++*writes;
+        if (op == kGetInfo && *writes == afterWrites) {
+            ++*writes;
+            corruptStorage(chip, offset, bytes);
+        }
+        return std::nullopt;
+    };
+}
+
+} // namespace inittest

@@ -1,0 +1,129 @@
+#pragma once
+// Shared pieces of the initialization tests: a private settings folder, an
+// emulated drive attached to the device controller, widgets found by object
+// name and clicks that travel through the application object (so exceptions
+// from handlers reach the dialog's handler as in the program).
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EmulatedDrive.h"
+#include "chipemu/Chip.h"
+#include "stolvex/AdditionalInitInformation.h"
+#include "stolvex/AdminTemplate.h"
+#include "tokenmonitor/DeviceControllerNoDubles.h"
+
+namespace inittest {
+
+using apptest::Bytes;
+
+template <class T = QWidget>
+T *child(QWidget *parent, const char *name)
+{
+    T *w = parent->findChild<T *>(QLatin1String(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+inline void click(QWidget *parent, const char *name)
+{
+    auto *button = child<QAbstractButton>(parent, name);
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// A drive in the controller for the length of a test.
+class AttachedDrive {
+public:
+    explicit AttachedDrive(const std::string &serial = "STX10001",
+                           const std::string &name = "Stolvex Virtual Drive 00 00")
+        : drive(serial, name)
+    {
+        DeviceControllerNoDubles::instance()->attachDevice(drive.device, serial);
+    }
+    ~AttachedDrive() { detach(); }
+    void detach()
+    {
+        if (m_attached)
+            DeviceControllerNoDubles::instance()->detachDevice(drive.device->name);
+        m_attached = false;
+    }
+    chipemu::Chip &chip() { return drive.chip(); }
+    std::shared_ptr<Device> device() { return drive.device; }
+
+    apptest::EmulatedDrive drive;
+
+private:
+    bool m_attached = true;
+};
+
+// Bytes of the chip's device-information storage.
+inline Bytes storage(chipemu::Chip &chip, std::size_t offset, std::size_t length)
+{
+    const Bytes all = chip.state().storage;
+    return Bytes(all.begin() + static_cast<long>(offset), all.begin() + static_cast<long>(offset + length));
+}
+constexpr std::size_t kTemplateOffset = 33;
+constexpr std::size_t kInfoOffset = 53;
+
+// Overwrites storage bytes behind the host's back (the chip's own state).
+void corruptStorage(chipemu::Chip &chip, uint16_t offset, const Bytes &bytes);
+
+// The template of untouched settings pages, whose history count and
+// inactivity minutes differ between the wizard and the editor.
+inline AdminTemplate pageDefaults(uint8_t history, uint8_t minutes)
+{
+    AdminTemplate t;
+    t.must_change_pwd = 1;
+    t.num4prew_pwd_nmatch = history;
+    t.no_activity_mins = minutes;
+    t.min_pwd_len = 8;
+    t.lower_case = t.digits = t.upper_case = t.special_ch = 1;
+    t.number_of_uspwd_attempts_in_one_session = 3;
+    t.number_of_uspwd_attempts = 100;
+    t.limit_exp_pwd_date = 365;
+    t.log_notify_percent_full = 80;
+    t.encription_radio_btn = 1;
+    t.mscd_radio_btn = 1;
+    return t;
+}
+
+// The 20-byte image of a template.
+inline Bytes image(const AdminTemplate &t) { return t.serialize(); }
+
+// Main-applet operation codes as apptest::mainCode gives them (P1 | P2).
+enum Op : int {
+    kGetIds = 0x02,
+    kGetInfo = 0x0A,
+    kCreateAccount = 0x10,
+    kModifyAccount = 0x11,
+    kDeleteAccount = 0x12,
+    kUpdatePrng = 0x14,
+    kLifecycle = 0x17,
+    kCipherType = 0x18,
+    kSetInfo = 0x1A,
+    kTunnelling = 0x1C,
+    kReboot = 0x30,
+    kCheckPassword = 0x40,
+    kModifyPassword = 0x41,
+    kGuestMode = 0x42,
+    kSetAdminKey = 0x45,
+};
+
+// A script that answers the n-th command of `op` (0 = the first) with `sw`.
+apptest::EmulatedDrive::Script failNth(int op, uint16_t sw, int n = 0);
+
+// A script that changes stored bytes just before the first read that follows
+// the given number of storage writes, so the read-back differs.
+apptest::EmulatedDrive::Script corruptBeforeReadBack(chipemu::Chip &chip, int afterWrites, uint16_t offset,
+                                                     const Bytes &bytes);
+
+} // namespace inittest

@@ -1,0 +1,142 @@
+// The tray icon and its menu. Offscreen there is no tray host, but the icon
+// object keeps its visibility and its signals work as on a desktop.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QLocale>
+#include <QMenu>
+#include <QTimer>
+#include <QTranslator>
+
+#include "apptestsupport/ModalAnswerer.h"
+#include "mainwindow/MainWindow.h"
+#include "mainwindow/StartupTranslations.h"
+#include "mainwindow/TrayAction.h"
+
+namespace {
+
+class TrayActionByLanguage : public ::testing::Test {
+protected:
+    // The program's translation, installed as start-up installs it, before
+    // the window and the tray are built.
+    static QTranslator* installProgramTranslation()
+    {
+        static QTranslator translator;
+        static bool installed = false;
+        if (!installed) {
+            (void)translator.load(Resourses[translationFilesFor(QLocale::system().language()).second]);
+            QCoreApplication::installTranslator(&translator);
+            installed = true;
+        }
+        return &translator;
+    }
+    void SetUp() override
+    {
+        tray = new TrayAction(&window);
+        QObject::connect(&window, &MainWindow::hasHidden_sig, tray, &TrayAction::showTrayIcon_sig);
+        window.show();
+    }
+    // Runs the close action inside the application's event loop; true when
+    // it asked the application to quit (the loop then ends with 0). The
+    // application's own loop also clears the quit request afterwards, so
+    // later modal loops run again.
+    bool closeQuits()
+    {
+        QTimer::singleShot(0, tray->closeAction(), &QAction::trigger);
+        QTimer timeout;
+        timeout.setSingleShot(true);
+        QObject::connect(&timeout, &QTimer::timeout, [] { QCoreApplication::exit(3); });
+        timeout.start(1000);
+        return QCoreApplication::exec() == 0;
+    }
+    static QString expectedTitle()
+    {
+        return QLocale::system().language() == QLocale::Russian ? QString::fromUtf8("Внимание")
+                                                                 : QStringLiteral("Attention");
+    }
+
+    QTranslator* translator = installProgramTranslation();
+    MainWindow window;
+    TrayAction* tray = nullptr;
+};
+
+} // namespace
+
+TEST_F(TrayActionByLanguage, MenuAndHiddenIcon)
+{
+    ASSERT_NE(tray->trayIcon(), nullptr);
+    EXPECT_FALSE(tray->trayIcon()->isVisible());
+    EXPECT_EQ(tray->trayIcon()->contextMenu(), tray->trayMenu());
+    const QList<QAction*> actions = tray->trayMenu()->actions();
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_EQ(actions[0], tray->openAction());
+    EXPECT_TRUE(actions[1]->isSeparator());
+    EXPECT_EQ(actions[2], tray->closeAction());
+    const bool russian = QLocale::system().language() == QLocale::Russian;
+    EXPECT_EQ(tray->openAction()->text(), russian ? QString::fromUtf8("Открыть приложение") : "Open application");
+    EXPECT_EQ(tray->closeAction()->text(), russian ? QString::fromUtf8("Закрыть приложение") : "Close application");
+}
+
+TEST_F(TrayActionByLanguage, ClosingTheWindowShowsTheIconAndAClickBringsItBack)
+{
+    window.close();
+    EXPECT_TRUE(window.isHidden());
+    EXPECT_TRUE(tray->trayIcon()->isVisible());
+
+    // The context menu's click and the middle button do nothing.
+    Q_EMIT tray->trayIcon()->activated(QSystemTrayIcon::Context);
+    Q_EMIT tray->trayIcon()->activated(QSystemTrayIcon::MiddleClick);
+    EXPECT_TRUE(window.isHidden());
+    Q_EMIT tray->trayIcon()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(window.isVisible());
+
+    window.close();
+    Q_EMIT tray->trayIcon()->activated(QSystemTrayIcon::DoubleClick);
+    EXPECT_TRUE(window.isVisible());
+    // The icon stays once shown.
+    EXPECT_TRUE(tray->trayIcon()->isVisible());
+
+    window.close();
+    tray->openAction()->trigger();
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(TrayActionByLanguage, RefusedCloseWhileHiddenKeepsRunningHidden)
+{
+    window.close();
+    apptest::ModalAnswerer answerer({apptest::ModalAnswer::reject()});
+    EXPECT_FALSE(closeQuits());
+    ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
+    EXPECT_EQ(answerer.records().at(0).title, expectedTitle());
+    EXPECT_TRUE(window.isHidden());
+    EXPECT_TRUE(tray->trayIcon()->isVisible());
+}
+
+TEST_F(TrayActionByLanguage, ConfirmedCloseHidesTheIconAndQuits)
+{
+    window.close();
+    window.show();
+    apptest::ModalAnswerer answerer({apptest::ModalAnswer::accept()});
+    EXPECT_TRUE(closeQuits());
+    ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
+    const apptest::ModalRecord& box = answerer.records().at(0);
+    EXPECT_EQ(box.title, expectedTitle());
+    const bool russian = QLocale::system().language() == QLocale::Russian;
+    EXPECT_TRUE(box.text.contains(russian ? QString::fromUtf8("Вы действительно хотите закрыть программу?")
+                                          : QStringLiteral("Are you sure you want to close the program?")))
+        << box.text.toStdString();
+    EXPECT_EQ(box.buttons, (QStringList{russian ? QString::fromUtf8("Закрыть") : "Close",
+                                        russian ? QString::fromUtf8("Отмена") : "Cancel"}));
+    EXPECT_FALSE(tray->trayIcon()->isVisible());
+}
+
+TEST_F(TrayActionByLanguage, ConfirmedCloseWhileHiddenQuitsAndStaysHidden)
+{
+    window.close();
+    apptest::ModalAnswerer answerer({apptest::ModalAnswer::accept()});
+    EXPECT_TRUE(closeQuits());
+    ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
+    EXPECT_TRUE(window.isHidden());
+    EXPECT_FALSE(tray->trayIcon()->isVisible());
+}

@@ -1,0 +1,440 @@
+// The whole program as a process on a private X display with a tray host,
+// its drives played by chip emulators through a private pcscd: start-up and
+// the single instance, the window and the tray, signals, drives coming and
+// going. A screenshot of each window state goes under the build tree.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QPushButton>
+#include <QThread>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <functional>
+#include <memory>
+#include <sys/stat.h>
+
+#include "ChipProvisioning.h"
+#include "core/global_state.h"
+#include "mainwindow/MainWindow.h"
+#include "testsupport/EmulatorProcess.h"
+#include "testsupport/PcscEnv.h"
+
+namespace {
+
+const char* const kScreenshots = STOLVEX_GUI_SCREENSHOT_DIR;
+// The main window's title (xdotool matches without regard to case, and the
+// tray icon's own window carries the program's name).
+const QString kMainTitle = QStringLiteral("^Stolvex\\. ");
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+// Runs a tool and returns its standard output, trimmed. DISPLAY, when given,
+// replaces the display the tool talks to.
+QString run(const QString& program, const QStringList& args, int* exitCode = nullptr,
+            const QString& display = QString())
+{
+    QProcess p;
+    if (!display.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        p.setProcessEnvironment(env);
+    }
+    p.start(program, args);
+    p.waitForFinished(10000);
+    if (exitCode)
+        *exitCode = p.exitCode();
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+}
+
+// The program, with its standard output and error collected.
+class Program {
+public:
+    Program()
+    {
+        m_process.setProgram(QStringLiteral(STOLVEX_PROGRAM));
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        // This process lays its widgets out offscreen; the program draws on
+        // the display.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        m_process.setProcessEnvironment(env);
+    }
+    ~Program()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    void setEnv(const QString& name, const QString& value)
+    {
+        QProcessEnvironment env = m_process.processEnvironment();
+        env.insert(name, value);
+        m_process.setProcessEnvironment(env);
+    }
+    bool start()
+    {
+        m_process.start();
+        return m_process.waitForStarted(5000);
+    }
+    QString out()
+    {
+        m_out += QString::fromUtf8(m_process.readAllStandardOutput());
+        return m_out;
+    }
+    QString err()
+    {
+        m_err += QString::fromUtf8(m_process.readAllStandardError());
+        return m_err;
+    }
+    // Waits until the standard output holds `text` `times` times.
+    bool waitForOutput(const QString& text, int timeoutMs, int times = 1)
+    {
+        return waitFor(
+            [&] {
+                m_process.waitForReadyRead(20);
+                return out().count(text) >= times;
+            },
+            timeoutMs);
+    }
+    bool waitForExit(int timeoutMs) { return m_process.waitForFinished(timeoutMs); }
+    int exitCode() const { return m_process.exitCode(); }
+    QProcess::ExitStatus exitStatus() const { return m_process.exitStatus(); }
+    qint64 pid() const { return m_process.processId(); }
+    void terminate() { m_process.terminate(); }
+
+    // The program's visible top-level window whose name matches; 0 if none.
+    unsigned long window(const QString& name = kMainTitle) const
+    {
+        const QString ids = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                                                            QStringLiteral("--pid"), QString::number(pid()),
+                                                            QStringLiteral("--name"), name});
+        return ids.isEmpty() ? 0 : ids.split(QLatin1Char('\n')).first().toULong();
+    }
+    bool waitForWindow(int timeoutMs, const QString& name = kMainTitle)
+    {
+        return waitFor([&] { return window(name) != 0; }, timeoutMs);
+    }
+
+private:
+    QProcess m_process;
+    QString m_out, m_err;
+};
+
+// Asks a window to close as a title-bar button would (WM_DELETE_WINDOW).
+void closeWindow(unsigned long window)
+{
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+    XCloseDisplay(display);
+}
+
+// The tray icon's window: a child of the tray host's panel.
+unsigned long trayIconWindow()
+{
+    const QString panels = run(QStringLiteral("xdotool"), {"search", "--name", "^panel$"});
+    for (const QString& panel : panels.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QString tree = run(QStringLiteral("xwininfo"), {"-id", panel, "-tree"});
+        for (const QString& line : tree.split(QLatin1Char('\n'))) {
+            const QString t = line.trimmed();
+            if (t.startsWith(QLatin1String("0x")) && t.contains(QLatin1String("stolvex"), Qt::CaseInsensitive))
+                return t.section(QLatin1Char(' '), 0, 0).toULong(nullptr, 16);
+        }
+    }
+    return 0;
+}
+
+void click(unsigned long window, int button = 1)
+{
+    run(QStringLiteral("xdotool"), {"mousemove", "--window", QString::number(window), "5", "5"});
+    run(QStringLiteral("xdotool"), {"click", QString::number(button)});
+}
+
+void key(const QString& keys)
+{
+    run(QStringLiteral("xdotool"), {"key", keys});
+}
+
+QImage screenshot(unsigned long window, const QString& state)
+{
+    QDir().mkpath(QString::fromLatin1(kScreenshots));
+    const QString file = QString::fromLatin1(kScreenshots) + QLatin1Char('/') + state + QStringLiteral(".png");
+    run(QStringLiteral("import"), {"-window", QString::number(window), file});
+    return QImage(file);
+}
+
+// Where connect_btn lies in the window: the same form laid out offscreen.
+QRect connectButtonRect()
+{
+    static QRect rect;
+    if (rect.isNull()) {
+        MainWindow window;
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+        window.show();
+        QWidget* button = window.findChild<QWidget*>(QStringLiteral("connect_btn"));
+        rect = QRect(button->mapTo(&window, QPoint(0, 0)), button->size());
+    }
+    return rect;
+}
+
+QColor connectButtonColour(const QImage& shot)
+{
+    const QRect r = connectButtonRect();
+    return shot.pixelColor(r.left() + 8, r.center().y());
+}
+
+bool accent(const QColor& c)
+{
+    return std::abs(c.red() - 0xE7) < 16 && std::abs(c.green() - 0x41) < 16 && std::abs(c.blue() - 0x17) < 16;
+}
+
+bool grey(const QColor& c)
+{
+    return std::abs(c.red() - c.green()) < 8 && std::abs(c.green() - c.blue()) < 8;
+}
+
+bool markerPresent()
+{
+    struct stat st {};
+    return ::stat("/dev/shm/stolvek_23_", &st) == 0 || ::stat("/dev/shm/sem.stolvek_23_", &st) == 0;
+}
+
+// An emulated drive on one of the private pcscd's virtual readers.
+std::unique_ptr<testsupport::EmulatorProcess> drive(int slot, const std::string& serial, const std::string& state)
+{
+    testsupport::EmulatorOptions o;
+    o.serial = serial;
+    o.vpcdPort = testsupport::vpcdPort(slot);
+    o.stateFile = state;
+    auto emulator = std::make_unique<testsupport::EmulatorProcess>(o);
+    return emulator->start() ? std::move(emulator) : nullptr;
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(testsupport::insidePcscd()) << "run inside tests/support/with-pcscd"; }
+    // A state file of a drive initialized with a user.
+    std::string initializedState(const std::string& serial)
+    {
+        const QString path = QDir(m_dir.path()).filePath(QString::fromStdString(serial) + QStringLiteral(".state"));
+        int code = -1;
+        run(QStringLiteral(STOLVEX_CHIP_STATE_TOOL),
+            {"--state", path, "--serial", QString::fromStdString(serial), "--user", "--admin-changed"}, &code);
+        EXPECT_EQ(code, 0);
+        return path.toStdString();
+    }
+    QTemporaryDir m_dir;
+};
+
+const QString kChosen = QStringLiteral("allocated _current_device information obj for device name: ");
+const QString kGone = QStringLiteral("deleted _current_device information obj from memory");
+
+} // namespace
+
+TEST_F(ProgramTest, StartsOnceAndEndsOnSigterm)
+{
+    Program program;
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(program.waitForOutput(QStringLiteral("Application Stolvex is running..."), 10000)) << program.out().toStdString();
+    ASSERT_TRUE(program.waitForWindow(10000)) << program.out().toStdString();
+    EXPECT_TRUE(markerPresent());
+
+    Program second;
+    ASSERT_TRUE(second.start());
+    ASSERT_TRUE(second.waitForExit(10000));
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_TRUE(second.err().contains(QStringLiteral("Application already running\n"))) << second.err().toStdString();
+    EXPECT_NE(program.window(), 0u) << "the first instance is undisturbed";
+
+    const QImage shot = screenshot(program.window(), QStringLiteral("no-device"));
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(grey(connectButtonColour(shot))) << connectButtonColour(shot).name().toStdString();
+
+    program.terminate();
+    ASSERT_TRUE(program.waitForExit(10000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_TRUE(program.out().contains(QStringLiteral("[handleSignalStatic] Received hard signal 15.")));
+    EXPECT_FALSE(markerPresent());
+}
+
+TEST_F(ProgramTest, CloseHidesTheTrayBringsItBackAndQuitsAfterAsking)
+{
+    Program program;
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(program.waitForWindow(10000));
+    EXPECT_EQ(trayIconWindow(), 0u) << "no tray icon before the window was closed";
+
+    closeWindow(program.window());
+    ASSERT_TRUE(waitFor([&] { return program.window() == 0; }, 5000));
+    unsigned long icon = 0;
+    ASSERT_TRUE(waitFor([&] { return (icon = trayIconWindow()) != 0; }, 5000));
+    click(icon);
+    ASSERT_TRUE(program.waitForWindow(5000)) << "a click on the tray icon brings the window back";
+
+    // The menu's close action asks first; the accepting button is focused.
+    click(icon, 3);
+    QThread::msleep(300);
+    key(QStringLiteral("Up"));
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(program.waitForWindow(5000, QStringLiteral("^Attention$")));
+    screenshot(program.window(QStringLiteral("^Attention$")), QStringLiteral("close-question"));
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(program.waitForExit(10000));
+    EXPECT_EQ(program.exitCode(), 0);
+}
+
+TEST_F(ProgramTest, DrivesComeGoAndHandOver)
+{
+    const std::string firstState = initializedState("STX10001");
+    auto first = drive(0, "STX10001", firstState);
+    ASSERT_NE(first, nullptr);
+
+    Program program;
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(program.waitForWindow(10000));
+    ASSERT_TRUE(program.waitForOutput(kChosen, 10000)) << program.out().toStdString();
+    QThread::msleep(300);
+    QImage shot = screenshot(program.window(), QStringLiteral("initialized"));
+    EXPECT_TRUE(accent(connectButtonColour(shot))) << connectButtonColour(shot).name().toStdString();
+
+    // Out and in again: each seen within two passes of the reader monitor.
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(first->control("remove"));
+    ASSERT_TRUE(program.waitForOutput(kGone, 2500)) << program.out().toStdString();
+    QThread::msleep(300);
+    shot = screenshot(program.window(), QStringLiteral("removed"));
+    EXPECT_TRUE(grey(connectButtonColour(shot)));
+    timer.restart();
+    ASSERT_TRUE(first->control("insert"));
+    ASSERT_TRUE(program.waitForOutput(kChosen, 2500, 2)) << program.out().toStdString();
+
+    // A second, factory-fresh drive: the first stays primary until it goes.
+    auto second = drive(2, "STX10002", "");
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(program.waitForOutput(QStringLiteral("The Device added to Store"), 5000, 3));
+    EXPECT_EQ(program.out().count(kChosen), 2);
+    ASSERT_TRUE(first->control("remove"));
+    ASSERT_TRUE(program.waitForOutput(kChosen, 5000, 3)) << program.out().toStdString();
+    const QString out = program.out();
+    EXPECT_TRUE(out.mid(out.lastIndexOf(QStringLiteral("choised device:"))).contains(QStringLiteral("STX10002")));
+    QThread::msleep(300);
+    shot = screenshot(program.window(), QStringLiteral("uninitialized"));
+    EXPECT_TRUE(grey(connectButtonColour(shot)));
+
+    program.terminate();
+    ASSERT_TRUE(program.waitForExit(10000));
+    EXPECT_EQ(program.exitCode(), 0);
+}
+
+// A second X display without a tray host.
+class DisplayWithoutTray {
+public:
+    DisplayWithoutTray()
+    {
+        m_xvfb.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+        if (m_xvfb.waitForStarted(5000) && waitFor(
+                                               [&] {
+                                                   m_xvfb.waitForReadyRead(20);
+                                                   m_number += QString::fromLatin1(m_xvfb.readAllStandardOutput());
+                                                   return m_number.contains(QLatin1Char('\n'));
+                                               },
+                                               5000))
+            m_display = QLatin1Char(':') + m_number.trimmed();
+    }
+    ~DisplayWithoutTray()
+    {
+        m_xvfb.terminate();
+        m_xvfb.waitForFinished(5000);
+    }
+    const QString& name() const { return m_display; }
+
+private:
+    QProcess m_xvfb;
+    QString m_number;
+    QString m_display;
+};
+
+TEST_F(ProgramTest, WithoutATrayItSaysSoAndEndsBeforeAnyMonitor)
+{
+    DisplayWithoutTray display;
+    ASSERT_FALSE(display.name().isEmpty());
+    Program program;
+    program.setEnv(QStringLiteral("DISPLAY"), display.name());
+    ASSERT_TRUE(program.start());
+    QString box;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            box = run(QStringLiteral("xdotool"), {"search", "--all", "--onlyvisible", "--pid", QString::number(program.pid()),
+                                                  "--name", "^Error$"},
+                      nullptr, display.name());
+            return !box.isEmpty();
+        },
+        10000))
+        << program.out().toStdString();
+    run(QStringLiteral("xdotool"), {"key", "--window", box.section(QLatin1Char('\n'), 0, 0), "Return"}, nullptr,
+        display.name());
+    ASSERT_TRUE(program.waitForExit(10000));
+    EXPECT_EQ(program.exitCode(), 255);
+    EXPECT_FALSE(program.out().contains(QStringLiteral("DFW::Starting monitor"))) << program.out().toStdString();
+    EXPECT_FALSE(program.out().contains(QStringLiteral("CCID was created")));
+}
+
+TEST_F(ProgramTest, WithoutThePcscServiceItStartsAndSaysSoOnce)
+{
+    Program program;
+    // The PC/SC client library looks for the service at this socket.
+    program.setEnv(QStringLiteral("PCSCLITE_CSOCK_NAME"), QStringLiteral("/nonexistent/pcscd.comm"));
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(program.waitForWindow(10000));
+    // The handler's line carries the monitor's text alone (the monitor
+    // thread's own line prefixes it).
+    const QString message = QStringLiteral("]: Service 'pcscd' didn't run");
+    ASSERT_TRUE(program.waitForOutput(message, 5000)) << program.out().toStdString();
+    QThread::msleep(2500);
+    EXPECT_EQ(program.out().count(message), 1);
+    const QImage shot = screenshot(program.window(), QStringLiteral("no-pcscd"));
+    EXPECT_TRUE(grey(connectButtonColour(shot)));
+    program.terminate();
+    ASSERT_TRUE(program.waitForExit(10000));
+    EXPECT_EQ(program.exitCode(), 0);
+}
+
+int main(int argc, char* argv[])
+{
+    // Widgets only lay the form out here, offscreen; the program itself runs
+    // on the X display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    app_global_state::instance()->setApplicationPath(argv[0]);
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1467,6 +1467,80 @@ QPushButton:disabled {
         <source>GB</source>
         <translation type="vanished">GB</translation>
     </message>
+    <message>
+        <source> days</source>
+        <translation type="vanished"> 日</translation>
+    </message>
+    <message>
+        <source>Not locked</source>
+        <translation type="vanished">ロックされていません</translation>
+    </message>
+    <message>
+        <source>Locked</source>
+        <translation type="vanished">ロック済み</translation>
+    </message>
+    <message>
+        <source>Connected</source>
+        <translation type="vanished">接続済み</translation>
+    </message>
+    <message>
+        <source>Disconnected</source>
+        <translation type="vanished">切断</translation>
+    </message>
+    <message>
+        <source>
+Allow user to change password – </source>
+        <translation type="vanished">
+ユーザーによるパスワードの変更を許可 – </translation>
+    </message>
+    <message>
+        <source>
+Require mandatory change of default password – </source>
+        <translation type="vanished">
+既定のパスワードの変更を必須にする – </translation>
+    </message>
+    <message>
+        <source>
+Minimum password length – </source>
+        <translation type="vanished">
+パスワードの最小長 – </translation>
+    </message>
+    <message>
+        <source>
+Lowercase letters – </source>
+        <translation type="vanished">
+小文字 – </translation>
+    </message>
+    <message>
+        <source>
+Numbers – </source>
+        <translation type="vanished">
+数字 – </translation>
+    </message>
+    <message>
+        <source>
+Capital letters – </source>
+        <translation type="vanished">
+大文字 – </translation>
+    </message>
+    <message>
+        <source>
+Special characters – </source>
+        <translation type="vanished">
+記号 – </translation>
+    </message>
+    <message>
+        <source>
+Allow administrator to change password – </source>
+        <translation type="vanished">
+管理者によるユーザーパスワードの変更を許可 – </translation>
+    </message>
+    <message>
+        <source>
+Disconnecting a secured partition via – </source>
+        <translation type="vanished">
+保護パーティションの自動切断までの時間 – </translation>
+    </message>
 </context>
 <context>
     <name>SearchTextPicker</name>

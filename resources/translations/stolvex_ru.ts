@@ -1457,7 +1457,7 @@ QPushButton:disabled {
     </message>
     <message>
         <source> mins</source>
-        <translation type="vanished"> мин</translation>
+        <translation type="vanished"> минут</translation>
     </message>
     <message>
         <source>MB</source>
@@ -1466,6 +1466,80 @@ QPushButton:disabled {
     <message>
         <source>GB</source>
         <translation type="vanished">Гб</translation>
+    </message>
+    <message>
+        <source> days</source>
+        <translation type="vanished"> дней</translation>
+    </message>
+    <message>
+        <source>Not locked</source>
+        <translation type="vanished">Не заблокирован</translation>
+    </message>
+    <message>
+        <source>Locked</source>
+        <translation type="vanished">Заблокирован</translation>
+    </message>
+    <message>
+        <source>Connected</source>
+        <translation type="vanished">Подключён</translation>
+    </message>
+    <message>
+        <source>Disconnected</source>
+        <translation type="vanished">Отключён</translation>
+    </message>
+    <message>
+        <source>
+Allow user to change password – </source>
+        <translation type="vanished">
+Разрешить пользователю менять пароль – </translation>
+    </message>
+    <message>
+        <source>
+Require mandatory change of default password – </source>
+        <translation type="vanished">
+Требовать от пользователя обязательную смену пароля по умолчанию – </translation>
+    </message>
+    <message>
+        <source>
+Minimum password length – </source>
+        <translation type="vanished">
+Минимальная длина пароля – </translation>
+    </message>
+    <message>
+        <source>
+Lowercase letters – </source>
+        <translation type="vanished">
+Строчный буквы – </translation>
+    </message>
+    <message>
+        <source>
+Numbers – </source>
+        <translation type="vanished">
+Цифры – </translation>
+    </message>
+    <message>
+        <source>
+Capital letters – </source>
+        <translation type="vanished">
+Прописные буквы – </translation>
+    </message>
+    <message>
+        <source>
+Special characters – </source>
+        <translation type="vanished">
+Спецсимволы – </translation>
+    </message>
+    <message>
+        <source>
+Allow administrator to change password – </source>
+        <translation type="vanished">
+Разрешить администратору смену пароля пользователя – </translation>
+    </message>
+    <message>
+        <source>
+Disconnecting a secured partition via – </source>
+        <translation type="vanished">
+Автоматическое отключение защищённого раздела через – </translation>
     </message>
 </context>
 <context>

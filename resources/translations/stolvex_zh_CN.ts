@@ -1467,6 +1467,80 @@ QPushButton:disabled {
         <source>GB</source>
         <translation type="vanished">GB</translation>
     </message>
+    <message>
+        <source> days</source>
+        <translation type="vanished"> 天</translation>
+    </message>
+    <message>
+        <source>Not locked</source>
+        <translation type="vanished">未锁定</translation>
+    </message>
+    <message>
+        <source>Locked</source>
+        <translation type="vanished">已锁定</translation>
+    </message>
+    <message>
+        <source>Connected</source>
+        <translation type="vanished">已连接</translation>
+    </message>
+    <message>
+        <source>Disconnected</source>
+        <translation type="vanished">已断开</translation>
+    </message>
+    <message>
+        <source>
+Allow user to change password – </source>
+        <translation type="vanished">
+允许用户更改密码 – </translation>
+    </message>
+    <message>
+        <source>
+Require mandatory change of default password – </source>
+        <translation type="vanished">
+要求必须更改默认密码 – </translation>
+    </message>
+    <message>
+        <source>
+Minimum password length – </source>
+        <translation type="vanished">
+密码最小长度 – </translation>
+    </message>
+    <message>
+        <source>
+Lowercase letters – </source>
+        <translation type="vanished">
+小写字母 – </translation>
+    </message>
+    <message>
+        <source>
+Numbers – </source>
+        <translation type="vanished">
+数字 – </translation>
+    </message>
+    <message>
+        <source>
+Capital letters – </source>
+        <translation type="vanished">
+大写字母 – </translation>
+    </message>
+    <message>
+        <source>
+Special characters – </source>
+        <translation type="vanished">
+特殊字符 – </translation>
+    </message>
+    <message>
+        <source>
+Allow administrator to change password – </source>
+        <translation type="vanished">
+允许管理员更改用户密码 – </translation>
+    </message>
+    <message>
+        <source>
+Disconnecting a secured partition via – </source>
+        <translation type="vanished">
+安全分区自动断开时间 – </translation>
+    </message>
 </context>
 <context>
     <name>SearchTextPicker</name>

@@ -954,7 +954,7 @@ color: #232323;</source>
     </message>
     <message>
         <source>Disconnected</source>
-        <translation>切断</translation>
+        <translation>未接続</translation>
     </message>
     <message>
         <source>Integrity control</source>
@@ -1485,7 +1485,7 @@ QPushButton:disabled {
     </message>
     <message>
         <source>Disconnected</source>
-        <translation type="vanished">切断</translation>
+        <translation type="vanished">未接続</translation>
     </message>
     <message>
         <source>

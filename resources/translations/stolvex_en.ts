@@ -172,14 +172,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Unfound registred users</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Secured partition connected successfuly</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>This user must be change his password!</source>
         <translation type="unfinished"></translation>
     </message>
@@ -287,27 +279,27 @@
     </message>
     <message>
         <source>Cancle</source>
-        <translation type="vanished">Cancel</translation>
+        <translation>Cancel</translation>
     </message>
     <message>
         <source>Auto disconnect secured partition after absence activity </source>
-        <translation type="vanished">Auto disconnect secured partition after absence activity</translation>
+        <translation>Auto disconnect secured partition after absence activity</translation>
     </message>
     <message>
         <source>Complexity and lenght of user password</source>
-        <translation type="vanished">Complexity and length of user password</translation>
+        <translation>Complexity and length of user password</translation>
     </message>
     <message>
         <source>Minimum lenght of password</source>
-        <translation type="vanished">Minimum length of password</translation>
+        <translation>Minimum length of password</translation>
     </message>
     <message>
         <source>Digitals (0-9)</source>
-        <translation type="vanished">Digits (0-9)</translation>
+        <translation>Digits (0-9)</translation>
     </message>
     <message>
         <source>To work with the device, you will need to install additional components in the operating system, as well as perform settings with the privileges of a privileged account.</source>
-        <translation type="vanished">To work with the device, you will need to install additional components in the operating system, as well as perform settings with the privileges of a privileged account</translation>
+        <translation>To work with the device, you will need to install additional components in the operating system, as well as perform settings with the privileges of a privileged account</translation>
     </message>
 </context>
 <context>
@@ -370,44 +362,6 @@
     </message>
 </context>
 <context>
-    <name>BioDlg</name>
-    <message>
-        <source>Enter the simbol</source>
-        <translation>Enter the symbol</translation>
-    </message>
-    <message>
-        <source>Cancle</source>
-        <translation>Cancel</translation>
-    </message>
-</context>
-<context>
-    <name>EditTemplateDialog</name>
-    <message>
-        <source>Cancle</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>Complexity and lenght of user password</source>
-        <translation>Complexity and length of user password</translation>
-    </message>
-    <message>
-        <source>Minimum lenght of password</source>
-        <translation>Minimum length of password</translation>
-    </message>
-    <message>
-        <source>Digitals (0-9)</source>
-        <translation>Digits (0-9)</translation>
-    </message>
-    <message>
-        <source>Auto disconnect secured partition after absence activity </source>
-        <translation>Auto disconnect secured partition after absence activity</translation>
-    </message>
-    <message>
-        <source>To work with the device, you will need to install additional components in the operating system, as well as perform settings with the privileges of a privileged account.</source>
-        <translation>To work with the device, you will need to install additional components in the operating system, as well as perform settings with the privileges of a privileged account</translation>
-    </message>
-</context>
-<context>
     <name>InitStickByTemplateDialog</name>
     <message>
         <source> characters</source>
@@ -415,22 +369,55 @@
     </message>
     <message>
         <source>Failed to chack default password on slave device</source>
-        <translation type="vanished">Failed to check default password on slave device</translation>
+        <translation>Failed to check default password on slave device</translation>
     </message>
     <message>
-        <source> characters</source>
-        <translation type="vanished"> symbols</translation>
-    </message>
-</context>
-<context>
-    <name>InitStickByTmpDialog</name>
-    <message>
-        <source>Cancle</source>
-        <translation type="vanished">Cancel</translation>
+        <source>Entered the passwords of user aren&apos;t equals</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>User Password</source>
-        <translation type="vanished">User password</translation>
+        <source>The master device is not connected.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The device to initialize is not connected.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The device to initialize is the master device itself.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The serial number of the device to initialize cannot name its record file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The master device holds no valid master key. Create a new master key first.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The master keys could not be read from the master device.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The secured partition of the master device is not connected; the initialization record could not be written.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reset the device to its factory settings before initializing it from the template.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed to install admin key on slave device</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed to get new init sequense for DSCh</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The device was initialized, but its initialization record could not be written to the secured partition of the master device.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -501,34 +488,6 @@
     <message>
         <source>Error where executing reboot command on device: %1</source>
         <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Cancle</source>
-        <translation type="vanished">Cancel</translation>
-    </message>
-    <message>
-        <source>Auto disconnect secured partition after absence activity </source>
-        <translation type="vanished">Auto disconnect secured partition after absence activity</translation>
-    </message>
-    <message>
-        <source>Complexity and lenght of user password</source>
-        <translation type="vanished">Complexity and length of user password</translation>
-    </message>
-    <message>
-        <source>Minimum lenght of password</source>
-        <translation type="vanished">Minimum length of password</translation>
-    </message>
-    <message>
-        <source>Digitals (0-9)</source>
-        <translation type="vanished">Digits (0-9)</translation>
-    </message>
-    <message>
-        <source>To work with the device, you will need to install additional components in the operating system, as well as perform settings with the privileges of a privileged account.</source>
-        <translation type="vanished">To work with the device, you will need to install additional components in the operating system, as well as perform settings with the privileges of a privileged account</translation>
-    </message>
-    <message>
-        <source> characters</source>
-        <translation type="vanished"> symbols</translation>
     </message>
 </context>
 <context>

@@ -173,11 +173,11 @@
     </message>
     <message>
         <source>Unfound registred users</source>
-        <translation>登録済みのユーザーが見つかりません</translation>
+        <translation type="vanished">登録済みのユーザーが見つかりません</translation>
     </message>
     <message>
         <source>Secured partition connected successfuly</source>
-        <translation>保護パーティションが正常に接続されました</translation>
+        <translation type="vanished">保護パーティションが正常に接続されました</translation>
     </message>
     <message>
         <source>This user must be change his password!</source>
@@ -287,163 +287,163 @@
     </message>
     <message>
         <source>Device Initialization</source>
-        <translation type="vanished">デバイスの初期化</translation>
+        <translation>デバイスの初期化</translation>
     </message>
     <message>
         <source>Access control</source>
-        <translation type="vanished">アクセス制御</translation>
+        <translation>アクセス制御</translation>
     </message>
     <message>
         <source>Password policy</source>
-        <translation type="vanished">パスワードポリシー</translation>
+        <translation>パスワードポリシー</translation>
     </message>
     <message>
         <source>Journal settings</source>
-        <translation type="vanished">イベントログの設定</translation>
+        <translation>イベントログの設定</translation>
     </message>
     <message>
         <source>Data storage</source>
-        <translation type="vanished">データの保存</translation>
+        <translation>データの保存</translation>
     </message>
     <message>
         <source>Interaction interface</source>
-        <translation type="vanished">通信インターフェース</translation>
+        <translation>通信インターフェース</translation>
     </message>
     <message>
         <source>Access Control</source>
-        <translation type="vanished">アクセス制御</translation>
+        <translation>アクセス制御</translation>
     </message>
     <message>
         <source>Back</source>
-        <translation type="vanished">戻る</translation>
+        <translation>戻る</translation>
     </message>
     <message>
         <source>Next</source>
-        <translation type="vanished">次へ</translation>
+        <translation>次へ</translation>
     </message>
     <message>
         <source>Cancle</source>
-        <translation type="vanished">キャンセル</translation>
+        <translation>キャンセル</translation>
     </message>
     <message>
         <source>Require mandatory change of default password</source>
-        <translation type="vanished">既定のパスワードの変更を必須にする</translation>
+        <translation>既定のパスワードの変更を必須にする</translation>
     </message>
     <message>
         <source>The number of previous password values ​​that the new password</source>
-        <translation type="vanished">新しいパスワードと一致してはならない過去のパスワードの数</translation>
+        <translation>新しいパスワードと一致してはならない過去のパスワードの数</translation>
     </message>
     <message>
         <source>does not match</source>
-        <translation type="vanished">個</translation>
+        <translation>個</translation>
     </message>
     <message>
         <source>No device activity</source>
-        <translation type="vanished">デバイスの無操作</translation>
+        <translation>デバイスの無操作</translation>
     </message>
     <message>
         <source>Auto disconnect secured partition after absence activity </source>
-        <translation type="vanished">操作がない場合に保護パーティションを自動的に切断する </translation>
+        <translation>操作がない場合に保護パーティションを自動的に切断する </translation>
     </message>
     <message>
         <source>Complexity and lenght of user password</source>
-        <translation type="vanished">ユーザーパスワードの複雑さと長さ</translation>
+        <translation>ユーザーパスワードの複雑さと長さ</translation>
     </message>
     <message>
         <source>Minimum lenght of password</source>
-        <translation type="vanished">パスワードの最小長</translation>
+        <translation>パスワードの最小長</translation>
     </message>
     <message>
         <source>Line letters (a-z)</source>
-        <translation type="vanished">小文字 (a-z)</translation>
+        <translation>小文字 (a-z)</translation>
     </message>
     <message>
         <source>Digitals (0-9)</source>
-        <translation type="vanished">数字 (0-9)</translation>
+        <translation>数字 (0-9)</translation>
     </message>
     <message>
         <source>Capital letters (A-Z)</source>
-        <translation type="vanished">大文字 (A-Z)</translation>
+        <translation>大文字 (A-Z)</translation>
     </message>
     <message>
         <source>Special (!.,~)</source>
-        <translation type="vanished">記号 (!.,~)</translation>
+        <translation>記号 (!.,~)</translation>
     </message>
     <message>
         <source>Limit of entering password</source>
-        <translation type="vanished">パスワード入力の制限</translation>
+        <translation>パスワード入力の制限</translation>
     </message>
     <message>
         <source>Number of unsuccessful password attempts in one session</source>
-        <translation type="vanished">1 セッションあたりのパスワード入力の失敗回数</translation>
+        <translation>1 セッションあたりのパスワード入力の失敗回数</translation>
     </message>
     <message>
         <source>Number of unsuccessful password attempts</source>
-        <translation type="vanished">パスワード入力の失敗回数</translation>
+        <translation>パスワード入力の失敗回数</translation>
     </message>
     <message>
         <source>Limit of experation date</source>
-        <translation type="vanished">有効期限の制限</translation>
+        <translation>有効期限の制限</translation>
     </message>
     <message>
         <source>days</source>
-        <translation type="vanished">日</translation>
+        <translation>日</translation>
     </message>
     <message>
         <source>Journaling</source>
-        <translation type="vanished">ログ記録</translation>
+        <translation>ログ記録</translation>
     </message>
     <message>
         <source>Journal of device</source>
-        <translation type="vanished">デバイスのイベントログ</translation>
+        <translation>デバイスのイベントログ</translation>
     </message>
     <message>
         <source>Notify user when log is full on: </source>
-        <translation type="vanished">ログの使用率が次の値に達したらユーザーに通知: </translation>
+        <translation>ログの使用率が次の値に達したらユーザーに通知: </translation>
     </message>
     <message>
         <source>Select the data storage type</source>
-        <translation type="vanished">データの保存方式を選択してください</translation>
+        <translation>データの保存方式を選択してください</translation>
     </message>
     <message>
         <source>Encryption</source>
-        <translation type="vanished">暗号化</translation>
+        <translation>暗号化</translation>
     </message>
     <message>
         <source>Masking</source>
-        <translation type="vanished">マスキング</translation>
+        <translation>マスキング</translation>
     </message>
     <message>
         <source>Save</source>
-        <translation type="vanished">保存</translation>
+        <translation>保存</translation>
     </message>
     <message>
         <source>Select the interaction interface</source>
-        <translation type="vanished">通信インターフェースを選択してください</translation>
+        <translation>通信インターフェースを選択してください</translation>
     </message>
     <message>
         <source>MSCD (Mass Storage Class Devices)</source>
-        <translation type="vanished">MSCD (大容量記憶装置クラス)</translation>
+        <translation>MSCD (大容量記憶装置クラス)</translation>
     </message>
     <message>
         <source>It is recommended to use it, since working with the device does not require installing additional components in the operating system, as well as performing settings with the privileges of a privileged account</source>
-        <translation type="vanished">推奨: デバイスの使用にあたり、オペレーティングシステムへの追加コンポーネントのインストールや特権アカウントの権限による設定が不要です</translation>
+        <translation>推奨: デバイスの使用にあたり、オペレーティングシステムへの追加コンポーネントのインストールや特権アカウントの権限による設定が不要です</translation>
     </message>
     <message>
         <source>CCID (Chip Card Interface Device)</source>
-        <translation type="vanished">CCID (チップカードインターフェースデバイス)</translation>
+        <translation>CCID (チップカードインターフェースデバイス)</translation>
     </message>
     <message>
         <source>To work with the device, you will need to install additional components in the operating system, as well as perform settings with the privileges of a privileged account.</source>
-        <translation type="vanished">デバイスを使用するには、オペレーティングシステムに追加コンポーネントをインストールし、特権アカウントの権限で設定を行う必要があります。</translation>
+        <translation>デバイスを使用するには、オペレーティングシステムに追加コンポーネントをインストールし、特権アカウントの権限で設定を行う必要があります。</translation>
     </message>
     <message>
         <source>minute</source>
-        <translation type="vanished">分</translation>
+        <translation>分</translation>
     </message>
     <message>
         <source>minutes</source>
-        <translation type="vanished">分</translation>
+        <translation>分</translation>
     </message>
 </context>
 <context>
@@ -507,6 +507,140 @@
     </message>
 </context>
 <context>
+    <name>InitStickByTemplateDialog</name>
+    <message>
+        <source>Entered the passwords of user aren&apos;t equals</source>
+        <translation>入力されたユーザーパスワードが一致しません</translation>
+    </message>
+    <message>
+        <source>The master device is not connected.</source>
+        <translation>マスターデバイスが接続されていません。</translation>
+    </message>
+    <message>
+        <source>The device to initialize is not connected.</source>
+        <translation>初期化するデバイスが接続されていません。</translation>
+    </message>
+    <message>
+        <source>The device to initialize is the master device itself.</source>
+        <translation>初期化するデバイスがマスターデバイス自身です。</translation>
+    </message>
+    <message>
+        <source>The serial number of the device to initialize cannot name its record file.</source>
+        <translation>初期化するデバイスのシリアル番号は記録ファイルの名前に使用できません。</translation>
+    </message>
+    <message>
+        <source>The master device holds no valid master key. Create a new master key first.</source>
+        <translation>マスターデバイスに有効なマスターキーがありません。先に新しいマスターキーを作成してください。</translation>
+    </message>
+    <message>
+        <source>The master keys could not be read from the master device.</source>
+        <translation>マスターデバイスからマスターキーを読み取れませんでした。</translation>
+    </message>
+    <message>
+        <source>The secured partition of the master device is not connected; the initialization record could not be written.</source>
+        <translation>マスターデバイスの保護パーティションが接続されていないため、初期化記録を書き込めませんでした。</translation>
+    </message>
+    <message>
+        <source>Failed to chack default password on slave device</source>
+        <translation>スレーブデバイスの既定のパスワードを確認できませんでした</translation>
+    </message>
+    <message>
+        <source>Reset the device to its factory settings before initializing it from the template.</source>
+        <translation>テンプレートから初期化する前に、デバイスを工場出荷時の設定にリセットしてください。</translation>
+    </message>
+    <message>
+        <source>Failed to install admin key on slave device</source>
+        <translation>スレーブデバイスに管理者キーをインストールできませんでした</translation>
+    </message>
+    <message>
+        <source>Failed to get new init sequense for DSCh</source>
+        <translation>乱数生成器の新しい初期化シーケンスを取得できませんでした</translation>
+    </message>
+    <message>
+        <source>The device was initialized, but its initialization record could not be written to the secured partition of the master device.</source>
+        <translation>デバイスは初期化されましたが、初期化記録をマスターデバイスの保護パーティションに書き込めませんでした。</translation>
+    </message>
+    <message>
+        <source> characters</source>
+        <translation> 文字</translation>
+    </message>
+    <message>
+        <source>The user&apos;s entered password does not comply with the password policy the minimum password length must be </source>
+        <translation>入力されたユーザーパスワードはパスワードポリシーを満たしていません。パスワードの最小長は </translation>
+    </message>
+    <message>
+        <source>Full name or SKZI account number cannot be empty.</source>
+        <translation>氏名と暗号保護ツールの登録番号は必須です。</translation>
+    </message>
+    <message>
+        <source>The user&apos;s password cannot be empty</source>
+        <translation>ユーザーパスワードを空にすることはできません</translation>
+    </message>
+</context>
+<context>
+    <name>InitStickByTmpDialog</name>
+    <message>
+        <source>Device Initialization</source>
+        <translation>デバイスの初期化</translation>
+    </message>
+    <message>
+        <source>Cancle</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>User password</source>
+        <translation>ユーザーパスワード</translation>
+    </message>
+    <message>
+        <source>Approve password</source>
+        <translation>パスワードの確認</translation>
+    </message>
+    <message>
+        <source>User Password</source>
+        <translation>ユーザーパスワード</translation>
+    </message>
+    <message>
+        <source>Department</source>
+        <translation>部署</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>次へ</translation>
+    </message>
+    <message>
+        <source>General Information</source>
+        <translation>基本情報</translation>
+    </message>
+    <message>
+        <source>Additional information</source>
+        <translation>追加情報</translation>
+    </message>
+    <message>
+        <source>Position</source>
+        <translation>役職</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>戻る</translation>
+    </message>
+    <message>
+        <source>Account number of SKZI</source>
+        <translation>暗号保護ツールの登録番号</translation>
+    </message>
+    <message>
+        <source>General information</source>
+        <translation>基本情報</translation>
+    </message>
+    <message>
+        <source>Initialize</source>
+        <translation>初期化</translation>
+    </message>
+    <message>
+        <source>Full name</source>
+        <translation>氏名</translation>
+    </message>
+</context>
+<context>
     <name>InitStickDialog</name>
     <message>
         <source>Entered the passwords of user aren&apos;t equals</source>
@@ -538,219 +672,219 @@
     </message>
     <message>
         <source>Device Initialization</source>
-        <translation type="vanished">デバイスの初期化</translation>
+        <translation>デバイスの初期化</translation>
     </message>
     <message>
         <source>General information</source>
-        <translation type="vanished">基本情報</translation>
+        <translation>基本情報</translation>
     </message>
     <message>
         <source>Access control</source>
-        <translation type="vanished">アクセス制御</translation>
+        <translation>アクセス制御</translation>
     </message>
     <message>
         <source>Password policy</source>
-        <translation type="vanished">パスワードポリシー</translation>
+        <translation>パスワードポリシー</translation>
     </message>
     <message>
         <source>Journal settings</source>
-        <translation type="vanished">イベントログの設定</translation>
+        <translation>イベントログの設定</translation>
     </message>
     <message>
         <source>Data storage</source>
-        <translation type="vanished">データの保存</translation>
+        <translation>データの保存</translation>
     </message>
     <message>
         <source>Interaction interface</source>
-        <translation type="vanished">通信インターフェース</translation>
+        <translation>通信インターフェース</translation>
     </message>
     <message>
         <source>User password</source>
-        <translation type="vanished">ユーザーパスワード</translation>
+        <translation>ユーザーパスワード</translation>
     </message>
     <message>
         <source>General Information</source>
-        <translation type="vanished">基本情報</translation>
+        <translation>基本情報</translation>
     </message>
     <message>
         <source>Back</source>
-        <translation type="vanished">戻る</translation>
+        <translation>戻る</translation>
     </message>
     <message>
         <source>Next</source>
-        <translation type="vanished">次へ</translation>
+        <translation>次へ</translation>
     </message>
     <message>
         <source>Cancle</source>
-        <translation type="vanished">キャンセル</translation>
+        <translation>キャンセル</translation>
     </message>
     <message>
         <source>Department</source>
-        <translation type="vanished">部署</translation>
+        <translation>部署</translation>
     </message>
     <message>
         <source>Position</source>
-        <translation type="vanished">役職</translation>
+        <translation>役職</translation>
     </message>
     <message>
         <source>Full name</source>
-        <translation type="vanished">氏名</translation>
+        <translation>氏名</translation>
     </message>
     <message>
         <source>Additional information</source>
-        <translation type="vanished">追加情報</translation>
+        <translation>追加情報</translation>
     </message>
     <message>
         <source>Account number of SKZI</source>
-        <translation type="vanished">暗号保護ツールの登録番号</translation>
+        <translation>暗号保護ツールの登録番号</translation>
     </message>
     <message>
         <source>Access Control</source>
-        <translation type="vanished">アクセス制御</translation>
+        <translation>アクセス制御</translation>
     </message>
     <message>
         <source>Require mandatory change of default password</source>
-        <translation type="vanished">既定のパスワードの変更を必須にする</translation>
+        <translation>既定のパスワードの変更を必須にする</translation>
     </message>
     <message>
         <source>The number of previous password values ​​that the new password</source>
-        <translation type="vanished">新しいパスワードと一致してはならない過去のパスワードの数</translation>
+        <translation>新しいパスワードと一致してはならない過去のパスワードの数</translation>
     </message>
     <message>
         <source>does not match</source>
-        <translation type="vanished">個</translation>
+        <translation>個</translation>
     </message>
     <message>
         <source>No device activity</source>
-        <translation type="vanished">デバイスの無操作</translation>
+        <translation>デバイスの無操作</translation>
     </message>
     <message>
         <source>Auto disconnect secured partition after absence activity </source>
-        <translation type="vanished">操作がない場合に保護パーティションを自動的に切断する </translation>
+        <translation>操作がない場合に保護パーティションを自動的に切断する </translation>
     </message>
     <message>
         <source>Complexity and lenght of user password</source>
-        <translation type="vanished">ユーザーパスワードの複雑さと長さ</translation>
+        <translation>ユーザーパスワードの複雑さと長さ</translation>
     </message>
     <message>
         <source>Minimum lenght of password</source>
-        <translation type="vanished">パスワードの最小長</translation>
+        <translation>パスワードの最小長</translation>
     </message>
     <message>
         <source>Line letters (a-z)</source>
-        <translation type="vanished">小文字 (a-z)</translation>
+        <translation>小文字 (a-z)</translation>
     </message>
     <message>
         <source>Digitals (0-9)</source>
-        <translation type="vanished">数字 (0-9)</translation>
+        <translation>数字 (0-9)</translation>
     </message>
     <message>
         <source>Capital letters (A-Z)</source>
-        <translation type="vanished">大文字 (A-Z)</translation>
+        <translation>大文字 (A-Z)</translation>
     </message>
     <message>
         <source>Special (!.,~)</source>
-        <translation type="vanished">記号 (!.,~)</translation>
+        <translation>記号 (!.,~)</translation>
     </message>
     <message>
         <source>Limit of entering password</source>
-        <translation type="vanished">パスワード入力の制限</translation>
+        <translation>パスワード入力の制限</translation>
     </message>
     <message>
         <source>Number of unsuccessful password attempts in one session</source>
-        <translation type="vanished">1 セッションあたりのパスワード入力の失敗回数</translation>
+        <translation>1 セッションあたりのパスワード入力の失敗回数</translation>
     </message>
     <message>
         <source>Number of unsuccessful password attempts</source>
-        <translation type="vanished">パスワード入力の失敗回数</translation>
+        <translation>パスワード入力の失敗回数</translation>
     </message>
     <message>
         <source>Limit of experation date</source>
-        <translation type="vanished">有効期限の制限</translation>
+        <translation>有効期限の制限</translation>
     </message>
     <message>
         <source>days</source>
-        <translation type="vanished">日</translation>
+        <translation>日</translation>
     </message>
     <message>
         <source>Journaling</source>
-        <translation type="vanished">ログ記録</translation>
+        <translation>ログ記録</translation>
     </message>
     <message>
         <source>Journal of device</source>
-        <translation type="vanished">デバイスのイベントログ</translation>
+        <translation>デバイスのイベントログ</translation>
     </message>
     <message>
         <source>Notify user when log is full on: </source>
-        <translation type="vanished">ログの使用率が次の値に達したらユーザーに通知: </translation>
+        <translation>ログの使用率が次の値に達したらユーザーに通知: </translation>
     </message>
     <message>
         <source>Select the data storage type</source>
-        <translation type="vanished">データの保存方式を選択してください</translation>
+        <translation>データの保存方式を選択してください</translation>
     </message>
     <message>
         <source>Encryption</source>
-        <translation type="vanished">暗号化</translation>
+        <translation>暗号化</translation>
     </message>
     <message>
         <source>Masking</source>
-        <translation type="vanished">マスキング</translation>
+        <translation>マスキング</translation>
     </message>
     <message>
         <source>Select the interaction interface</source>
-        <translation type="vanished">通信インターフェースを選択してください</translation>
+        <translation>通信インターフェースを選択してください</translation>
     </message>
     <message>
         <source>MSCD (Mass Storage Class Devices)</source>
-        <translation type="vanished">MSCD (大容量記憶装置クラス)</translation>
+        <translation>MSCD (大容量記憶装置クラス)</translation>
     </message>
     <message>
         <source>It is recommended to use it, since working with the device does not require installing additional components in the operating system, as well as performing settings with the privileges of a privileged account</source>
-        <translation type="vanished">推奨: デバイスの使用にあたり、オペレーティングシステムへの追加コンポーネントのインストールや特権アカウントの権限による設定が不要です</translation>
+        <translation>推奨: デバイスの使用にあたり、オペレーティングシステムへの追加コンポーネントのインストールや特権アカウントの権限による設定が不要です</translation>
     </message>
     <message>
         <source>CCID (Chip Card Interface Device)</source>
-        <translation type="vanished">CCID (チップカードインターフェースデバイス)</translation>
+        <translation>CCID (チップカードインターフェースデバイス)</translation>
     </message>
     <message>
         <source>To work with the device, you will need to install additional components in the operating system, as well as perform settings with the privileges of a privileged account.</source>
-        <translation type="vanished">デバイスを使用するには、オペレーティングシステムに追加コンポーネントをインストールし、特権アカウントの権限で設定を行う必要があります。</translation>
+        <translation>デバイスを使用するには、オペレーティングシステムに追加コンポーネントをインストールし、特権アカウントの権限で設定を行う必要があります。</translation>
     </message>
     <message>
         <source>User Password</source>
-        <translation type="vanished">ユーザーパスワード</translation>
+        <translation>ユーザーパスワード</translation>
     </message>
     <message>
         <source>Initialize</source>
-        <translation type="vanished">初期化</translation>
+        <translation>初期化</translation>
     </message>
     <message>
         <source>Approve password</source>
-        <translation type="vanished">パスワードの確認</translation>
+        <translation>パスワードの確認</translation>
     </message>
     <message>
         <source>minute</source>
-        <translation type="vanished">分</translation>
+        <translation>分</translation>
     </message>
     <message>
         <source>minutes</source>
-        <translation type="vanished">分</translation>
+        <translation>分</translation>
     </message>
     <message>
         <source> characters</source>
-        <translation type="vanished"> 文字</translation>
+        <translation> 文字</translation>
     </message>
     <message>
         <source>The user&apos;s entered password does not comply with the password policy the minimum password length must be </source>
-        <translation type="vanished">入力されたユーザーパスワードはパスワードポリシーを満たしていません。パスワードの最小長は </translation>
+        <translation>入力されたユーザーパスワードはパスワードポリシーを満たしていません。パスワードの最小長は </translation>
     </message>
     <message>
         <source>The user&apos;s password cannot be empty</source>
-        <translation type="vanished">ユーザーパスワードを空にすることはできません</translation>
+        <translation>ユーザーパスワードを空にすることはできません</translation>
     </message>
     <message>
         <source>Full name or SKZI account number cannot be empty.</source>
-        <translation type="vanished">氏名と暗号保護ツールの登録番号は必須です。</translation>
+        <translation>氏名と暗号保護ツールの登録番号は必須です。</translation>
     </message>
 </context>
 <context>
@@ -1361,15 +1495,15 @@ QPushButton:disabled {
     </message>
     <message>
         <source>GB</source>
-        <translation type="vanished">GB</translation>
+        <translation>GB</translation>
     </message>
     <message>
         <source>MB</source>
-        <translation type="vanished">MB</translation>
+        <translation>MB</translation>
     </message>
     <message>
         <source>KB</source>
-        <translation type="vanished">KB</translation>
+        <translation>KB</translation>
     </message>
 </context>
 <context>
@@ -1449,96 +1583,96 @@ QPushButton:disabled {
     </message>
     <message>
         <source>Yes</source>
-        <translation type="vanished">はい</translation>
+        <translation>はい</translation>
     </message>
     <message>
         <source>No</source>
-        <translation type="vanished">いいえ</translation>
+        <translation>いいえ</translation>
     </message>
     <message>
         <source> mins</source>
-        <translation type="vanished"> 分</translation>
+        <translation> 分</translation>
     </message>
     <message>
         <source>MB</source>
-        <translation type="vanished">MB</translation>
+        <translation>MB</translation>
     </message>
     <message>
         <source>GB</source>
-        <translation type="vanished">GB</translation>
+        <translation>GB</translation>
     </message>
     <message>
         <source> days</source>
-        <translation type="vanished"> 日</translation>
+        <translation> 日</translation>
     </message>
     <message>
         <source>Not locked</source>
-        <translation type="vanished">ロックされていません</translation>
+        <translation>ロックされていません</translation>
     </message>
     <message>
         <source>Locked</source>
-        <translation type="vanished">ロック済み</translation>
+        <translation>ロック済み</translation>
     </message>
     <message>
         <source>Connected</source>
-        <translation type="vanished">接続済み</translation>
+        <translation>接続済み</translation>
     </message>
     <message>
         <source>Disconnected</source>
-        <translation type="vanished">未接続</translation>
+        <translation>未接続</translation>
     </message>
     <message>
         <source>
 Allow user to change password – </source>
-        <translation type="vanished">
+        <translation>
 ユーザーによるパスワードの変更を許可 – </translation>
     </message>
     <message>
         <source>
 Require mandatory change of default password – </source>
-        <translation type="vanished">
+        <translation>
 既定のパスワードの変更を必須にする – </translation>
     </message>
     <message>
         <source>
 Minimum password length – </source>
-        <translation type="vanished">
+        <translation>
 パスワードの最小長 – </translation>
     </message>
     <message>
         <source>
 Lowercase letters – </source>
-        <translation type="vanished">
+        <translation>
 小文字 – </translation>
     </message>
     <message>
         <source>
 Numbers – </source>
-        <translation type="vanished">
+        <translation>
 数字 – </translation>
     </message>
     <message>
         <source>
 Capital letters – </source>
-        <translation type="vanished">
+        <translation>
 大文字 – </translation>
     </message>
     <message>
         <source>
 Special characters – </source>
-        <translation type="vanished">
+        <translation>
 記号 – </translation>
     </message>
     <message>
         <source>
 Allow administrator to change password – </source>
-        <translation type="vanished">
+        <translation>
 管理者によるユーザーパスワードの変更を許可 – </translation>
     </message>
     <message>
         <source>
 Disconnecting a secured partition via – </source>
-        <translation type="vanished">
+        <translation>
 保護パーティションの自動切断までの時間 – </translation>
     </message>
 </context>

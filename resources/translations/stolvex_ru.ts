@@ -173,11 +173,11 @@
     </message>
     <message>
         <source>Unfound registred users</source>
-        <translation>Зарегистрированные пользователи не найдены</translation>
+        <translation type="vanished">Зарегистрированные пользователи не найдены</translation>
     </message>
     <message>
         <source>Secured partition connected successfuly</source>
-        <translation>Защищённый раздел успешно подключён</translation>
+        <translation type="vanished">Защищённый раздел успешно подключён</translation>
     </message>
     <message>
         <source>This user must be change his password!</source>
@@ -287,163 +287,163 @@
     </message>
     <message>
         <source>Device Initialization</source>
-        <translation type="vanished">Инициализация носителя</translation>
+        <translation>Инициализация носителя</translation>
     </message>
     <message>
         <source>Access control</source>
-        <translation type="vanished">Контроль доступа</translation>
+        <translation>Контроль доступа</translation>
     </message>
     <message>
         <source>Password policy</source>
-        <translation type="vanished">Парольная политика</translation>
+        <translation>Парольная политика</translation>
     </message>
     <message>
         <source>Journal settings</source>
-        <translation type="vanished">Настройки журнала</translation>
+        <translation>Настройки журнала</translation>
     </message>
     <message>
         <source>Data storage</source>
-        <translation type="vanished">Хранение данных</translation>
+        <translation>Хранение данных</translation>
     </message>
     <message>
         <source>Interaction interface</source>
-        <translation type="vanished">Интерфейс взаимодействия</translation>
+        <translation>Интерфейс взаимодействия</translation>
     </message>
     <message>
         <source>Access Control</source>
-        <translation type="vanished">Контроль доступа</translation>
+        <translation>Контроль доступа</translation>
     </message>
     <message>
         <source>Back</source>
-        <translation type="vanished">Назад</translation>
+        <translation>Назад</translation>
     </message>
     <message>
         <source>Next</source>
-        <translation type="vanished">Далее</translation>
+        <translation>Далее</translation>
     </message>
     <message>
         <source>Cancle</source>
-        <translation type="vanished">Отмена</translation>
+        <translation>Отмена</translation>
     </message>
     <message>
         <source>Require mandatory change of default password</source>
-        <translation type="vanished">Требовать обязательной смены пароля по умолчанию</translation>
+        <translation>Требовать обязательной смены пароля по умолчанию</translation>
     </message>
     <message>
         <source>The number of previous password values ​​that the new password</source>
-        <translation type="vanished">Количество предыдущих значений пароля, с которыми новый пароль</translation>
+        <translation>Количество предыдущих значений пароля, с которыми новый пароль</translation>
     </message>
     <message>
         <source>does not match</source>
-        <translation type="vanished">не должен совпадать</translation>
+        <translation>не должен совпадать</translation>
     </message>
     <message>
         <source>No device activity</source>
-        <translation type="vanished">Бездействие носителя</translation>
+        <translation>Бездействие носителя</translation>
     </message>
     <message>
         <source>Auto disconnect secured partition after absence activity </source>
-        <translation type="vanished">Автоматически отключать защищённый раздел при отсутствии активности </translation>
+        <translation>Автоматически отключать защищённый раздел при отсутствии активности </translation>
     </message>
     <message>
         <source>Complexity and lenght of user password</source>
-        <translation type="vanished">Сложность и длина пароля пользователя</translation>
+        <translation>Сложность и длина пароля пользователя</translation>
     </message>
     <message>
         <source>Minimum lenght of password</source>
-        <translation type="vanished">Минимальная длина пароля</translation>
+        <translation>Минимальная длина пароля</translation>
     </message>
     <message>
         <source>Line letters (a-z)</source>
-        <translation type="vanished">Строчные буквы (a-z)</translation>
+        <translation>Строчные буквы (a-z)</translation>
     </message>
     <message>
         <source>Digitals (0-9)</source>
-        <translation type="vanished">Цифры (0-9)</translation>
+        <translation>Цифры (0-9)</translation>
     </message>
     <message>
         <source>Capital letters (A-Z)</source>
-        <translation type="vanished">Прописные буквы (A-Z)</translation>
+        <translation>Прописные буквы (A-Z)</translation>
     </message>
     <message>
         <source>Special (!.,~)</source>
-        <translation type="vanished">Спецсимволы (!.,~)</translation>
+        <translation>Спецсимволы (!.,~)</translation>
     </message>
     <message>
         <source>Limit of entering password</source>
-        <translation type="vanished">Ограничение ввода пароля</translation>
+        <translation>Ограничение ввода пароля</translation>
     </message>
     <message>
         <source>Number of unsuccessful password attempts in one session</source>
-        <translation type="vanished">Количество неудачных попыток ввода пароля за один сеанс</translation>
+        <translation>Количество неудачных попыток ввода пароля за один сеанс</translation>
     </message>
     <message>
         <source>Number of unsuccessful password attempts</source>
-        <translation type="vanished">Количество неудачных попыток ввода пароля</translation>
+        <translation>Количество неудачных попыток ввода пароля</translation>
     </message>
     <message>
         <source>Limit of experation date</source>
-        <translation type="vanished">Ограничение срока действия</translation>
+        <translation>Ограничение срока действия</translation>
     </message>
     <message>
         <source>days</source>
-        <translation type="vanished">дней</translation>
+        <translation>дней</translation>
     </message>
     <message>
         <source>Journaling</source>
-        <translation type="vanished">Журналирование</translation>
+        <translation>Журналирование</translation>
     </message>
     <message>
         <source>Journal of device</source>
-        <translation type="vanished">Журнал событий носителя</translation>
+        <translation>Журнал событий носителя</translation>
     </message>
     <message>
         <source>Notify user when log is full on: </source>
-        <translation type="vanished">Уведомлять пользователя о заполнении журнала на: </translation>
+        <translation>Уведомлять пользователя о заполнении журнала на: </translation>
     </message>
     <message>
         <source>Select the data storage type</source>
-        <translation type="vanished">Выберите тип хранения данных</translation>
+        <translation>Выберите тип хранения данных</translation>
     </message>
     <message>
         <source>Encryption</source>
-        <translation type="vanished">Шифрование</translation>
+        <translation>Шифрование</translation>
     </message>
     <message>
         <source>Masking</source>
-        <translation type="vanished">Маскирование</translation>
+        <translation>Маскирование</translation>
     </message>
     <message>
         <source>Save</source>
-        <translation type="vanished">Сохранить</translation>
+        <translation>Сохранить</translation>
     </message>
     <message>
         <source>Select the interaction interface</source>
-        <translation type="vanished">Выберите интерфейс взаимодействия</translation>
+        <translation>Выберите интерфейс взаимодействия</translation>
     </message>
     <message>
         <source>MSCD (Mass Storage Class Devices)</source>
-        <translation type="vanished">MSCD (устройства класса Mass Storage)</translation>
+        <translation>MSCD (устройства класса Mass Storage)</translation>
     </message>
     <message>
         <source>It is recommended to use it, since working with the device does not require installing additional components in the operating system, as well as performing settings with the privileges of a privileged account</source>
-        <translation type="vanished">Рекомендуется к использованию: работа с носителем не требует установки дополнительных компонентов в операционной системе, а также выполнения настроек с правами привилегированной учётной записи</translation>
+        <translation>Рекомендуется к использованию: работа с носителем не требует установки дополнительных компонентов в операционной системе, а также выполнения настроек с правами привилегированной учётной записи</translation>
     </message>
     <message>
         <source>CCID (Chip Card Interface Device)</source>
-        <translation type="vanished">CCID (интерфейс устройства для смарт-карт)</translation>
+        <translation>CCID (интерфейс устройства для смарт-карт)</translation>
     </message>
     <message>
         <source>To work with the device, you will need to install additional components in the operating system, as well as perform settings with the privileges of a privileged account.</source>
-        <translation type="vanished">Для работы с носителем потребуется установить дополнительные компоненты в операционной системе, а также выполнить настройки с правами привилегированной учётной записи.</translation>
+        <translation>Для работы с носителем потребуется установить дополнительные компоненты в операционной системе, а также выполнить настройки с правами привилегированной учётной записи.</translation>
     </message>
     <message>
         <source>minute</source>
-        <translation type="vanished">минута</translation>
+        <translation>минута</translation>
     </message>
     <message>
         <source>minutes</source>
-        <translation type="vanished">минут</translation>
+        <translation>минут</translation>
     </message>
 </context>
 <context>
@@ -507,6 +507,140 @@
     </message>
 </context>
 <context>
+    <name>InitStickByTemplateDialog</name>
+    <message>
+        <source>Entered the passwords of user aren&apos;t equals</source>
+        <translation>Введённые пароли пользователя не совпадают</translation>
+    </message>
+    <message>
+        <source>The master device is not connected.</source>
+        <translation>Мастер-носитель не подключён.</translation>
+    </message>
+    <message>
+        <source>The device to initialize is not connected.</source>
+        <translation>Инициализируемый носитель не подключён.</translation>
+    </message>
+    <message>
+        <source>The device to initialize is the master device itself.</source>
+        <translation>Инициализируемый носитель и есть мастер-носитель.</translation>
+    </message>
+    <message>
+        <source>The serial number of the device to initialize cannot name its record file.</source>
+        <translation>Серийный номер инициализируемого носителя не может служить именем файла его записи.</translation>
+    </message>
+    <message>
+        <source>The master device holds no valid master key. Create a new master key first.</source>
+        <translation>На мастер-носителе нет действительного мастер-ключа. Сначала создайте новый мастер-ключ.</translation>
+    </message>
+    <message>
+        <source>The master keys could not be read from the master device.</source>
+        <translation>Не удалось прочитать мастер-ключи с мастер-носителя.</translation>
+    </message>
+    <message>
+        <source>The secured partition of the master device is not connected; the initialization record could not be written.</source>
+        <translation>Защищённый раздел мастер-носителя не подключён; запись об инициализации не удалось сохранить.</translation>
+    </message>
+    <message>
+        <source>Failed to chack default password on slave device</source>
+        <translation>Не удалось проверить пароль по умолчанию на подчинённом носителе</translation>
+    </message>
+    <message>
+        <source>Reset the device to its factory settings before initializing it from the template.</source>
+        <translation>Перед инициализацией по шаблону сбросьте носитель к заводским настройкам.</translation>
+    </message>
+    <message>
+        <source>Failed to install admin key on slave device</source>
+        <translation>Не удалось установить ключ администратора на подчинённый носитель</translation>
+    </message>
+    <message>
+        <source>Failed to get new init sequense for DSCh</source>
+        <translation>Не удалось получить новую инициализирующую последовательность для ДСЧ</translation>
+    </message>
+    <message>
+        <source>The device was initialized, but its initialization record could not be written to the secured partition of the master device.</source>
+        <translation>Носитель инициализирован, но запись об инициализации не удалось сохранить в защищённый раздел мастер-носителя.</translation>
+    </message>
+    <message>
+        <source> characters</source>
+        <translation> символов</translation>
+    </message>
+    <message>
+        <source>The user&apos;s entered password does not comply with the password policy the minimum password length must be </source>
+        <translation>Введённый пароль пользователя не соответствует парольной политике: минимальная длина пароля должна быть не менее </translation>
+    </message>
+    <message>
+        <source>Full name or SKZI account number cannot be empty.</source>
+        <translation>ФИО и учётный номер СКЗИ не могут быть пустыми.</translation>
+    </message>
+    <message>
+        <source>The user&apos;s password cannot be empty</source>
+        <translation>Пароль пользователя не может быть пустым</translation>
+    </message>
+</context>
+<context>
+    <name>InitStickByTmpDialog</name>
+    <message>
+        <source>Device Initialization</source>
+        <translation>Инициализация носителя</translation>
+    </message>
+    <message>
+        <source>Cancle</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>User password</source>
+        <translation>Пароль пользователя</translation>
+    </message>
+    <message>
+        <source>Approve password</source>
+        <translation>Подтверждение пароля</translation>
+    </message>
+    <message>
+        <source>User Password</source>
+        <translation>Пароль пользователя</translation>
+    </message>
+    <message>
+        <source>Department</source>
+        <translation>Подразделение</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>Далее</translation>
+    </message>
+    <message>
+        <source>General Information</source>
+        <translation>Общая информация</translation>
+    </message>
+    <message>
+        <source>Additional information</source>
+        <translation>Дополнительная информация</translation>
+    </message>
+    <message>
+        <source>Position</source>
+        <translation>Должность</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>Назад</translation>
+    </message>
+    <message>
+        <source>Account number of SKZI</source>
+        <translation>Учётный номер СКЗИ</translation>
+    </message>
+    <message>
+        <source>General information</source>
+        <translation>Общая информация</translation>
+    </message>
+    <message>
+        <source>Initialize</source>
+        <translation>Инициализировать</translation>
+    </message>
+    <message>
+        <source>Full name</source>
+        <translation>ФИО</translation>
+    </message>
+</context>
+<context>
     <name>InitStickDialog</name>
     <message>
         <source>Entered the passwords of user aren&apos;t equals</source>
@@ -538,219 +672,219 @@
     </message>
     <message>
         <source>Device Initialization</source>
-        <translation type="vanished">Инициализация носителя</translation>
+        <translation>Инициализация носителя</translation>
     </message>
     <message>
         <source>General information</source>
-        <translation type="vanished">Общая информация</translation>
+        <translation>Общая информация</translation>
     </message>
     <message>
         <source>Access control</source>
-        <translation type="vanished">Контроль доступа</translation>
+        <translation>Контроль доступа</translation>
     </message>
     <message>
         <source>Password policy</source>
-        <translation type="vanished">Парольная политика</translation>
+        <translation>Парольная политика</translation>
     </message>
     <message>
         <source>Journal settings</source>
-        <translation type="vanished">Настройки журнала</translation>
+        <translation>Настройки журнала</translation>
     </message>
     <message>
         <source>Data storage</source>
-        <translation type="vanished">Хранение данных</translation>
+        <translation>Хранение данных</translation>
     </message>
     <message>
         <source>Interaction interface</source>
-        <translation type="vanished">Интерфейс взаимодействия</translation>
+        <translation>Интерфейс взаимодействия</translation>
     </message>
     <message>
         <source>User password</source>
-        <translation type="vanished">Пароль пользователя</translation>
+        <translation>Пароль пользователя</translation>
     </message>
     <message>
         <source>General Information</source>
-        <translation type="vanished">Общая информация</translation>
+        <translation>Общая информация</translation>
     </message>
     <message>
         <source>Back</source>
-        <translation type="vanished">Назад</translation>
+        <translation>Назад</translation>
     </message>
     <message>
         <source>Next</source>
-        <translation type="vanished">Далее</translation>
+        <translation>Далее</translation>
     </message>
     <message>
         <source>Cancle</source>
-        <translation type="vanished">Отмена</translation>
+        <translation>Отмена</translation>
     </message>
     <message>
         <source>Department</source>
-        <translation type="vanished">Подразделение</translation>
+        <translation>Подразделение</translation>
     </message>
     <message>
         <source>Position</source>
-        <translation type="vanished">Должность</translation>
+        <translation>Должность</translation>
     </message>
     <message>
         <source>Full name</source>
-        <translation type="vanished">ФИО</translation>
+        <translation>ФИО</translation>
     </message>
     <message>
         <source>Additional information</source>
-        <translation type="vanished">Дополнительная информация</translation>
+        <translation>Дополнительная информация</translation>
     </message>
     <message>
         <source>Account number of SKZI</source>
-        <translation type="vanished">Учётный номер СКЗИ</translation>
+        <translation>Учётный номер СКЗИ</translation>
     </message>
     <message>
         <source>Access Control</source>
-        <translation type="vanished">Контроль доступа</translation>
+        <translation>Контроль доступа</translation>
     </message>
     <message>
         <source>Require mandatory change of default password</source>
-        <translation type="vanished">Требовать обязательной смены пароля по умолчанию</translation>
+        <translation>Требовать обязательной смены пароля по умолчанию</translation>
     </message>
     <message>
         <source>The number of previous password values ​​that the new password</source>
-        <translation type="vanished">Количество предыдущих значений пароля, с которыми новый пароль</translation>
+        <translation>Количество предыдущих значений пароля, с которыми новый пароль</translation>
     </message>
     <message>
         <source>does not match</source>
-        <translation type="vanished">не должен совпадать</translation>
+        <translation>не должен совпадать</translation>
     </message>
     <message>
         <source>No device activity</source>
-        <translation type="vanished">Бездействие носителя</translation>
+        <translation>Бездействие носителя</translation>
     </message>
     <message>
         <source>Auto disconnect secured partition after absence activity </source>
-        <translation type="vanished">Автоматически отключать защищённый раздел при отсутствии активности </translation>
+        <translation>Автоматически отключать защищённый раздел при отсутствии активности </translation>
     </message>
     <message>
         <source>Complexity and lenght of user password</source>
-        <translation type="vanished">Сложность и длина пароля пользователя</translation>
+        <translation>Сложность и длина пароля пользователя</translation>
     </message>
     <message>
         <source>Minimum lenght of password</source>
-        <translation type="vanished">Минимальная длина пароля</translation>
+        <translation>Минимальная длина пароля</translation>
     </message>
     <message>
         <source>Line letters (a-z)</source>
-        <translation type="vanished">Строчные буквы (a-z)</translation>
+        <translation>Строчные буквы (a-z)</translation>
     </message>
     <message>
         <source>Digitals (0-9)</source>
-        <translation type="vanished">Цифры (0-9)</translation>
+        <translation>Цифры (0-9)</translation>
     </message>
     <message>
         <source>Capital letters (A-Z)</source>
-        <translation type="vanished">Прописные буквы (A-Z)</translation>
+        <translation>Прописные буквы (A-Z)</translation>
     </message>
     <message>
         <source>Special (!.,~)</source>
-        <translation type="vanished">Спецсимволы (!.,~)</translation>
+        <translation>Спецсимволы (!.,~)</translation>
     </message>
     <message>
         <source>Limit of entering password</source>
-        <translation type="vanished">Ограничение ввода пароля</translation>
+        <translation>Ограничение ввода пароля</translation>
     </message>
     <message>
         <source>Number of unsuccessful password attempts in one session</source>
-        <translation type="vanished">Количество неудачных попыток ввода пароля за один сеанс</translation>
+        <translation>Количество неудачных попыток ввода пароля за один сеанс</translation>
     </message>
     <message>
         <source>Number of unsuccessful password attempts</source>
-        <translation type="vanished">Количество неудачных попыток ввода пароля</translation>
+        <translation>Количество неудачных попыток ввода пароля</translation>
     </message>
     <message>
         <source>Limit of experation date</source>
-        <translation type="vanished">Ограничение срока действия</translation>
+        <translation>Ограничение срока действия</translation>
     </message>
     <message>
         <source>days</source>
-        <translation type="vanished">дней</translation>
+        <translation>дней</translation>
     </message>
     <message>
         <source>Journaling</source>
-        <translation type="vanished">Журналирование</translation>
+        <translation>Журналирование</translation>
     </message>
     <message>
         <source>Journal of device</source>
-        <translation type="vanished">Журнал событий носителя</translation>
+        <translation>Журнал событий носителя</translation>
     </message>
     <message>
         <source>Notify user when log is full on: </source>
-        <translation type="vanished">Уведомлять пользователя о заполнении журнала на: </translation>
+        <translation>Уведомлять пользователя о заполнении журнала на: </translation>
     </message>
     <message>
         <source>Select the data storage type</source>
-        <translation type="vanished">Выберите тип хранения данных</translation>
+        <translation>Выберите тип хранения данных</translation>
     </message>
     <message>
         <source>Encryption</source>
-        <translation type="vanished">Шифрование</translation>
+        <translation>Шифрование</translation>
     </message>
     <message>
         <source>Masking</source>
-        <translation type="vanished">Маскирование</translation>
+        <translation>Маскирование</translation>
     </message>
     <message>
         <source>Select the interaction interface</source>
-        <translation type="vanished">Выберите интерфейс взаимодействия</translation>
+        <translation>Выберите интерфейс взаимодействия</translation>
     </message>
     <message>
         <source>MSCD (Mass Storage Class Devices)</source>
-        <translation type="vanished">MSCD (устройства класса Mass Storage)</translation>
+        <translation>MSCD (устройства класса Mass Storage)</translation>
     </message>
     <message>
         <source>It is recommended to use it, since working with the device does not require installing additional components in the operating system, as well as performing settings with the privileges of a privileged account</source>
-        <translation type="vanished">Рекомендуется к использованию: работа с носителем не требует установки дополнительных компонентов в операционной системе, а также выполнения настроек с правами привилегированной учётной записи</translation>
+        <translation>Рекомендуется к использованию: работа с носителем не требует установки дополнительных компонентов в операционной системе, а также выполнения настроек с правами привилегированной учётной записи</translation>
     </message>
     <message>
         <source>CCID (Chip Card Interface Device)</source>
-        <translation type="vanished">CCID (интерфейс устройства для смарт-карт)</translation>
+        <translation>CCID (интерфейс устройства для смарт-карт)</translation>
     </message>
     <message>
         <source>To work with the device, you will need to install additional components in the operating system, as well as perform settings with the privileges of a privileged account.</source>
-        <translation type="vanished">Для работы с носителем потребуется установить дополнительные компоненты в операционной системе, а также выполнить настройки с правами привилегированной учётной записи.</translation>
+        <translation>Для работы с носителем потребуется установить дополнительные компоненты в операционной системе, а также выполнить настройки с правами привилегированной учётной записи.</translation>
     </message>
     <message>
         <source>User Password</source>
-        <translation type="vanished">Пароль пользователя</translation>
+        <translation>Пароль пользователя</translation>
     </message>
     <message>
         <source>Initialize</source>
-        <translation type="vanished">Инициализировать</translation>
+        <translation>Инициализировать</translation>
     </message>
     <message>
         <source>Approve password</source>
-        <translation type="vanished">Подтверждение пароля</translation>
+        <translation>Подтверждение пароля</translation>
     </message>
     <message>
         <source>minute</source>
-        <translation type="vanished">минута</translation>
+        <translation>минута</translation>
     </message>
     <message>
         <source>minutes</source>
-        <translation type="vanished">минут</translation>
+        <translation>минут</translation>
     </message>
     <message>
         <source> characters</source>
-        <translation type="vanished"> символов</translation>
+        <translation> символов</translation>
     </message>
     <message>
         <source>The user&apos;s entered password does not comply with the password policy the minimum password length must be </source>
-        <translation type="vanished">Введённый пароль пользователя не соответствует парольной политике: минимальная длина пароля должна быть не менее </translation>
+        <translation>Введённый пароль пользователя не соответствует парольной политике: минимальная длина пароля должна быть не менее </translation>
     </message>
     <message>
         <source>The user&apos;s password cannot be empty</source>
-        <translation type="vanished">Пароль пользователя не может быть пустым</translation>
+        <translation>Пароль пользователя не может быть пустым</translation>
     </message>
     <message>
         <source>Full name or SKZI account number cannot be empty.</source>
-        <translation type="vanished">ФИО и учётный номер СКЗИ не могут быть пустыми.</translation>
+        <translation>ФИО и учётный номер СКЗИ не могут быть пустыми.</translation>
     </message>
 </context>
 <context>
@@ -838,11 +972,11 @@
     <name>MainWindow</name>
     <message>
         <source>GB</source>
-        <translation type="vanished">Гб</translation>
+        <translation>Гб</translation>
     </message>
     <message>
         <source>MB</source>
-        <translation type="vanished">Мб</translation>
+        <translation>Мб</translation>
     </message>
     <message>
         <source>Stolvex. Managment application</source>
@@ -1369,7 +1503,7 @@ QPushButton:disabled {
     </message>
     <message>
         <source>KB</source>
-        <translation type="vanished">Кб</translation>
+        <translation>Кб</translation>
     </message>
 </context>
 <context>
@@ -1449,96 +1583,96 @@ QPushButton:disabled {
     </message>
     <message>
         <source>Yes</source>
-        <translation type="vanished">Да</translation>
+        <translation>Да</translation>
     </message>
     <message>
         <source>No</source>
-        <translation type="vanished">Нет</translation>
+        <translation>Нет</translation>
     </message>
     <message>
         <source> mins</source>
-        <translation type="vanished"> минут</translation>
+        <translation> минут</translation>
     </message>
     <message>
         <source>MB</source>
-        <translation type="vanished">Мб</translation>
+        <translation>Мб</translation>
     </message>
     <message>
         <source>GB</source>
-        <translation type="vanished">Гб</translation>
+        <translation>Гб</translation>
     </message>
     <message>
         <source> days</source>
-        <translation type="vanished"> дней</translation>
+        <translation> дней</translation>
     </message>
     <message>
         <source>Not locked</source>
-        <translation type="vanished">Не заблокирован</translation>
+        <translation>Не заблокирован</translation>
     </message>
     <message>
         <source>Locked</source>
-        <translation type="vanished">Заблокирован</translation>
+        <translation>Заблокирован</translation>
     </message>
     <message>
         <source>Connected</source>
-        <translation type="vanished">Подключён</translation>
+        <translation>Подключён</translation>
     </message>
     <message>
         <source>Disconnected</source>
-        <translation type="vanished">Отключён</translation>
+        <translation>Отключён</translation>
     </message>
     <message>
         <source>
 Allow user to change password – </source>
-        <translation type="vanished">
+        <translation>
 Разрешить пользователю менять пароль – </translation>
     </message>
     <message>
         <source>
 Require mandatory change of default password – </source>
-        <translation type="vanished">
+        <translation>
 Требовать от пользователя обязательную смену пароля по умолчанию – </translation>
     </message>
     <message>
         <source>
 Minimum password length – </source>
-        <translation type="vanished">
+        <translation>
 Минимальная длина пароля – </translation>
     </message>
     <message>
         <source>
 Lowercase letters – </source>
-        <translation type="vanished">
+        <translation>
 Строчный буквы – </translation>
     </message>
     <message>
         <source>
 Numbers – </source>
-        <translation type="vanished">
+        <translation>
 Цифры – </translation>
     </message>
     <message>
         <source>
 Capital letters – </source>
-        <translation type="vanished">
+        <translation>
 Прописные буквы – </translation>
     </message>
     <message>
         <source>
 Special characters – </source>
-        <translation type="vanished">
+        <translation>
 Спецсимволы – </translation>
     </message>
     <message>
         <source>
 Allow administrator to change password – </source>
-        <translation type="vanished">
+        <translation>
 Разрешить администратору смену пароля пользователя – </translation>
     </message>
     <message>
         <source>
 Disconnecting a secured partition via – </source>
-        <translation type="vanished">
+        <translation>
 Автоматическое отключение защищённого раздела через – </translation>
     </message>
 </context>

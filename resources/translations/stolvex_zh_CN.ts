@@ -173,11 +173,11 @@
     </message>
     <message>
         <source>Unfound registred users</source>
-        <translation>未找到已注册的用户</translation>
+        <translation type="vanished">未找到已注册的用户</translation>
     </message>
     <message>
         <source>Secured partition connected successfuly</source>
-        <translation>安全分区已成功连接</translation>
+        <translation type="vanished">安全分区已成功连接</translation>
     </message>
     <message>
         <source>This user must be change his password!</source>
@@ -287,163 +287,163 @@
     </message>
     <message>
         <source>Device Initialization</source>
-        <translation type="vanished">设备初始化</translation>
+        <translation>设备初始化</translation>
     </message>
     <message>
         <source>Access control</source>
-        <translation type="vanished">访问控制</translation>
+        <translation>访问控制</translation>
     </message>
     <message>
         <source>Password policy</source>
-        <translation type="vanished">密码策略</translation>
+        <translation>密码策略</translation>
     </message>
     <message>
         <source>Journal settings</source>
-        <translation type="vanished">事件日志设置</translation>
+        <translation>事件日志设置</translation>
     </message>
     <message>
         <source>Data storage</source>
-        <translation type="vanished">数据存储</translation>
+        <translation>数据存储</translation>
     </message>
     <message>
         <source>Interaction interface</source>
-        <translation type="vanished">交互接口</translation>
+        <translation>交互接口</translation>
     </message>
     <message>
         <source>Access Control</source>
-        <translation type="vanished">访问控制</translation>
+        <translation>访问控制</translation>
     </message>
     <message>
         <source>Back</source>
-        <translation type="vanished">上一步</translation>
+        <translation>上一步</translation>
     </message>
     <message>
         <source>Next</source>
-        <translation type="vanished">下一步</translation>
+        <translation>下一步</translation>
     </message>
     <message>
         <source>Cancle</source>
-        <translation type="vanished">取消</translation>
+        <translation>取消</translation>
     </message>
     <message>
         <source>Require mandatory change of default password</source>
-        <translation type="vanished">要求必须更改默认密码</translation>
+        <translation>要求必须更改默认密码</translation>
     </message>
     <message>
         <source>The number of previous password values ​​that the new password</source>
-        <translation type="vanished">新密码不得与之前的</translation>
+        <translation>新密码不得与之前的</translation>
     </message>
     <message>
         <source>does not match</source>
-        <translation type="vanished">个密码相同</translation>
+        <translation>个密码相同</translation>
     </message>
     <message>
         <source>No device activity</source>
-        <translation type="vanished">设备无活动</translation>
+        <translation>设备无活动</translation>
     </message>
     <message>
         <source>Auto disconnect secured partition after absence activity </source>
-        <translation type="vanished">无活动时自动断开安全分区 </translation>
+        <translation>无活动时自动断开安全分区 </translation>
     </message>
     <message>
         <source>Complexity and lenght of user password</source>
-        <translation type="vanished">用户密码的复杂度和长度</translation>
+        <translation>用户密码的复杂度和长度</translation>
     </message>
     <message>
         <source>Minimum lenght of password</source>
-        <translation type="vanished">密码最小长度</translation>
+        <translation>密码最小长度</translation>
     </message>
     <message>
         <source>Line letters (a-z)</source>
-        <translation type="vanished">小写字母 (a-z)</translation>
+        <translation>小写字母 (a-z)</translation>
     </message>
     <message>
         <source>Digitals (0-9)</source>
-        <translation type="vanished">数字 (0-9)</translation>
+        <translation>数字 (0-9)</translation>
     </message>
     <message>
         <source>Capital letters (A-Z)</source>
-        <translation type="vanished">大写字母 (A-Z)</translation>
+        <translation>大写字母 (A-Z)</translation>
     </message>
     <message>
         <source>Special (!.,~)</source>
-        <translation type="vanished">特殊字符 (!.,~)</translation>
+        <translation>特殊字符 (!.,~)</translation>
     </message>
     <message>
         <source>Limit of entering password</source>
-        <translation type="vanished">密码输入限制</translation>
+        <translation>密码输入限制</translation>
     </message>
     <message>
         <source>Number of unsuccessful password attempts in one session</source>
-        <translation type="vanished">单次会话中密码输入失败次数</translation>
+        <translation>单次会话中密码输入失败次数</translation>
     </message>
     <message>
         <source>Number of unsuccessful password attempts</source>
-        <translation type="vanished">密码输入失败次数</translation>
+        <translation>密码输入失败次数</translation>
     </message>
     <message>
         <source>Limit of experation date</source>
-        <translation type="vanished">有效期限制</translation>
+        <translation>有效期限制</translation>
     </message>
     <message>
         <source>days</source>
-        <translation type="vanished">天</translation>
+        <translation>天</translation>
     </message>
     <message>
         <source>Journaling</source>
-        <translation type="vanished">日志记录</translation>
+        <translation>日志记录</translation>
     </message>
     <message>
         <source>Journal of device</source>
-        <translation type="vanished">设备事件日志</translation>
+        <translation>设备事件日志</translation>
     </message>
     <message>
         <source>Notify user when log is full on: </source>
-        <translation type="vanished">日志使用率达到以下值时通知用户： </translation>
+        <translation>日志使用率达到以下值时通知用户： </translation>
     </message>
     <message>
         <source>Select the data storage type</source>
-        <translation type="vanished">请选择数据存储类型</translation>
+        <translation>请选择数据存储类型</translation>
     </message>
     <message>
         <source>Encryption</source>
-        <translation type="vanished">加密</translation>
+        <translation>加密</translation>
     </message>
     <message>
         <source>Masking</source>
-        <translation type="vanished">掩码</translation>
+        <translation>掩码</translation>
     </message>
     <message>
         <source>Save</source>
-        <translation type="vanished">保存</translation>
+        <translation>保存</translation>
     </message>
     <message>
         <source>Select the interaction interface</source>
-        <translation type="vanished">请选择交互接口</translation>
+        <translation>请选择交互接口</translation>
     </message>
     <message>
         <source>MSCD (Mass Storage Class Devices)</source>
-        <translation type="vanished">MSCD (大容量存储类设备)</translation>
+        <translation>MSCD (大容量存储类设备)</translation>
     </message>
     <message>
         <source>It is recommended to use it, since working with the device does not require installing additional components in the operating system, as well as performing settings with the privileges of a privileged account</source>
-        <translation type="vanished">推荐使用：使用设备时无需在操作系统中安装其他组件，也无需以特权账户的权限进行设置</translation>
+        <translation>推荐使用：使用设备时无需在操作系统中安装其他组件，也无需以特权账户的权限进行设置</translation>
     </message>
     <message>
         <source>CCID (Chip Card Interface Device)</source>
-        <translation type="vanished">CCID (芯片卡接口设备)</translation>
+        <translation>CCID (芯片卡接口设备)</translation>
     </message>
     <message>
         <source>To work with the device, you will need to install additional components in the operating system, as well as perform settings with the privileges of a privileged account.</source>
-        <translation type="vanished">使用设备需要在操作系统中安装其他组件，并以特权账户的权限进行设置。</translation>
+        <translation>使用设备需要在操作系统中安装其他组件，并以特权账户的权限进行设置。</translation>
     </message>
     <message>
         <source>minute</source>
-        <translation type="vanished">分钟</translation>
+        <translation>分钟</translation>
     </message>
     <message>
         <source>minutes</source>
-        <translation type="vanished">分钟</translation>
+        <translation>分钟</translation>
     </message>
 </context>
 <context>
@@ -507,6 +507,140 @@
     </message>
 </context>
 <context>
+    <name>InitStickByTemplateDialog</name>
+    <message>
+        <source>Entered the passwords of user aren&apos;t equals</source>
+        <translation>输入的用户密码不一致</translation>
+    </message>
+    <message>
+        <source>The master device is not connected.</source>
+        <translation>主设备未连接。</translation>
+    </message>
+    <message>
+        <source>The device to initialize is not connected.</source>
+        <translation>要初始化的设备未连接。</translation>
+    </message>
+    <message>
+        <source>The device to initialize is the master device itself.</source>
+        <translation>要初始化的设备就是主设备本身。</translation>
+    </message>
+    <message>
+        <source>The serial number of the device to initialize cannot name its record file.</source>
+        <translation>要初始化的设备的序列号不能用作其记录文件的名称。</translation>
+    </message>
+    <message>
+        <source>The master device holds no valid master key. Create a new master key first.</source>
+        <translation>主设备上没有有效的主密钥。请先创建新的主密钥。</translation>
+    </message>
+    <message>
+        <source>The master keys could not be read from the master device.</source>
+        <translation>无法从主设备读取主密钥。</translation>
+    </message>
+    <message>
+        <source>The secured partition of the master device is not connected; the initialization record could not be written.</source>
+        <translation>主设备的安全分区未连接，无法写入初始化记录。</translation>
+    </message>
+    <message>
+        <source>Failed to chack default password on slave device</source>
+        <translation>无法验证从设备上的默认密码</translation>
+    </message>
+    <message>
+        <source>Reset the device to its factory settings before initializing it from the template.</source>
+        <translation>在按模板初始化之前，请将设备恢复出厂设置。</translation>
+    </message>
+    <message>
+        <source>Failed to install admin key on slave device</source>
+        <translation>无法在从设备上安装管理员密钥</translation>
+    </message>
+    <message>
+        <source>Failed to get new init sequense for DSCh</source>
+        <translation>无法获取随机数发生器的新初始化序列</translation>
+    </message>
+    <message>
+        <source>The device was initialized, but its initialization record could not be written to the secured partition of the master device.</source>
+        <translation>设备已初始化，但无法将其初始化记录写入主设备的安全分区。</translation>
+    </message>
+    <message>
+        <source> characters</source>
+        <translation> 个字符</translation>
+    </message>
+    <message>
+        <source>The user&apos;s entered password does not comply with the password policy the minimum password length must be </source>
+        <translation>输入的用户密码不符合密码策略，密码最小长度必须为 </translation>
+    </message>
+    <message>
+        <source>Full name or SKZI account number cannot be empty.</source>
+        <translation>姓名和密码保护工具登记号不能为空。</translation>
+    </message>
+    <message>
+        <source>The user&apos;s password cannot be empty</source>
+        <translation>用户密码不能为空</translation>
+    </message>
+</context>
+<context>
+    <name>InitStickByTmpDialog</name>
+    <message>
+        <source>Device Initialization</source>
+        <translation>设备初始化</translation>
+    </message>
+    <message>
+        <source>Cancle</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>User password</source>
+        <translation>用户密码</translation>
+    </message>
+    <message>
+        <source>Approve password</source>
+        <translation>确认密码</translation>
+    </message>
+    <message>
+        <source>User Password</source>
+        <translation>用户密码</translation>
+    </message>
+    <message>
+        <source>Department</source>
+        <translation>部门</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>下一步</translation>
+    </message>
+    <message>
+        <source>General Information</source>
+        <translation>基本信息</translation>
+    </message>
+    <message>
+        <source>Additional information</source>
+        <translation>附加信息</translation>
+    </message>
+    <message>
+        <source>Position</source>
+        <translation>职位</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>上一步</translation>
+    </message>
+    <message>
+        <source>Account number of SKZI</source>
+        <translation>密码保护工具登记号</translation>
+    </message>
+    <message>
+        <source>General information</source>
+        <translation>基本信息</translation>
+    </message>
+    <message>
+        <source>Initialize</source>
+        <translation>初始化</translation>
+    </message>
+    <message>
+        <source>Full name</source>
+        <translation>姓名</translation>
+    </message>
+</context>
+<context>
     <name>InitStickDialog</name>
     <message>
         <source>Entered the passwords of user aren&apos;t equals</source>
@@ -538,219 +672,219 @@
     </message>
     <message>
         <source>Device Initialization</source>
-        <translation type="vanished">设备初始化</translation>
+        <translation>设备初始化</translation>
     </message>
     <message>
         <source>General information</source>
-        <translation type="vanished">基本信息</translation>
+        <translation>基本信息</translation>
     </message>
     <message>
         <source>Access control</source>
-        <translation type="vanished">访问控制</translation>
+        <translation>访问控制</translation>
     </message>
     <message>
         <source>Password policy</source>
-        <translation type="vanished">密码策略</translation>
+        <translation>密码策略</translation>
     </message>
     <message>
         <source>Journal settings</source>
-        <translation type="vanished">事件日志设置</translation>
+        <translation>事件日志设置</translation>
     </message>
     <message>
         <source>Data storage</source>
-        <translation type="vanished">数据存储</translation>
+        <translation>数据存储</translation>
     </message>
     <message>
         <source>Interaction interface</source>
-        <translation type="vanished">交互接口</translation>
+        <translation>交互接口</translation>
     </message>
     <message>
         <source>User password</source>
-        <translation type="vanished">用户密码</translation>
+        <translation>用户密码</translation>
     </message>
     <message>
         <source>General Information</source>
-        <translation type="vanished">基本信息</translation>
+        <translation>基本信息</translation>
     </message>
     <message>
         <source>Back</source>
-        <translation type="vanished">上一步</translation>
+        <translation>上一步</translation>
     </message>
     <message>
         <source>Next</source>
-        <translation type="vanished">下一步</translation>
+        <translation>下一步</translation>
     </message>
     <message>
         <source>Cancle</source>
-        <translation type="vanished">取消</translation>
+        <translation>取消</translation>
     </message>
     <message>
         <source>Department</source>
-        <translation type="vanished">部门</translation>
+        <translation>部门</translation>
     </message>
     <message>
         <source>Position</source>
-        <translation type="vanished">职位</translation>
+        <translation>职位</translation>
     </message>
     <message>
         <source>Full name</source>
-        <translation type="vanished">姓名</translation>
+        <translation>姓名</translation>
     </message>
     <message>
         <source>Additional information</source>
-        <translation type="vanished">附加信息</translation>
+        <translation>附加信息</translation>
     </message>
     <message>
         <source>Account number of SKZI</source>
-        <translation type="vanished">密码保护工具登记号</translation>
+        <translation>密码保护工具登记号</translation>
     </message>
     <message>
         <source>Access Control</source>
-        <translation type="vanished">访问控制</translation>
+        <translation>访问控制</translation>
     </message>
     <message>
         <source>Require mandatory change of default password</source>
-        <translation type="vanished">要求必须更改默认密码</translation>
+        <translation>要求必须更改默认密码</translation>
     </message>
     <message>
         <source>The number of previous password values ​​that the new password</source>
-        <translation type="vanished">新密码不得与之前的</translation>
+        <translation>新密码不得与之前的</translation>
     </message>
     <message>
         <source>does not match</source>
-        <translation type="vanished">个密码相同</translation>
+        <translation>个密码相同</translation>
     </message>
     <message>
         <source>No device activity</source>
-        <translation type="vanished">设备无活动</translation>
+        <translation>设备无活动</translation>
     </message>
     <message>
         <source>Auto disconnect secured partition after absence activity </source>
-        <translation type="vanished">无活动时自动断开安全分区 </translation>
+        <translation>无活动时自动断开安全分区 </translation>
     </message>
     <message>
         <source>Complexity and lenght of user password</source>
-        <translation type="vanished">用户密码的复杂度和长度</translation>
+        <translation>用户密码的复杂度和长度</translation>
     </message>
     <message>
         <source>Minimum lenght of password</source>
-        <translation type="vanished">密码最小长度</translation>
+        <translation>密码最小长度</translation>
     </message>
     <message>
         <source>Line letters (a-z)</source>
-        <translation type="vanished">小写字母 (a-z)</translation>
+        <translation>小写字母 (a-z)</translation>
     </message>
     <message>
         <source>Digitals (0-9)</source>
-        <translation type="vanished">数字 (0-9)</translation>
+        <translation>数字 (0-9)</translation>
     </message>
     <message>
         <source>Capital letters (A-Z)</source>
-        <translation type="vanished">大写字母 (A-Z)</translation>
+        <translation>大写字母 (A-Z)</translation>
     </message>
     <message>
         <source>Special (!.,~)</source>
-        <translation type="vanished">特殊字符 (!.,~)</translation>
+        <translation>特殊字符 (!.,~)</translation>
     </message>
     <message>
         <source>Limit of entering password</source>
-        <translation type="vanished">密码输入限制</translation>
+        <translation>密码输入限制</translation>
     </message>
     <message>
         <source>Number of unsuccessful password attempts in one session</source>
-        <translation type="vanished">单次会话中密码输入失败次数</translation>
+        <translation>单次会话中密码输入失败次数</translation>
     </message>
     <message>
         <source>Number of unsuccessful password attempts</source>
-        <translation type="vanished">密码输入失败次数</translation>
+        <translation>密码输入失败次数</translation>
     </message>
     <message>
         <source>Limit of experation date</source>
-        <translation type="vanished">有效期限制</translation>
+        <translation>有效期限制</translation>
     </message>
     <message>
         <source>days</source>
-        <translation type="vanished">天</translation>
+        <translation>天</translation>
     </message>
     <message>
         <source>Journaling</source>
-        <translation type="vanished">日志记录</translation>
+        <translation>日志记录</translation>
     </message>
     <message>
         <source>Journal of device</source>
-        <translation type="vanished">设备事件日志</translation>
+        <translation>设备事件日志</translation>
     </message>
     <message>
         <source>Notify user when log is full on: </source>
-        <translation type="vanished">日志使用率达到以下值时通知用户： </translation>
+        <translation>日志使用率达到以下值时通知用户： </translation>
     </message>
     <message>
         <source>Select the data storage type</source>
-        <translation type="vanished">请选择数据存储类型</translation>
+        <translation>请选择数据存储类型</translation>
     </message>
     <message>
         <source>Encryption</source>
-        <translation type="vanished">加密</translation>
+        <translation>加密</translation>
     </message>
     <message>
         <source>Masking</source>
-        <translation type="vanished">掩码</translation>
+        <translation>掩码</translation>
     </message>
     <message>
         <source>Select the interaction interface</source>
-        <translation type="vanished">请选择交互接口</translation>
+        <translation>请选择交互接口</translation>
     </message>
     <message>
         <source>MSCD (Mass Storage Class Devices)</source>
-        <translation type="vanished">MSCD (大容量存储类设备)</translation>
+        <translation>MSCD (大容量存储类设备)</translation>
     </message>
     <message>
         <source>It is recommended to use it, since working with the device does not require installing additional components in the operating system, as well as performing settings with the privileges of a privileged account</source>
-        <translation type="vanished">推荐使用：使用设备时无需在操作系统中安装其他组件，也无需以特权账户的权限进行设置</translation>
+        <translation>推荐使用：使用设备时无需在操作系统中安装其他组件，也无需以特权账户的权限进行设置</translation>
     </message>
     <message>
         <source>CCID (Chip Card Interface Device)</source>
-        <translation type="vanished">CCID (芯片卡接口设备)</translation>
+        <translation>CCID (芯片卡接口设备)</translation>
     </message>
     <message>
         <source>To work with the device, you will need to install additional components in the operating system, as well as perform settings with the privileges of a privileged account.</source>
-        <translation type="vanished">使用设备需要在操作系统中安装其他组件，并以特权账户的权限进行设置。</translation>
+        <translation>使用设备需要在操作系统中安装其他组件，并以特权账户的权限进行设置。</translation>
     </message>
     <message>
         <source>User Password</source>
-        <translation type="vanished">用户密码</translation>
+        <translation>用户密码</translation>
     </message>
     <message>
         <source>Initialize</source>
-        <translation type="vanished">初始化</translation>
+        <translation>初始化</translation>
     </message>
     <message>
         <source>Approve password</source>
-        <translation type="vanished">确认密码</translation>
+        <translation>确认密码</translation>
     </message>
     <message>
         <source>minute</source>
-        <translation type="vanished">分钟</translation>
+        <translation>分钟</translation>
     </message>
     <message>
         <source>minutes</source>
-        <translation type="vanished">分钟</translation>
+        <translation>分钟</translation>
     </message>
     <message>
         <source> characters</source>
-        <translation type="vanished"> 个字符</translation>
+        <translation> 个字符</translation>
     </message>
     <message>
         <source>The user&apos;s entered password does not comply with the password policy the minimum password length must be </source>
-        <translation type="vanished">输入的用户密码不符合密码策略，密码最小长度必须为 </translation>
+        <translation>输入的用户密码不符合密码策略，密码最小长度必须为 </translation>
     </message>
     <message>
         <source>The user&apos;s password cannot be empty</source>
-        <translation type="vanished">用户密码不能为空</translation>
+        <translation>用户密码不能为空</translation>
     </message>
     <message>
         <source>Full name or SKZI account number cannot be empty.</source>
-        <translation type="vanished">姓名和密码保护工具登记号不能为空。</translation>
+        <translation>姓名和密码保护工具登记号不能为空。</translation>
     </message>
 </context>
 <context>
@@ -1361,15 +1495,15 @@ QPushButton:disabled {
     </message>
     <message>
         <source>GB</source>
-        <translation type="vanished">GB</translation>
+        <translation>GB</translation>
     </message>
     <message>
         <source>MB</source>
-        <translation type="vanished">MB</translation>
+        <translation>MB</translation>
     </message>
     <message>
         <source>KB</source>
-        <translation type="vanished">KB</translation>
+        <translation>KB</translation>
     </message>
 </context>
 <context>
@@ -1449,96 +1583,96 @@ QPushButton:disabled {
     </message>
     <message>
         <source>Yes</source>
-        <translation type="vanished">是</translation>
+        <translation>是</translation>
     </message>
     <message>
         <source>No</source>
-        <translation type="vanished">否</translation>
+        <translation>否</translation>
     </message>
     <message>
         <source> mins</source>
-        <translation type="vanished"> 分钟</translation>
+        <translation> 分钟</translation>
     </message>
     <message>
         <source>MB</source>
-        <translation type="vanished">MB</translation>
+        <translation>MB</translation>
     </message>
     <message>
         <source>GB</source>
-        <translation type="vanished">GB</translation>
+        <translation>GB</translation>
     </message>
     <message>
         <source> days</source>
-        <translation type="vanished"> 天</translation>
+        <translation> 天</translation>
     </message>
     <message>
         <source>Not locked</source>
-        <translation type="vanished">未锁定</translation>
+        <translation>未锁定</translation>
     </message>
     <message>
         <source>Locked</source>
-        <translation type="vanished">已锁定</translation>
+        <translation>已锁定</translation>
     </message>
     <message>
         <source>Connected</source>
-        <translation type="vanished">已连接</translation>
+        <translation>已连接</translation>
     </message>
     <message>
         <source>Disconnected</source>
-        <translation type="vanished">未连接</translation>
+        <translation>未连接</translation>
     </message>
     <message>
         <source>
 Allow user to change password – </source>
-        <translation type="vanished">
+        <translation>
 允许用户更改密码 – </translation>
     </message>
     <message>
         <source>
 Require mandatory change of default password – </source>
-        <translation type="vanished">
+        <translation>
 要求必须更改默认密码 – </translation>
     </message>
     <message>
         <source>
 Minimum password length – </source>
-        <translation type="vanished">
+        <translation>
 密码最小长度 – </translation>
     </message>
     <message>
         <source>
 Lowercase letters – </source>
-        <translation type="vanished">
+        <translation>
 小写字母 – </translation>
     </message>
     <message>
         <source>
 Numbers – </source>
-        <translation type="vanished">
+        <translation>
 数字 – </translation>
     </message>
     <message>
         <source>
 Capital letters – </source>
-        <translation type="vanished">
+        <translation>
 大写字母 – </translation>
     </message>
     <message>
         <source>
 Special characters – </source>
-        <translation type="vanished">
+        <translation>
 特殊字符 – </translation>
     </message>
     <message>
         <source>
 Allow administrator to change password – </source>
-        <translation type="vanished">
+        <translation>
 允许管理员更改用户密码 – </translation>
     </message>
     <message>
         <source>
 Disconnecting a secured partition via – </source>
-        <translation type="vanished">
+        <translation>
 安全分区自动断开时间 – </translation>
     </message>
 </context>

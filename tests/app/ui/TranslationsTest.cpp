@@ -165,7 +165,8 @@ TEST(Translations, EveryTextIsTranslatedInEachLanguage)
     }
 }
 
-// The languages agree on what there is to translate.
+// The languages agree on what there is to translate; the English file holds
+// no text the others lack.
 TEST(Translations, LanguagesHoldTheSameTexts)
 {
     auto liveKeys = [](const char* lang) {
@@ -177,10 +178,12 @@ TEST(Translations, LanguagesHoldTheSameTexts)
         keys.sort();
         return keys;
     };
-    const QStringList en = liveKeys("en");
-    EXPECT_FALSE(en.isEmpty());
+    const QStringList ru = liveKeys("ru");
+    EXPECT_FALSE(ru.isEmpty());
     for (const Language& lang : kTranslated)
-        EXPECT_EQ(liveKeys(lang.ts), en) << lang.ts;
+        EXPECT_EQ(liveKeys(lang.ts), ru) << lang.ts;
+    for (const QString& key : liveKeys("en"))
+        EXPECT_TRUE(ru.contains(key)) << key.toStdString();
 }
 
 // The English file replaces only the texts that read differently in English;

@@ -14,6 +14,7 @@
 #include "core/application_manager.h"
 #include "core/global_state.h"
 #include "core/integrity_control.h"
+#include "dialogs/connect_secure_part_dialog.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/StartupTranslations.h"
 #include "mainwindow/TrayAction.h"
@@ -83,6 +84,9 @@ int run(int argc, char* argv[])
                               QObject::tr("System tray doesn't support on this platform."));
         return -1;
     }
+
+    // The application state opens the connection dialog through this hook.
+    ConnectSecurePartDialog::registerWithApplicationState();
 
     MainWindow window;
     TrayAction tray(&window);

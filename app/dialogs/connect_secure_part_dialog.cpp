@@ -53,25 +53,12 @@ ConnectSecurePartDialog::~ConnectSecurePartDialog()
     delete ui;
 }
 
-void ConnectSecurePartDialog::connectSecuredPartition()
+void ConnectSecurePartDialog::registerWithApplicationState()
 {
-    app_global_state* state = app_global_state::instance();
-    uint32_t id = 0;
-    bool found = false;
-    state->getUserAccountID(id, found);
-    if (!found || id == 0) {
-        MessageFBox box(tr("Unfound registred users"), nullptr, MessageFBox::Warning);
-        box.exec();
-        return;
-    }
-    ConnectSecurePartDialog dialog(id);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    {
-        MessageFBox box(tr("Secured partition connected successfuly"), nullptr, MessageFBox::Success);
-        box.exec();
-    }
-    state->slot_on_connectedToken();
+    app_global_state::instance()->setSecuredPartitionDialogOpener([](uint32_t accountId) {
+        ConnectSecurePartDialog dialog(accountId);
+        return dialog.exec() == QDialog::Accepted;
+    });
 }
 
 void ConnectSecurePartDialog::wipePassword()

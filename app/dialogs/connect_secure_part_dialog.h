@@ -21,10 +21,10 @@ public:
     ConnectSecurePartDialog(uint32_t accountId, QWidget* parent = nullptr);
     ~ConnectSecurePartDialog() override;
 
-    // The user's Connect: the dialog for the first user account of the
-    // application state; an accepted dialog is reported and makes the state
-    // PartitionConnected. Without a user account: "Unfound registred users".
-    static void connectSecuredPartition();
+    // Makes app_global_state::connectSecuredPartition() run this dialog,
+    // modally and without parent, for the account it found. Start-up calls
+    // it once.
+    static void registerWithApplicationState();
 
     // True while a connection attempt runs; the dialog cannot be left then.
     bool connecting() const { return m_connecting; }

@@ -268,14 +268,95 @@
     </message>
 </context>
 <context>
+    <name>BioDlg</name>
+    <message>
+        <source>Enter the simbol</source>
+        <translation>Enter the symbol</translation>
+    </message>
+    <message>
+        <source>Cancle</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>EditTemplateDialog</name>
+    <message>
+        <source>Cancle</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Complexity and lenght of user password</source>
+        <translation>Complexity and length of user password</translation>
+    </message>
+    <message>
+        <source>Minimum lenght of password</source>
+        <translation>Minimum length of password</translation>
+    </message>
+    <message>
+        <source>Digitals (0-9)</source>
+        <translation>Digits (0-9)</translation>
+    </message>
+    <message>
+        <source>Auto disconnect secured partition after absence activity </source>
+        <translation>Auto disconnect secured partition after absence activity</translation>
+    </message>
+    <message>
+        <source>To work with the device, you will need to install additional components in the operating system, as well as perform settings with the privileges of a privileged account.</source>
+        <translation>To work with the device, you will need to install additional components in the operating system, as well as perform settings with the privileges of a privileged account</translation>
+    </message>
+</context>
+<context>
     <name>InitStickByTemplateDialog</name>
+    <message>
+        <source> characters</source>
+        <translation> symbols</translation>
+    </message>
     <message>
         <source>Failed to chack default password on slave device</source>
         <translation>Failed to check default password on slave device</translation>
     </message>
 </context>
 <context>
+    <name>InitStickByTmpDialog</name>
+    <message>
+        <source>Cancle</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>User Password</source>
+        <translation>User password</translation>
+    </message>
+</context>
+<context>
     <name>InitStickDialog</name>
+    <message>
+        <source>Cancle</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Complexity and lenght of user password</source>
+        <translation>Complexity and length of user password</translation>
+    </message>
+    <message>
+        <source>Minimum lenght of password</source>
+        <translation>Minimum length of password</translation>
+    </message>
+    <message>
+        <source>Digitals (0-9)</source>
+        <translation>Digits (0-9)</translation>
+    </message>
+    <message>
+        <source>Auto disconnect secured partition after absence activity </source>
+        <translation>Auto disconnect secured partition after absence activity</translation>
+    </message>
+    <message>
+        <source>To work with the device, you will need to install additional components in the operating system, as well as perform settings with the privileges of a privileged account.</source>
+        <translation>To work with the device, you will need to install additional components in the operating system, as well as perform settings with the privileges of a privileged account</translation>
+    </message>
+    <message>
+        <source> characters</source>
+        <translation> symbols</translation>
+    </message>
     <message>
         <source>Undefined error where executing reboot command on device</source>
         <translation>Undefined error were executing reboot command on device</translation>

@@ -203,3 +203,24 @@ TEST(DeviceRefusals, EveryStatusWordEndsInItsTextAndAUsableDialog)
     }
     EXPECT_GT(drive.chip().state().accounts.size(), 1u);
 }
+
+TEST(FactoryResetDialog, DrivePulledDuringTheResetEndsInAMessage)
+{
+    PrimaryDrive drive;
+    drive.drive().script([](const dlgtest::Bytes&) -> std::optional<dlgtest::Bytes> {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return std::nullopt;
+    });
+    FactoryResetDialog dialog;
+    dialog.show();
+    dlgtest::typeInto(&dialog, "lineEdit", PrimaryDrive::kFactoryResetPassword);
+    ModalAnswerer error({ModalAnswer::accept()});
+    dlgtest::clickOn(&dialog, "ok_btn");
+    drive.remove();
+    ASSERT_TRUE(error.finish(20000)) << error.report().toStdString();
+    EXPECT_EQ(error.records().at(0).messageType, MessageFBox::Error);
+    EXPECT_FALSE(error.records().at(0).text.isEmpty());
+    EXPECT_FALSE(dialog.resetRunning());
+    EXPECT_TRUE(button(&dialog, "exit_btn")->isEnabled());
+    EXPECT_TRUE(dialog.isVisible());
+}

@@ -135,6 +135,16 @@ TEST(ChangePwdDialog, WrongCurrentPasswordShowsTheCounters)
     dialog.show();
     EXPECT_EQ(dialog.size(), QSize(566, 270));
     EXPECT_FALSE(button(&dialog, "change_btn")->isEnabled());
+    // Each eye button shows and hides only its own field.
+    const char* const fields[] = {"current_pwd_le", "new_pwd_le", "approve_new_pwd_le"};
+    const char* const eyes[] = {"current_pwd_tbtn", "new_pwd_tbtn", "apprpve_new_pwd_tbtn"};
+    for (int i = 0; i < 3; ++i) {
+        dlgtest::clickOn(&dialog, eyes[i]);
+        for (int j = 0; j < 3; ++j)
+            EXPECT_EQ(field(&dialog, fields[j])->echoMode(), i == j ? QLineEdit::Normal : QLineEdit::Password)
+                << eyes[i] << " " << fields[j];
+        dlgtest::clickOn(&dialog, eyes[i]);
+    }
     dlgtest::typeInto(&dialog, "current_pwd_le", QStringLiteral("Wrong2024"));
     EXPECT_TRUE(button(&dialog, "change_btn")->isEnabled());
     fillNew(&dialog, QStringLiteral("Fresh2025"), QStringLiteral("Fresh2025"));
@@ -418,8 +428,9 @@ TEST(ConnectSecurePartDialog, TheUsersConnectOpensTheDialogForTheFirstUser)
     {
         dlgtest::FollowPrimaryDevice follow;
         PrimaryDrive fresh(PrimaryDrive::Setup::FactoryFresh);
+        ConnectSecurePartDialog::registerWithApplicationState();
         ModalAnswerer none({ModalAnswer::accept()});
-        ConnectSecurePartDialog::connectSecuredPartition();
+        app_global_state::instance()->connectSecuredPartition();
         ASSERT_TRUE(none.finish()) << none.report().toStdString();
         EXPECT_EQ(none.records().at(0).text, QStringLiteral("Unfound registred users"));
     }
@@ -430,7 +441,7 @@ TEST(ConnectSecurePartDialog, TheUsersConnectOpensTheDialogForTheFirstUser)
         dlgtest::clickOn(dialog, "connect_btn");
     });
     auto boxes = dlgtest::answerBoxesWhenShown({ModalAnswer::accept()});
-    ConnectSecurePartDialog::connectSecuredPartition();
+    app_global_state::instance()->connectSecuredPartition();
     ASSERT_TRUE(*boxes);
     ASSERT_TRUE((*boxes)->finish()) << (*boxes)->report().toStdString();
     EXPECT_EQ((*boxes)->records().at(0).messageType, MessageFBox::Success);
@@ -461,4 +472,30 @@ TEST(ChangePwdDialog, UnlockPathRestoresTheCountersAndSetsANewPassword)
     const chipemu::Account user = drive.chip().state().accounts.at(1);
     EXPECT_EQ(user.attemptsLeftSession, user.attemptsPerSession);
     EXPECT_TRUE(signsIn(*drive.device(), 1, QStringLiteral("Fresh2025")));
+}
+
+TEST(ConnectSecurePartDialog, SuccessOnlyWhenTheDeviceShowsThePartitionConnected)
+{
+    dlgtest::FollowPrimaryDevice follow;
+    PrimaryDrive drive;
+    // The chip answers the connection, then loses it (as a reset would).
+    chipemu::Chip& chip = drive.chip();
+    drive.drive().script([&chip](const Bytes& command) -> std::optional<Bytes> {
+        constexpr int kDiskConnection = 0x31;
+        if (apptest::mainCode(command) != kDiskConnection)
+            return std::nullopt;
+        Bytes answer = chip.transmit(command);
+        chip.reset();
+        return answer;
+    });
+    ConnectSecurePartDialog dialog(1);
+    dialog.show();
+    ModalAnswerer error({ModalAnswer::accept()});
+    dlgtest::typeInto(&dialog, "lineEdit", PrimaryDrive::kUserPassword);
+    dlgtest::clickOn(&dialog, "connect_btn");
+    ASSERT_TRUE(error.finish(10000)) << error.report().toStdString();
+    EXPECT_EQ(error.records().at(0).messageType, MessageFBox::Error);
+    EXPECT_EQ(error.records().at(0).text, QStringLiteral("The secured partition was not connected"));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
 }

@@ -111,6 +111,14 @@ TEST(ShowTokenInfoDialog, SeventeenRowsForADriveWithAUser)
     EXPECT_EQ(v[13], QStringLiteral("5"));
     EXPECT_EQ(v[15], QString::number(drive.chip().state().accounts.at(1).opaqueWord1));
     EXPECT_EQ(v[16], QStringLiteral("0"));
+
+    // The rows are taller than the table: the scroll bar shows, and the
+    // table then drops its right border.
+    dialog.show();
+    auto* view = dialog.findChild<QTableView*>(QStringLiteral("tableViewInfo"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [view] { return view->styleSheet().contains(QStringLiteral("background: #FFFFFF; border-right: none;")); },
+        2000));
 }
 
 TEST(ShowTokenInfoDialog, FactoryFreshDriveKeepsTheAccountDefaults)

@@ -277,3 +277,27 @@ TEST(Editor, CancelEscapeAndCloseWriteNothing)
         EXPECT_TRUE(drive.drive.codes().empty());
     }
 }
+
+TEST(Editor, EachPageShowsItsOwnFixedProgress)
+{
+    EditTemplateDialog e(nullptr);
+    const std::vector<std::vector<const char *>> steps = {
+        {"pushButton_23", "pushButton_24", "pushButton_25", "pushButton_26", "pushButton_16"},
+        {"pushButton_28", "pushButton_29", "pushButton_30", "pushButton_31", "pushButton_17"},
+        {"pushButton_33", "pushButton_34", "pushButton_35", "pushButton_36", "pushButton_18"},
+        {"pushButton_53", "pushButton_54", "pushButton_55", "pushButton_56", "pushButton_19"},
+        {"pushButton_59", "pushButton_60", "pushButton_61", "pushButton_46", "pushButton_62"}};
+    auto *stack = child<QStackedWidget>(&e, "stackedWidget");
+    ASSERT_EQ(stack->count(), 5);
+    EXPECT_EQ(stack->widget(4)->objectName(), "interaction_interface_page");
+    for (int p = 0; p < 5; ++p)
+        for (int s = 0; s < 5; ++s) {
+            auto *b = stack->widget(p)->findChild<QPushButton *>(QLatin1String(steps[p][s]));
+            ASSERT_NE(b, nullptr) << p << " " << s;
+            EXPECT_EQ(b->text(), InitPages::editorStepTexts().at(s));
+            EXPECT_EQ(b->isEnabled(), s <= p) << p << " " << s;
+            EXPECT_EQ(b->isChecked(), s == p) << p << " " << s;
+        }
+    EXPECT_EQ(child<QSpinBox>(&e, "spinBox_num4prew_pwd_nmatch")->minimum(), 3);
+    EXPECT_EQ(child<QSpinBox>(&e, "spinBox_num4prew_pwd_nmatch")->maximum(), 15);
+}

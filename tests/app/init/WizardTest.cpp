@@ -13,13 +13,17 @@
 #include <QStackedWidget>
 #include <QKeyEvent>
 #include <QTest>
+#include <QTranslator>
 
 #include <functional>
 
 #include "InitTestSupport.h"
 #include "apptestsupport/ModalAnswerer.h"
 #include "core/sx_password_policies.h"
+#include "init/admin_template_editor.h"
+#include "init/init_pdsh_sensor_dialog.h"
 #include "init/init_stick_dialog.h"
+#include "ui/ResoursesWrapper.h"
 
 using apptest::ModalAnswer;
 using apptest::ModalAnswerer;
@@ -396,9 +400,17 @@ TEST(WizardInit, FactoryFreshDriveIsInitializedWithTheTemplateSaved)
     AttachedDrive drive;
     const inittest::Bytes templateBefore = inittest::storage(drive.chip(), inittest::kTemplateOffset, 20);
     WizardRun run(drive);
+    // Overlong and non-Latin texts: the fields keep 32 (16) characters, the
+    // record cuts them to whole UTF-8 characters.
+    child<QLineEdit>(&run.w, "full_name_lE")->setText(QString(40, QLatin1Char('x')));
+    EXPECT_EQ(child<QLineEdit>(&run.w, "full_name_lE")->text().size(), 32);
+    child<QLineEdit>(&run.w, "full_name_lE")->setText(QStringLiteral("Ivan Ivanov"));
+    child<QLineEdit>(&run.w, "account_number_of_skzi_lE")->setText(QString(20, QChar(0x6570)));
     ModalAnswerer answerer({ModalAnswer::accept(), ModalAnswer::accept()});
     run.initialize();
     ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
+    EXPECT_EQ(QString::fromStdString(AdditionalInitInformation::text(run.w.additionalInitInformation()._account_number_skzi)),
+              QString(13, QChar(0x6570)));
     EXPECT_EQ(answerer.records().at(0).className, "MessageDialog");
     EXPECT_EQ(answerer.records().at(1).messageType, 0);
     EXPECT_TRUE(answerer.records().at(1).text.contains("The template was saved successfully"));
@@ -571,4 +583,28 @@ TEST(WizardInitFailures, ADriveRemovedDuringTheOfferIsNotRebooted)
     ASSERT_EQ(answerer.records().size(), 2);
     EXPECT_EQ(answerer.records().at(1).messageType, 3);
     EXPECT_FALSE(drive.chip().takeRebootRequest());
+}
+
+TEST(InitTexts, TheEnglishTranslationMendsTheFormsSourceTexts)
+{
+    QTranslator english;
+    ASSERT_TRUE(english.load(Resourses[Translations::StolvexEn]));
+    QCoreApplication::installTranslator(&english);
+    {
+        InitStickDialog w;
+        EXPECT_EQ(child<QPushButton>(&w, "cancle_btn_7")->text(), "Cancel");
+        EXPECT_EQ(child<QCheckBox>(&w, "digits_cB")->text(), "Digits (0-9)");
+        EditTemplateDialog e(nullptr);
+        EXPECT_EQ(child<QPushButton>(&e, "cancle_btn_5")->text(), "Cancel");
+        BioDlg b;
+        EXPECT_EQ(child<QLabel>(&b, "title_label")->text(), "Enter the symbol");
+        EXPECT_EQ(child<QPushButton>(&b, "cancel_btn")->text(), "Cancel");
+        const QStringList messages =
+            InitPages::passwordViolations("InitStickDialog", PasswordPolicy::make(false, false, false, false, false, 8,
+                                                                                 1, 0),
+                                          QStringLiteral("abc"));
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].endsWith("8 symbols"));
+    }
+    QCoreApplication::removeTranslator(&english);
 }

@@ -67,6 +67,7 @@ TEST(ConfigurationApplet, ShortAnswers)
         {{0x01, 0x02, 0x41, 0x03, 0x90, 0x00}, false, {0x41}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         ScriptedChip chip;
         chip.answers = {{0x90, 0x00}, c.answer};
         ConfigurationApplet cfg("r", ApduTransport::CCID, chip.factory(ApduTransport::CCID));
@@ -89,6 +90,7 @@ TEST(ConfigurationApplet, StatusWordsPerTransport)
         {ApduTransport::MSCD2CCID, "ConfigurationApplet::send() SW: 27266"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         ScriptedChip chip;
         chip.answers = {{0x6A, 0x82}};
         FdCapture out(1);
@@ -124,6 +126,7 @@ TEST(ChecksumApplet, SelectKeepsTheAnswer)
     };
     for (auto by : kBoth) {
         for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
             ScriptedChip chip;
             chip.answers = {c.answer};
             ChecksumApplet cs("r", by, chip.factory(by));
@@ -149,6 +152,7 @@ TEST(ChecksumApplet, ErrorStatusWordOnEitherTransport)
     daemon_flag = 1; // log lines off the console: only the applet's own text is left
     for (auto by : kBoth) {
         for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
             ScriptedChip chip;
             chip.answers = {c.answer};
             FdCapture out(1);

@@ -116,6 +116,7 @@ TEST_F(DeviceTest, AccountIdsParsing)
         {{2, 0, 0, 0, 0x90, 0x00, 0x05, 0x00}, {2}},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         answer(0x00, 0x02, withSw(c.answer));
         EXPECT_EQ(device->getAccountIds(), c.ids);
     }
@@ -197,6 +198,7 @@ TEST_F(DeviceTest, StatusWordsBecomeNamedExceptions)
     };
     EXPECT_EQ(StolvexAppletException::Errors.size(), 29u);
     for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         answer(0x00, 0x00, withSw({1, 2, 3, 4}, c.first));
         FdCapture out(1);
         try {

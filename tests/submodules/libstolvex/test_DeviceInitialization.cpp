@@ -164,6 +164,7 @@ TEST_F(InitTest, TemplateChoicesBecomeTunnellingAndCipherType)
         {1, 1, 1, 1, 0, 3}, {1, 0, 0, 1, 1, 5}, {0, 0, 0, 0, 0, 0}, {0, 1, 1, 0, 0, 3},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         chip.factoryState();
         chip.setPermissive(true);
         open();

@@ -183,6 +183,7 @@ TEST_F(JournalTest, DiskStateWordTable)
     } cases[] = {{0xC, 1, true}, {0x4, 1, false}, {0x0, 1, true}, {0x8, 1, true},
                  {0x4000, 7, false}, {0x5555, 8, false}, {0x0, 8, false}, {0x1, 0, false}};
     for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         Bytes word(4);
         std::memcpy(word.data(), &c.word, 4);
         answer(0x00, 0x06, withSw(word));

@@ -247,7 +247,7 @@ TEST(DeviceUtilsTest, UnixTimeUTCToString)
         {1709647629u, '-', ' ', '-', "2024-03-05 14-07-09"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(DeviceUtils::unixTimeUTCToString(c.t, c.a, c.b, c.c), c.expected);
+        EXPECT_EQ(DeviceUtils::unixTimeUTCToString(c.t, c.a, c.b, c.c), c.expected) << c.expected;
     struct tm out {};
     EXPECT_TRUE(DeviceUtils::getUTCTimeSafe(0, out));
     EXPECT_EQ(out.tm_year, 70);

@@ -1,6 +1,7 @@
 #include "FdCapture.h"
 #include "stolvex/Logger.h"
 #include "stolvex/SCSI.h"
+#include "testsupport/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -97,9 +98,8 @@ class ScsiTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/sxscsiXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        m_dir = tmpl;
+        ASSERT_TRUE(m_temp.valid());
+        m_dir = m_temp.path();
         m_table = m_dir + "/mtab";
         writeTable("/dev/vda / ext4 rw 0 0\n"
                    "/dev/sdb1 /media/user/DRIVE vfat rw 0 0\n"
@@ -107,18 +107,8 @@ protected:
                    "/dev/sdd1 /media/user/TWICE vfat rw 0 0\n"
                    "/dev/sde1 /media/user/SLASH/ vfat rw 0 0\n");
     }
-    void TearDown() override
-    {
-        unlink(m_table.c_str());
-        rmdir(m_dir.c_str());
-    }
-    void writeTable(const std::string& text)
-    {
-        FILE* f = fopen(m_table.c_str(), "w");
-        ASSERT_NE(f, nullptr);
-        fputs(text.c_str(), f);
-        fclose(f);
-    }
+    void writeTable(const std::string& text) { ASSERT_TRUE(testsupport::writeFile(m_table, text)); }
+    testsupport::TempDir m_temp;
     std::string m_dir, m_table;
 };
 
@@ -136,6 +126,7 @@ TEST_F(ScsiTest, MountTableLookup)
         {"/media/user/DRIVE//", ""},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         FdCapture err(2);
         SCSI s(c.mount, SCSI::PATH2DEV, {m_table}, io);
         const std::string errText = err.take();

@@ -57,22 +57,12 @@ protected:
             g_logLines.clear();
         }
         m_oldSink = sxlog::setSyslogSink(recordLog);
-        char tmpl[] = "/var/tmp/sxtunXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        m_dir = tmpl;
+        ASSERT_TRUE(m_temp.valid());
+        m_dir = m_temp.path();
         m_file = m_dir + "/readme.pdf";
-        std::vector<char> zeros(64 * 1024, 0);
-        FILE* f = fopen(m_file.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        fwrite(zeros.data(), 1, zeros.size(), f);
-        fclose(f);
+        ASSERT_TRUE(testsupport::writeFile(m_file, std::string(64 * 1024, '\0')));
     }
-    void TearDown() override
-    {
-        sxlog::setSyslogSink(m_oldSink);
-        unlink(m_file.c_str());
-        rmdir(m_dir.c_str());
-    }
+    void TearDown() override { sxlog::setSyslogSink(m_oldSink); }
     // Fast timings so that a silent chip costs milliseconds.
     static TunnelFileTransport::Settings fast(unsigned polls = 200)
     {
@@ -89,6 +79,7 @@ protected:
     }
 
     sxlog::SyslogSink m_oldSink = nullptr;
+    testsupport::TempDir m_temp;
     std::string m_dir;
     std::string m_file;
 };
@@ -278,9 +269,6 @@ TEST_F(TunnelTest, MissingTunnelFile)
     std::vector<uint8_t> answer;
     a->send(kCommand, answer);
     EXPECT_EQ(answer, std::vector<uint8_t>({0xFF, 0xFF}));
-    // Put it back for TearDown.
-    FILE* f = fopen(m_file.c_str(), "wb");
-    fclose(f);
 }
 
 TEST_F(TunnelTest, FileLookupOrder)
@@ -296,24 +284,16 @@ TEST_F(TunnelTest, FileLookupOrder)
         {{"other.txt"}, ""},
     };
     for (const auto& c : cases) {
-        char tmpl[] = "/var/tmp/sxlookXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        const std::string dir = tmpl;
-        for (const auto& p : c.present) {
-            const auto slash = p.find('/');
-            if (slash != std::string::npos)
-                mkdir((dir + "/" + p.substr(0, slash)).c_str(), 0755);
-            FILE* f = fopen((dir + "/" + p).c_str(), "w");
-            ASSERT_NE(f, nullptr);
-            fclose(f);
-        }
+        SCOPED_TRACE(c.expected);
+        const testsupport::TempDir lookup;
+        const std::string dir = lookup.path();
+        for (const auto& p : c.present)
+            ASSERT_TRUE(testsupport::writeFile(dir + "/" + p, ""));
         EXPECT_EQ(BaseApplet::getAPDUFilePath(dir), c.expected.empty() ? "" : dir + "/" + c.expected);
         // A trailing slash is kept as it is; the doubled one still names the file.
         if (!c.expected.empty()) {
             EXPECT_EQ(BaseApplet::getAPDUFilePath(dir + "/"), dir + "//" + c.expected);
         }
-        std::string cmd = "rm -rf '" + dir + "'";
-        ASSERT_EQ(system(cmd.c_str()), 0);
     }
 }
 
@@ -325,9 +305,9 @@ TEST_F(TunnelTest, LinksAndFilesOffTheVolumeAreRefused)
     const testsupport::TempDir user;
     const testsupport::TempDir foreign("/dev/shm"); // another file system
     ASSERT_TRUE(user.valid() && foreign.valid());
-    const std::string userFile = user.file("notes.txt");
+    const std::string userFile = user.sub("notes.txt");
     const std::string foreignDir = foreign.path();
-    const std::string foreignFile = foreign.file("stolvex.exe");
+    const std::string foreignFile = foreign.sub("stolvex.exe");
     const std::string userText = "my own notes\n";
     struct Case {
         const char* what;
@@ -361,7 +341,4 @@ TEST_F(TunnelTest, LinksAndFilesOffTheVolumeAreRefused)
         unlink((m_dir + "/Windows").c_str());
         unlink(m_file.c_str());
     }
-    // Put the tunnel file back for TearDown.
-    FILE* f = fopen(m_file.c_str(), "wb");
-    fclose(f);
 }

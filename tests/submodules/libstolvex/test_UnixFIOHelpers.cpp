@@ -1,5 +1,6 @@
 #include "FdCapture.h"
 #include "UnixFIOHelpers.h"
+#include "testsupport/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -17,22 +18,13 @@ class FioTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/var/tmp/sxfioXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        m_dir = tmpl;
+        ASSERT_TRUE(m_temp.valid());
+        m_dir = m_temp.path();
         m_file = m_dir + "/readme.pdf";
-        std::vector<char> zeros(64 * 1024, 0);
-        FILE* f = fopen(m_file.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        fwrite(zeros.data(), 1, zeros.size(), f);
-        fclose(f);
-    }
-    void TearDown() override
-    {
-        unlink(m_file.c_str());
-        rmdir(m_dir.c_str());
+        ASSERT_TRUE(testsupport::writeFile(m_file, std::string(64 * 1024, '\0')));
     }
     static std::wstring wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+    testsupport::TempDir m_temp; // a disk file system: O_DIRECT needs one
     std::string m_dir;
     std::string m_file;
 };
@@ -138,6 +130,7 @@ TEST_F(FioTest, OpenAndCloseEdgeCases)
         std::string path;
     } cases[] = {{""}, {m_dir}, {m_dir + "/missing"}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         int fd = 42;
         FdCapture err(2);
         EXPECT_FALSE(UnixFIOHelpers::CreateFileHandle(fd, wide(c.path))) << c.path;

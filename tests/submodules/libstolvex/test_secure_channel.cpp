@@ -12,6 +12,7 @@
 #include "stolvex/SecureChannel.h"
 #include "zkr_hmac.h"
 #include "zkr_magma.h"
+#include "testsupport/Hex.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -36,19 +37,7 @@ using Access = SecureChannelTestAccess;
 
 namespace {
 
-Bytes hex(const std::string &h)
-{
-    Bytes out;
-    for (size_t i = 0; i + 1 < h.size();) {
-        if (h[i] == ' ') {
-            ++i;
-            continue;
-        }
-        out.push_back(static_cast<uint8_t>(std::stoul(h.substr(i, 2), nullptr, 16)));
-        i += 2;
-    }
-    return out;
-}
+Bytes hex(const std::string &h) { return testsupport::fromHex(h); }
 
 Bytes cat(std::initializer_list<Bytes> parts)
 {
@@ -205,6 +194,7 @@ TEST(SecureChannelMessaging, CommandLengthRules)
         {"shorter than a header", hex("80 A6 00"), 0},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         SecureChannel ch;
         loadPublished(ch);
         const Bytes out = ch.encrypt(c.command);
@@ -246,6 +236,7 @@ TEST(SecureChannelMessaging, AnswerLengthRules)
         {2, false, 2}, {3, false, 0}, {4, false, 0}, {5, false, 0}, {259, false, 0},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         SecureChannel ch;
         loadPublished(ch);
         Bytes answer(c.length, 0x90);

@@ -10,18 +10,13 @@
 #include <vector>
 
 #include "stolvex/SecureChannel.h"
+#include "testsupport/Hex.h"
 
 using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-Bytes hex(const std::string &h)
-{
-    Bytes out;
-    for (size_t i = 0; i + 1 < h.size(); i += 2)
-        out.push_back(static_cast<uint8_t>(std::stoul(h.substr(i, 2), nullptr, 16)));
-    return out;
-}
+Bytes hex(const std::string &h) { return testsupport::fromHex(h); }
 
 Bytes cat(const Bytes &a, const Bytes &b)
 {
@@ -153,6 +148,7 @@ TEST(SecureChannelOpening, FailuresNameTheirStepAndLeaveTheChannelReleased)
          "[SESPAKE] Fail init elliptic curve, ZKR_WRONG_PARAM_SET", 0},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         Exchange ex;
         SecureChannelSettings s = ex.settings();
         Bytes password = kPassword;

@@ -138,6 +138,7 @@ TEST_F(FileWriter, ModesOfCreatingAndWriting)
     };
     int n = 0;
     for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         const std::string file = "f" + std::to_string(n++) + ".csv";
         const std::string full = dir.sub("media/x/journal/" + file);
         if (c.existing)
@@ -286,6 +287,7 @@ TEST(LogicalDrive, InformationText)
         {1000, "  Total Size:    1000 bytes (1000 bytes)\n"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         LogicalDrive d(DeviceSerialNumber{"SN"}, DeviceFile::DeivceSystemPath("/sys/x"),
                        DeviceFile::DeivceMountPoint("/media/x"), {512, c.bytes / 512, c.bytes});
         const std::string text = d.getInformation();

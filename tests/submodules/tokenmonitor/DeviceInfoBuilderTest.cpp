@@ -41,6 +41,7 @@ TEST(DeviceInfoBuilder, VolumeMustHoldOneOfTheDrivesFiles)
         {nullptr, false, "Error can't found file for mscd2ccid"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         TempDir dir;
         if (c.file && c.asDirectory)
             writeFile(dir.sub(std::string(c.file) + "/inner"), "");

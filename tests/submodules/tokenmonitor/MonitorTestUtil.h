@@ -1,4 +1,6 @@
 #pragma once
+#include "testsupport/Files.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,48 +20,9 @@
 
 namespace testutil {
 
-// A temporary directory removed with everything in it.
-class TempDir {
-public:
-    TempDir()
-    {
-        char pattern[] = "/tmp/tokenmonitor-test-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        m_path = made ? made : "";
-    }
-    ~TempDir()
-    {
-        if (!m_path.empty()) {
-            const std::string cmd = "rm -rf '" + m_path + "'";
-            if (std::system(cmd.c_str()) != 0) {
-            }
-        }
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return m_path; }
-    std::string sub(const std::string& rel) const { return m_path + "/" + rel; }
-
-private:
-    std::string m_path;
-};
-
-inline void writeFile(const std::string& path, const std::string& content)
-{
-    const size_t slash = path.rfind('/');
-    if (slash != std::string::npos) {
-        const std::string cmd = "mkdir -p '" + path.substr(0, slash) + "'";
-        if (std::system(cmd.c_str()) != 0) {
-        }
-    }
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
-}
-
-inline std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testsupport::readFile;
+using testsupport::TempDir;
+using testsupport::writeFile;
 
 // A mount table file that the tests edit to mount and unmount.
 class MountTable {

@@ -214,6 +214,7 @@ TEST_F(MonitorTest, FailuresEndStartAtOnce)
                  {"no netlink monitor", false, true, false},
                  {"select fails", false, false, true}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         auto failing = std::make_shared<fakeudev::Bus>();
         failing->failOpen = c.failOpen;
         failing->failMonitor = c.failMonitor;
@@ -279,6 +280,7 @@ TEST(DeviceDetails, SizesFromSysfs)
         {"zero size", "0", "512", 0, 0, 0},
     };
     for (const DetailsCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         TempDir dir;
         auto bus = std::make_shared<fakeudev::Bus>();
         FakeDrive drive = testutil::makeDrive(*bus, dir.sub("sys"), "S", "sdz", true);

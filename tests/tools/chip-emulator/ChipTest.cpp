@@ -143,6 +143,7 @@ TEST(Chip, WireRules)
         {ChipHost::command(0x00, 0x07, {0, 0, 0, 0, 16}), sw::PRE_AUTHENTICATION_REQUIRED},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         Bytes out;
         EXPECT_EQ(ChipHost::split(host.raw(c.apdu), out), c.sw) << toHex(c.apdu);
     }

@@ -56,15 +56,18 @@ bool parseOnOff(std::istringstream &in, bool &value)
     return true;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
-{
+// What the command line asks for.
+struct Options {
     std::string stateFile, serial, host = "127.0.0.1", tunnelDir, configFile;
     int port = 0;
     bool permissive = false, bare = false, strict = false;
+};
+
+// Returns -1 to go on, otherwise the exit code (usage shown).
+int parseArguments(int argc, char **argv, Options &o)
+{
     for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
+        const std::string a = argv[i];
         auto next = [&](std::string &out) {
             if (i + 1 >= argc)
                 return false;
@@ -74,27 +77,27 @@ int main(int argc, char **argv)
         std::string v;
         bool ok = true;
         if (a == "--state")
-            ok = next(stateFile);
+            ok = next(o.stateFile);
         else if (a == "--serial")
-            ok = next(serial);
+            ok = next(o.serial);
         else if (a == "--host")
-            ok = next(host);
+            ok = next(o.host);
         else if (a == "--tunnel")
-            ok = next(tunnelDir);
+            ok = next(o.tunnelDir);
         else if (a == "--config")
-            ok = next(configFile);
+            ok = next(o.configFile);
         else if (a == "--vpcd") {
             ok = next(v);
             char *end = nullptr;
             long p = ok ? std::strtol(v.c_str(), &end, 10) : 0;
             ok = ok && end && *end == 0 && p > 0 && p < 65536;
-            port = static_cast<int>(p);
+            o.port = static_cast<int>(p);
         } else if (a == "--permissive")
-            permissive = true;
+            o.permissive = true;
         else if (a == "--bare-answers")
-            bare = true;
+            o.bare = true;
         else if (a == "--strict")
-            strict = true;
+            o.strict = true;
         else if (a == "-h" || a == "--help") {
             usage();
             return 0;
@@ -105,59 +108,160 @@ int main(int argc, char **argv)
             return 2;
         }
     }
-    if (stateFile.empty() || (port == 0) == tunnelDir.empty()) {
+    if (o.stateFile.empty() || (o.port == 0) == o.tunnelDir.empty()) {
         usage();
         return 2;
     }
+    return -1;
+}
 
-    ChipConfig cfg;
+// The configuration: the file's, then the command line's switches on top.
+bool loadConfig(const Options &o, ChipConfig &cfg)
+{
     std::string err;
-    if (!configFile.empty() && !cfg.loadFile(configFile, &err)) {
+    if (!o.configFile.empty() && !cfg.loadFile(o.configFile, &err)) {
         std::fprintf(stderr, "stolvex-chip-emulator: %s\n", err.c_str());
-        return 2;
+        return false;
     }
-    if (!serial.empty())
-        cfg.serial = serial;
-    cfg.permissive = cfg.permissive || permissive;
-    cfg.bareAnswers = cfg.bareAnswers || bare;
-    cfg.strict = cfg.strict || strict;
+    if (!o.serial.empty())
+        cfg.serial = o.serial;
+    cfg.permissive = cfg.permissive || o.permissive;
+    cfg.bareAnswers = cfg.bareAnswers || o.bare;
+    cfg.strict = cfg.strict || o.strict;
+    return true;
+}
 
-    Chip chip(cfg);
-    if (::access(stateFile.c_str(), F_OK) == 0) {
-        if (!chip.load(stateFile, &err)) {
-            std::fprintf(stderr, "stolvex-chip-emulator: %s\n", err.c_str());
-            return 1;
-        }
-    } else if (!chip.save(stateFile, &err)) {
+// The state file: loaded when it exists, otherwise written with the factory
+// state; kept up to date from then on.
+bool setUpState(const Options &o, Chip &chip)
+{
+    std::string err;
+    const bool exists = ::access(o.stateFile.c_str(), F_OK) == 0;
+    if (exists ? !chip.load(o.stateFile, &err) : !chip.save(o.stateFile, &err)) {
         std::fprintf(stderr, "stolvex-chip-emulator: %s\n", err.c_str());
-        return 1;
+        return false;
     }
-    chip.setStateFile(stateFile);
+    chip.setStateFile(o.stateFile);
+    return true;
+}
 
-    std::signal(SIGTERM, onSignal);
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGPIPE, SIG_IGN);
-
+// The one front end the chip is served through.
+struct FrontEnd {
     std::unique_ptr<VpcdClient> vpcd;
     std::unique_ptr<TunnelServer> tunnel;
     FrontEndControl *control = nullptr;
-    if (port) {
-        vpcd = std::make_unique<VpcdClient>(chip, host, port);
-        control = &vpcd->control();
-        if (!vpcd->start(15000)) {
-            std::fprintf(stderr, "stolvex-chip-emulator: cannot connect to %s:%d\n", host.c_str(), port);
-            return 1;
+
+    bool start(Chip &chip, const Options &o)
+    {
+        std::string err;
+        if (o.port) {
+            vpcd = std::make_unique<VpcdClient>(chip, o.host, o.port);
+            control = &vpcd->control();
+            if (!vpcd->start(15000)) {
+                std::fprintf(stderr, "stolvex-chip-emulator: cannot connect to %s:%d\n", o.host.c_str(), o.port);
+                return false;
+            }
+            return true;
         }
-    } else {
-        tunnel = std::make_unique<TunnelServer>(chip, tunnelDir);
+        tunnel = std::make_unique<TunnelServer>(chip, o.tunnelDir);
         control = &tunnel->control();
         if (!tunnel->start(&err)) {
             std::fprintf(stderr, "stolvex-chip-emulator: %s\n", err.c_str());
-            return 1;
+            return false;
         }
+        return true;
     }
-    reply("ready");
+    void stop()
+    {
+        if (vpcd)
+            vpcd->stop();
+        if (tunnel)
+            tunnel->stop();
+    }
+};
 
+// One control line; the answer is "ok" or "error TEXT", empty for a blank line.
+std::string controlLine(const std::string &line, Chip &chip, FrontEnd &front, const Options &o, bool &quit)
+{
+    std::istringstream in(line);
+    std::string cmd;
+    in >> cmd;
+    bool ok = true;
+    std::string why;
+    bool on = false;
+    if (cmd.empty()) {
+        return std::string();
+    } else if (cmd == "quit") {
+        quit = true;
+    } else if (cmd == "remove") {
+        if (front.vpcd)
+            front.vpcd->remove();
+        else
+            front.tunnel->setServing(false);
+    } else if (cmd == "insert") {
+        if (front.vpcd)
+            ok = front.vpcd->insert();
+        else
+            front.tunnel->setServing(true);
+        why = "not connected";
+    } else if (cmd == "reboot") {
+        chip.reset();
+        if (front.vpcd)
+            ok = front.vpcd->reconnect();
+        why = "not connected";
+    } else if (cmd == "sw") {
+        std::string v;
+        in >> v;
+        char *end = nullptr;
+        unsigned long s = std::strtoul(v.c_str(), &end, 16);
+        ok = v.size() == 4 && end && *end == 0;
+        if (ok)
+            chip.setNextStatusWord(static_cast<std::uint16_t>(s));
+        why = "sw needs 4 hex digits";
+    } else if (cmd == "delay") {
+        unsigned ms = 0;
+        ok = static_cast<bool>(in >> ms);
+        front.control->delayNextMs = ms;
+        why = "delay needs milliseconds";
+    } else if (cmd == "drop") {
+        front.control->dropNext = true;
+    } else if (cmd == "pending") {
+        unsigned k = 0;
+        ok = static_cast<bool>(in >> k) && front.tunnel;
+        if (ok)
+            front.control->pendingFrames = k;
+        why = "pending needs a count and the tunnel front end";
+    } else if (cmd == "corrupt-mac") {
+        chip.corruptNextMac();
+    } else if (cmd == "fill-journal") {
+        chip.fillJournal();
+    } else if (cmd == "bare") {
+        ok = parseOnOff(in, on);
+        if (ok)
+            chip.setBareAnswers(on);
+        why = "bare on|off";
+    } else if (cmd == "permissive") {
+        ok = parseOnOff(in, on);
+        if (ok)
+            chip.setPermissive(on);
+        why = "permissive on|off";
+    } else if (cmd == "strict") {
+        ok = parseOnOff(in, on);
+        if (ok)
+            chip.setStrict(on);
+        why = "strict on|off";
+    } else if (cmd == "save") {
+        ok = chip.save(o.stateFile, &why);
+    } else {
+        ok = false;
+        why = "unknown control line";
+    }
+    return ok ? "ok" : "error " + why;
+}
+
+// Reads control lines from standard input until "quit", its end or a signal.
+void serve(Chip &chip, FrontEnd &front, const Options &o)
+{
     std::string buffer;
     bool quit = false;
     while (!quit && !g_stop) {
@@ -171,94 +275,47 @@ int main(int argc, char **argv)
             break; // end of input
         buffer.append(buf, static_cast<std::size_t>(n));
         std::size_t nl;
-        while ((nl = buffer.find('\n')) != std::string::npos) {
+        while (!quit && (nl = buffer.find('\n')) != std::string::npos) {
             std::string line = buffer.substr(0, nl);
             buffer.erase(0, nl + 1);
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
-            std::istringstream in(line);
-            std::string cmd;
-            in >> cmd;
-            bool ok = true;
-            std::string why;
-            bool on = false;
-            if (cmd.empty()) {
-                continue;
-            } else if (cmd == "quit") {
-                quit = true;
-            } else if (cmd == "remove") {
-                if (vpcd)
-                    vpcd->remove();
-                else
-                    tunnel->setServing(false);
-            } else if (cmd == "insert") {
-                if (vpcd)
-                    ok = vpcd->insert();
-                else
-                    tunnel->setServing(true);
-                why = "not connected";
-            } else if (cmd == "reboot") {
-                chip.reset();
-                if (vpcd)
-                    ok = vpcd->reconnect();
-                why = "not connected";
-            } else if (cmd == "sw") {
-                std::string v;
-                in >> v;
-                char *end = nullptr;
-                unsigned long s = std::strtoul(v.c_str(), &end, 16);
-                ok = v.size() == 4 && end && *end == 0;
-                if (ok)
-                    chip.setNextStatusWord(static_cast<std::uint16_t>(s));
-                why = "sw needs 4 hex digits";
-            } else if (cmd == "delay") {
-                unsigned ms = 0;
-                ok = static_cast<bool>(in >> ms);
-                control->delayNextMs = ms;
-                why = "delay needs milliseconds";
-            } else if (cmd == "drop") {
-                control->dropNext = true;
-            } else if (cmd == "pending") {
-                unsigned k = 0;
-                ok = static_cast<bool>(in >> k) && tunnel;
-                if (ok)
-                    control->pendingFrames = k;
-                why = "pending needs a count and the tunnel front end";
-            } else if (cmd == "corrupt-mac") {
-                chip.corruptNextMac();
-            } else if (cmd == "fill-journal") {
-                chip.fillJournal();
-            } else if (cmd == "bare") {
-                ok = parseOnOff(in, on);
-                if (ok)
-                    chip.setBareAnswers(on);
-                why = "bare on|off";
-            } else if (cmd == "permissive") {
-                ok = parseOnOff(in, on);
-                if (ok)
-                    chip.setPermissive(on);
-                why = "permissive on|off";
-            } else if (cmd == "strict") {
-                ok = parseOnOff(in, on);
-                if (ok)
-                    chip.setStrict(on);
-                why = "strict on|off";
-            } else if (cmd == "save") {
-                ok = chip.save(stateFile, &why);
-            } else {
-                ok = false;
-                why = "unknown control line";
-            }
-            reply(ok ? "ok" : "error " + why);
-            if (quit)
-                break;
+            const std::string answer = controlLine(line, chip, front, o, quit);
+            if (!answer.empty())
+                reply(answer);
         }
     }
-    if (vpcd)
-        vpcd->stop();
-    if (tunnel)
-        tunnel->stop();
-    if (!chip.save(stateFile, &err)) {
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Options options;
+    const int exitCode = parseArguments(argc, argv, options);
+    if (exitCode >= 0)
+        return exitCode;
+
+    ChipConfig cfg;
+    if (!loadConfig(options, cfg))
+        return 2;
+    Chip chip(cfg);
+    if (!setUpState(options, chip))
+        return 1;
+
+    std::signal(SIGTERM, onSignal);
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    FrontEnd front;
+    if (!front.start(chip, options))
+        return 1;
+    reply("ready");
+    serve(chip, front, options);
+    front.stop();
+
+    std::string err;
+    if (!chip.save(options.stateFile, &err)) {
         std::fprintf(stderr, "stolvex-chip-emulator: %s\n", err.c_str());
         return 1;
     }

@@ -17,8 +17,8 @@ public:
 
     bool valid() const { return !m_path.empty(); }
     const std::string &path() const { return m_path; }
-    // path() + "/" + name
-    std::string file(const std::string &name) const { return m_path + "/" + name; }
+    // path() + "/" + relative
+    std::string sub(const std::string &relative) const { return m_path + "/" + relative; }
 
 private:
     std::string m_path;
@@ -26,7 +26,8 @@ private:
 
 // The whole file, or "" when it cannot be read.
 std::string readFile(const std::string &path);
-// Replaces the file with the text; false on failure.
+// Replaces the file with the text, creating missing parent folders; false on
+// failure.
 bool writeFile(const std::string &path, const std::string &text);
 
 } // namespace testsupport

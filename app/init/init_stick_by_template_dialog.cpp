@@ -1,0 +1,335 @@
+#include "init/init_stick_by_template_dialog.h"
+
+#include <QDebug>
+#include <QLineEdit>
+#include <QMetaType>
+#include <QPushButton>
+#include <QStackedWidget>
+
+#include "core/app_settings.h"
+#include "core/global_libstolvex_helper.h"
+#include "core/zkr_rng_clear_wrapper.h"
+#include "init/init_secrets.h"
+#include "init/slave_init_record.h"
+#include "stolvex/Device.h"
+#include "stolvex/InitDSChObj.h"
+#include "stolvex/Logger.h"
+#include "stolvex/Wipe.h"
+#include "tokenmonitor/DeviceControllerNoDubles.h"
+#include "tokenmonitor/DeviceFileWriterThread.h"
+#include "ui/MessageFBox.h"
+
+namespace {
+
+const char *const kFormContext = "InitStickByTmpDialog";
+const char *const kContext = "InitStickByTemplateDialog";
+
+// Signs the slave out however the initialization ends.
+class SignOutGuard {
+public:
+    explicit SignOutGuard(std::shared_ptr<Device> device) : m_device(std::move(device)) {}
+    ~SignOutGuard()
+    {
+        try {
+            if (m_device->currentSessionIsAuthenticated() || m_device->secureChannelIsOpened())
+                m_device->signOut();
+        } catch (const std::exception &e) {
+            // A drive that no longer answers keeps no session of ours.
+            SX_LOG(SX_LOG_WARNING, "Signing out of the slave failed: %s", e.what());
+            try {
+                m_device->resetCurrentDeviceSession();
+            } catch (const std::exception &) {
+                // It has forgotten the session before it reports the drive's silence.
+            }
+        }
+    }
+    SignOutGuard(const SignOutGuard &) = delete;
+    SignOutGuard &operator=(const SignOutGuard &) = delete;
+
+private:
+    std::shared_ptr<Device> m_device;
+};
+
+DeviceFile::LogicalDriveStack drivesOf(const std::shared_ptr<Device> &device)
+{
+    return DeviceFile::WriterThread::instance()->getLogicalDrivesFor(DeviceFile::DeviceSerialNumber{device->getSerialNumber()});
+}
+
+} // namespace
+
+void Ui_InitStickByTmpDialog::setupUi(QDialog *dialog)
+{
+    stackedWidget = InitPages::setUpDialogFrame(dialog, QStringLiteral("InitStickByTmpDialog"), kFormContext);
+    const QStringList steps = {QStringLiteral("General information"), QStringLiteral("User password")};
+    const QStringList later = {QString(), QStringLiteral(":/img/number-icons/circle_two_60px.png")};
+
+    InitPages::PageSpec general;
+    general.context = kFormContext;
+    general.pageName = QStringLiteral("general_info_page");
+    general.steps = {kFormContext, QStringLiteral("general_info_stairs_frame"), steps,
+                     {QStringLiteral("pushButton_4"), QStringLiteral("pushButton")}, later,
+                     {QStringLiteral("label"), QStringLiteral("label_90")}, {QStringLiteral("label_14")}, 0};
+    general.headingName = QStringLiteral("pushButton_21");
+    general.headingText = "General Information";
+    general.cardName = QStringLiteral("general_info_frame");
+    general.buttons.backName = QStringLiteral("back_btn");
+    general.buttons.forwardName = QStringLiteral("next_btn");
+    general.buttons.cancelName = QStringLiteral("cancle_btn");
+    const InitPages::Page first = InitPages::addPage(stackedWidget, general);
+    generalInfo = InitPages::buildGeneralInfo(first, kFormContext);
+    generalButtons = first.buttons;
+    generalButtons.back->setEnabled(false);
+
+    InitPages::PageSpec user;
+    user.context = kFormContext;
+    user.pageName = QStringLiteral("user_password_page");
+    user.steps = {kFormContext, QStringLiteral("user_password_stairs_frame"), steps,
+                  {QStringLiteral("pushButton_37"), QStringLiteral("pushButton_8")}, later,
+                  {QStringLiteral("label_41"), QStringLiteral("label_54")}, {QStringLiteral("label_22")}, 1};
+    user.contentName = QStringLiteral("frame_3");
+    user.headingName = QStringLiteral("pushButton_45");
+    user.headingText = "User Password";
+    user.cardName = QStringLiteral("user_password_frame");
+    user.buttons.backName = QStringLiteral("back_btn_2");
+    user.buttons.forwardName = QStringLiteral("init_btn");
+    user.buttons.cancelName = QStringLiteral("cancle_btn_2");
+    user.buttons.forwardText = "Initialize";
+    user.buttons.forwardAccent = true;
+    user.buttons.forwardWidth = 150;
+    const InitPages::Page second = InitPages::addPage(stackedWidget, user);
+    password = InitPages::buildPasswordCard(second, kFormContext, false);
+    passwordButtons = second.buttons;
+    stackedWidget->setCurrentIndex(0);
+}
+
+InitStickByTemplateDialog::InitStickByTemplateDialog(std::shared_ptr<Device> master, std::shared_ptr<Device> slave,
+                                                     AdminTemplate adminTemplate, QWidget *parent)
+    : BaseDialog(parent), ui(new Ui_InitStickByTmpDialog), m_master(std::move(master)), m_slave(std::move(slave)),
+      m_template(adminTemplate)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    connect(ui->generalButtons.back, &QPushButton::clicked, this, &InitStickByTemplateDialog::on_back_btn_clicked);
+    connect(ui->passwordButtons.back, &QPushButton::clicked, this, &InitStickByTemplateDialog::on_back_btn_clicked);
+    connect(ui->generalButtons.forward, &QPushButton::clicked, this, &InitStickByTemplateDialog::on_next_btn_clicked);
+    connect(ui->generalButtons.cancel, &QPushButton::clicked, this, &InitStickByTemplateDialog::on_cancle_btn_clicked);
+    connect(ui->passwordButtons.cancel, &QPushButton::clicked, this, &InitStickByTemplateDialog::on_cancle_btn_clicked);
+    connect(ui->passwordButtons.forward, &QPushButton::clicked, this, &InitStickByTemplateDialog::on_init_btn_clicked);
+    qRegisterMetaType<AccountParameters>("AccountParameters");
+    InitPages::setUpPasswordFields(ui->password);
+}
+
+InitStickByTemplateDialog::~InitStickByTemplateDialog()
+{
+    m_generatedPassword.clear();
+    resetPasswordLineEdits();
+    delete ui;
+}
+
+void InitStickByTemplateDialog::onProcessingError(QString errorMessage)
+{
+    qDebug() << errorMessage;
+    MessageFBox box(errorMessage, nullptr, MessageFBox::Error);
+    if (box.exec() == QDialog::Accepted)
+        reject();
+}
+
+void InitStickByTemplateDialog::on_back_btn_clicked()
+{
+    const int index = ui->stackedWidget->currentIndex();
+    if (index > 0)
+        ui->stackedWidget->setCurrentIndex(index - 1);
+}
+
+void InitStickByTemplateDialog::on_next_btn_clicked()
+{
+    if (ui->stackedWidget->currentIndex() == 0 && !InitPages::generalInfoIsFilled(this, kContext, ui->generalInfo))
+        return;
+    ui->stackedWidget->setCurrentIndex(ui->stackedWidget->currentIndex() + 1);
+}
+
+void InitStickByTemplateDialog::on_cancle_btn_clicked() { reject(); }
+
+bool InitStickByTemplateDialog::currentPwdIsCorrectByPolicies() const
+{
+    ui->password.warnings->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    InitPages::PasswordCopies password(ui->password.password->text());
+    InitPages::PasswordCopies approve(ui->password.approve->text());
+    QStringList messages;
+    if (password.bytes() != approve.bytes())
+        messages << tr("Entered the passwords of user aren't equals");
+    QString text = ui->password.approve->text();
+    const PasswordPolicy policy =
+        getAccountParametersForUserBy(m_template, 0, QStringLiteral("default_label")).policy;
+    messages << InitPages::passwordViolations(kContext, policy, text);
+    zkr_rng_clear_wrapper(text);
+    InitPages::showWarningRows(ui->password.warnings, messages);
+    return messages.isEmpty();
+}
+
+void InitStickByTemplateDialog::resetPasswordLineEdits()
+{
+    InitPages::clearPasswordField(ui->password.password);
+    InitPages::clearPasswordField(ui->password.approve);
+}
+
+void InitStickByTemplateDialog::rebootInitedSlaveDevice()
+{
+    qDebug() << "rebootInitedDevice()";
+    m_slave->rebootDevice();
+    qDebug() << "rebootDevice command on slave device was passed";
+}
+
+void InitStickByTemplateDialog::warn(const QString &text)
+{
+    MessageFBox box(text, this, MessageFBox::Warning);
+    box.exec();
+}
+
+QString InitStickByTemplateDialog::preconditionFailure()
+{
+    DeviceControllerNoDubles *controller = DeviceControllerNoDubles::instance();
+    if (!controller->isValid(m_master))
+        return tr("The master device is not connected.");
+    if (!controller->isValid(m_slave))
+        return tr("The device to initialize is not connected.");
+    const std::string slaveSerial = m_slave->getSerialNumber();
+    if (slaveSerial == m_master->getSerialNumber())
+        return tr("The device to initialize is the master device itself.");
+    if (!SlaveInitRecord::isSafeFileNameComponent(slaveSerial))
+        return tr("The serial number of the device to initialize cannot name its record file.");
+    try {
+        if (masterKeyIsExpired(m_master))
+            return tr("The master device holds no valid master key. Create a new master key first.");
+    } catch (const std::exception &e) {
+        SX_LOG(SX_LOG_ERROR, "Reading the master keys failed: %s", e.what());
+        return tr("The master keys could not be read from the master device.");
+    }
+    if (drivesOf(m_master).size() < 2)
+        return tr("The secured partition of the master device is not connected; the initialization record could "
+                  "not be written.");
+    return QString();
+}
+
+bool InitStickByTemplateDialog::signInToSlave()
+{
+    SecureBuffer factory = AppSettings::defaultAdminPassword();
+    std::vector<uint8_t> password = factory.toVector();
+    stolvex::WipeGuard wipe(password);
+    try {
+        if (m_slave->signIn(0, password))
+            return true;
+    } catch (const std::exception &e) {
+        SX_LOG(SX_LOG_WARNING, "The slave refused the factory administrator password: %s", e.what());
+    }
+    // An earlier attempt may have installed a key of this master already.
+    try {
+        return loginAsAdminOnSlave(m_master, m_slave);
+    } catch (const std::exception &e) {
+        SX_LOG(SX_LOG_WARNING, "Signing in to the slave with the master's keys failed: %s", e.what());
+    }
+    return false;
+}
+
+void InitStickByTemplateDialog::on_init_btn_clicked()
+{
+    if (!currentPwdIsCorrectByPolicies()) {
+        resetPasswordLineEdits();
+        return;
+    }
+    const QString failure = preconditionFailure();
+    if (!failure.isEmpty()) {
+        SX_LOG(SX_LOG_WARNING, "%s", "Slave initialization refused before touching the slave");
+        warn(failure);
+        return;
+    }
+
+    InitPages::PasswordCopies userPassword(ui->password.approve->text());
+    m_generatedPassword.clear();
+    m_generatedPassword = genAdminPasswordForSlaveDev(m_master, m_slave);
+    struct WipeGenerated {
+        SecureBuffer &buffer;
+        ~WipeGenerated() { buffer.clear(); }
+    } wipeGenerated{m_generatedPassword};
+    SignOutGuard signOut(m_slave);
+
+    if (!signInToSlave()) {
+        warn(tr("Failed to chack default password on slave device") + QLatin1Char('\n') +
+             tr("Reset the device to its factory settings before initializing it from the template."));
+        return;
+    }
+    bool keySet = false;
+    try {
+        std::vector<uint8_t> key = m_generatedPassword.toVector();
+        stolvex::WipeGuard wipeKey(key);
+        keySet = m_slave->setAdministratorKey(key);
+    } catch (const std::exception &e) {
+        SX_LOG(SX_LOG_ERROR, "Installing the administrator key on the slave failed: %s", e.what());
+    }
+    if (!keySet) {
+        warn(tr("Failed to install admin key on slave device"));
+        return;
+    }
+    InitDSChObj seed;
+    struct WipeSeed {
+        InitDSChObj &seed;
+        ~WipeSeed() { seed.wipe(); }
+    } wipeSeed{seed};
+    if (!genNewDeviceDSChBy(m_master, seed)) {
+        warn(tr("Failed to get new init sequense for DSCh"));
+        return;
+    }
+    m_slave->updateInternalDSPState(seed.seed, seed.mac);
+    seed.wipe();
+
+    m_slave->signOut();
+    {
+        std::vector<uint8_t> key = m_generatedPassword.toVector();
+        stolvex::WipeGuard wipeKey(key);
+        m_slave->signIn(0, key);
+    }
+    m_info = getAdditionalInitInformationBy(m_template, 1, ui->generalInfo.department->text(),
+                                            ui->generalInfo.position->text(), ui->generalInfo.fullName->text(),
+                                            ui->generalInfo.additionalInfo->text(),
+                                            ui->generalInfo.accountNumber->text());
+    {
+        std::vector<uint8_t> key = m_generatedPassword.toVector();
+        stolvex::WipeGuard wipeKey(key);
+        std::vector<uint8_t> user = userPassword.bytes();
+        stolvex::WipeGuard wipeUser(user);
+        m_slave->initDeivceAsSlave(m_template, m_info, key, user);
+    }
+    resetPasswordLineEdits();
+    rebootInitedSlaveDevice();
+    userPassword.wipe();
+    m_generatedPassword.clear();
+
+    if (!writeRecord())
+        return;
+    qDebug() << "Init slave was finished, The data wrote into the file!";
+    accept();
+}
+
+bool InitStickByTemplateDialog::writeRecord()
+{
+    const std::string serial = m_slave->getSerialNumber();
+    const std::string line = SlaveInitRecord::line(m_info);
+    const DeviceFile::FilePath path = SlaveInitRecord::path(serial, m_info);
+    // The master may have left, or its secured partition been disconnected,
+    // while the slave was being initialized.
+    const DeviceFile::LogicalDriveStack drives = DeviceControllerNoDubles::instance()->isValid(m_master)
+                                                     ? drivesOf(m_master)
+                                                     : DeviceFile::LogicalDriveStack();
+    int result = -1;
+    if (drives.size() >= 2)
+        result = DeviceFile::WriterThread::instance()->writeDataToFileTo(
+            drives.top(), path, DeviceFile::WriterThread::CreateIfMissing, DeviceFile::WriterThread::Append, line);
+    if (result == 0)
+        return true;
+    SX_LOG(SX_LOG_ERROR, "%s", "Error where writing logs to file in secured partition, exit");
+    MessageFBox box(tr("The device was initialized, but its initialization record could not be written to the "
+                       "secured partition of the master device."),
+                    this, MessageFBox::Error);
+    box.exec();
+    return false;
+}

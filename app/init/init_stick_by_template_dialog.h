@@ -1,0 +1,71 @@
+#pragma once
+// Initialization of a slave device from the master's template: the owner's
+// data and the new user's password on two pages, then the slave gets an
+// administrator password derived from the master's newest master key, a
+// generator seed from the master, the template and the user account; a CSV
+// record of it is appended on the master's secured partition.
+//
+// Nothing is sent to the slave unless the master holds an unexpired master
+// key, the master's secured partition is mounted, the slave is another
+// drive than the master and its serial number can name a file. The slave is
+// signed out on every way out; every password copy is wiped.
+
+#include <memory>
+
+#include "init/init_pages.h"
+#include "stolvex/AdditionalInitInformation.h"
+#include "stolvex/AdminTemplate.h"
+#include "stolvex/SecureBuffer.h"
+#include "ui/BaseDialog.h"
+
+class Device;
+class QStackedWidget;
+
+class Ui_InitStickByTmpDialog {
+public:
+    void setupUi(QDialog *dialog);
+
+    QStackedWidget *stackedWidget = nullptr;
+    InitPages::GeneralInfoFields generalInfo;
+    InitPages::PasswordFields password;
+    InitPages::ButtonRow generalButtons;
+    InitPages::ButtonRow passwordButtons;
+};
+
+class InitStickByTemplateDialog : public BaseDialog {
+    Q_OBJECT
+public:
+    InitStickByTemplateDialog(std::shared_ptr<Device> master, std::shared_ptr<Device> slave,
+                              AdminTemplate adminTemplate, QWidget *parent = nullptr);
+    ~InitStickByTemplateDialog() override;
+
+    const AdditionalInitInformation &additionalInitInformation() const { return m_info; }
+
+private Q_SLOTS:
+    void onProcessingError(QString errorMessage);
+    void on_back_btn_clicked();
+    void on_next_btn_clicked();
+    void on_cancle_btn_clicked();
+    void on_init_btn_clicked();
+
+private:
+    bool currentPwdIsCorrectByPolicies() const;
+    void resetPasswordLineEdits();
+    void rebootInitedSlaveDevice();
+
+    // Why the slave must not be touched, or an empty text.
+    QString preconditionFailure();
+    void warn(const QString &text);
+    // Signs the slave in as administrator: the factory password, else a key
+    // derived from the master's keys. False when neither is accepted.
+    bool signInToSlave();
+    // Appends the record; false (after telling the user) when it failed.
+    bool writeRecord();
+
+    Ui_InitStickByTmpDialog *ui;
+    std::shared_ptr<Device> m_master;
+    std::shared_ptr<Device> m_slave;
+    const AdminTemplate m_template;
+    SecureBuffer m_generatedPassword;
+    AdditionalInitInformation m_info;
+};

@@ -1,0 +1,358 @@
+// Initialization of a slave drive from the master's template, with two
+// emulated drives and the master's volumes in temporary folders.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <ctime>
+#include <functional>
+
+#include "InitTestSupport.h"
+#include "apptestsupport/ModalAnswerer.h"
+#include "core/app_settings.h"
+#include "core/global_libstolvex_helper.h"
+#include "init/init_stick_by_template_dialog.h"
+#include "init/slave_init_record.h"
+#include "stolvex/DeviceUtils.h"
+#include "tokenmonitor/DeviceFileWriterThread.h"
+
+using apptest::ModalAnswer;
+using apptest::ModalAnswerer;
+using inittest::AttachedDrive;
+using inittest::Bytes;
+using inittest::child;
+using inittest::click;
+
+namespace {
+
+const Bytes kMasterKey(32, 0x5A);
+
+AdminTemplate slaveTemplate()
+{
+    AdminTemplate t;
+    t._DataExist = 1;
+    t.min_pwd_len = 6;
+    t.digits = 1;
+    t.number_of_uspwd_attempts_in_one_session = 5;
+    t.number_of_uspwd_attempts = 10;
+    t.limit_exp_pwd_date = 90;
+    t.log_notify_percent_full = 85;
+    t.encription_radio_btn = 1;
+    t.mscd_radio_btn = 1;
+    return t;
+}
+
+MountPoint::DeviceDetails volume(const std::string &serial, const QString &mountPoint)
+{
+    MountPoint::DeviceDetails d;
+    d.serial = serial;
+    d.mount_point = mountPoint.toStdString();
+    d.syspath = "/sys/block/sdx/sdx1";
+    d.sector_size = 512;
+    d.size_bytes = 1 << 20;
+    d.sector_count = d.size_bytes / 512;
+    return d;
+}
+
+// A master with a master key and both volumes mounted, and a factory-fresh
+// slave, both in the controller.
+struct TwoDrives {
+    TwoDrives(uint32_t keyTime = static_cast<uint32_t>(std::time(nullptr)) - 60)
+        : master("STX10001", "Stolvex Virtual Drive 00 00"), slave("STX20002", "Stolvex Virtual Drive 01 00")
+    {
+        if (keyTime)
+            master.drive.storeMasterKeys({{kMasterKey, keyTime}});
+        EXPECT_TRUE(master.drive.signInAdmin());
+        mount(openVolume.path());
+        mount(securedVolume.path());
+    }
+    ~TwoDrives()
+    {
+        for (const QString &m : mounted)
+            DeviceFile::WriterThread::instance()->onProcessingDeivceEvent(DeviceFile::MonitorThread::REMOVED,
+                                                                          volume("STX10001", m));
+    }
+    void mount(const QString &path)
+    {
+        DeviceFile::WriterThread::instance()->onProcessingDeivceEvent(DeviceFile::MonitorThread::ADDED,
+                                                                      volume("STX10001", path));
+        mounted << path;
+    }
+    void unmount(const QString &path)
+    {
+        DeviceFile::WriterThread::instance()->onProcessingDeivceEvent(DeviceFile::MonitorThread::REMOVED,
+                                                                      volume("STX10001", path));
+        mounted.removeAll(path);
+    }
+    QString recordFolder() const { return securedVolume.path() + "/STX20002_init"; }
+
+    AttachedDrive master;
+    AttachedDrive slave;
+    QTemporaryDir openVolume;
+    QTemporaryDir securedVolume;
+    QStringList mounted;
+};
+
+void fillAndGoToPassword(InitStickByTemplateDialog &d, const QString &password = QStringLiteral("Slave2024"))
+{
+    child<QLineEdit>(&d, "department_lE")->setText(QStringLiteral("Sales, North"));
+    child<QLineEdit>(&d, "position_lE")->setText(QStringLiteral("He said \"hi\""));
+    child<QLineEdit>(&d, "full_name_lE")->setText(QStringLiteral("Пётр Петров"));
+    child<QLineEdit>(&d, "account_number_of_skzi_lE")->setText(QStringLiteral("A-17"));
+    click(&d, "next_btn");
+    QTest::keyClicks(child<QLineEdit>(&d, "password_lE"), password);
+    QTest::keyClicks(child<QLineEdit>(&d, "approve_password_lE"), password);
+}
+
+void initialize(InitStickByTemplateDialog &d) { QTest::mouseClick(child<QPushButton>(&d, "init_btn"), Qt::LeftButton); }
+
+// Shows and fills the dialog, presses Initialize and answers the expected
+// number of boxes with OK; the boxes it saw.
+QList<apptest::ModalRecord> fillAndInitialize(InitStickByTemplateDialog &d, int boxes)
+{
+    d.show();
+    fillAndGoToPassword(d);
+    QList<ModalAnswer> answers;
+    for (int i = 0; i < boxes; ++i)
+        answers << ModalAnswer::accept();
+    ModalAnswerer answerer(answers);
+    initialize(d);
+    EXPECT_TRUE(answerer.finish()) << answerer.report().toStdString();
+    return answerer.records();
+}
+
+Bytes derivedPassword(const std::string &serial)
+{
+    return getPasswordFromMasterKey(SecureBuffer(kMasterKey), Bytes(serial.begin(), serial.end())).toVector();
+}
+
+QStringList recordFiles(const TwoDrives &t)
+{
+    return QDir(t.recordFolder()).entryList(QDir::Files);
+}
+
+} // namespace
+
+TEST(SlaveRecord, FieldsAreQuotedAsCsvWants)
+{
+    const struct {
+        const char *field, *written;
+    } cases[] = {{"plain", "plain"},       {"", ""},
+                 {"Sales, North", "\"Sales, North\""}, {"say \"hi\"", "\"say \"\"hi\"\"\""},
+                 {"two\nlines", "\"two\nlines\""},    {"carriage\rreturn", "\"carriage\rreturn\""}};
+    for (const auto &c : cases)
+        EXPECT_EQ(SlaveInitRecord::csvField(c.field), c.written) << c.field;
+
+    for (const char *ok : {"STX20002", "ab-c_9"})
+        EXPECT_TRUE(SlaveInitRecord::isSafeFileNameComponent(ok)) << ok;
+    for (const char *bad : {"", ".", "..", "a/b", "a b", "a.b", "Ж"})
+        EXPECT_FALSE(SlaveInitRecord::isSafeFileNameComponent(bad)) << bad;
+
+    AdditionalInitInformation info;
+    AdditionalInitInformation::setText(info._department, "D");
+    AdditionalInitInformation::setText(info._full_name, "F");
+    info._unix_time_of_device_initialized = 1709647629; // 2024-03-05 14:07:09 UTC
+    info._allow_change_user_pwd_by_admin = 1;
+    EXPECT_EQ(SlaveInitRecord::line(info), "D,,F,,,2024-03-05 14:07:09,Yes\n");
+    const DeviceFile::FilePath p = SlaveInitRecord::path("STX2", info);
+    EXPECT_EQ(p.directory, "STX2_init");
+    EXPECT_EQ(p.fileName, "STX2_2024-03-05 14-07-09.csv");
+}
+
+TEST(SlaveInit, FactoryFreshSlaveIsInitializedFromTheTemplate)
+{
+    TwoDrives t;
+    InitStickByTemplateDialog d(t.master.device(), t.slave.device(), slaveTemplate());
+    const QList<apptest::ModalRecord> boxes = fillAndInitialize(d, 0);
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+
+    // The seed's MAC was accepted by the slave, which was rebooted.
+    const std::vector<int> codes = t.slave.drive.codes();
+    EXPECT_NE(std::find(codes.begin(), codes.end(), inittest::kUpdatePrng), codes.end());
+    EXPECT_TRUE(t.slave.chip().takeRebootRequest());
+
+    // The administrator password is now the key derived from the master's.
+    Bytes factory = AppSettings::defaultAdminPassword().toVector();
+    EXPECT_THROW(t.slave.device()->signIn(0, factory), std::exception);
+    Bytes derived = derivedPassword("STX20002");
+    EXPECT_TRUE(t.slave.device()->signIn(0, derived));
+    t.slave.device()->signOut();
+
+    const chipemu::ChipState state = t.slave.chip().state();
+    ASSERT_EQ(state.accounts.size(), 2u);
+    EXPECT_EQ(state.accounts[1].labelText(), "Пётр Петров");
+    AdditionalInitInformation info = d.additionalInitInformation();
+    info._DataExist = 1;
+    EXPECT_EQ(inittest::storage(t.slave.chip(), inittest::kInfoOffset, AdditionalInitInformation::kSize),
+              info.serialize());
+
+    // One quoted CSV line under <serial>_init on the secured partition.
+    const QStringList files = recordFiles(t);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(files[0].toStdString(), SlaveInitRecord::path("STX20002", info).fileName);
+    QFile file(t.recordFolder() + "/" + files[0]);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::string time = DeviceUtils::unixTimeUTCToString(info._unix_time_of_device_initialized, '-', ' ', ':');
+    EXPECT_EQ(file.readAll().toStdString(),
+              "\"Sales, North\",\"He said \"\"hi\"\"\",Пётр Петров,,A-17," + time + ",Yes\n");
+    EXPECT_TRUE(QDir(t.openVolume.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
+TEST(SlaveInit, APreconditionThatFailsLeavesTheSlaveUntouched)
+{
+    struct Case {
+        const char *what;
+        uint32_t keyTime;
+        std::function<void(TwoDrives &)> change;
+        bool slaveIsMaster;
+    };
+    const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
+    const std::vector<Case> cases = {
+        {"no master key", 0, [](TwoDrives &) {}, false},
+        {"expired master key", now - 366u * 86400u, [](TwoDrives &) {}, false},
+        {"secured partition not mounted", now - 60, [](TwoDrives &t) { t.unmount(t.securedVolume.path()); }, false},
+        {"slave is the master", now - 60, [](TwoDrives &) {}, true},
+    };
+    for (const Case &c : cases) {
+        TwoDrives t(c.keyTime);
+        c.change(t);
+        t.slave.drive.clearCodes();
+        InitStickByTemplateDialog d(t.master.device(), c.slaveIsMaster ? t.master.device() : t.slave.device(),
+                                    slaveTemplate());
+        d.show();
+        fillAndGoToPassword(d);
+        ModalAnswerer answerer({ModalAnswer::accept()});
+        initialize(d);
+        ASSERT_TRUE(answerer.finish()) << c.what << answerer.report().toStdString();
+        EXPECT_EQ(answerer.records().at(0).messageType, 4) << c.what;
+        EXPECT_TRUE(t.slave.drive.codes().empty()) << c.what;
+        EXPECT_TRUE(d.isVisible()) << c.what;
+        EXPECT_TRUE(recordFiles(t).isEmpty()) << c.what;
+    }
+}
+
+TEST(SlaveInit, ASerialThatCannotNameAFileLeavesTheSlaveUntouched)
+{
+    TwoDrives t;
+    AttachedDrive odd("ST../X1", "Stolvex Virtual Drive 02 00");
+    odd.drive.clearCodes();
+    InitStickByTemplateDialog d(t.master.device(), odd.device(), slaveTemplate());
+    const QList<apptest::ModalRecord> boxes = fillAndInitialize(d, 1);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes.at(0).messageType, 4);
+    EXPECT_TRUE(odd.drive.codes().empty());
+}
+
+TEST(SlaveInit, ASlaveAlreadyHoldingTheMastersKeyIsEnteredWithIt)
+{
+    TwoDrives t;
+    // An earlier attempt stopped after installing the administrator key.
+    ASSERT_TRUE(t.slave.drive.signInAdmin());
+    Bytes key = derivedPassword("STX20002");
+    ASSERT_TRUE(t.slave.device()->setAdministratorKey(key));
+    t.slave.device()->signOut();
+
+    InitStickByTemplateDialog d(t.master.device(), t.slave.device(), slaveTemplate());
+    const QList<apptest::ModalRecord> boxes = fillAndInitialize(d, 0);
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(recordFiles(t).size(), 1);
+}
+
+TEST(SlaveInit, ASlaveOfAnotherMasterNeedsAFactoryReset)
+{
+    TwoDrives t;
+    ASSERT_TRUE(t.slave.drive.signInAdmin());
+    Bytes other(32, 0x11);
+    ASSERT_TRUE(t.slave.device()->setAdministratorKey(other));
+    t.slave.device()->signOut();
+
+    InitStickByTemplateDialog d(t.master.device(), t.slave.device(), slaveTemplate());
+    const QList<apptest::ModalRecord> boxes = fillAndInitialize(d, 1);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes.at(0).messageType, 4);
+    EXPECT_TRUE(boxes.at(0).text.contains("factory"));
+    EXPECT_FALSE(t.slave.device()->currentSessionIsAuthenticated());
+    EXPECT_EQ(t.slave.chip().state().accounts.size(), 1u);
+    EXPECT_TRUE(recordFiles(t).isEmpty());
+}
+
+TEST(SlaveInit, ARecordThatCannotBeWrittenIsShown)
+{
+    TwoDrives t;
+    // The secured partition's folder cannot hold the record's directory.
+    QFile blocker(t.recordFolder());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    InitStickByTemplateDialog d(t.master.device(), t.slave.device(), slaveTemplate());
+    const QList<apptest::ModalRecord> boxes = fillAndInitialize(d, 1);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes.at(0).messageType, 3);
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    EXPECT_TRUE(d.isVisible());
+}
+
+TEST(SlaveInit, AMasterPartitionRemovedMidwayIsShownAndNothingIsWritten)
+{
+    TwoDrives t;
+    const QString secured = t.securedVolume.path();
+    t.slave.drive.script([&t, secured](const Bytes &c) -> std::optional<Bytes> {
+        if (apptest::mainCode(c) == inittest::kReboot)
+            t.unmount(secured);
+        return std::nullopt;
+    });
+    InitStickByTemplateDialog d(t.master.device(), t.slave.device(), slaveTemplate());
+    const QList<apptest::ModalRecord> boxes = fillAndInitialize(d, 1);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes.at(0).messageType, 3);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_TRUE(recordFiles(t).isEmpty());
+}
+
+TEST(SlaveInit, ASlaveRemovedMidwayEndsInAMessageAndSignedOut)
+{
+    TwoDrives t;
+    t.slave.drive.script([&t](const Bytes &c) -> std::optional<Bytes> {
+        if (apptest::mainCode(c) == inittest::kUpdatePrng)
+            t.slave.drive.pullOut();
+        return std::nullopt;
+    });
+    InitStickByTemplateDialog d(t.master.device(), t.slave.device(), slaveTemplate());
+    const QList<apptest::ModalRecord> boxes = fillAndInitialize(d, 1);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes.at(0).messageType, 3);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_FALSE(t.slave.device()->currentSessionIsAuthenticated());
+    EXPECT_TRUE(recordFiles(t).isEmpty());
+}
+
+TEST(SlaveInit, PasswordChecksAndCancelTouchNoDevice)
+{
+    TwoDrives t;
+    t.slave.drive.clearCodes();
+    InitStickByTemplateDialog d(t.master.device(), t.slave.device(), slaveTemplate());
+    d.show();
+    ModalAnswerer warnings({ModalAnswer::accept()});
+    click(&d, "next_btn");
+    ASSERT_TRUE(warnings.finish());
+    EXPECT_EQ(child<QStackedWidget>(&d, "stackedWidget")->currentIndex(), 0);
+
+    fillAndGoToPassword(d, QStringLiteral("abc"));
+    initialize(d);
+    EXPECT_TRUE(child<QLineEdit>(&d, "password_lE")->text().isEmpty());
+    EXPECT_TRUE(child<QPushButton>(&d, "init_btn")->isEnabled());
+    QTest::keyClicks(child<QLineEdit>(&d, "password_lE"), QStringLiteral("Slave2024"));
+    QTest::keyClicks(child<QLineEdit>(&d, "approve_password_lE"), QStringLiteral("Slave2025"));
+    initialize(d);
+    click(&d, "back_btn_2");
+    EXPECT_EQ(child<QStackedWidget>(&d, "stackedWidget")->currentIndex(), 0);
+    click(&d, "cancle_btn");
+    EXPECT_EQ(d.result(), QDialog::Rejected);
+    EXPECT_TRUE(t.slave.drive.codes().empty());
+}

@@ -12,11 +12,19 @@
 #include <vector>
 
 #include "core/global_state.h"
+#include "core/sx_structs.h"
 #include "ui/BaseMainWindow.h"
 #include "ui/SwitchBox.h"
 
+#include <functional>
+
 class Device;
+class DeviceWorker_GetEventLog;
+class EventLogImpl;
+class HoverEventFilter;
+class JournalDelegate;
 class QCloseEvent;
+class QStandardItemModel;
 
 namespace Ui {
 class MainWindow;
@@ -74,6 +82,8 @@ private Q_SLOTS:
     void on_open_part_status_switchBox_2_clicked(SwitchBoxState state);
     void on_admin_devices_btn_clicked();
     void on_regulatory_ctrl_of_pdsch_clicked();
+    void onHoverIn(QObject* object);
+    void onHoverOut(QObject* object);
 
 private:
     void init();
@@ -103,7 +113,29 @@ private:
 
     void initJournalTable();
     void resetJournalTable();
+    void updateJournalTable();
+    void appendToJournalTable(const std::vector<EventItem>& events,
+                              const std::function<bool(const EventItem&)>& accept);
+    void fillJournalTable(const std::vector<const EventItem*>& events);
+
+    // Actions (MainWindowActions.cpp).
+    void enter2GuestMode();
+    void connectSecuredPartition();
+    bool checkAccountAdminState();
+    void clear_secured_partition_by_user();
+    void clear_secured_partition_by_admin();
+    void clear_secured_partition(bool byAdmin);
+    // Runs the administration dialog over the connected master partition.
+    void openDeviceAdministration();
 
     QMap<IntegrityControlStatus, QString> integrityStatusText;
     Ui::MainWindow* ui;
+
+    // The journal page (MainWindowJournal.cpp).
+    DeviceWorker_GetEventLog* journalWorker = nullptr;
+    std::vector<EventItem> journalEvents;
+    JournalDelegate* journalDelegate = nullptr; // a child of the window
+    QStandardItemModel* journalModel = nullptr;
+    HoverEventFilter* hoverFilter = nullptr;
+    QPointer<EventLogImpl> eventLog;
 };

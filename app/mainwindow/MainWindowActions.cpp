@@ -1,22 +1,570 @@
-// The buttons' actions. The dialogs they open are not part of the program
-// yet, so each button leads nowhere for now.
-#include "mainwindow/MainWindow.h"
+// What the buttons of the device and administration pages do: each opens its
+// dialog modally or runs its device operation on the primary device; the
+// application state then re-reads the device and the window redraws.
+//
+// Every failure reaches the user: device errors are caught here and shown in
+// the program's error box, so none is left to the application object (which
+// would only log errors it cannot name). Operations that may take long run
+// off the GUI thread while the window waits without taking input.
+#include <QEventLoop>
+#include <QLocale>
+#include <QStackedWidget>
+#include <QThread>
 
-void MainWindow::on_about_app_btn_clicked() {}
-void MainWindow::on_back_btn_clicked() {}
-void MainWindow::on_back_btn_2_clicked() {}
-void MainWindow::on_settings_btn_clicked() {}
-void MainWindow::on_connect_btn_clicked() {}
-void MainWindow::on_more_info_btn_clicked() {}
-void MainWindow::on_change_admin_pwd_btn_clicked() {}
-void MainWindow::on_init_pdsch_btn_clicked() {}
-void MainWindow::on_init_dev_btn_clicked() {}
-void MainWindow::on_factory_reset_btn_clicked() {}
-void MainWindow::on_change_user_pwd_btn_clicked() {}
-void MainWindow::on_unlock_sec_part_btn_clicked() {}
-void MainWindow::on_clear_sd_card_btn_1_clicked() {}
-void MainWindow::on_integr_contr_btn_clicked() {}
-void MainWindow::on_open_part_status_switchBox_2_clicked(SwitchBoxState) {}
-void MainWindow::on_admin_devices_btn_clicked() {}
-void MainWindow::on_regulatory_ctrl_of_pdsch_clicked() {}
-void MainWindow::onProcessingError(QString) {}
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <vector>
+
+#include "core/app_settings.h"
+#include "core/global_libstolvex_helper.h"
+#include "dialogs/change_pwd_dialog.h"
+#include "dialogs/connect_secure_part_dialog.h"
+#include "dialogs/dialog_helpers.h"
+#include "dialogs/factory_reset_select_dialog.h"
+#include "dialogs/integrity_control_dialog.h"
+#include "dialogs/show_token_info_dialog.h"
+#include "dialogs/signin_dialog.h"
+#include "init/init_pdsh_sensor_dialog.h"
+#include "init/init_stick_dialog.h"
+#include "mainwindow/DeviceAdministration.h"
+#include "mainwindow/MainWindow.h"
+#include "stolvex/Device.h"
+#include "stolvex/Logger.h"
+#include "stolvex/StolvexAppletException.h"
+#include "stolvex/Wipe.h"
+#include "tokenmonitor/DeviceControllerNoDubles.h"
+#include "ui/MessageDialog.h"
+#include "ui/MessageDialogButton.h"
+#include "mainwindow/TellUser.h"
+#include "ui/MessageFBox.h"
+#include "ui/TextTables.h"
+#include "ui_mainwindow.h"
+#include "zkr_magma.h"
+#include "zkr_random.h"
+
+namespace {
+
+constexpr std::size_t kSeedSize = 36;
+constexpr std::size_t kMasterKeySize = 32;
+
+enum class Language { English, Russian, Japanese, Chinese };
+
+Language systemLanguage()
+{
+    switch (QLocale::system().language()) {
+    case QLocale::Russian:
+        return Language::Russian;
+    case QLocale::Japanese:
+        return Language::Japanese;
+    case QLocale::Chinese:
+        return Language::Chinese;
+    default:
+        return Language::English;
+    }
+}
+
+// Texts of one confirmation or message, chosen in code by the system language.
+struct Texts {
+    const char* title;
+    const char* header;
+    const char* details;
+    const char* accept;
+    const char* refuse;
+};
+
+// The language's texts; a language without its own gets the English ones.
+const Texts& pick(const Texts& english, const Texts& russian, const Texts* japanese = nullptr,
+                  const Texts* chinese = nullptr)
+{
+    switch (systemLanguage()) {
+    case Language::Russian:
+        return russian;
+    case Language::Japanese:
+        return japanese ? *japanese : english;
+    case Language::Chinese:
+        return chinese ? *chinese : english;
+    case Language::English:
+        break;
+    }
+    return english;
+}
+
+QString u8(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+// True when the accepting button was clicked.
+bool confirm(const Texts& t, MessageDialog::ICO icon)
+{
+    MessageDialogButton* accept = MessageDialogButton::confirming(u8(t.accept));
+    MessageDialogButton* refuse = MessageDialogButton::cancelling(u8(t.refuse));
+    MessageDialog dialog(u8(t.title), u8(t.header), u8(t.details), icon, {accept, refuse});
+    dialog.exec();
+    return dialog.clickedButton() == accept;
+}
+
+const Texts kClearByUserEn = {"Confirmation", "This operation will completely clear the memory card.\nAre you sure?",
+                              "", "Yes", "Cancel"};
+const Texts kClearByUserRu = {"Подтверждение", "Данная операция полностью очистит\nкарту памяти.\nВы уверены?", "",
+                              "Да", "Отмена"};
+const Texts kClearByAdminEn = {"Confirmation",
+                               "This operation will generate\nnew encryption key\nand completely clear\nthe memory "
+                               "card.\nAre you sure?",
+                               "", "Yes", "Cancel"};
+const Texts kClearByAdminRu = {"Подтверждение",
+                               "Данная операция приведёт к\nгенерации нового ключа\nшифрования и полностью "
+                               "очистит\nкарту памяти.\nВы уверены?",
+                               "", "Да", "Отмена"};
+const Texts kUnlockEn = {"Confirmation", "Unlock the device?",
+                         "Performing this operation will result\nto the user unlocking the\ndrive.\nThe user password "
+                         "will be set again,\nthe data on the protected\npartition will not be changed.\nAre you sure?",
+                         "Unlock", "Cancel"};
+const Texts kUnlockRu = {"Подтверждение", "Разблокировать носитель?",
+                         "Выполнение данной операции приведет к\nразблокировке работы пользователя с\nносителем.\nПри "
+                         "этом пароль пользователя будет задан\nзаново, данные на защищенном разделе не\nизменятся.\nВы "
+                         "уверены?",
+                         "Разблокировать", "Отменить"};
+const Texts kModeEn = {"Warning", "Change the operating mode\nof an open partition?",
+                       "Switching to read/write mode\nallows you to modify data on an open\npartition", "OK", "Cancel"};
+const Texts kModeRu = {"Предупреждение", "Изменить режим работы\nоткрытого раздела?",
+                       "Переключение в режим чтение/запись\nпозволяет модифицировать данные на открытом\nразделе",
+                       "ОК", "Отменить"};
+const Texts kModeJa = {"警告", "オープンセクションの操作モードを変更しますか？",
+                       "読み書きモードに切り替えると、\nオープンセクションのデータを変更できます。", "OK",
+                       "キャンセル"};
+const Texts kModeZh = {"警告", "更改开放分区的操作模式？", "切换到读写模式\n允许您修改开放分区上的数据。", "确定",
+                       "取消"};
+const Texts kTestPassedEn = {"Success", "The regular control of the PDSCH\nwas completed successfully", "", "", ""};
+const Texts kTestPassedRu = {"Успех", "Регламентный контроль ПДСЧ\nзавершился успешно", "", "", ""};
+const Texts kTestPassedJa = {"成功", "MPCの定期的な制御は正常に完了しました", "", "", ""};
+const Texts kTestPassedZh = {"成功", "成功完成了MPC的常规控制", "", "", ""};
+const Texts kTestFailedEn = {"Attention", "The PDSCH's regulatory control\nhas failed!", "", "", ""};
+const Texts kTestFailedRu = {"Внимание", "Регламентный контроль ПДСЧ\nпровален!", "", "", ""};
+const Texts kTestFailedJa = {"ご注意", "MPCの規制管理は失敗しました！", "", "", ""};
+const Texts kTestFailedZh = {"注意事项", "MPC的监管控制失败了！", "", "", ""};
+const Texts kNoKeyEn = {"Warning", "No actual keys on the device",
+                        "To generate new keys,\nplease initialize the device's PDSh.", "", ""};
+const Texts kNoKeyRu = {"Внимание", "На устройстве нет актуальных ключей",
+                        "Для формирования новых ключей\nинициализируйте ПДСЧ устройства", "", ""};
+const Texts kNoKeyJa = {"注意", "デバイスに鍵がありません",
+                        "新しい鍵を生成するには、\nデバイスのPDCPを初期化してください。", "", ""};
+const Texts kNoKeyZh = {"注意", "设备中没有密钥", "要生成新密钥，\n请初始化设备的PDSh。", "", ""};
+
+std::shared_ptr<Device> primaryDevice()
+{
+    return DeviceControllerNoDubles::instance()->getPrimaryDevice();
+}
+
+// The primary device, or a runtime error that the caller shows.
+std::shared_ptr<Device> requirePrimaryDevice()
+{
+    std::shared_ptr<Device> device = primaryDevice();
+    if (!device)
+        throw std::runtime_error(QObject::tr("The device is not connected").toStdString());
+    return device;
+}
+
+// Logs and shows a failed operation in the program's error box.
+void showError(QWidget* parent, std::exception_ptr error)
+{
+    QString text;
+    try {
+        std::rethrow_exception(error);
+    } catch (const StolvexAppletException& e) {
+        text = dialogs::errorText(e);
+        SX_LOG(SX_LOG_WARNING, "MainWindow handled AppletException: %s", text.toUtf8().constData());
+    } catch (const std::exception& e) {
+        text = dialogs::errorText(e);
+        SX_LOG(SX_LOG_ERROR, "MainWindow handled std::exception: %s", e.what());
+    } catch (...) {
+        text = QObject::tr("Error interacting with the device");
+        SX_LOG(SX_LOG_ERROR, "MainWindow handled an unknown exception");
+    }
+    if (text.isEmpty())
+        text = QObject::tr("Error interacting with the device");
+    tell(parent, text, MessageFBox::Error);
+}
+
+// Runs `action`; whatever it throws is shown.
+void guarded(QWidget* parent, const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (...) {
+        showError(parent, std::current_exception());
+    }
+}
+
+// Runs a long device operation on a thread of its own. The window keeps
+// painting but takes no input until the operation has ended; what the
+// operation throws is thrown again here.
+void runOffGuiThread(QWidget* window, const std::function<void()>& work)
+{
+    std::exception_ptr error;
+    QEventLoop loop;
+    QThread* thread = QThread::create([&work, &error]() {
+        try {
+            work();
+        } catch (...) {
+            error = std::current_exception();
+        }
+    });
+    QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
+    const bool wasEnabled = window->isEnabled();
+    window->setEnabled(false);
+    thread->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    thread->wait();
+    delete thread;
+    window->setEnabled(wasEnabled);
+    if (error)
+        std::rethrow_exception(error);
+}
+
+// The password change of an administrator's session; true when accepted.
+bool changePassword(QWidget* parent, ChangePwdDialog::Change whose)
+{
+    ChangePwdDialog dialog(ChangePwdDialog::Authenticated, ChangePwdDialog::IamAdmin, whose, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+} // namespace
+
+void MainWindow::on_about_app_btn_clicked()
+{
+    ui->stackedWidget->setCurrentIndex(1);
+}
+
+void MainWindow::on_back_btn_clicked()
+{
+    ui->stackedWidget->setCurrentIndex(0);
+}
+
+void MainWindow::on_back_btn_2_clicked()
+{
+    enter2GuestMode();
+    exitFromAdminPage();
+}
+
+void MainWindow::enter2GuestMode()
+{
+    guarded(this, [] { app_global_state::instance()->PD_enterToGuestMode(); });
+}
+
+void MainWindow::on_settings_btn_clicked()
+{
+    SigninDialog dialog(SigninDialog::Administrator, this);
+    dialog.setWindowTitle(tr("Enter administration mode"));
+    if (dialog.exec() == QDialog::Accepted)
+        ui->stackedWidget->setCurrentIndex(2);
+}
+
+void MainWindow::on_more_info_btn_clicked()
+{
+    ShowTokenInfoDialog dialog(this, ShowTokenInfoDialog::PrimaryDevice);
+    dialog.exec();
+}
+
+void MainWindow::on_integr_contr_btn_clicked()
+{
+    IntegrityCtrlDialog dialog(this);
+    dialog.exec();
+}
+
+void MainWindow::connectSecuredPartition()
+{
+    app_global_state* state = app_global_state::instance();
+    state->setSecuredPartitionDialogOpener([this](uint32_t accountId) {
+        ConnectSecurePartDialog dialog(accountId, this);
+        return dialog.exec() == QDialog::Accepted;
+    });
+    state->connectSecuredPartition();
+}
+
+void MainWindow::on_connect_btn_clicked()
+{
+    guarded(this, [this] {
+        app_global_state* state = app_global_state::instance();
+        const QString page = ui->stackedWidget->currentWidget()->objectName();
+        if (page == mainPageName) {
+            const QString caption = ui->connect_btn->text();
+            if (caption == Text4Button[ButtonText(2)])
+                connectSecuredPartition();
+            else if (caption == Text4Button[ButtonText(3)])
+                state->disconnectSecuredPartition();
+            else
+                SX_LOG(SX_LOG_DEBUG, "undefined connect_sec_part_btn state where on_connect_btn_clicked()");
+            return;
+        }
+        if (page != adminPageName)
+            return;
+        if (!deviceHasUser()) {
+            SX_LOG(SX_LOG_WARNING, "Current users <= 1! skip operation");
+            return;
+        }
+        const std::shared_ptr<Device> device = primaryDevice();
+        const bool authenticated = device && device->currentSessionIsAuthenticated();
+        const QString caption = ui->connecting_secrd_part_btn->text();
+        if (caption == Text4Button[ButtonText(6)]) {
+            if (authenticated)
+                state->PD_connectSecuredPartitions();
+        } else if (caption == Text4Button[ButtonText(7)]) {
+            if (authenticated)
+                state->disconnectSecuredPartition();
+        } else {
+            SX_LOG(SX_LOG_DEBUG, "undefined connect_sec_part_btn state where on_connect_btn_clicked()");
+        }
+    });
+}
+
+void MainWindow::on_clear_sd_card_btn_1_clicked()
+{
+    const QString page = ui->stackedWidget->currentWidget()->objectName();
+    if (page == mainPageName)
+        clear_secured_partition_by_user();
+    else if (page == adminPageName)
+        clear_secured_partition_by_admin();
+    else
+        SX_LOG(SX_LOG_WARNING, "Incorrect mode where trying clear secured partition");
+}
+
+void MainWindow::clear_secured_partition_by_user()
+{
+    clear_secured_partition(false);
+}
+
+void MainWindow::clear_secured_partition_by_admin()
+{
+    clear_secured_partition(true);
+}
+
+void MainWindow::clear_secured_partition(bool byAdmin)
+{
+    const Texts& t = byAdmin ? pick(kClearByAdminEn, kClearByAdminRu) : pick(kClearByUserEn, kClearByUserRu);
+    if (!confirm(t, MessageDialog::Question))
+        return;
+    uint32_t id = 0;
+    bool found = false;
+    app_global_state::instance()->getUserAccountID(id, found);
+    if (!found || id == 0) {
+        tell(nullptr, tr("Unfound registred users"), MessageFBox::Warning);
+        return;
+    }
+    guarded(this, [this, id, byAdmin] {
+        const std::shared_ptr<Device> device = requirePrimaryDevice();
+        runOffGuiThread(this, [&] { device->clearMemoryCard(static_cast<uint8_t>(id), byAdmin); });
+    });
+}
+
+void MainWindow::on_unlock_sec_part_btn_clicked()
+{
+    if (!confirm(pick(kUnlockEn, kUnlockRu), MessageDialog::Warning))
+        return;
+    try {
+        if (!changePassword(this, ChangePwdDialog::ChangeUser))
+            return;
+        tell(this, tr("Password was changed successful"), MessageFBox::Success);
+        app_global_state* state = app_global_state::instance();
+        if (state->PD_unlockByAdmin()) {
+            state->clear_current_device_information();
+            state->clear_current_user_information();
+            state->slot_on_choisedToken();
+        }
+    } catch (const StolvexAppletException& e) {
+        tell(this, tr("%1").arg(dialogs::errorText(e)), MessageFBox::Warning);
+    } catch (const std::exception& e) {
+        SX_LOG(SX_LOG_WARNING, "Unlocking the user failed: %s", e.what());
+        tell(this, dialogs::errorText(e), MessageFBox::Warning);
+    }
+}
+
+void MainWindow::on_change_admin_pwd_btn_clicked()
+{
+    if (!changePassword(this, ChangePwdDialog::ChangeAdmin))
+        return;
+    tell(this, tr("Password changed successfuly"), MessageFBox::Success);
+    enter2GuestMode();
+    exitFromAdminPage();
+}
+
+void MainWindow::on_change_user_pwd_btn_clicked()
+{
+    if (changePassword(this, ChangePwdDialog::ChangeUser))
+        tell(this, tr("User password was changed"), MessageFBox::Success);
+}
+
+bool MainWindow::checkAccountAdminState()
+{
+    const std::shared_ptr<Device> device = requirePrimaryDevice();
+    if (!isPasswordMustBeChange(device, 0))
+        return true;
+    tell(this, tr("Firstly the admin password must be changed!"), MessageFBox::Warning);
+    return false;
+}
+
+void MainWindow::on_init_dev_btn_clicked()
+{
+    bool allowed = false;
+    guarded(this, [this, &allowed] { allowed = checkAccountAdminState(); });
+    if (!allowed)
+        return;
+    InitStickDialog dialog(this);
+    if (dialog.exec() == QDialog::Accepted)
+        exitFromAdminPage();
+}
+
+void MainWindow::on_init_pdsch_btn_clicked()
+{
+    BioDlg bio(this);
+    if (bio.exec() != QDialog::Accepted)
+        return;
+    ui->init_pdsch_btn->setEnabled(false);
+
+    // Every secret of this action is wiped on every way out.
+    std::vector<uint8_t> seed(kSeedSize, 0);
+    stolvex::WipeGuard wipeSeed(seed);
+    uint8_t mac[8] = {};
+    stolvex::WipeGuard wipeMac(mac, sizeof(mac));
+    uint64_t macValue = 0;
+    stolvex::WipeGuard wipeMacValue(&macValue, sizeof(macValue));
+
+    // Neither a seed nor its MAC that could not be made goes to the device.
+    bool ready = bio.genRandom(seed.data(), seed.size());
+    if (ready) {
+        try {
+            const SecureBuffer key = AppSettings::seedAuthenticationKey();
+            const ZkrRet rc = zkr_magma_omac1_sign(key.data(), seed.data(), seed.size(), mac);
+            if (rc != ZKR_SUCCESS) {
+                SX_LOG(SX_LOG_ERROR, "Fail calculate MAC of seed: %s", zkr_ret_string(rc));
+                ready = false;
+            }
+        } catch (const std::exception& e) {
+            SX_LOG(SX_LOG_ERROR, "Fail calculate MAC of seed: %s", e.what());
+            ready = false;
+        }
+    }
+    if (!ready) {
+        tell(this, tr("Initialization of PRNG failed"), MessageFBox::Error);
+        zkr_rng_clear(seed.data(), seed.size());
+        enter2GuestMode();
+        exitFromAdminPage();
+        return;
+    }
+    // The MAC's eight bytes in order, as a little-endian number.
+    for (int i = 7; i >= 0; --i)
+        macValue = macValue << 8 | mac[i];
+
+    bool done = false;
+    guarded(this, [&] {
+        const std::shared_ptr<Device> device = requirePrimaryDevice();
+        device->updateInternalDSPState(seed, macValue);
+        zkr_rng_clear(seed.data(), seed.size());
+        zkr_rng_clear(&macValue, sizeof(macValue));
+        std::vector<uint8_t> key = device->generateRandomSequence(kMasterKeySize);
+        stolvex::WipeGuard wipeKey(key);
+        if (key.size() != kMasterKeySize)
+            throw std::runtime_error(tr("The device returned a key of the wrong length").toStdString());
+        device->addMasterKey(key);
+        done = true;
+    });
+    if (!done)
+        return;
+    tell(this, tr("Initialization of PRNG was successful"), MessageFBox::Success);
+    enter2GuestMode();
+    exitFromAdminPage();
+}
+
+void MainWindow::on_factory_reset_btn_clicked()
+{
+    FactoryResetSelectDialog dialog(this);
+    connect(
+        &dialog, &FactoryResetSelectDialog::FactoryResetSuccessfulExecuted_sig, this,
+        [this] {
+            app_global_state* state = app_global_state::instance();
+            state->clear_current_device_information();
+            state->clear_current_user_information();
+            state->slot_on_choisedToken();
+            enter2GuestMode();
+            exitFromAdminPage();
+        },
+        Qt::DirectConnection);
+    dialog.exec();
+}
+
+void MainWindow::on_open_part_status_switchBox_2_clicked(SwitchBoxState state)
+{
+    SwitchBox* box = ui->open_part_status_switchBox_2;
+    if (static_cast<int>(state) == 1 && !confirm(pick(kModeEn, kModeRu, &kModeJa, &kModeZh), MessageDialog::Info)) {
+        const bool blocked = box->blockSignals(true);
+        box->setState(static_cast<SwitchBoxState>(static_cast<int>(box->state()) == 1 ? 0 : 1));
+        box->blockSignals(blocked);
+        return;
+    }
+    const QString mode = ui->open_part_status_dyn_textarea_2->text();
+    StolvexApplet::LIFECYCLE_STATE target;
+    if (mode == Text4CheckBox[CheckBoxText(0)]) {
+        target = StolvexApplet::LIFECYCLE_STATE(0);
+    } else if (mode == Text4CheckBox[CheckBoxText(1)]) {
+        target = StolvexApplet::LIFECYCLE_STATE(1);
+    } else {
+        SX_LOG(SX_LOG_ERROR, "Incorrect text value in status(lifecycle) check box");
+        check_lifecycle();
+        return;
+    }
+    guarded(this, [target] {
+        const std::shared_ptr<Device> device = requirePrimaryDevice();
+        device->updateLifecycleState(target);
+        device->rebootDevice();
+    });
+    check_lifecycle();
+}
+
+void MainWindow::on_regulatory_ctrl_of_pdsch_clicked()
+{
+    bool passed = false;
+    bool ran = false;
+    guarded(this, [&] {
+        const std::shared_ptr<Device> device = requirePrimaryDevice();
+        runOffGuiThread(this, [&] { passed = device->runRegularPDSChControlTest(); });
+        ran = true;
+    });
+    if (!ran)
+        return;
+    if (passed) {
+        const Texts& t = pick(kTestPassedEn, kTestPassedRu, &kTestPassedJa, &kTestPassedZh);
+        MessageDialog::displaySuccessfullMessage(u8(t.title), u8(t.header), u8(t.details));
+    } else {
+        const Texts& t = pick(kTestFailedEn, kTestFailedRu, &kTestFailedJa, &kTestFailedZh);
+        MessageDialog::displayWarningMessage(u8(t.title), u8(t.header), u8(t.details));
+    }
+}
+
+void MainWindow::on_admin_devices_btn_clicked()
+{
+    guarded(this, [this] {
+        const std::shared_ptr<Device> device = requirePrimaryDevice();
+        if (masterKeyIsExpired(device)) {
+            const Texts& t = pick(kNoKeyEn, kNoKeyRu, &kNoKeyJa, &kNoKeyZh);
+            MessageDialog::displayWarningMessage(u8(t.title), u8(t.header), u8(t.details));
+            return;
+        }
+        app_global_state* state = app_global_state::instance();
+        if (!state->PD_IsSPConnacted())
+            state->PD_connectSecuredPartitions();
+        if (state->PD_IsSPMounted(true))
+            openDeviceAdministration();
+    });
+}
+
+void MainWindow::openDeviceAdministration()
+{
+    runDeviceAdministration(this);
+}
+
+void MainWindow::onProcessingError(QString errorMessage)
+{
+    SX_LOG(SX_LOG_DEBUG, "%s", errorMessage.toUtf8().constData());
+    tell(this, errorMessage, MessageFBox::Error);
+}

@@ -1,13 +1,269 @@
-// The journal page. It is not filled yet: its buttons lead nowhere and the
-// table stays empty.
-#include "mainwindow/MainWindow.h"
+// The journal page: the primary device's event journal read on the journal
+// worker, shown in a four-column table and limited, sorted and searched in
+// memory through the filter pop-ups.
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTableView>
 
-void MainWindow::initJournalTable() {}
-void MainWindow::resetJournalTable() {}
-void MainWindow::checkJournalScrollBarVisible() {}
-void MainWindow::onEventLogFilterPicked() {}
-void MainWindow::onProcessingRJournalWorkerAnswer(std::vector<unsigned char>) {}
-void MainWindow::on_journal_btn_clicked() {}
-void MainWindow::on_journal_export_btn_clicked() {}
-void MainWindow::on_journal_clear_btn_clicked() {}
-void MainWindow::on_back_btn_3_clicked() {}
+#include "core/geteventlog.h"
+#include "core/sx_parsers.h"
+#include "dialogs/journal_erase_dialog.h"
+#include "dialogs/journal_export_dialog.h"
+#include "mainwindow/JournalOrder.h"
+#include "mainwindow/MainWindow.h"
+#include "stolvex/Logger.h"
+#include "tokenmonitor/DeviceControllerNoDubles.h"
+#include "ui/ClickableQLabel.h"
+#include "ui/DateRangePicker.h"
+#include "ui/EventLogImpl.h"
+#include "ui/HoverEventFilter.h"
+#include "ui/InputHelpers.h"
+#include "ui/JournalDelegate.h"
+#include "mainwindow/TellUser.h"
+#include "ui/MessageFBox.h"
+#include "ui/ResoursesWrapper.h"
+#include "ui/SearchTextPicker.h"
+#include "ui_mainwindow.h"
+
+namespace {
+
+constexpr int kColumns = 4;
+
+QString hoverText(const QString& text, const QString& icon)
+{
+    return QStringLiteral("<html><head/><body><p>") + text + QStringLiteral("<img src='") + icon +
+           QStringLiteral("'></p></body></html>");
+}
+
+} // namespace
+
+void MainWindow::initJournalTable()
+{
+    if (!hoverFilter)
+        hoverFilter = new HoverEventFilter(this);
+    if (!journalDelegate)
+        journalDelegate = new JournalDelegate(this);
+    if (!journalWorker)
+        journalWorker = new DeviceWorker_GetEventLog(this);
+    connect(journalWorker, &DeviceWorker_GetEventLog::commandExecuted, this,
+            &MainWindow::onProcessingRJournalWorkerAnswer);
+    connect(journalWorker, &DeviceWorker_GetEventLog::errorOccurred, this, &MainWindow::onProcessingError);
+
+    eventLog = new EventLogImpl(this);
+
+    QTableView* table = ui->journalTableViewInfo;
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table->horizontalHeader()->setStretchLastSection(true);
+
+    const QFontMetrics tableFont(table->font());
+    ui->journal_header_hLayout->insertSpacing(0, tableFont.horizontalAdvance(QStringLiteral("87778")));
+    ui->label_9->setFixedWidth(tableFont.horizontalAdvance(QStringLiteral("15.07.2025 18:49::33")));
+    ui->journal_header_hLayout->setAlignment(ui->label_9, Qt::AlignLeft);
+    ui->journal_header_hLayout->setAlignment(ui->label_11, Qt::AlignLeft);
+    ui->journal_nsd_hLayout->setAlignment(ui->label_10, Qt::AlignLeft);
+    ui->journal_nsd_hLayout->setAlignment(ui->checkNSD, Qt::AlignLeft);
+
+    connect(hoverFilter, &HoverEventFilter::HoverIn, this, &MainWindow::onHoverIn);
+    connect(hoverFilter, &HoverEventFilter::HoverOut, this, &MainWindow::onHoverOut);
+    ui->label_9->installEventFilter(hoverFilter);
+    ui->label_11->installEventFilter(hoverFilter);
+
+    connect(ui->label_9, &ClickableQLabel::clicked, eventLog.data(), &EventLogImpl::ShowDateRangePicker);
+    connect(ui->label_11, &ClickableQLabel::clicked, eventLog.data(), &EventLogImpl::ShowSearchEvent);
+    connect(ui->checkNSD, &QCheckBox::clicked, eventLog.data(), &EventLogImpl::nsdCheckStateChanged);
+}
+
+void MainWindow::resetJournalTable()
+{
+    allocateData(journalModel);
+    // The window owns the model; the next reset deletes it.
+    journalModel->setParent(this);
+    journalModel->setColumnCount(kColumns);
+    ui->journalTableViewInfo->setModel(journalModel);
+
+    journalDelegate->setBottomRounded(true);
+    journalDelegate->enableHoverStyle(false);
+    ui->journalTableViewInfo->setItemDelegate(journalDelegate);
+    ui->journalTableViewInfo->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ui->journalTableViewInfo->setSelectionMode(QAbstractItemView::SingleSelection);
+
+    ui->journal_export_btn->setEnabled(false);
+    ui->journal_clear_btn->setEnabled(false);
+
+    if (eventLog)
+        eventLog->InitEventLog();
+}
+
+void MainWindow::updateJournalTable()
+{
+    resetJournalTable();
+    // One read at a time: the running one answers for this request too.
+    if (journalWorker->isRunning())
+        return;
+    journalWorker->setDevice(DeviceControllerNoDubles::instance()->getPrimaryDevice());
+    journalWorker->start(QThread::InheritPriority);
+}
+
+void MainWindow::on_journal_btn_clicked()
+{
+    updateJournalTable();
+    ui->stackedWidget->setCurrentIndex(3);
+}
+
+void MainWindow::on_back_btn_3_clicked()
+{
+    ui->stackedWidget->setCurrentIndex(2);
+}
+
+void MainWindow::onProcessingRJournalWorkerAnswer(std::vector<unsigned char> journal)
+{
+    journalEvents.clear();
+    journalEvents = Parsers::EventItemParser::parseFromBytes(journal);
+    appendToJournalTable(journalEvents, [](const EventItem&) { return true; });
+    if (journalModel->rowCount() > 1) {
+        ui->journal_export_btn->setEnabled(true);
+        ui->journal_clear_btn->setEnabled(true);
+    }
+    if (journalModel->rowCount() > 0) {
+        ui->journalTableViewInfo->selectRow(0);
+        ui->journalTableViewInfo->setFocus();
+    }
+}
+
+void MainWindow::appendToJournalTable(const std::vector<EventItem>& events,
+                                      const std::function<bool(const EventItem&)>& accept)
+{
+    std::vector<const EventItem*> shown;
+    shown.reserve(events.size());
+    for (const EventItem& e : events)
+        if (accept(e))
+            shown.push_back(&e);
+    fillJournalTable(shown);
+}
+
+void MainWindow::fillJournalTable(const std::vector<const EventItem*>& events)
+{
+    if (!journalModel)
+        return;
+    journalModel->clear();
+    journalModel->setColumnCount(kColumns);
+    journalModel->setHorizontalHeaderLabels({QObject::tr("ID"), QObject::tr("Time"), QObject::tr("UAS"),
+                                             QObject::tr("Event")});
+    const QFontMetrics labelFont(ui->label_10->font());
+    const QSize nsdSize(labelFont.horizontalAdvance(QStringLiteral("NSD ")) + ui->checkNSD->width(),
+                        QFontMetrics(ui->journalTableViewInfo->font()).height());
+    const QIcon nsdIcon(Resourses[StatusICO(1)]);
+
+    // Rows are built first and handed over at once: one model update per
+    // row would redraw the table for every record.
+    journalModel->setRowCount(static_cast<int>(events.size()));
+    int row = 0;
+    for (const EventItem* e : events) {
+        auto* id = new QStandardItem(e->id);
+        id->setTextAlignment(Qt::AlignCenter);
+        auto* time = new QStandardItem(e->dateTime);
+        time->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        auto* nsd = new QStandardItem;
+        nsd->setSizeHint(nsdSize);
+        if (e->nsd)
+            nsd->setIcon(nsdIcon);
+        auto* event = new QStandardItem(e->event);
+        event->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        journalModel->setItem(row, 0, id);
+        journalModel->setItem(row, 1, time);
+        journalModel->setItem(row, 2, nsd);
+        journalModel->setItem(row, 3, event);
+        ++row;
+    }
+}
+
+void MainWindow::onEventLogFilterPicked()
+{
+    if (!eventLog)
+        return;
+    const JournalFilter f = eventLog->FilterDetails(sender());
+    if (f.kind == JournalFilter::DateRange || f.kind == JournalFilter::Nsd) {
+        journal::Selection selection;
+        selection.from = f.from;
+        selection.to = f.to;
+        selection.sort = f.sort;
+        selection.nsdOnly = f.nsd;
+        fillJournalTable(journal::select(journalEvents, selection));
+        if (journalModel->rowCount() > 1) {
+            ui->journal_export_btn->setEnabled(true);
+            ui->journal_clear_btn->setEnabled(true);
+        }
+    } else if (f.kind == JournalFilter::Search) {
+        QTableView* table = ui->journalTableViewInfo;
+        const int start = table->currentIndex().isValid() ? table->currentIndex().row() : -1;
+        for (int row = start + 1; row < journalModel->rowCount(); ++row) {
+            const QString event = journalModel->index(row, 3).data(Qt::DisplayRole).toString();
+            if (event.contains(f.text, Qt::CaseInsensitive)) {
+                const QModelIndex at = journalModel->index(row, 0);
+                table->setCurrentIndex(at);
+                table->scrollTo(at);
+                table->setFocus();
+                break;
+            }
+        }
+    }
+}
+
+void MainWindow::onHoverIn(QObject* object)
+{
+    if (object == ui->label_9)
+        ui->label_9->setText(hoverText(tr("Date and time"), Resourses[SearchICO(1)]));
+    else if (object == ui->label_11)
+        ui->label_11->setText(hoverText(tr("Event"), Resourses[SearchICO(3)]));
+}
+
+void MainWindow::onHoverOut(QObject* object)
+{
+    if (object == ui->label_9)
+        ui->label_9->setText(tr("Date and time"));
+    else if (object == ui->label_11)
+        ui->label_11->setText(tr("Event"));
+}
+
+void MainWindow::checkJournalScrollBarVisible()
+{
+    QTableView* table = ui->journalTableViewInfo;
+    if (!table->verticalScrollBar()->isVisible())
+        return;
+    QString style = table->styleSheet();
+    style.replace(QStringLiteral("background: #FFFFFF;"), QStringLiteral("background: #FFFFFF; border-right: none;"));
+    table->setStyleSheet(style);
+}
+
+namespace {
+
+// Runs the export or erase dialog on the page's journal; true when accepted.
+template <class Dialog>
+bool runJournalDialog(QWidget* parent, const std::vector<EventItem>* journal)
+{
+    Dialog dialog(parent, journal);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+} // namespace
+
+void MainWindow::on_journal_export_btn_clicked()
+{
+    if (!runJournalDialog<JournalExportDialog>(this, &journalEvents))
+        return;
+    tell(this, tr("Journal was export successful"), MessageFBox::Success);
+    updateJournalTable();
+}
+
+void MainWindow::on_journal_clear_btn_clicked()
+{
+    if (!runJournalDialog<JournalEraseDialog>(this, &journalEvents))
+        return;
+    tell(this, tr("Journal was erased"), MessageFBox::Success);
+    updateJournalTable();
+}

@@ -135,8 +135,9 @@ protected:
     {
         QWidget* root = page ? w(page) : static_cast<QWidget*>(window.get());
         std::set<std::string> out;
+        // The journal filter pop-ups are windows of their own.
         for (QAbstractButton* b : root->findChildren<QAbstractButton*>())
-            if (b->isEnabled())
+            if (b->isEnabled() && b->window() == window.get())
                 out.insert(b->objectName().toStdString());
         return out;
     }

@@ -1,0 +1,12 @@
+#pragma once
+// The program's message box, shown modally and gone when closed.
+
+#include <QString>
+
+#include "ui/MessageFBox.h"
+
+inline void tell(QWidget* parent, const QString& text, MessageFBox::Type type)
+{
+    MessageFBox box(text, parent, type);
+    box.exec();
+}

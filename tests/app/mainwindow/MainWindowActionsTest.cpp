@@ -1,0 +1,522 @@
+// The main window's buttons driven as a user would, over the in-process chip
+// behind a real Device in the device controller: the dialogs they open, the
+// commands that reach the chip and what the window shows afterwards.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
+
+#include "ChipProvisioning.h"
+#include "DialogTestSupport.h"
+#include "apptestsupport/ModalAnswerer.h"
+#include "core/global_state.h"
+#include "dialogs/change_pwd_dialog.h"
+#include "dialogs/connect_secure_part_dialog.h"
+#include "dialogs/show_token_info_dialog.h"
+#include "dialogs/signin_dialog.h"
+#include "init/init_pdsh_sensor_dialog.h"
+#include "mainwindow/MainWindow.h"
+#include "stolvex/Device.h"
+#include "tokenmonitor/DeviceControllerNoDubles.h"
+#include "tokenmonitor/DeviceFileWriterThread.h"
+#include "tokenmonitor/MountPointDeviceDetails.h"
+#include "ui/MessageDialog.h"
+#include "ui/MessageDialogButton.h"
+#include "ui/MessageFBox.h"
+#include "ui/SwitchBox.h"
+#include "ui/TextTables.h"
+
+using apptest::ModalAnswer;
+using apptest::ModalAnswerer;
+using dlgtest::PrimaryDrive;
+
+namespace {
+
+// Main-applet operation codes.
+constexpr int kUpdatePrng = 0x14;
+constexpr int kClearCard = 0x16;
+constexpr int kLifecycle = 0x17;
+constexpr int kGenerateKey = 0x19;
+constexpr int kReboot = 0x30;
+
+// A text the window chooses in code: Russian on a Russian system, else English.
+QString inLanguage(const char* english, const char* russian)
+{
+    return QString::fromUtf8(QLocale::system().language() == QLocale::Russian ? russian : english);
+}
+
+dlgtest::Bytes bytesOf(const QString& s)
+{
+    const QByteArray utf8 = s.toUtf8();
+    return dlgtest::Bytes(utf8.begin(), utf8.end());
+}
+
+class MainWindowActionsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window = std::make_unique<MainWindow>();
+        QObject::connect(app_global_state::instance(), &app_global_state::sig_app_status_changed, window.get(),
+                         &MainWindow::proc_on_new_app_state);
+        window->show();
+    }
+    void TearDown() override
+    {
+        drive.reset();
+        app_global_state::instance()->clear_current_device_information();
+        app_global_state::instance()->clear_current_user_information();
+        window.reset();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->inherits("QDialog"))
+                top->close();
+        QCoreApplication::processEvents();
+    }
+
+    PrimaryDrive& attach(PrimaryDrive::Setup setup = PrimaryDrive::Setup::WithUser)
+    {
+        drive = std::make_unique<PrimaryDrive>(setup);
+        EXPECT_TRUE(QTest::qWaitFor([] { return app_global_state::instance()->getStatus() == DeviceChosen; }));
+        return *drive;
+    }
+
+    template <class T = QWidget>
+    T* w(const char* name) const
+    {
+        T* found = window->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    int page() const { return w<QStackedWidget>("stackedWidget")->currentIndex(); }
+    void click(const char* name) { QTest::mouseClick(w<QAbstractButton>(name), Qt::LeftButton); }
+    int count(int code) const
+    {
+        const std::vector<int> codes = drive->drive().codes();
+        return static_cast<int>(std::count(codes.begin(), codes.end(), code));
+    }
+
+    // The administrator signs in through the settings button.
+    void enterAdministration()
+    {
+        dlgtest::whenModal<SigninDialog>([](SigninDialog* d) {
+            dlgtest::typeInto(d, "lineEdit", PrimaryDrive::kAdminPassword);
+            dlgtest::clickOn(d, "signin_btn");
+        });
+        click("settings_btn");
+        ASSERT_EQ(page(), 2);
+        ASSERT_TRUE(drive->device()->currentSessionIsAuthenticated());
+    }
+
+    // The drive's administrator gets the rights on every LUN that an
+    // administrator connecting the user's partition has, and signs in again.
+    // The device is read again, as after it came back from a restart.
+    void rechoose()
+    {
+        app_global_state* state = app_global_state::instance();
+        state->clear_current_device_information();
+        state->clear_current_user_information();
+        state->slot_on_choisedToken();
+        dlgtest::Bytes pw = bytesOf(PrimaryDrive::kAdminPassword);
+        ASSERT_TRUE(drive->device()->signIn(0, pw));
+    }
+    static void adminMaySwitchLuns(PrimaryDrive& d)
+    {
+        chipemu::Account admin = d.chip().state().accounts.at(0);
+        admin.partitionPrivileges = 0xFFFF;
+        ASSERT_TRUE(d.chip().provisionAccount(admin, bytesOf(PrimaryDrive::kAdminPassword)));
+        dlgtest::Bytes pw = bytesOf(PrimaryDrive::kAdminPassword);
+        ASSERT_TRUE(d.device()->signIn(0, pw));
+    }
+
+    // Fills the password dialog that the next click opens with a new password.
+    static void answerPasswordDialog(const QString& password)
+    {
+        dlgtest::whenModal<ChangePwdDialog>([password](ChangePwdDialog* dialog) {
+            dlgtest::typeInto(dialog, "new_pwd_le", password);
+            dlgtest::typeInto(dialog, "approve_new_pwd_le", password);
+            dlgtest::clickOn(dialog, "change_btn");
+        });
+    }
+
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<PrimaryDrive> drive;
+};
+
+TEST_F(MainWindowActionsTest, NavigationBetweenThePages)
+{
+    attach();
+    click("about_app_btn");
+    EXPECT_EQ(page(), 1);
+    click("back_btn");
+    EXPECT_EQ(page(), 0);
+}
+
+TEST_F(MainWindowActionsTest, UserConnectsClearsAndDisconnectsTheSecuredPartition)
+{
+    PrimaryDrive& d = attach();
+    // Connect: the password dialog, then the success box.
+    dlgtest::whenModal<ConnectSecurePartDialog>([](ConnectSecurePartDialog* dialog) {
+        dlgtest::typeInto(dialog, "lineEdit", PrimaryDrive::kUserPassword);
+        dlgtest::clickOn(dialog, "connect_btn");
+    });
+    auto connected = dlgtest::answerBoxesWhenShown({ModalAnswer::accept()});
+    click("connect_btn");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return *connected && (*connected)->finish(); }, 15000));
+    EXPECT_EQ((*connected)->records().at(0).messageType, MessageFBox::Success);
+    EXPECT_EQ(app_global_state::instance()->getStatus(), PartitionConnected);
+    EXPECT_EQ(w<QPushButton>("connect_btn")->text(), Text4Button[ButtonText(3)]);
+    EXPECT_NE(d.chip().lunState(1), 1u);
+    ASSERT_TRUE(w("clear_secured_part_btn_1")->isEnabled());
+
+    // Clearing, refused then confirmed. The chip lets only the administrator
+    // clear, so the user's attempt ends with its refusal on screen.
+    {
+        ModalAnswerer refuse({ModalAnswer::reject()});
+        click("clear_secured_part_btn_1");
+        ASSERT_TRUE(refuse.finish()) << refuse.report().toStdString();
+        EXPECT_EQ(count(kClearCard), 0);
+    }
+    {
+        ModalAnswerer accept({ModalAnswer::accept(), ModalAnswer::accept()});
+        click("clear_secured_part_btn_1");
+        ASSERT_TRUE(accept.finish()) << accept.report().toStdString();
+        EXPECT_EQ(accept.records().at(0).className, "MessageDialog");
+        EXPECT_EQ(accept.records().at(1).messageType, MessageFBox::Error);
+        EXPECT_EQ(accept.records().at(1).text, dlgtest::appletText(0x670F));
+        EXPECT_EQ(count(kClearCard), 1);
+        EXPECT_EQ(count(kGenerateKey), 0); // the user's variant keeps the key
+        EXPECT_TRUE(window->isEnabled());
+    }
+
+    // Disconnect: not mounted here, so no unmount question; the partition
+    // goes and the drive restarts.
+    click("connect_btn");
+    EXPECT_EQ(d.chip().lunState(1), 1u);
+    EXPECT_EQ(count(kReboot), 1);
+}
+
+TEST_F(MainWindowActionsTest, ClearingWithoutAUserAccountWarnsAndSendsNothing)
+{
+    attach(PrimaryDrive::Setup::FactoryFresh);
+    // The button is disabled in this state; the action itself still guards.
+    ModalAnswerer answers({ModalAnswer::accept(), ModalAnswer::accept()});
+    QMetaObject::invokeMethod(window.get(), "on_clear_sd_card_btn_1_clicked");
+    ASSERT_TRUE(answers.finish()) << answers.report().toStdString();
+    EXPECT_EQ(answers.records().at(1).messageType, MessageFBox::Warning);
+    EXPECT_EQ(answers.records().at(1).text, "Unfound registred users");
+    EXPECT_EQ(count(kClearCard), 0);
+}
+
+TEST_F(MainWindowActionsTest, AdministratorClearsWithANewKeyAndSwitchesTheOpenPartition)
+{
+    PrimaryDrive& d = attach();
+    enterAdministration();
+    // The administrator connects the user's partition without its password.
+    adminMaySwitchLuns(d);
+    click("connecting_secrd_part_btn");
+    ASSERT_EQ(app_global_state::instance()->getStatus(), PartitionConnected);
+    EXPECT_NE(d.chip().lunState(1), 1u);
+
+    d.drive().clearCodes();
+    ModalAnswerer clear({ModalAnswer::accept()});
+    click("clear_secured_part_btn_2");
+    ASSERT_TRUE(clear.finish()) << clear.report().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return count(kClearCard) == 1; }));
+    EXPECT_EQ(count(kGenerateKey), 1);
+
+    // The open partition read-only, as the drive reports it when chosen.
+    d.device()->updateLifecycleState(StolvexApplet::LIFECYCLE_OPEN_PARTITION_RO);
+    rechoose();
+    auto* sw = w<SwitchBox>("open_part_status_switchBox_2");
+    ASSERT_EQ(w<QLabel>("open_part_status_dyn_textarea_2")->text(), Text4CheckBox[CheckBoxText(0)]);
+    ASSERT_EQ(sw->state(), SwitchBoxOff);
+
+    // Read/write asked for and refused: the switch goes back, nothing sent.
+    d.drive().clearCodes();
+    {
+        ModalAnswerer refuse({ModalAnswer::reject()});
+        QTest::mouseClick(sw, Qt::LeftButton);
+        ASSERT_TRUE(refuse.finish()) << refuse.report().toStdString();
+        EXPECT_EQ(refuse.records().at(0).title, inLanguage("Warning", "Предупреждение"));
+        EXPECT_TRUE(refuse.records().at(0).text.contains(inLanguage("Change the operating mode", "Изменить режим работы")));
+    }
+    EXPECT_EQ(sw->state(), SwitchBoxOff);
+    EXPECT_EQ(count(kLifecycle), 0);
+    EXPECT_FALSE(d.chip().takeRebootRequest());
+
+    // Confirmed: read/write, and the drive restarts into it.
+    {
+        ModalAnswerer ok({ModalAnswer::accept()});
+        QTest::mouseClick(sw, Qt::LeftButton);
+        ASSERT_TRUE(ok.finish()) << ok.report().toStdString();
+    }
+    EXPECT_EQ(count(kLifecycle), 1);
+    EXPECT_EQ(d.chip().state().lifecycle, 0);
+    EXPECT_TRUE(d.chip().takeRebootRequest());
+
+    // The drive came back read/write; to read-only asks nothing.
+    rechoose();
+    ASSERT_EQ(sw->state(), SwitchBoxOn);
+    QTest::mouseClick(sw, Qt::LeftButton);
+    EXPECT_EQ(count(kLifecycle), 2);
+    EXPECT_EQ(d.chip().state().lifecycle, 1);
+    EXPECT_TRUE(d.chip().takeRebootRequest());
+}
+
+TEST_F(MainWindowActionsTest, PasswordChangesAndUnlock)
+{
+    PrimaryDrive& d = attach();
+    provision::blockUser(*d.device(), 5);
+    ASSERT_EQ(d.chip().state().accounts.at(1).attemptsLeftSession, 0);
+    enterAdministration();
+
+    // The user's password: the window stays on the administration page.
+    answerPasswordDialog(QStringLiteral("NewUser2025"));
+    auto userChanged = dlgtest::answerBoxesWhenShown({ModalAnswer::accept()});
+    click("change_user_pwd_btn");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return *userChanged && (*userChanged)->finish(); }, 10000));
+    EXPECT_EQ((*userChanged)->records().back().text, "User password was changed");
+    EXPECT_EQ(page(), 2);
+    userChanged->reset(); // it would take the next boxes as extra ones
+
+    // Unlocking a blocked user: confirmation, the new password, the counters back.
+    {
+        // The confirmation is answered on its own, so that nothing else
+        // answers the password dialog after it.
+        QString question;
+        QTimer::singleShot(0, [&question] {
+            (void)QTest::qWaitFor([&question] {
+                for (QWidget* top : QApplication::topLevelWidgets()) {
+                    auto* box = qobject_cast<MessageDialog*>(top);
+                    if (!box || !box->isVisible())
+                        continue;
+                    for (QLabel* label : box->findChildren<QLabel*>())
+                        question += label->text() + QLatin1Char('\n');
+                    for (MessageDialogButton* b : box->findChildren<MessageDialogButton*>())
+                        if (b->action() == MessageDialogButton::Accept)
+                            QMetaObject::invokeMethod(b, "click", Qt::QueuedConnection);
+                    return true;
+                }
+                return false;
+            });
+        });
+        answerPasswordDialog(QStringLiteral("Unlocked2025"));
+        auto unlocked = dlgtest::answerBoxesWhenShown({ModalAnswer::accept()});
+        click("unlock_device_btn");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return *unlocked && (*unlocked)->finish(); }, 10000))
+            << (*unlocked ? (*unlocked)->report().toStdString() : std::string("no box"));
+        EXPECT_EQ((*unlocked)->records().back().text, "Password was changed successful");
+        EXPECT_TRUE(question.contains(inLanguage("Unlock the device?", "Разблокировать носитель?"))) << question.toStdString();
+    }
+    EXPECT_GT(d.chip().state().accounts.at(1).attemptsLeftSession, 0);
+
+    // The administrator's own password: signed out, back to the device page.
+    answerPasswordDialog(QStringLiteral("Admin2025"));
+    auto adminChanged = dlgtest::answerBoxesWhenShown({ModalAnswer::accept()});
+    click("change_admin_pwd_btn");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return *adminChanged && (*adminChanged)->finish(); }, 10000));
+    EXPECT_EQ((*adminChanged)->records().back().text, "Password changed successfuly");
+    EXPECT_EQ(page(), 0);
+    EXPECT_FALSE(d.device()->currentSessionIsAuthenticated());
+}
+
+TEST_F(MainWindowActionsTest, InitializationIsRefusedWhileTheDefaultPasswordStands)
+{
+    auto fresh = std::make_unique<apptest::EmulatedDrive>();
+    ASSERT_TRUE(fresh->signInAdmin());
+    DeviceControllerNoDubles::instance()->attachDevice(fresh->device, "STX10001");
+    ASSERT_TRUE(QTest::qWaitFor([] { return app_global_state::instance()->getStatus() == DeviceChosen; }));
+    ModalAnswerer answers({ModalAnswer::accept()});
+    QMetaObject::invokeMethod(window.get(), "on_init_dev_btn_clicked");
+    ASSERT_TRUE(answers.finish()) << answers.report().toStdString();
+    EXPECT_EQ(answers.records().at(0).messageType, MessageFBox::Warning);
+    EXPECT_EQ(answers.records().at(0).text, "Firstly the admin password must be changed!");
+    EXPECT_EQ(answers.records().size(), 1);
+    DeviceControllerNoDubles::instance()->detachDevice(fresh->device->name);
+}
+
+// The random-number dialog answered by keystrokes until it accepts.
+struct SteppingClock {
+    uint64_t now = 1700000000000000ull;
+    uint64_t operator()() { return now += 1000003; }
+};
+
+void typeEntropy(BioDlg* d)
+{
+    d->setClock(SteppingClock());
+    auto* ok = d->findChild<QPushButton*>(QStringLiteral("ok_btn"));
+    for (int i = 0; i < 400 && ok && !ok->isEnabled(); ++i) {
+        const QChar c = d->findChild<QLabel*>(QStringLiteral("symbol_label"))->text().at(0);
+        QTest::keyClick(d, static_cast<Qt::Key>(c.toUpper().unicode()));
+    }
+    if (ok && ok->isEnabled())
+        QTest::mouseClick(ok, Qt::LeftButton);
+    else
+        d->reject();
+}
+
+TEST_F(MainWindowActionsTest, SeedingTheGeneratorAddsAMasterKeyAndSignsOut)
+{
+    PrimaryDrive& d = attach();
+    enterAdministration();
+    const std::size_t keysBefore = d.device()->getMasterKeys().size();
+    d.drive().clearCodes();
+    dlgtest::whenModal<BioDlg>(typeEntropy);
+    auto done = dlgtest::answerBoxesWhenShown({ModalAnswer::accept()});
+    click("init_pdsch_btn");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return *done && (*done)->finish(); }, 20000));
+    EXPECT_EQ((*done)->records().at(0).text, "Initialization of PRNG was successful");
+    // The chip took the seed (its MAC checked out) and the new key is stored.
+    EXPECT_EQ(count(kUpdatePrng), 1);
+    EXPECT_EQ(page(), 0);
+    EXPECT_FALSE(d.device()->currentSessionIsAuthenticated());
+    dlgtest::Bytes pw = bytesOf(PrimaryDrive::kAdminPassword);
+    ASSERT_TRUE(d.device()->signIn(0, pw));
+    EXPECT_EQ(d.device()->getMasterKeys().size(), keysBefore + 1);
+}
+
+TEST_F(MainWindowActionsTest, SeedingWithoutEntropySendsNothing)
+{
+    PrimaryDrive& d = attach();
+    enterAdministration();
+    d.drive().clearCodes();
+    // Accepted before any keystroke: the generator has nothing to draw from.
+    dlgtest::whenModal<BioDlg>([](BioDlg* bio) { bio->accept(); });
+    auto failed = dlgtest::answerBoxesWhenShown({ModalAnswer::accept()});
+    click("init_pdsch_btn");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return *failed && (*failed)->finish(); }, 10000));
+    EXPECT_EQ((*failed)->records().at(0).messageType, MessageFBox::Error);
+    EXPECT_EQ((*failed)->records().at(0).text, "Initialization of PRNG failed");
+    EXPECT_EQ(count(kUpdatePrng), 0);
+    EXPECT_EQ(page(), 0);
+    dlgtest::Bytes pw = bytesOf(PrimaryDrive::kAdminPassword);
+    ASSERT_TRUE(d.device()->signIn(0, pw));
+    EXPECT_TRUE(d.device()->getMasterKeys().empty());
+}
+
+TEST_F(MainWindowActionsTest, GeneratorTestAndDeviceFailuresAreShown)
+{
+    PrimaryDrive& d = attach();
+    enterAdministration();
+    {
+        ModalAnswerer passed({ModalAnswer::accept()});
+        click("regulatory_ctrl_of_pdsch");
+        ASSERT_TRUE(passed.finish(20000)) << passed.report().toStdString();
+        EXPECT_EQ(passed.records().at(0).title, inLanguage("Success", "Успех"));
+        EXPECT_TRUE(passed.records().at(0).text.contains(inLanguage("The regular control of the PDSCH", "Регламентный контроль ПДСЧ")));
+    }
+    // A device error is shown with its text, and the window stays usable.
+    d.drive().script([](const dlgtest::Bytes& c) -> std::optional<dlgtest::Bytes> {
+        if (apptest::mainCode(c) == 0x05)
+            return apptest::statusWord(0x6709);
+        return std::nullopt;
+    });
+    {
+        ModalAnswerer failed({ModalAnswer::accept()});
+        click("regulatory_ctrl_of_pdsch");
+        ASSERT_TRUE(failed.finish(20000)) << failed.report().toStdString();
+        EXPECT_EQ(failed.records().at(0).messageType, MessageFBox::Error);
+        EXPECT_EQ(failed.records().at(0).text, dlgtest::appletText(0x6709));
+    }
+    EXPECT_TRUE(window->isEnabled());
+    EXPECT_TRUE(w("regulatory_ctrl_of_pdsch")->isEnabled());
+}
+
+TEST_F(MainWindowActionsTest, AdministrationWarnsWithoutAValidMasterKeyOrAMountedPartition)
+{
+    PrimaryDrive& d = attach();
+    enterAdministration();
+    d.drive().clearCodes();
+    {
+        ModalAnswerer noKey({ModalAnswer::accept()});
+        click("admin_devices_btn");
+        ASSERT_TRUE(noKey.finish()) << noKey.report().toStdString();
+        EXPECT_TRUE(noKey.records().at(0).text.contains(inLanguage("No actual keys on the device", "На устройстве нет актуальных ключей")));
+        EXPECT_EQ(count(0x31), 0); // no partition connected
+    }
+    // A fresh key, but the partition's volume is not mounted here.
+    d.drive().storeMasterKeys({{dlgtest::Bytes(32, 0x5A), static_cast<uint32_t>(std::time(nullptr))}});
+    adminMaySwitchLuns(d);
+    // The drive table knows the drive's open volume, but no mounted secured
+    // partition.
+    QTemporaryDir open;
+    MountPoint::DeviceDetails volume;
+    volume.serial = "STX10001";
+    volume.mount_point = open.path().toStdString();
+    volume.syspath = "/sys/fake/open";
+    DeviceFile::WriterThread::instance()->onProcessingDeivceEvent(DeviceFile::MonitorThread::ADDED, volume);
+    {
+        ModalAnswerer notMounted({ModalAnswer::accept()});
+        click("admin_devices_btn");
+        ASSERT_TRUE(notMounted.finish()) << notMounted.report().toStdString();
+        EXPECT_EQ(notMounted.records().back().messageType, MessageFBox::Warning);
+        EXPECT_TRUE(notMounted.records().back().text.contains("You must to mount the secured partitoin"))
+            << notMounted.report().toStdString();
+    }
+    // The partition was connected for the dialog's files.
+    EXPECT_NE(d.chip().lunState(1), 1u);
+    DeviceFile::WriterThread::instance()->onProcessingDeivceEvent(DeviceFile::MonitorThread::REMOVED, volume);
+}
+
+TEST_F(MainWindowActionsTest, MoreDetailsAndIntegrityViewOpen)
+{
+    attach();
+    enterAdministration();
+    for (const char* button : {"more_info_btn", "integ_conl_btn_1"}) {
+        bool opened = false;
+        dlgtest::whenModal<QDialog>([&opened](QDialog* dialog) {
+            opened = true;
+            dialog->reject();
+        });
+        if (std::string(button) == "integ_conl_btn_1")
+            click("back_btn_2");
+        click(button);
+        EXPECT_TRUE(opened) << button;
+    }
+}
+
+// The confirmations' texts follow the system language: Russian has its own,
+// Japanese and Chinese get English except for the open-partition mode.
+TEST(MainWindowConfirmationsByLanguage, TextsOfTheSystemLanguage)
+{
+    const QLocale::Language language = QLocale::system().language();
+    const bool ru = language == QLocale::Russian;
+    const bool ja = language == QLocale::Japanese;
+    const bool zh = language == QLocale::Chinese;
+
+    PrimaryDrive drive;
+    ASSERT_TRUE(QTest::qWaitFor([] { return app_global_state::instance()->getStatus() == DeviceChosen; }));
+    MainWindow window;
+    window.show();
+    dlgtest::Bytes pw = bytesOf(PrimaryDrive::kAdminPassword);
+    ASSERT_TRUE(drive.device()->signIn(0, pw));
+    window.findChild<QStackedWidget*>(QStringLiteral("stackedWidget"))->setCurrentIndex(2);
+
+    ModalAnswerer answers({ModalAnswer::reject(), ModalAnswer::reject(), ModalAnswer::reject()});
+    QMetaObject::invokeMethod(&window, "on_clear_sd_card_btn_1_clicked");
+    QMetaObject::invokeMethod(&window, "on_unlock_sec_part_btn_clicked");
+    QMetaObject::invokeMethod(&window, "on_open_part_status_switchBox_2_clicked", Q_ARG(SwitchBoxState, SwitchBoxOn));
+    ASSERT_TRUE(answers.finish()) << answers.report().toStdString();
+    const auto& r = answers.records();
+    EXPECT_EQ(r.at(0).title, ru ? "Подтверждение" : "Confirmation");
+    EXPECT_TRUE(r.at(0).text.contains(ru ? "генерации нового ключа" : "new encryption key"));
+    EXPECT_TRUE(r.at(0).buttons.contains(ru ? "Отмена" : "Cancel"));
+    EXPECT_TRUE(r.at(1).text.contains(ru ? "Разблокировать носитель?" : "Unlock the device?"));
+    EXPECT_TRUE(r.at(1).buttons.contains(ru ? "Разблокировать" : "Unlock"));
+    const char* modeTitle = ru ? "Предупреждение" : ja || zh ? "警告" : "Warning";
+    EXPECT_EQ(r.at(2).title, QString::fromUtf8(modeTitle));
+    const char* cancel = ru ? "Отменить" : ja ? "キャンセル" : zh ? "取消" : "Cancel";
+    EXPECT_TRUE(r.at(2).buttons.contains(QString::fromUtf8(cancel))) << answers.report().toStdString();
+    app_global_state::instance()->clear_current_device_information();
+    app_global_state::instance()->clear_current_user_information();
+}
+
+} // namespace

@@ -41,64 +41,104 @@ inline void keepStores(const void *p) noexcept
 // the stream in memory cannot give back bytes already used; handed-out bytes
 // are zeroed in the pool. The key is drawn again from the kernel every
 // kReseedRefills refills and in a child after fork.
-constexpr std::size_t kLanes = 4;                 // blocks computed together
-constexpr std::size_t kPoolSize = 64 * kLanes;    // one refill
-constexpr std::size_t kKeySize = 32;              // taken from each refill
-constexpr unsigned kReseedRefills = 4096;         // about 900 KiB per kernel key
+constexpr std::size_t kKeySize = 32;      // taken from each refill
+constexpr unsigned kReseedRefills = 1024; // at most 1 MiB per kernel key
 
-// Four 32-bit lanes: one word of four blocks at once (SSE2 on x86-64, plain
-// code elsewhere).
-typedef uint32_t Lanes __attribute__((vector_size(16)));
-static_assert(sizeof(Lanes) == 4 * kLanes, "one lane per block");
+// One 32-bit word of 4 or 16 blocks at once.
+typedef uint32_t Lanes4 __attribute__((vector_size(16)));
+typedef uint32_t Lanes16 __attribute__((vector_size(64)));
+constexpr std::size_t kPoolMax = 64 * sizeof(Lanes16) / 4;
 
-inline Lanes rotl(Lanes v, int c) { return (v << c) | (v >> (32 - c)); }
+#define SX_ROTL(v, c) (((v) << (c)) | ((v) >> (32 - (c))))
+#define SX_QUARTER(a, b, c, d)                                                                                         \
+    do {                                                                                                               \
+        x[a] += x[b];                                                                                                  \
+        x[d] = SX_ROTL(x[d] ^ x[a], 16);                                                                               \
+        x[c] += x[d];                                                                                                  \
+        x[b] = SX_ROTL(x[b] ^ x[c], 12);                                                                               \
+        x[a] += x[b];                                                                                                  \
+        x[d] = SX_ROTL(x[d] ^ x[a], 8);                                                                                \
+        x[c] += x[d];                                                                                                  \
+        x[b] = SX_ROTL(x[b] ^ x[c], 7);                                                                                \
+    } while (0)
 
-inline void quarterRound(Lanes &a, Lanes &b, Lanes &c, Lanes &d)
-{
-    a += b;
-    d = rotl(d ^ a, 16);
-    c += d;
-    b = rotl(b ^ c, 12);
-    a += b;
-    d = rotl(d ^ a, 8);
-    c += d;
-    b = rotl(b ^ c, 7);
-}
-
-// ChaCha20 (20 rounds): kLanes consecutive blocks from the given counter,
-// interleaved by 32-bit word.
-void chachaBlocks(const uint32_t key[8], uint32_t counter, const uint32_t nonce[3], uint8_t *out)
+// ChaCha20 (20 rounds): as many consecutive blocks as V has lanes, from the
+// given counter, interleaved by 32-bit word (the pool holds the keystream
+// bytes in another order, which matters not for a wipe). Vectors stay inside
+// this body, so no vector crosses a call.
+template <typename V>
+__attribute__((always_inline)) inline void chachaBody(const uint32_t key[8], uint32_t counter,
+                                                      const uint32_t nonce[3], uint8_t *out)
 {
     static const uint32_t sigma[4] = {0x61707865, 0x3320646e, 0x79622d32, 0x6b206574};
-    Lanes in[16];
+    V in[16];
     for (int i = 0; i < 4; ++i)
-        in[i] = Lanes{} + sigma[i];
+        in[i] = V{} + sigma[i];
     for (int i = 0; i < 8; ++i)
-        in[4 + i] = Lanes{} + key[i];
-    in[12] = Lanes{counter, counter + 1, counter + 2, counter + 3};
+        in[4 + i] = V{} + key[i];
+    V block = V{};
+    for (std::size_t l = 0; l < sizeof(V) / 4; ++l)
+        block[l] = counter + static_cast<uint32_t>(l);
+    in[12] = block;
     for (int i = 0; i < 3; ++i)
-        in[13 + i] = Lanes{} + nonce[i];
-    Lanes x[16];
+        in[13 + i] = V{} + nonce[i];
+    V x[16];
     for (int i = 0; i < 16; ++i)
         x[i] = in[i];
     for (int round = 0; round < 10; ++round) {
-        quarterRound(x[0], x[4], x[8], x[12]);
-        quarterRound(x[1], x[5], x[9], x[13]);
-        quarterRound(x[2], x[6], x[10], x[14]);
-        quarterRound(x[3], x[7], x[11], x[15]);
-        quarterRound(x[0], x[5], x[10], x[15]);
-        quarterRound(x[1], x[6], x[11], x[12]);
-        quarterRound(x[2], x[7], x[8], x[13]);
-        quarterRound(x[3], x[4], x[9], x[14]);
+        SX_QUARTER(0, 4, 8, 12);
+        SX_QUARTER(1, 5, 9, 13);
+        SX_QUARTER(2, 6, 10, 14);
+        SX_QUARTER(3, 7, 11, 15);
+        SX_QUARTER(0, 5, 10, 15);
+        SX_QUARTER(1, 6, 11, 12);
+        SX_QUARTER(2, 7, 8, 13);
+        SX_QUARTER(3, 4, 9, 14);
     }
-    // Word by word across the blocks: the pool holds the same keystream
-    // bytes in another order, which matters not for a wipe.
     for (int i = 0; i < 16; ++i) {
-        const Lanes v = x[i] + in[i];
-        std::memcpy(out + sizeof v * i, &v, sizeof v);
+        x[i] += in[i];
+        std::memcpy(out + sizeof(V) * i, &x[i], sizeof(V));
     }
     explicit_bzero(in, sizeof in);
     explicit_bzero(x, sizeof x);
+}
+
+#undef SX_QUARTER
+#undef SX_ROTL
+
+// Sixteen blocks with AVX-512, whose rotate is one instruction.
+__attribute__((target("avx512f"))) void chachaBlocks16(const uint32_t key[8], uint32_t counter,
+                                                       const uint32_t nonce[3], uint8_t *out)
+{
+    chachaBody<Lanes16>(key, counter, nonce, out);
+}
+
+// Four blocks anywhere (SSE2 on x86-64).
+void chachaBlocks4(const uint32_t key[8], uint32_t counter, const uint32_t nonce[3], uint8_t *out)
+{
+    chachaBody<Lanes4>(key, counter, nonce, out);
+}
+
+// Decided once, on first use (which may come before main).
+bool wide() noexcept
+{
+    static const bool avx512 = (__builtin_cpu_init(), __builtin_cpu_supports("avx512f") != 0);
+    return avx512;
+}
+
+// Bytes one refill makes.
+inline std::size_t poolSize() noexcept
+{
+    return wide() ? 64 * 16 : 64 * 4;
+}
+
+// One refill's blocks into out (poolSize() bytes).
+void chachaBlocks(const uint32_t key[8], uint32_t counter, const uint32_t nonce[3], uint8_t *out)
+{
+    if (wide())
+        chachaBlocks16(key, counter, nonce, out);
+    else
+        chachaBlocks4(key, counter, nonce, out);
 }
 
 // Bumped in every child after fork: a child must not hand out the bytes its
@@ -114,7 +154,7 @@ void onForkChild()
 // order; StreamCloser clears it when the thread ends.
 struct Stream {
     uint32_t key[8];
-    uint8_t pool[kPoolSize];
+    uint8_t pool[kPoolMax];
     std::size_t pos;    // first byte not yet handed out
     unsigned refills;   // since the key came from the kernel
     unsigned generation; // fork generation of the key; 0: no key
@@ -142,7 +182,7 @@ bool reseed(Stream &s, unsigned generation)
     if (kernelRandom(reinterpret_cast<uint8_t *>(s.key), sizeof s.key, nullptr) != ZKR_SUCCESS)
         return false;
     explicit_bzero(s.pool, sizeof s.pool);
-    s.pos = kPoolSize;
+    s.pos = poolSize();
     s.refills = 0;
     s.generation = generation;
     return true;
@@ -175,10 +215,11 @@ bool streamRandom(uint8_t *p, std::size_t n) noexcept
     const unsigned generation = g_forkGeneration.load(std::memory_order_relaxed);
     if (s.generation != generation && !reseed(s, generation))
         return false;
+    const std::size_t size = poolSize();
     while (n > 0) {
-        if (s.pos == kPoolSize)
+        if (s.pos == size)
             refill(s);
-        std::size_t take = kPoolSize - s.pos;
+        std::size_t take = size - s.pos;
         if (take > n)
             take = n;
         std::memcpy(p, s.pool + s.pos, take);

@@ -5,10 +5,18 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
 #include <sstream>
 #include <string>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <syslog.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -213,6 +221,92 @@ TEST_F(LoggerTest, LinesOfThreadsDoNotMix)
     }
     EXPECT_EQ(count, 800);
     current_log_level = 6;
+}
+
+namespace {
+
+// The next datagram on fd within the time, or an empty text.
+std::string receive(int fd, int timeoutMs)
+{
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, timeoutMs) != 1)
+        return std::string();
+    char buf[8192];
+    const ssize_t n = recv(fd, buf, sizeof buf, 0);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+bool endsWith(const std::string& s, const std::string& tail)
+{
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Runs in a child with a /dev of its own; its exit code says what failed.
+int syslogScenario()
+{
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", "/dev", "tmpfs", 0, nullptr) != 0)
+        return 77;
+    closelog(); // a connection inherited from the parent leads elsewhere
+    daemon_flag = 1;
+    current_log_level = 6;
+    WriteLog(0, 3, 1, "f", "no system log yet"); // no socket: dropped quietly
+
+    const int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    strcpy(addr.sun_path, "/dev/log");
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+        return 2;
+
+    // The socket is looked for once a second: lines reach it soon after it appears.
+    std::string got;
+    for (int i = 0; i < 40 && got.empty(); ++i) {
+        WriteLog(0, 3, 1, "f", "Can't create %s object", "applet");
+        got = receive(fd, 100);
+    }
+    if (got.compare(0, 4, "<11>") != 0 || !endsWith(got, ": Can't create applet object"))
+        return 3; // user facility, priority 3, the message alone
+
+    WriteLog(0, 7, 1, "f", "debug line");
+    WriteLog(0, 6, 1, "f", "info line");
+    if (!endsWith(receive(fd, 1000), ": info line"))
+        return 4; // level 7 stays out, level 6 goes in
+
+    std::thread([] { WriteLog(0, 4, 1, "f", "from a thread"); }).join();
+    if (!endsWith(receive(fd, 1000), ": from a thread"))
+        return 5;
+
+    const pid_t child = fork();
+    if (child == 0) {
+        WriteLog(0, 3, 1, "f", "from a child");
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!endsWith(receive(fd, 1000), ": from a child"))
+        return 6;
+    WriteLog(0, 3, 1, "f", "parent after fork");
+    if (!endsWith(receive(fd, 1000), ": parent after fork"))
+        return 7;
+    return 0;
+}
+
+} // namespace
+
+// The real system-log path, against a socket of our own in place of the daemon's.
+TEST(LoggerSyslogTest, LinesReachTheSystemLogSocketFromThreadsAndChildren)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(syslogScenario());
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "needs a mount namespace of its own";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(DeviceUtilsTest, UnixTimeBytes)

@@ -40,10 +40,27 @@ bool PcscTransport::exchange(const std::vector<uint8_t>& command, std::vector<ui
         reconnectAfterReset(e);
         throw;
     }
-    if (received < 2)
+    if (received < 2) {
+        // A card pulled during the exchange can leave an empty answer behind
+        // a successful transmit; report it as the removal it is.
+        throwIfCardGone();
         throw std::runtime_error("PC/SC answer without a status word");
+    }
     answer.assign(m_answer, m_answer + received);
     return true;
+}
+
+void PcscTransport::throwIfCardGone()
+{
+    DWORD readerLength = 0;
+    DWORD state = 0;
+    DWORD protocol = 0;
+    DWORD atrLength = 0;
+    const LONG rv = SCardStatus(m_card->handle(), nullptr, &readerLength, &state, &protocol, nullptr, &atrLength);
+    if (rv == SCARD_W_REMOVED_CARD || rv == SCARD_E_NO_SMARTCARD || (rv == SCARD_S_SUCCESS && (state & SCARD_ABSENT)))
+        throw CardException(SCARD_W_REMOVED_CARD);
+    if (rv != SCARD_S_SUCCESS)
+        throw CardException(rv);
 }
 
 void PcscTransport::beginTransaction()

@@ -28,6 +28,8 @@ public:
 private:
     // On SCARD_W_RESET_CARD: reconnects, so that the next command can work.
     void reconnectAfterReset(const class CardException& e);
+    // Throws CardException when the card has left the reader.
+    void throwIfCardGone();
 
     std::unique_ptr<Card> m_card;
     unsigned char m_command[kCommandBufferSize];

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QStyleOptionViewItem>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -67,6 +68,18 @@ bool hasCode(apptest::EmulatedDrive& drive, int code)
 }
 
 size_t journalRecords(apptest::EmulatedDrive& drive) { return drive.chip().state().journal.size(); }
+
+// What the password dialog does: the user's new password, set with the
+// master's keys.
+int setSlaveUserPassword(const std::shared_ptr<Device>& m, const std::shared_ptr<Device>& s)
+{
+    if (!loginAsAdminOnSlave(m, s))
+        return QDialog::Rejected;
+    Bytes fresh = {'N', 'e', 'w', 'P', 'a', 's', 's', '2', '0', '2', '6'};
+    const bool changed = s->changePassword(getLastAccountIDFor(s), fresh);
+    s->signOut();
+    return changed ? QDialog::Accepted : QDialog::Rejected;
+}
 
 } // namespace
 
@@ -419,16 +432,7 @@ TEST(ManageDevicesDialog, UnlockAsksSetsThePasswordThenUnblocksAndRefreshesTheRo
     EXPECT_EQ(dialog.passwordCalls, 1);
     EXPECT_TRUE(slave.codes().empty());
 
-    // As the password dialog does: the user's new password, set with the
-    // master's keys.
-    dialog.passwordChanger = [](const std::shared_ptr<Device>& m, const std::shared_ptr<Device>& s) {
-        if (!loginAsAdminOnSlave(m, s))
-            return int(QDialog::Rejected);
-        Bytes fresh = {'N', 'e', 'w', 'P', 'a', 's', 's', '2', '0', '2', '6'};
-        const bool changed = s->changePassword(getLastAccountIDFor(s), fresh);
-        s->signOut();
-        return int(changed ? QDialog::Accepted : QDialog::Rejected);
-    };
+    dialog.passwordChanger = setSlaveUserPassword;
     {
         ModalAnswerer run({ModalAnswer::accept(), ModalAnswer::accept()});
         dlgtest::clickOn(&dialog, "exec_btn");
@@ -705,6 +709,39 @@ TEST(ManageDevicesDialog, UnlockThroughThePasswordDialogOfTheSlave)
     Bytes fresh = {'S', 'l', 'a', 'v', 'e', '2', '0', '2', '6'};
     EXPECT_TRUE(slave.device->signIn(1, fresh));
     slave.device->signOut();
+    ModalAnswerer close({ModalAnswer::reject()});
+    dialog.done(QDialog::Rejected);
+}
+
+TEST(ManageDevicesDialogByLanguage, UnlockConfirmationHasTwoLanguagesItsSuccessFour)
+{
+    AdminBench bench;
+    bench.addSlave("STX10002", SlaveKind::Blocked);
+    TestDialog dialog;
+    dialog.passwordChanger = setSlaveUserPassword;
+    dialog.show();
+    waitRows(dialog, 1);
+    ModalAnswerer run({ModalAnswer::accept(), ModalAnswer::accept()});
+    dlgtest::clickOn(&dialog, "exec_btn");
+    ASSERT_TRUE(run.finish()) << run.report().toStdString();
+    QString confirmTitle = QStringLiteral("Confirmation");
+    QString successHeader = QStringLiteral("Device successfully unlocked.");
+    switch (QLocale::system().language()) {
+    case QLocale::Russian:
+        confirmTitle = QStringLiteral("Подтверждение");
+        successHeader = QStringLiteral("Носитель успешно разблокирован.");
+        break;
+    case QLocale::Japanese:
+        successHeader = QStringLiteral("メディアのロックが解除されました。");
+        break;
+    case QLocale::Chinese:
+        successHeader = QStringLiteral("介质已成功解锁。");
+        break;
+    default:
+        break;
+    }
+    EXPECT_EQ(run.records().at(0).title, confirmTitle);
+    EXPECT_TRUE(run.records().at(1).text.contains(successHeader)) << run.report().toStdString();
     ModalAnswerer close({ModalAnswer::reject()});
     dialog.done(QDialog::Rejected);
 }

@@ -599,11 +599,11 @@
     </message>
     <message>
         <source>Password changed successfuly</source>
-        <translation type="vanished">Password changed successfully</translation>
+        <translation>Password changed successfully</translation>
     </message>
     <message>
         <source>Firstly the admin password must be changed!</source>
-        <translation type="vanished">Firstly the admin password must be changed</translation>
+        <translation>Firstly the admin password must be changed</translation>
     </message>
     <message>
         <source>Stolvex. Managment application</source>
@@ -1097,16 +1097,147 @@ QPushButton:disabled {
         <source>The log is filled for %1%.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Device administration is not available</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enter administration mode</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unfound registred users</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Password was changed successful</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>User password was changed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Initialization of PRNG failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The device returned a key of the wrong length</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Initialization of PRNG was successful</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Journal was export successful</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Journal was erased</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ManageDevicesDialog</name>
     <message>
         <source>Applay</source>
-        <translation type="vanished">Apply</translation>
+        <translation>Apply</translation>
     </message>
     <message>
         <source>The template has been written successfully</source>
-        <translation type="vanished">The template has been saved successfully</translation>
+        <translation>The template has been saved successfully</translation>
+    </message>
+    <message>
+        <source>Device administration</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose the option:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Serial Number №</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Status of device</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The serial number of the device can&apos;t be used in a file name; the event log was not exported</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1; the event log was not exported</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The event log could not be written to the secured partition; the journal of the device was not cleared</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You didn&apos;t authanticate as administrator</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed to get new init sequense for DSCh</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The PDSCh status has not been updated</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The PDSCh status has been updated</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connect the device to run the command on</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The device %1 is no longer connected</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The administrator&apos;s device is no longer connected</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Firstly you must to reset initializing device to factory settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MasterPartition</name>
+    <message>
+        <source>The administrator&apos;s device is not connected</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The secured partition of the administrator&apos;s device is not connected</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The secured partition of the administrator&apos;s device cannot be told apart from its other volumes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The secured partition of the administrator&apos;s device is not mounted</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The secured partition of the administrator&apos;s device is not writable</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -1182,6 +1313,30 @@ QPushButton:disabled {
     </message>
     <message>
         <source>Close application</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The device is not connected</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error interacting with the device</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>UAS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Event</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -1505,6 +1505,156 @@ QPushButton:disabled {
         <source>KB</source>
         <translation>KB</translation>
     </message>
+    <message>
+        <source>Device administration is not available</source>
+        <translation>デバイスの管理は利用できません</translation>
+    </message>
+    <message>
+        <source>Enter administration mode</source>
+        <translation>管理モードに入る</translation>
+    </message>
+    <message>
+        <source>Unfound registred users</source>
+        <translation>登録済みのユーザーが見つかりません</translation>
+    </message>
+    <message>
+        <source>Password was changed successful</source>
+        <translation>パスワードが正常に変更されました</translation>
+    </message>
+    <message>
+        <source>%1</source>
+        <translation>%1</translation>
+    </message>
+    <message>
+        <source>Password changed successfuly</source>
+        <translation>パスワードが正常に変更されました</translation>
+    </message>
+    <message>
+        <source>User password was changed</source>
+        <translation>ユーザーパスワードが変更されました</translation>
+    </message>
+    <message>
+        <source>Firstly the admin password must be changed!</source>
+        <translation>先に管理者パスワードを変更する必要があります!</translation>
+    </message>
+    <message>
+        <source>Initialization of PRNG failed</source>
+        <translation>乱数生成器の初期化に失敗しました</translation>
+    </message>
+    <message>
+        <source>The device returned a key of the wrong length</source>
+        <translation>デバイスから返されたキーの長さが正しくありません</translation>
+    </message>
+    <message>
+        <source>Initialization of PRNG was successful</source>
+        <translation>乱数生成器の初期化が完了しました</translation>
+    </message>
+    <message>
+        <source>Journal was export successful</source>
+        <translation>イベントログが正常にエクスポートされました</translation>
+    </message>
+    <message>
+        <source>Journal was erased</source>
+        <translation>イベントログが消去されました</translation>
+    </message>
+</context>
+<context>
+    <name>ManageDevicesDialog</name>
+    <message>
+        <source>Device administration</source>
+        <translation>デバイスの管理</translation>
+    </message>
+    <message>
+        <source>Choose the option:</source>
+        <translation>操作を選択してください:</translation>
+    </message>
+    <message>
+        <source>Serial Number №</source>
+        <translation>シリアル番号</translation>
+    </message>
+    <message>
+        <source>Status of device</source>
+        <translation>デバイスの状態</translation>
+    </message>
+    <message>
+        <source>Applay</source>
+        <translation>適用</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>The serial number of the device can&apos;t be used in a file name; the event log was not exported</source>
+        <translation>デバイスのシリアル番号をファイル名に使用できないため、イベントログはエクスポートされませんでした</translation>
+    </message>
+    <message>
+        <source>%1; the event log was not exported</source>
+        <translation>%1。イベントログはエクスポートされませんでした</translation>
+    </message>
+    <message>
+        <source>The event log could not be written to the secured partition; the journal of the device was not cleared</source>
+        <translation>イベントログを保護パーティションに書き込めなかったため、デバイスのログは消去されませんでした</translation>
+    </message>
+    <message>
+        <source>You didn&apos;t authanticate as administrator</source>
+        <translation>管理者として認証されていません</translation>
+    </message>
+    <message>
+        <source>Failed to get new init sequense for DSCh</source>
+        <translation>乱数生成器の新しい初期化シーケンスを取得できませんでした</translation>
+    </message>
+    <message>
+        <source>The PDSCh status has not been updated</source>
+        <translation>乱数生成器の状態は更新されませんでした</translation>
+    </message>
+    <message>
+        <source>The PDSCh status has been updated</source>
+        <translation>乱数生成器の状態が更新されました</translation>
+    </message>
+    <message>
+        <source>The template has been written successfully</source>
+        <translation>テンプレートが正常に保存されました</translation>
+    </message>
+    <message>
+        <source>Connect the device to run the command on</source>
+        <translation>コマンドを実行するデバイスを接続してください</translation>
+    </message>
+    <message>
+        <source>The device %1 is no longer connected</source>
+        <translation>デバイス %1 は接続されていません</translation>
+    </message>
+    <message>
+        <source>The administrator&apos;s device is no longer connected</source>
+        <translation>管理者のデバイスが接続されていません</translation>
+    </message>
+    <message>
+        <source>Firstly you must to reset initializing device to factory settings</source>
+        <translation>初期化するデバイスを先に工場出荷時の設定にリセットする必要があります</translation>
+    </message>
+</context>
+<context>
+    <name>MasterPartition</name>
+    <message>
+        <source>The administrator&apos;s device is not connected</source>
+        <translation>管理者のデバイスが接続されていません</translation>
+    </message>
+    <message>
+        <source>The secured partition of the administrator&apos;s device is not connected</source>
+        <translation>管理者のデバイスの保護パーティションが接続されていません</translation>
+    </message>
+    <message>
+        <source>The secured partition of the administrator&apos;s device cannot be told apart from its other volumes</source>
+        <translation>管理者のデバイスの保護パーティションを他のボリュームと区別できません</translation>
+    </message>
+    <message>
+        <source>The secured partition of the administrator&apos;s device is not mounted</source>
+        <translation>管理者のデバイスの保護パーティションがマウントされていません</translation>
+    </message>
+    <message>
+        <source>The secured partition of the administrator&apos;s device is not writable</source>
+        <translation>管理者のデバイスの保護パーティションに書き込めません</translation>
+    </message>
 </context>
 <context>
     <name>MessageBox</name>
@@ -1674,6 +1824,30 @@ Allow administrator to change password – </source>
 Disconnecting a secured partition via – </source>
         <translation>
 保護パーティションの自動切断までの時間 – </translation>
+    </message>
+    <message>
+        <source>The device is not connected</source>
+        <translation>デバイスが接続されていません</translation>
+    </message>
+    <message>
+        <source>Error interacting with the device</source>
+        <translation>デバイスとの通信中にエラーが発生しました</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>時刻</translation>
+    </message>
+    <message>
+        <source>UAS</source>
+        <translation>不正アクセス</translation>
+    </message>
+    <message>
+        <source>Event</source>
+        <translation>イベント</translation>
     </message>
 </context>
 <context>

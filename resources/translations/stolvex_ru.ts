@@ -1505,6 +1505,156 @@ QPushButton:disabled {
         <source>KB</source>
         <translation>Кб</translation>
     </message>
+    <message>
+        <source>Device administration is not available</source>
+        <translation>Администрирование носителей недоступно</translation>
+    </message>
+    <message>
+        <source>Enter administration mode</source>
+        <translation>Вход в режим администрирования</translation>
+    </message>
+    <message>
+        <source>Unfound registred users</source>
+        <translation>Зарегистрированные пользователи не найдены</translation>
+    </message>
+    <message>
+        <source>Password was changed successful</source>
+        <translation>Пароль успешно изменён</translation>
+    </message>
+    <message>
+        <source>%1</source>
+        <translation>%1</translation>
+    </message>
+    <message>
+        <source>Password changed successfuly</source>
+        <translation>Пароль успешно изменён</translation>
+    </message>
+    <message>
+        <source>User password was changed</source>
+        <translation>Пароль пользователя изменён</translation>
+    </message>
+    <message>
+        <source>Firstly the admin password must be changed!</source>
+        <translation>Сначала необходимо сменить пароль администратора!</translation>
+    </message>
+    <message>
+        <source>Initialization of PRNG failed</source>
+        <translation>Не удалось инициализировать ПДСЧ</translation>
+    </message>
+    <message>
+        <source>The device returned a key of the wrong length</source>
+        <translation>Носитель вернул ключ неверной длины</translation>
+    </message>
+    <message>
+        <source>Initialization of PRNG was successful</source>
+        <translation>ПДСЧ успешно инициализирован</translation>
+    </message>
+    <message>
+        <source>Journal was export successful</source>
+        <translation>Журнал событий успешно экспортирован</translation>
+    </message>
+    <message>
+        <source>Journal was erased</source>
+        <translation>Журнал событий очищен</translation>
+    </message>
+</context>
+<context>
+    <name>ManageDevicesDialog</name>
+    <message>
+        <source>Device administration</source>
+        <translation>Администрирование носителей</translation>
+    </message>
+    <message>
+        <source>Choose the option:</source>
+        <translation>Выберите действие:</translation>
+    </message>
+    <message>
+        <source>Serial Number №</source>
+        <translation>Серийный номер №</translation>
+    </message>
+    <message>
+        <source>Status of device</source>
+        <translation>Состояние носителя</translation>
+    </message>
+    <message>
+        <source>Applay</source>
+        <translation>Применить</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>The serial number of the device can&apos;t be used in a file name; the event log was not exported</source>
+        <translation>Серийный номер носителя нельзя использовать в имени файла; журнал событий не экспортирован</translation>
+    </message>
+    <message>
+        <source>%1; the event log was not exported</source>
+        <translation>%1; журнал событий не экспортирован</translation>
+    </message>
+    <message>
+        <source>The event log could not be written to the secured partition; the journal of the device was not cleared</source>
+        <translation>Не удалось записать журнал событий в защищённый раздел; журнал носителя не очищен</translation>
+    </message>
+    <message>
+        <source>You didn&apos;t authanticate as administrator</source>
+        <translation>Вы не прошли аутентификацию как администратор</translation>
+    </message>
+    <message>
+        <source>Failed to get new init sequense for DSCh</source>
+        <translation>Не удалось получить новую инициализирующую последовательность для ДСЧ</translation>
+    </message>
+    <message>
+        <source>The PDSCh status has not been updated</source>
+        <translation>Состояние ПДСЧ не обновлено</translation>
+    </message>
+    <message>
+        <source>The PDSCh status has been updated</source>
+        <translation>Состояние ПДСЧ обновлено</translation>
+    </message>
+    <message>
+        <source>The template has been written successfully</source>
+        <translation>Шаблон успешно сохранён</translation>
+    </message>
+    <message>
+        <source>Connect the device to run the command on</source>
+        <translation>Подключите носитель, для которого нужно выполнить команду</translation>
+    </message>
+    <message>
+        <source>The device %1 is no longer connected</source>
+        <translation>Носитель %1 больше не подключён</translation>
+    </message>
+    <message>
+        <source>The administrator&apos;s device is no longer connected</source>
+        <translation>Носитель администратора больше не подключён</translation>
+    </message>
+    <message>
+        <source>Firstly you must to reset initializing device to factory settings</source>
+        <translation>Сначала необходимо сбросить инициализируемый носитель к заводским настройкам</translation>
+    </message>
+</context>
+<context>
+    <name>MasterPartition</name>
+    <message>
+        <source>The administrator&apos;s device is not connected</source>
+        <translation>Носитель администратора не подключён</translation>
+    </message>
+    <message>
+        <source>The secured partition of the administrator&apos;s device is not connected</source>
+        <translation>Защищённый раздел носителя администратора не подключён</translation>
+    </message>
+    <message>
+        <source>The secured partition of the administrator&apos;s device cannot be told apart from its other volumes</source>
+        <translation>Защищённый раздел носителя администратора невозможно отличить от других его томов</translation>
+    </message>
+    <message>
+        <source>The secured partition of the administrator&apos;s device is not mounted</source>
+        <translation>Защищённый раздел носителя администратора не смонтирован</translation>
+    </message>
+    <message>
+        <source>The secured partition of the administrator&apos;s device is not writable</source>
+        <translation>Защищённый раздел носителя администратора недоступен для записи</translation>
+    </message>
 </context>
 <context>
     <name>MessageBox</name>
@@ -1674,6 +1824,30 @@ Allow administrator to change password – </source>
 Disconnecting a secured partition via – </source>
         <translation>
 Автоматическое отключение защищённого раздела через – </translation>
+    </message>
+    <message>
+        <source>The device is not connected</source>
+        <translation>Носитель не подключён</translation>
+    </message>
+    <message>
+        <source>Error interacting with the device</source>
+        <translation>Ошибка взаимодействия с устройством</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>№</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Время</translation>
+    </message>
+    <message>
+        <source>UAS</source>
+        <translation>НСД</translation>
+    </message>
+    <message>
+        <source>Event</source>
+        <translation>Событие</translation>
     </message>
 </context>
 <context>

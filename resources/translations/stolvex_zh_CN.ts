@@ -1505,6 +1505,156 @@ QPushButton:disabled {
         <source>KB</source>
         <translation>KB</translation>
     </message>
+    <message>
+        <source>Device administration is not available</source>
+        <translation>设备管理不可用</translation>
+    </message>
+    <message>
+        <source>Enter administration mode</source>
+        <translation>进入管理模式</translation>
+    </message>
+    <message>
+        <source>Unfound registred users</source>
+        <translation>未找到已注册的用户</translation>
+    </message>
+    <message>
+        <source>Password was changed successful</source>
+        <translation>密码已成功更改</translation>
+    </message>
+    <message>
+        <source>%1</source>
+        <translation>%1</translation>
+    </message>
+    <message>
+        <source>Password changed successfuly</source>
+        <translation>密码已成功更改</translation>
+    </message>
+    <message>
+        <source>User password was changed</source>
+        <translation>用户密码已更改</translation>
+    </message>
+    <message>
+        <source>Firstly the admin password must be changed!</source>
+        <translation>必须先更改管理员密码！</translation>
+    </message>
+    <message>
+        <source>Initialization of PRNG failed</source>
+        <translation>随机数发生器初始化失败</translation>
+    </message>
+    <message>
+        <source>The device returned a key of the wrong length</source>
+        <translation>设备返回的密钥长度错误</translation>
+    </message>
+    <message>
+        <source>Initialization of PRNG was successful</source>
+        <translation>随机数发生器初始化成功</translation>
+    </message>
+    <message>
+        <source>Journal was export successful</source>
+        <translation>事件日志已成功导出</translation>
+    </message>
+    <message>
+        <source>Journal was erased</source>
+        <translation>事件日志已清除</translation>
+    </message>
+</context>
+<context>
+    <name>ManageDevicesDialog</name>
+    <message>
+        <source>Device administration</source>
+        <translation>设备管理</translation>
+    </message>
+    <message>
+        <source>Choose the option:</source>
+        <translation>请选择操作：</translation>
+    </message>
+    <message>
+        <source>Serial Number №</source>
+        <translation>序列号</translation>
+    </message>
+    <message>
+        <source>Status of device</source>
+        <translation>设备状态</translation>
+    </message>
+    <message>
+        <source>Applay</source>
+        <translation>应用</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>The serial number of the device can&apos;t be used in a file name; the event log was not exported</source>
+        <translation>设备序列号不能用作文件名，事件日志未导出</translation>
+    </message>
+    <message>
+        <source>%1; the event log was not exported</source>
+        <translation>%1；事件日志未导出</translation>
+    </message>
+    <message>
+        <source>The event log could not be written to the secured partition; the journal of the device was not cleared</source>
+        <translation>无法将事件日志写入安全分区，设备日志未清除</translation>
+    </message>
+    <message>
+        <source>You didn&apos;t authanticate as administrator</source>
+        <translation>您尚未以管理员身份通过认证</translation>
+    </message>
+    <message>
+        <source>Failed to get new init sequense for DSCh</source>
+        <translation>无法获取随机数发生器的新初始化序列</translation>
+    </message>
+    <message>
+        <source>The PDSCh status has not been updated</source>
+        <translation>随机数发生器状态未更新</translation>
+    </message>
+    <message>
+        <source>The PDSCh status has been updated</source>
+        <translation>随机数发生器状态已更新</translation>
+    </message>
+    <message>
+        <source>The template has been written successfully</source>
+        <translation>模板已成功保存</translation>
+    </message>
+    <message>
+        <source>Connect the device to run the command on</source>
+        <translation>请连接要执行命令的设备</translation>
+    </message>
+    <message>
+        <source>The device %1 is no longer connected</source>
+        <translation>设备 %1 已不再连接</translation>
+    </message>
+    <message>
+        <source>The administrator&apos;s device is no longer connected</source>
+        <translation>管理员设备已不再连接</translation>
+    </message>
+    <message>
+        <source>Firstly you must to reset initializing device to factory settings</source>
+        <translation>必须先将要初始化的设备恢复出厂设置</translation>
+    </message>
+</context>
+<context>
+    <name>MasterPartition</name>
+    <message>
+        <source>The administrator&apos;s device is not connected</source>
+        <translation>管理员设备未连接</translation>
+    </message>
+    <message>
+        <source>The secured partition of the administrator&apos;s device is not connected</source>
+        <translation>管理员设备的安全分区未连接</translation>
+    </message>
+    <message>
+        <source>The secured partition of the administrator&apos;s device cannot be told apart from its other volumes</source>
+        <translation>无法将管理员设备的安全分区与其他卷区分开</translation>
+    </message>
+    <message>
+        <source>The secured partition of the administrator&apos;s device is not mounted</source>
+        <translation>管理员设备的安全分区未挂载</translation>
+    </message>
+    <message>
+        <source>The secured partition of the administrator&apos;s device is not writable</source>
+        <translation>管理员设备的安全分区不可写</translation>
+    </message>
 </context>
 <context>
     <name>MessageBox</name>
@@ -1674,6 +1824,30 @@ Allow administrator to change password – </source>
 Disconnecting a secured partition via – </source>
         <translation>
 安全分区自动断开时间 – </translation>
+    </message>
+    <message>
+        <source>The device is not connected</source>
+        <translation>设备未连接</translation>
+    </message>
+    <message>
+        <source>Error interacting with the device</source>
+        <translation>与设备交互时出错</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>时间</translation>
+    </message>
+    <message>
+        <source>UAS</source>
+        <translation>未授权访问</translation>
+    </message>
+    <message>
+        <source>Event</source>
+        <translation>事件</translation>
     </message>
 </context>
 <context>

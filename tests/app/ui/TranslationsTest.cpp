@@ -10,6 +10,7 @@
 
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/ResoursesWrapper.h"
@@ -162,6 +163,23 @@ TEST(Translations, EveryTextIsTranslatedInEachLanguage)
                 << "compiled: " << at;
         }
         EXPECT_GT(live, 150) << lang.ts;
+    }
+}
+
+// Texts the code assembles from variables are out of lupdate's sight; their
+// entries must stay live, or those windows fall back to English.
+TEST(Translations, TextsBuiltFromVariablesAreTranslated)
+{
+    const std::pair<const char*, const char*> samples[] = {
+        {"InitStickDialog", "Cancle"},       {"InitStickDialog", " characters"}, {"EditTemplateDialog", "Save"},
+        {"InitStickByTmpDialog", "Next"},    {"InitStickByTemplateDialog", "The user's password cannot be empty"},
+        {"MainWindow", "GB"},                {"QObject", " days"},
+    };
+    for (const Language& lang : kTranslated) {
+        QTranslator qm;
+        ASSERT_TRUE(qm.load(Resourses[lang.qm])) << lang.ts;
+        for (const auto& s : samples)
+            EXPECT_FALSE(qm.translate(s.first, s.second).isEmpty()) << lang.ts << ": " << s.first << " / " << s.second;
     }
 }
 

@@ -64,6 +64,7 @@ class MainWindowActionsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ConnectSecurePartDialog::registerWithApplicationState(); // as start-up does
         window = std::make_unique<MainWindow>();
         QObject::connect(app_global_state::instance(), &app_global_state::sig_app_status_changed, window.get(),
                          &MainWindow::proc_on_new_app_state);

@@ -13,6 +13,29 @@
     </message>
 </context>
 <context>
+    <name>BioDlg</name>
+    <message>
+        <source>Enter the simbol</source>
+        <translation>Enter the symbol</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancle</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Bio-sensor of random numbers</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Already</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>ChangeFactoryResetPassword</name>
     <message>
         <source>Changing the device reset password</source>
@@ -89,6 +112,22 @@
         <source>Cancel</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Set a new administrator password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set a new user password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No users found</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The new password and its confirmation don&apos;t match</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ConnectSecurePartDialog</name>
@@ -130,6 +169,22 @@
     </message>
     <message>
         <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This user must be change his password!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The secured partition was not connected</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This user can&apos;t change password by password policy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Password change successful</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -209,6 +264,45 @@
     </message>
 </context>
 <context>
+    <name>EditTemplateDialog</name>
+    <message>
+        <source>The template stored on the device could not be read. The pages show the default settings, and the stored template cannot be overwritten from here.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The template could not be saved on the device: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The template could not be saved on the device.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancle</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Auto disconnect secured partition after absence activity </source>
+        <translation>Auto disconnect secured partition after absence activity</translation>
+    </message>
+    <message>
+        <source>Complexity and lenght of user password</source>
+        <translation>Complexity and length of user password</translation>
+    </message>
+    <message>
+        <source>Minimum lenght of password</source>
+        <translation>Minimum length of password</translation>
+    </message>
+    <message>
+        <source>Digitals (0-9)</source>
+        <translation>Digits (0-9)</translation>
+    </message>
+    <message>
+        <source>To work with the device, you will need to install additional components in the operating system, as well as perform settings with the privileges of a privileged account.</source>
+        <translation>To work with the device, you will need to install additional components in the operating system, as well as perform settings with the privileges of a privileged account</translation>
+    </message>
+</context>
+<context>
     <name>FactoryResetDialog</name>
     <message>
         <source>Dialog</source>
@@ -268,44 +362,6 @@
     </message>
 </context>
 <context>
-    <name>BioDlg</name>
-    <message>
-        <source>Enter the simbol</source>
-        <translation>Enter the symbol</translation>
-    </message>
-    <message>
-        <source>Cancle</source>
-        <translation>Cancel</translation>
-    </message>
-</context>
-<context>
-    <name>EditTemplateDialog</name>
-    <message>
-        <source>Cancle</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>Complexity and lenght of user password</source>
-        <translation>Complexity and length of user password</translation>
-    </message>
-    <message>
-        <source>Minimum lenght of password</source>
-        <translation>Minimum length of password</translation>
-    </message>
-    <message>
-        <source>Digitals (0-9)</source>
-        <translation>Digits (0-9)</translation>
-    </message>
-    <message>
-        <source>Auto disconnect secured partition after absence activity </source>
-        <translation>Auto disconnect secured partition after absence activity</translation>
-    </message>
-    <message>
-        <source>To work with the device, you will need to install additional components in the operating system, as well as perform settings with the privileges of a privileged account.</source>
-        <translation>To work with the device, you will need to install additional components in the operating system, as well as perform settings with the privileges of a privileged account</translation>
-    </message>
-</context>
-<context>
     <name>InitStickByTemplateDialog</name>
     <message>
         <source> characters</source>
@@ -314,6 +370,54 @@
     <message>
         <source>Failed to chack default password on slave device</source>
         <translation>Failed to check default password on slave device</translation>
+    </message>
+    <message>
+        <source>Entered the passwords of user aren&apos;t equals</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The master device is not connected.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The device to initialize is not connected.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The device to initialize is the master device itself.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The serial number of the device to initialize cannot name its record file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The master device holds no valid master key. Create a new master key first.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The master keys could not be read from the master device.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The secured partition of the master device is not connected; the initialization record could not be written.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reset the device to its factory settings before initializing it from the template.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed to install admin key on slave device</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed to get new init sequense for DSCh</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The device was initialized, but its initialization record could not be written to the secured partition of the master device.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -360,6 +464,30 @@
     <message>
         <source>Undefined error where executing reboot command on device</source>
         <translation>Undefined error were executing reboot command on device</translation>
+    </message>
+    <message>
+        <source>Entered the passwords of user aren&apos;t equals</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The device to initialize was disconnected or is no longer the current device. Nothing more was sent to it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The device could not be initialized: the data written to it did not read back correctly, and the device reverted the initialization. Try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The template was saved successfully</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The template could not be saved on the device.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error where executing reboot command on device: %1</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -471,22 +599,514 @@
     </message>
     <message>
         <source>Password changed successfuly</source>
-        <translation>Password changed successfully</translation>
+        <translation type="vanished">Password changed successfully</translation>
     </message>
     <message>
         <source>Firstly the admin password must be changed!</source>
-        <translation>Firstly the admin password must be changed</translation>
+        <translation type="vanished">Firstly the admin password must be changed</translation>
+    </message>
+    <message>
+        <source>Stolvex. Managment application</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>background-color: #F7F7F7;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>QCheckBox::indicator:checked { image: url(:/common/img/check-box/check_box_24px_checked.png); }
+QCheckBox::indicator:unchecked { image: url(:/common/img/check-box/check_box_24px_unchecked.png); }
+QCheckBox::indicator:checked:hover { image: url(:/common/img/check-box/check_box_24px_checked_hover.png); }
+QCheckBox::indicator:unchecked:hover { image: url(:/common/img/check-box/check_box_24px_unchecked_hover.png); }
+QCheckBox::indicator:checked:pressed { image: url(:/common/img/check-box/check_box_24px_checked_press.png); }
+QCheckBox::indicator:unchecked:pressed { image: url(:/common/img/check-box/check_box_24px_unchecked.png); }
+QCheckBox::indicator:checked:disabled { image: url(:/common/img/check-box/check_box_24_checked_disabled.png); }
+QCheckBox::indicator:unchecked:disabled { image: url(:/common/img/check-box/check_box_24px_disabled.png); }
+QRadioButton::indicator:checked { image: url(:/common/img/radio-button/radio_btn_18px_checked.png); }
+QRadioButton::indicator:unchecked { image: url(:/common/img/radio-button/radio_btn_18px_unchecked.png); }
+QRadioButton::indicator:checked:hover { image: url(:/common/img/radio-button/radio_btn_18px_checked_hover.png); }
+QRadioButton::indicator:unchecked:hover { image: url(:/common/img/radio-button/radio_btn_18px_unchecked_hover.png); }
+QRadioButton::indicator:checked:pressed { image: url(:/common/img/radio-button/radio_btn_18px_checked_press.png); }
+QRadioButton::indicator:unchecked:pressed { image: url(:/common/img/radio-button/radio_btn_18px_unchecked.png); }
+QRadioButton::indicator:checked:disabled { image: url(:/common/img/radio-button/radio_btn_18px_checked_disabled.png); }
+QRadioButton::indicator:unchecked:disabled { image: url(:/common/img/radio-button/radio_btn_18px_disabled.png); }</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>font-size: 18px;
+font-weight: 500;
+line-height: 18.9px;
+color: #232323;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Administrate</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>QToolButton {
+  border: none;
+  background-color: transparent;
+}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>font-size: 14px;
+font-weight: 500;
+line-height: 14.7px;
+color: #232323;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Device</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>background-color: rgba(35, 35, 35, 0.06);
+border: none;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>font-size: 12px;
+font-weight: 500;
+line-height: 12.6px;
+color: rgba(35, 35, 35, 0.38);</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Serial Number</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>QLineEdit {
+  border: none;
+  font-size: 14px;
+  font-weight: 400;
+  color: #232323;
+}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dynamic TXT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Size of secured partition</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Statuses</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>font-size: 14px;
+font-weight: 400;
+line-height: 16.09px;
+color: #232323;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Initialized</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>State of secured partition</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disconnected</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Integrity control</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Notifications</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Example</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>QPushButton {
+  border: none;
+  background-color: transparent;
+  color: rgba(35, 35, 35, 0.5);
+  font-size: 14px;
+  font-weight: 500;
+}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>About Application</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>QPushButton {
+  border: 1px solid rgba(35, 35, 35, 0.15);
+  border-radius: 5px;
+  background-color: #FFFFFF;
+  color: black;
+  text-align: center;
+  font-weight: 400;
+  font-size: 14.7px;
+}
+QPushButton:hover {
+  background-color: #D7D7D7;
+  border: 1px solid rgba(215, 215, 215, 0.09);
+}
+QPushButton:pressed {
+  border: none;
+  background-color: rgba(215, 215, 215, 0.12);
+}
+QPushButton:disabled {
+  color: rgba(0, 0, 0, 0.24);
+  background-color: #DEDEDE;
+  border: none;
+}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clear secured partition</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>QPushButton {
+  background-color: #E74117;
+  border-radius: 5px;
+  color: #FFFFFF;
+  font-weight: 700;
+  font-size: 14px;
+  text-align: center;
+}
+QPushButton:hover {
+  background-color: #E03F16;
+}
+QPushButton:pressed {
+  background-color: #C93813;
+}
+QPushButton:disabled {
+  color: rgba(0, 0, 0, 0.24);
+  background-color: rgba(32, 32, 32, 0.06);
+  border: none;
+}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connect</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>font-size: 38px;
+font-weight: 700;
+color: #232323;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stolvex</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>font-size: 16px;
+font-weight: 500;
+color: #232323;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>font-size: 12px;
+font-weight: 400;
+color: rgba(35, 35, 35, 0.38);</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Version of application</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>font-size: 14px;
+font-weight: 400;
+color: black;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1.0.0.0</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Build</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>13367</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>font-size: 16px;
+font-weight: 500;
+color: black;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Technical support</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>8 800 000-00-00</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>E-mail</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>font-size: 14px;
+font-weight: 500;
+color: #E74117;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&lt;a href=&quot;mailto:support@stolvex.example&quot; style=&quot;color: #e74117; text-decoration: underline;&quot;&gt;support@stolvex.example&lt;/a&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>font-size: 14px;
+line-height: 130%;
+color: #232323;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The program is protected by copyright law. Unauthorized copying, modification or distribution of the program or any part of it is prohibited and may result in civil and criminal liability.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>font-size: 14px;
+font-weight: 500;
+color: #232323;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>© Stolvex. All rights reserved.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Device Administration</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open partition</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>font-size: 14px;
+font-weight: 400;
+color: #232323;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>More details</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>font-size: 14px;
+font-weight: 400;
+line-height: 16.09px;
+color: #232323;
+padding: 0 10px;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Change admin
+password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Initialize PDSCh</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Initialize of device</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Regulatory control
+of the PDSCH</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Journal of audit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Factory reset</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>QPushButton {
+  border: 1px solid rgba(35, 35, 35, 0.15);
+  border-radius: 5px;
+  background-color: #FFFFFF;
+  color: black;
+  text-align: center;
+  font-weight: 400;
+  font-size: 14.7px;
+  padding: 0 10px;
+}
+QPushButton:hover {
+  background-color: #D7D7D7;
+  border: 1px solid rgba(215, 215, 215, 0.09);
+}
+QPushButton:pressed {
+  border: none;
+  background-color: rgba(215, 215, 215, 0.12);
+}
+QPushButton:disabled {
+  color: rgba(0, 0, 0, 0.24);
+  background-color: #DEDEDE;
+  border: none;
+}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Administrating
+devices</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Available device initialization operations </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clear
+ secured partition</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Change user
+ password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unlocking the
+ device</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connecting
+ secured partition</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Date and time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>NSD</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Event</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>QTableView {
+  font-size: 14px;
+  font-weight: 400;
+  border: 1px solid rgba(35, 35, 35, 0.09);
+  border-radius: 5px;
+  background-color: #FFFFFF;
+}
+QScrollBar:vertical {
+  width: 3px;
+  background: #F7F7F7;
+}
+QScrollBar::handle:vertical {
+  image: url(:/img/lines/Rectangle_vertical_3_60px.png);
+}
+QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical {
+  height: 0px;
+}
+QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical {
+  background: none;
+}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>QPushButton {
+  border: 1px solid rgba(35, 35, 35, 0.15);
+  border-radius: 5px;
+  background-color: #FFFFFF;
+  color: black;
+  text-align: center;
+  font-weight: 400;
+  font-size: 14px;
+}
+QPushButton:hover {
+  background-color: #D7D7D7;
+  border: 1px solid rgba(215, 215, 215, 0.09);
+}
+QPushButton:pressed {
+  border: none;
+  background-color: rgba(215, 215, 215, 0.12);
+}
+QPushButton:disabled {
+  color: rgba(0, 0, 0, 0.24);
+  background-color: #DEDEDE;
+  border: none;
+}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Have errors</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cryptographic keys are expired for %1 day(s).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cryptographic keys are expiring in %1 day(s).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Password is expired for %1 day(s).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Password change due in %1 day(s).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The log is full.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The log is filled for %1%.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
     <name>ManageDevicesDialog</name>
     <message>
         <source>Applay</source>
-        <translation>Apply</translation>
+        <translation type="vanished">Apply</translation>
     </message>
     <message>
         <source>The template has been written successfully</source>
-        <translation>The template has been saved successfully</translation>
+        <translation type="vanished">The template has been saved successfully</translation>
     </message>
 </context>
 <context>
@@ -548,6 +1168,22 @@
         <source>The journal could not be exported to the folder %1</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>System tray doesn&apos;t support on this platform.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open application</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close application</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>SearchTextPicker</name>
@@ -564,6 +1200,79 @@
     </message>
     <message>
         <source>ОК</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>     Serial number</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>     Initialized</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>     State of secured partition</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>     Secured partition</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>     Size of secured partition</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>     Version of software</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>     Fullname</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>     Account number of the SKZI</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>     The date of the current initialization</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>     Days of till the re-initialization</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>     Access control</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>     Inactivity of the device</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>     The complexity and length
+     of user passwords</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>     The number of unsuccessful password
+     entry in one session</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>     The limit of password expiration</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>     The number of unsuccessful
+     password entry attempts</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>     The number of previous password
+     values that the new one does
+     not match</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -588,6 +1297,21 @@
     <message>
         <source>Cancle</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Incorrect password of administrator</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Incorrect password of user</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>TrayAction</name>
+    <message>
+        <source>Stolvex</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -614,7 +1338,7 @@
     </message>
     <message>
         <source>Nothing for disconention</source>
-        <translation type="unfinished"></translation>
+        <translation>There are no disconnect disks for this user</translation>
     </message>
     <message>
         <source>Error where Locking secured partition: %1</source>
@@ -622,6 +1346,10 @@
     </message>
     <message>
         <source>Undefined error where Locking secured partition</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Secured partition connected successfuly</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

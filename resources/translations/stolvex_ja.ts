@@ -5,347 +5,1505 @@
     <name>BaseDialog</name>
     <message>
         <source>The drive did not answer</source>
-        <translation type="unfinished"></translation>
+        <translation>デバイスが応答しません</translation>
     </message>
     <message>
         <source>The drive was removed</source>
-        <translation type="unfinished"></translation>
+        <translation>デバイスが取り外されました</translation>
+    </message>
+</context>
+<context>
+    <name>BioDlg</name>
+    <message>
+        <source>Enter the simbol</source>
+        <translation>文字を入力してください</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancle</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Bio-sensor of random numbers</source>
+        <translation>生体乱数センサー</translation>
+    </message>
+    <message>
+        <source>Already</source>
+        <translation>完了</translation>
     </message>
 </context>
 <context>
     <name>ChangeFactoryResetPassword</name>
     <message>
         <source>Changing the device reset password</source>
-        <translation type="unfinished"></translation>
+        <translation>デバイスのリセット用パスワードの変更</translation>
     </message>
     <message>
         <source>Current password</source>
-        <translation type="unfinished"></translation>
+        <translation>現在のパスワード</translation>
     </message>
     <message>
         <source>New password</source>
-        <translation type="unfinished"></translation>
+        <translation>新しいパスワード</translation>
     </message>
     <message>
         <source>Password confirmation</source>
-        <translation type="unfinished"></translation>
+        <translation>パスワードの確認</translation>
     </message>
     <message>
         <source>The password must contain:</source>
-        <translation type="unfinished"></translation>
+        <translation>パスワードの条件:</translation>
     </message>
     <message>
         <source>Change</source>
-        <translation type="unfinished"></translation>
+        <translation>変更</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>キャンセル</translation>
     </message>
     <message>
         <source>The new password and its confirmation don&apos;t match</source>
-        <translation type="unfinished"></translation>
+        <translation>新しいパスワードと確認用パスワードが一致しません</translation>
     </message>
 </context>
 <context>
     <name>ChangePwdDialog</name>
     <message>
         <source>Dialog</source>
-        <translation type="unfinished"></translation>
+        <translation>パスワードの変更</translation>
     </message>
     <message>
         <source>Current password</source>
-        <translation type="unfinished"></translation>
+        <translation>現在のパスワード</translation>
     </message>
     <message>
         <source>New password</source>
-        <translation type="unfinished"></translation>
+        <translation>新しいパスワード</translation>
     </message>
     <message>
         <source>Password confirmation</source>
-        <translation type="unfinished"></translation>
+        <translation>パスワードの確認</translation>
     </message>
     <message>
         <source>The password must contain:</source>
-        <translation type="unfinished"></translation>
+        <translation>パスワードの条件:</translation>
     </message>
     <message>
         <source>Incorrect password</source>
-        <translation type="unfinished"></translation>
+        <translation>パスワードが正しくありません</translation>
     </message>
     <message>
         <source>Authentication attempts remaining</source>
-        <translation type="unfinished"></translation>
+        <translation>残りの認証試行回数</translation>
     </message>
     <message>
         <source>Password block attempts remaining</source>
-        <translation type="unfinished"></translation>
+        <translation>パスワードがロックされるまでの残り試行回数</translation>
     </message>
     <message>
         <source>Change</source>
-        <translation type="unfinished"></translation>
+        <translation>変更</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Set a new administrator password</source>
+        <translation>新しい管理者パスワードを設定してください</translation>
+    </message>
+    <message>
+        <source>Set a new user password</source>
+        <translation>新しいユーザーパスワードを設定してください</translation>
+    </message>
+    <message>
+        <source>No users found</source>
+        <translation>ユーザーが見つかりません</translation>
+    </message>
+    <message>
+        <source>The new password and its confirmation don&apos;t match</source>
+        <translation>新しいパスワードと確認用パスワードが一致しません</translation>
     </message>
 </context>
 <context>
     <name>ConnectSecurePartDialog</name>
     <message>
         <source>Connection secured partition</source>
-        <translation type="unfinished"></translation>
+        <translation>保護パーティションの接続</translation>
     </message>
     <message>
         <source>Enter password to connect secured patrition:</source>
-        <translation type="unfinished"></translation>
+        <translation>保護パーティションを接続するためのパスワードを入力してください:</translation>
     </message>
     <message>
         <source>Password</source>
-        <translation type="unfinished"></translation>
+        <translation>パスワード</translation>
     </message>
     <message>
         <source>Incorrect Password</source>
-        <translation type="unfinished"></translation>
+        <translation>パスワードが正しくありません</translation>
     </message>
     <message>
         <source>Authentication attempts remaining </source>
-        <translation type="unfinished"></translation>
+        <translation>残りの認証試行回数 </translation>
     </message>
     <message>
         <source>Block password attempts remaining </source>
-        <translation type="unfinished"></translation>
+        <translation>パスワードがロックされるまでの残り試行回数 </translation>
     </message>
     <message>
         <source>Connecting in read only mode</source>
-        <translation type="unfinished"></translation>
+        <translation>読み取り専用モードで接続</translation>
     </message>
     <message>
         <source>Changing password</source>
-        <translation type="unfinished"></translation>
+        <translation>パスワードの変更</translation>
     </message>
     <message>
         <source>Connect</source>
-        <translation type="unfinished"></translation>
+        <translation>接続</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Unfound registred users</source>
+        <translation type="vanished">登録済みのユーザーが見つかりません</translation>
+    </message>
+    <message>
+        <source>Secured partition connected successfuly</source>
+        <translation type="vanished">保護パーティションが正常に接続されました</translation>
+    </message>
+    <message>
+        <source>This user must be change his password!</source>
+        <translation>このユーザーはパスワードを変更する必要があります!</translation>
+    </message>
+    <message>
+        <source>The secured partition was not connected</source>
+        <translation>保護パーティションは接続されませんでした</translation>
+    </message>
+    <message>
+        <source>This user can&apos;t change password by password policy</source>
+        <translation>パスワードポリシーにより、このユーザーはパスワードを変更できません</translation>
+    </message>
+    <message>
+        <source>Password change successful</source>
+        <translation>パスワードが正常に変更されました</translation>
     </message>
 </context>
 <context>
     <name>DateRangePicker</name>
     <message>
         <source>Form</source>
-        <translation type="unfinished"></translation>
+        <translation>フォーム</translation>
     </message>
     <message>
         <source>from</source>
-        <translation type="unfinished"></translation>
+        <translation>開始</translation>
     </message>
     <message>
         <source>TextLabel</source>
-        <translation type="unfinished"></translation>
+        <translation>テキスト</translation>
     </message>
     <message>
         <source>to</source>
-        <translation type="unfinished"></translation>
+        <translation>終了</translation>
     </message>
     <message>
         <source>Sort</source>
-        <translation type="unfinished"></translation>
+        <translation>並べ替え</translation>
     </message>
     <message>
         <source>Reset</source>
-        <translation type="unfinished"></translation>
+        <translation>リセット</translation>
     </message>
 </context>
 <context>
     <name>DeviceWorker_CheckAdminPassword</name>
     <message>
         <source>Error while checking admin password: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>管理者パスワードの確認中にエラーが発生しました: %1</translation>
     </message>
     <message>
         <source>Undefined error while checking admin password</source>
-        <translation type="unfinished"></translation>
+        <translation>管理者パスワードの確認中に不明なエラーが発生しました</translation>
     </message>
 </context>
 <context>
     <name>DeviceWorker_ConnectSecuredPartition</name>
     <message>
         <source>Current password is incorrect</source>
-        <translation type="unfinished"></translation>
+        <translation>現在のパスワードが正しくありません</translation>
     </message>
     <message>
         <source>Undefined error where connecting secured partition</source>
-        <translation type="unfinished"></translation>
+        <translation>保護パーティションの接続中に不明なエラーが発生しました</translation>
     </message>
 </context>
 <context>
     <name>DeviceWorker_FactoryReset</name>
     <message>
         <source>Error where reset to factory settings: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>工場出荷時の設定へのリセット中にエラーが発生しました: %1</translation>
     </message>
     <message>
         <source>Undefined error where reset to factory settings</source>
-        <translation type="unfinished"></translation>
+        <translation>工場出荷時の設定へのリセット中に不明なエラーが発生しました</translation>
     </message>
 </context>
 <context>
     <name>DeviceWorker_GetEventLog</name>
     <message>
         <source>Auth or device didn&apos;t set where running GetEventLog worker</source>
-        <translation type="unfinished"></translation>
+        <translation>イベントログの読み取りに必要な認証情報またはデバイスが設定されていません</translation>
     </message>
     <message>
         <source>Error where read event log: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>イベントログの読み取り中にエラーが発生しました: %1</translation>
     </message>
     <message>
         <source>Undefined error where read event log</source>
-        <translation type="unfinished"></translation>
+        <translation>イベントログの読み取り中に不明なエラーが発生しました</translation>
+    </message>
+</context>
+<context>
+    <name>EditTemplateDialog</name>
+    <message>
+        <source>The template stored on the device could not be read. The pages show the default settings, and the stored template cannot be overwritten from here.</source>
+        <translation>デバイスに保存されているテンプレートを読み取れませんでした。各ページには既定の設定が表示されています。ここから保存済みのテンプレートを上書きすることはできません。</translation>
+    </message>
+    <message>
+        <source>The template could not be saved on the device: %1</source>
+        <translation>テンプレートをデバイスに保存できませんでした: %1</translation>
+    </message>
+    <message>
+        <source>The template could not be saved on the device.</source>
+        <translation>テンプレートをデバイスに保存できませんでした。</translation>
+    </message>
+    <message>
+        <source>Device Initialization</source>
+        <translation>デバイスの初期化</translation>
+    </message>
+    <message>
+        <source>Access control</source>
+        <translation>アクセス制御</translation>
+    </message>
+    <message>
+        <source>Password policy</source>
+        <translation>パスワードポリシー</translation>
+    </message>
+    <message>
+        <source>Journal settings</source>
+        <translation>イベントログの設定</translation>
+    </message>
+    <message>
+        <source>Data storage</source>
+        <translation>データの保存</translation>
+    </message>
+    <message>
+        <source>Interaction interface</source>
+        <translation>通信インターフェース</translation>
+    </message>
+    <message>
+        <source>Access Control</source>
+        <translation>アクセス制御</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>戻る</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>次へ</translation>
+    </message>
+    <message>
+        <source>Cancle</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Require mandatory change of default password</source>
+        <translation>既定のパスワードの変更を必須にする</translation>
+    </message>
+    <message>
+        <source>The number of previous password values ​​that the new password</source>
+        <translation>新しいパスワードと一致してはならない過去のパスワードの数</translation>
+    </message>
+    <message>
+        <source>does not match</source>
+        <translation>個</translation>
+    </message>
+    <message>
+        <source>No device activity</source>
+        <translation>デバイスの無操作</translation>
+    </message>
+    <message>
+        <source>Auto disconnect secured partition after absence activity </source>
+        <translation>操作がない場合に保護パーティションを自動的に切断する </translation>
+    </message>
+    <message>
+        <source>Complexity and lenght of user password</source>
+        <translation>ユーザーパスワードの複雑さと長さ</translation>
+    </message>
+    <message>
+        <source>Minimum lenght of password</source>
+        <translation>パスワードの最小長</translation>
+    </message>
+    <message>
+        <source>Line letters (a-z)</source>
+        <translation>小文字 (a-z)</translation>
+    </message>
+    <message>
+        <source>Digitals (0-9)</source>
+        <translation>数字 (0-9)</translation>
+    </message>
+    <message>
+        <source>Capital letters (A-Z)</source>
+        <translation>大文字 (A-Z)</translation>
+    </message>
+    <message>
+        <source>Special (!.,~)</source>
+        <translation>記号 (!.,~)</translation>
+    </message>
+    <message>
+        <source>Limit of entering password</source>
+        <translation>パスワード入力の制限</translation>
+    </message>
+    <message>
+        <source>Number of unsuccessful password attempts in one session</source>
+        <translation>1 セッションあたりのパスワード入力の失敗回数</translation>
+    </message>
+    <message>
+        <source>Number of unsuccessful password attempts</source>
+        <translation>パスワード入力の失敗回数</translation>
+    </message>
+    <message>
+        <source>Limit of experation date</source>
+        <translation>有効期限の制限</translation>
+    </message>
+    <message>
+        <source>days</source>
+        <translation>日</translation>
+    </message>
+    <message>
+        <source>Journaling</source>
+        <translation>ログ記録</translation>
+    </message>
+    <message>
+        <source>Journal of device</source>
+        <translation>デバイスのイベントログ</translation>
+    </message>
+    <message>
+        <source>Notify user when log is full on: </source>
+        <translation>ログの使用率が次の値に達したらユーザーに通知: </translation>
+    </message>
+    <message>
+        <source>Select the data storage type</source>
+        <translation>データの保存方式を選択してください</translation>
+    </message>
+    <message>
+        <source>Encryption</source>
+        <translation>暗号化</translation>
+    </message>
+    <message>
+        <source>Masking</source>
+        <translation>マスキング</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Select the interaction interface</source>
+        <translation>通信インターフェースを選択してください</translation>
+    </message>
+    <message>
+        <source>MSCD (Mass Storage Class Devices)</source>
+        <translation>MSCD (大容量記憶装置クラス)</translation>
+    </message>
+    <message>
+        <source>It is recommended to use it, since working with the device does not require installing additional components in the operating system, as well as performing settings with the privileges of a privileged account</source>
+        <translation>推奨: デバイスの使用にあたり、オペレーティングシステムへの追加コンポーネントのインストールや特権アカウントの権限による設定が不要です</translation>
+    </message>
+    <message>
+        <source>CCID (Chip Card Interface Device)</source>
+        <translation>CCID (チップカードインターフェースデバイス)</translation>
+    </message>
+    <message>
+        <source>To work with the device, you will need to install additional components in the operating system, as well as perform settings with the privileges of a privileged account.</source>
+        <translation>デバイスを使用するには、オペレーティングシステムに追加コンポーネントをインストールし、特権アカウントの権限で設定を行う必要があります。</translation>
+    </message>
+    <message>
+        <source>minute</source>
+        <translation>分</translation>
+    </message>
+    <message>
+        <source>minutes</source>
+        <translation>分</translation>
     </message>
 </context>
 <context>
     <name>FactoryResetDialog</name>
     <message>
         <source>Dialog</source>
-        <translation type="unfinished"></translation>
+        <translation>工場出荷時の設定へのリセット</translation>
     </message>
     <message>
         <source>Reset to factory settings?</source>
-        <translation type="unfinished"></translation>
+        <translation>工場出荷時の設定にリセットしますか?</translation>
     </message>
     <message>
         <source>Attention. Executing of this case will to reset stik to the factory state. All data in the store will be lost! Aru you realy sure?</source>
-        <translation type="unfinished"></translation>
+        <translation>注意: この操作を実行すると、デバイスは工場出荷時の状態にリセットされます。ストレージ内のすべてのデータが失われます。本当によろしいですか?</translation>
     </message>
     <message>
         <source>Enter factory reset password</source>
-        <translation type="unfinished"></translation>
+        <translation>工場出荷時リセット用のパスワードを入力してください</translation>
     </message>
     <message>
         <source>Yes, I&apos;m Shure</source>
-        <translation type="unfinished"></translation>
+        <translation>はい、実行します</translation>
     </message>
     <message>
         <source>No, exit</source>
-        <translation type="unfinished"></translation>
+        <translation>いいえ、終了します</translation>
     </message>
 </context>
 <context>
     <name>FactoryResetSelectDialog</name>
     <message>
         <source>Dialog</source>
-        <translation type="unfinished"></translation>
+        <translation>確認</translation>
     </message>
     <message>
         <source>Reset device to factory reset settings</source>
-        <translation type="unfinished"></translation>
+        <translation>デバイスを工場出荷時の設定にリセット</translation>
     </message>
     <message>
         <source>Run reset</source>
-        <translation type="unfinished"></translation>
+        <translation>リセットを実行</translation>
     </message>
     <message>
         <source>Change password
  of reset</source>
-        <translation type="unfinished"></translation>
+        <translation>リセット用
+ パスワードの変更</translation>
     </message>
     <message>
         <source>Exit</source>
-        <translation type="unfinished"></translation>
+        <translation>終了</translation>
     </message>
     <message>
         <source>The device has been reset to factory settings</source>
-        <translation type="unfinished"></translation>
+        <translation>デバイスは工場出荷時の設定にリセットされました</translation>
     </message>
     <message>
         <source>The factory reset password was changed</source>
-        <translation type="unfinished"></translation>
+        <translation>工場出荷時リセット用のパスワードが変更されました</translation>
+    </message>
+</context>
+<context>
+    <name>InitStickByTemplateDialog</name>
+    <message>
+        <source>Entered the passwords of user aren&apos;t equals</source>
+        <translation>入力されたユーザーパスワードが一致しません</translation>
+    </message>
+    <message>
+        <source>The master device is not connected.</source>
+        <translation>マスターデバイスが接続されていません。</translation>
+    </message>
+    <message>
+        <source>The device to initialize is not connected.</source>
+        <translation>初期化するデバイスが接続されていません。</translation>
+    </message>
+    <message>
+        <source>The device to initialize is the master device itself.</source>
+        <translation>初期化するデバイスがマスターデバイス自身です。</translation>
+    </message>
+    <message>
+        <source>The serial number of the device to initialize cannot name its record file.</source>
+        <translation>初期化するデバイスのシリアル番号は記録ファイルの名前に使用できません。</translation>
+    </message>
+    <message>
+        <source>The master device holds no valid master key. Create a new master key first.</source>
+        <translation>マスターデバイスに有効なマスターキーがありません。先に新しいマスターキーを作成してください。</translation>
+    </message>
+    <message>
+        <source>The master keys could not be read from the master device.</source>
+        <translation>マスターデバイスからマスターキーを読み取れませんでした。</translation>
+    </message>
+    <message>
+        <source>The secured partition of the master device is not connected; the initialization record could not be written.</source>
+        <translation>マスターデバイスの保護パーティションが接続されていないため、初期化記録を書き込めませんでした。</translation>
+    </message>
+    <message>
+        <source>Failed to chack default password on slave device</source>
+        <translation>スレーブデバイスの既定のパスワードを確認できませんでした</translation>
+    </message>
+    <message>
+        <source>Reset the device to its factory settings before initializing it from the template.</source>
+        <translation>テンプレートから初期化する前に、デバイスを工場出荷時の設定にリセットしてください。</translation>
+    </message>
+    <message>
+        <source>Failed to install admin key on slave device</source>
+        <translation>スレーブデバイスに管理者キーをインストールできませんでした</translation>
+    </message>
+    <message>
+        <source>Failed to get new init sequense for DSCh</source>
+        <translation>乱数生成器の新しい初期化シーケンスを取得できませんでした</translation>
+    </message>
+    <message>
+        <source>The device was initialized, but its initialization record could not be written to the secured partition of the master device.</source>
+        <translation>デバイスは初期化されましたが、初期化記録をマスターデバイスの保護パーティションに書き込めませんでした。</translation>
+    </message>
+    <message>
+        <source> characters</source>
+        <translation> 文字</translation>
+    </message>
+    <message>
+        <source>The user&apos;s entered password does not comply with the password policy the minimum password length must be </source>
+        <translation>入力されたユーザーパスワードはパスワードポリシーを満たしていません。パスワードの最小長は </translation>
+    </message>
+    <message>
+        <source>Full name or SKZI account number cannot be empty.</source>
+        <translation>氏名と暗号保護ツールの登録番号は必須です。</translation>
+    </message>
+    <message>
+        <source>The user&apos;s password cannot be empty</source>
+        <translation>ユーザーパスワードを空にすることはできません</translation>
+    </message>
+</context>
+<context>
+    <name>InitStickByTmpDialog</name>
+    <message>
+        <source>Device Initialization</source>
+        <translation>デバイスの初期化</translation>
+    </message>
+    <message>
+        <source>Cancle</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>User password</source>
+        <translation>ユーザーパスワード</translation>
+    </message>
+    <message>
+        <source>Approve password</source>
+        <translation>パスワードの確認</translation>
+    </message>
+    <message>
+        <source>User Password</source>
+        <translation>ユーザーパスワード</translation>
+    </message>
+    <message>
+        <source>Department</source>
+        <translation>部署</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>次へ</translation>
+    </message>
+    <message>
+        <source>General Information</source>
+        <translation>基本情報</translation>
+    </message>
+    <message>
+        <source>Additional information</source>
+        <translation>追加情報</translation>
+    </message>
+    <message>
+        <source>Position</source>
+        <translation>役職</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>戻る</translation>
+    </message>
+    <message>
+        <source>Account number of SKZI</source>
+        <translation>暗号保護ツールの登録番号</translation>
+    </message>
+    <message>
+        <source>General information</source>
+        <translation>基本情報</translation>
+    </message>
+    <message>
+        <source>Initialize</source>
+        <translation>初期化</translation>
+    </message>
+    <message>
+        <source>Full name</source>
+        <translation>氏名</translation>
+    </message>
+</context>
+<context>
+    <name>InitStickDialog</name>
+    <message>
+        <source>Entered the passwords of user aren&apos;t equals</source>
+        <translation>入力されたユーザーパスワードが一致しません</translation>
+    </message>
+    <message>
+        <source>The device to initialize was disconnected or is no longer the current device. Nothing more was sent to it.</source>
+        <translation>初期化するデバイスが切断されたか、現在のデバイスではなくなりました。これ以上は何も送信されていません。</translation>
+    </message>
+    <message>
+        <source>The device could not be initialized: the data written to it did not read back correctly, and the device reverted the initialization. Try again.</source>
+        <translation>デバイスを初期化できませんでした。書き込んだデータを正しく読み戻せなかったため、デバイスは初期化を取り消しました。もう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>The template was saved successfully</source>
+        <translation>テンプレートが正常に保存されました</translation>
+    </message>
+    <message>
+        <source>The template could not be saved on the device.</source>
+        <translation>テンプレートをデバイスに保存できませんでした。</translation>
+    </message>
+    <message>
+        <source>Error where executing reboot command on device: %1</source>
+        <translation>デバイスの再起動コマンドの実行中にエラーが発生しました: %1</translation>
+    </message>
+    <message>
+        <source>Undefined error where executing reboot command on device</source>
+        <translation>デバイスの再起動コマンドの実行中に不明なエラーが発生しました</translation>
+    </message>
+    <message>
+        <source>Device Initialization</source>
+        <translation>デバイスの初期化</translation>
+    </message>
+    <message>
+        <source>General information</source>
+        <translation>基本情報</translation>
+    </message>
+    <message>
+        <source>Access control</source>
+        <translation>アクセス制御</translation>
+    </message>
+    <message>
+        <source>Password policy</source>
+        <translation>パスワードポリシー</translation>
+    </message>
+    <message>
+        <source>Journal settings</source>
+        <translation>イベントログの設定</translation>
+    </message>
+    <message>
+        <source>Data storage</source>
+        <translation>データの保存</translation>
+    </message>
+    <message>
+        <source>Interaction interface</source>
+        <translation>通信インターフェース</translation>
+    </message>
+    <message>
+        <source>User password</source>
+        <translation>ユーザーパスワード</translation>
+    </message>
+    <message>
+        <source>General Information</source>
+        <translation>基本情報</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>戻る</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>次へ</translation>
+    </message>
+    <message>
+        <source>Cancle</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Department</source>
+        <translation>部署</translation>
+    </message>
+    <message>
+        <source>Position</source>
+        <translation>役職</translation>
+    </message>
+    <message>
+        <source>Full name</source>
+        <translation>氏名</translation>
+    </message>
+    <message>
+        <source>Additional information</source>
+        <translation>追加情報</translation>
+    </message>
+    <message>
+        <source>Account number of SKZI</source>
+        <translation>暗号保護ツールの登録番号</translation>
+    </message>
+    <message>
+        <source>Access Control</source>
+        <translation>アクセス制御</translation>
+    </message>
+    <message>
+        <source>Require mandatory change of default password</source>
+        <translation>既定のパスワードの変更を必須にする</translation>
+    </message>
+    <message>
+        <source>The number of previous password values ​​that the new password</source>
+        <translation>新しいパスワードと一致してはならない過去のパスワードの数</translation>
+    </message>
+    <message>
+        <source>does not match</source>
+        <translation>個</translation>
+    </message>
+    <message>
+        <source>No device activity</source>
+        <translation>デバイスの無操作</translation>
+    </message>
+    <message>
+        <source>Auto disconnect secured partition after absence activity </source>
+        <translation>操作がない場合に保護パーティションを自動的に切断する </translation>
+    </message>
+    <message>
+        <source>Complexity and lenght of user password</source>
+        <translation>ユーザーパスワードの複雑さと長さ</translation>
+    </message>
+    <message>
+        <source>Minimum lenght of password</source>
+        <translation>パスワードの最小長</translation>
+    </message>
+    <message>
+        <source>Line letters (a-z)</source>
+        <translation>小文字 (a-z)</translation>
+    </message>
+    <message>
+        <source>Digitals (0-9)</source>
+        <translation>数字 (0-9)</translation>
+    </message>
+    <message>
+        <source>Capital letters (A-Z)</source>
+        <translation>大文字 (A-Z)</translation>
+    </message>
+    <message>
+        <source>Special (!.,~)</source>
+        <translation>記号 (!.,~)</translation>
+    </message>
+    <message>
+        <source>Limit of entering password</source>
+        <translation>パスワード入力の制限</translation>
+    </message>
+    <message>
+        <source>Number of unsuccessful password attempts in one session</source>
+        <translation>1 セッションあたりのパスワード入力の失敗回数</translation>
+    </message>
+    <message>
+        <source>Number of unsuccessful password attempts</source>
+        <translation>パスワード入力の失敗回数</translation>
+    </message>
+    <message>
+        <source>Limit of experation date</source>
+        <translation>有効期限の制限</translation>
+    </message>
+    <message>
+        <source>days</source>
+        <translation>日</translation>
+    </message>
+    <message>
+        <source>Journaling</source>
+        <translation>ログ記録</translation>
+    </message>
+    <message>
+        <source>Journal of device</source>
+        <translation>デバイスのイベントログ</translation>
+    </message>
+    <message>
+        <source>Notify user when log is full on: </source>
+        <translation>ログの使用率が次の値に達したらユーザーに通知: </translation>
+    </message>
+    <message>
+        <source>Select the data storage type</source>
+        <translation>データの保存方式を選択してください</translation>
+    </message>
+    <message>
+        <source>Encryption</source>
+        <translation>暗号化</translation>
+    </message>
+    <message>
+        <source>Masking</source>
+        <translation>マスキング</translation>
+    </message>
+    <message>
+        <source>Select the interaction interface</source>
+        <translation>通信インターフェースを選択してください</translation>
+    </message>
+    <message>
+        <source>MSCD (Mass Storage Class Devices)</source>
+        <translation>MSCD (大容量記憶装置クラス)</translation>
+    </message>
+    <message>
+        <source>It is recommended to use it, since working with the device does not require installing additional components in the operating system, as well as performing settings with the privileges of a privileged account</source>
+        <translation>推奨: デバイスの使用にあたり、オペレーティングシステムへの追加コンポーネントのインストールや特権アカウントの権限による設定が不要です</translation>
+    </message>
+    <message>
+        <source>CCID (Chip Card Interface Device)</source>
+        <translation>CCID (チップカードインターフェースデバイス)</translation>
+    </message>
+    <message>
+        <source>To work with the device, you will need to install additional components in the operating system, as well as perform settings with the privileges of a privileged account.</source>
+        <translation>デバイスを使用するには、オペレーティングシステムに追加コンポーネントをインストールし、特権アカウントの権限で設定を行う必要があります。</translation>
+    </message>
+    <message>
+        <source>User Password</source>
+        <translation>ユーザーパスワード</translation>
+    </message>
+    <message>
+        <source>Initialize</source>
+        <translation>初期化</translation>
+    </message>
+    <message>
+        <source>Approve password</source>
+        <translation>パスワードの確認</translation>
+    </message>
+    <message>
+        <source>minute</source>
+        <translation>分</translation>
+    </message>
+    <message>
+        <source>minutes</source>
+        <translation>分</translation>
+    </message>
+    <message>
+        <source> characters</source>
+        <translation> 文字</translation>
+    </message>
+    <message>
+        <source>The user&apos;s entered password does not comply with the password policy the minimum password length must be </source>
+        <translation>入力されたユーザーパスワードはパスワードポリシーを満たしていません。パスワードの最小長は </translation>
+    </message>
+    <message>
+        <source>The user&apos;s password cannot be empty</source>
+        <translation>ユーザーパスワードを空にすることはできません</translation>
+    </message>
+    <message>
+        <source>Full name or SKZI account number cannot be empty.</source>
+        <translation>氏名と暗号保護ツールの登録番号は必須です。</translation>
     </message>
 </context>
 <context>
     <name>IntegrityCtrlDialog</name>
     <message>
         <source>Integrity control</source>
-        <translation type="unfinished"></translation>
+        <translation>整合性チェック</translation>
     </message>
     <message>
         <source>Checksums</source>
-        <translation type="unfinished"></translation>
+        <translation>チェックサム</translation>
     </message>
     <message>
         <source>File of checksums</source>
-        <translation type="unfinished"></translation>
+        <translation>チェックサムファイル</translation>
     </message>
     <message>
         <source>Checksum of managment application</source>
-        <translation type="unfinished"></translation>
+        <translation>管理アプリケーションのチェックサム</translation>
     </message>
     <message>
         <source>Checksum of internal software</source>
-        <translation type="unfinished"></translation>
+        <translation>内蔵ソフトウェアのチェックサム</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
     <name>JournalEraseDialog</name>
     <message>
         <source>Dialog</source>
-        <translation type="unfinished"></translation>
+        <translation>イベントログの消去</translation>
     </message>
     <message>
         <source>Clear the journal?</source>
-        <translation type="unfinished"></translation>
+        <translation>イベントログを消去しますか?</translation>
     </message>
     <message>
         <source>Export data before cleaning</source>
-        <translation type="unfinished"></translation>
+        <translation>消去する前にデータをエクスポートする</translation>
     </message>
     <message>
         <source>Path</source>
-        <translation type="unfinished"></translation>
+        <translation>パス</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>Cancle</source>
-        <translation type="unfinished"></translation>
+        <translation>キャンセル</translation>
     </message>
     <message>
         <source>Journal wasn&apos;t erased</source>
-        <translation type="unfinished"></translation>
+        <translation>イベントログは消去されませんでした</translation>
     </message>
 </context>
 <context>
     <name>JournalExportDialog</name>
     <message>
         <source>Export of journal</source>
-        <translation type="unfinished"></translation>
+        <translation>イベントログのエクスポート</translation>
     </message>
     <message>
         <source>Path</source>
-        <translation type="unfinished"></translation>
+        <translation>パス</translation>
     </message>
     <message>
         <source>Delete data from journal after export</source>
+        <translation>エクスポート後にイベントログのデータを削除する</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>エクスポート</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>Stolvex. Managment application</source>
+        <translation>Stolvex 管理アプリケーション</translation>
+    </message>
+    <message>
+        <source>background-color: #F7F7F7;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>QCheckBox::indicator:checked { image: url(:/common/img/check-box/check_box_24px_checked.png); }
+QCheckBox::indicator:unchecked { image: url(:/common/img/check-box/check_box_24px_unchecked.png); }
+QCheckBox::indicator:checked:hover { image: url(:/common/img/check-box/check_box_24px_checked_hover.png); }
+QCheckBox::indicator:unchecked:hover { image: url(:/common/img/check-box/check_box_24px_unchecked_hover.png); }
+QCheckBox::indicator:checked:pressed { image: url(:/common/img/check-box/check_box_24px_checked_press.png); }
+QCheckBox::indicator:unchecked:pressed { image: url(:/common/img/check-box/check_box_24px_unchecked.png); }
+QCheckBox::indicator:checked:disabled { image: url(:/common/img/check-box/check_box_24_checked_disabled.png); }
+QCheckBox::indicator:unchecked:disabled { image: url(:/common/img/check-box/check_box_24px_disabled.png); }
+QRadioButton::indicator:checked { image: url(:/common/img/radio-button/radio_btn_18px_checked.png); }
+QRadioButton::indicator:unchecked { image: url(:/common/img/radio-button/radio_btn_18px_unchecked.png); }
+QRadioButton::indicator:checked:hover { image: url(:/common/img/radio-button/radio_btn_18px_checked_hover.png); }
+QRadioButton::indicator:unchecked:hover { image: url(:/common/img/radio-button/radio_btn_18px_unchecked_hover.png); }
+QRadioButton::indicator:checked:pressed { image: url(:/common/img/radio-button/radio_btn_18px_checked_press.png); }
+QRadioButton::indicator:unchecked:pressed { image: url(:/common/img/radio-button/radio_btn_18px_unchecked.png); }
+QRadioButton::indicator:checked:disabled { image: url(:/common/img/radio-button/radio_btn_18px_checked_disabled.png); }
+QRadioButton::indicator:unchecked:disabled { image: url(:/common/img/radio-button/radio_btn_18px_disabled.png); }</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>font-size: 18px;
+font-weight: 500;
+line-height: 18.9px;
+color: #232323;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Information about stick Transl Error</source>
+        <translation>デバイス情報</translation>
+    </message>
+    <message>
+        <source>Administrate</source>
+        <translation>管理</translation>
+    </message>
+    <message>
+        <source>QToolButton {
+  border: none;
+  background-color: transparent;
+}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>font-size: 14px;
+font-weight: 500;
+line-height: 14.7px;
+color: #232323;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Device</source>
+        <translation>デバイス</translation>
+    </message>
+    <message>
+        <source>background-color: rgba(35, 35, 35, 0.06);
+border: none;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>font-size: 12px;
+font-weight: 500;
+line-height: 12.6px;
+color: rgba(35, 35, 35, 0.38);</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Serial Number</source>
+        <translation>シリアル番号</translation>
+    </message>
+    <message>
+        <source>QLineEdit {
+  border: none;
+  font-size: 14px;
+  font-weight: 400;
+  color: #232323;
+}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dynamic TXT</source>
+        <translation>テキスト</translation>
+    </message>
+    <message>
+        <source>Size of secured partition</source>
+        <translation>保護パーティションのサイズ</translation>
+    </message>
+    <message>
+        <source>Statuses</source>
+        <translation>ステータス</translation>
+    </message>
+    <message>
+        <source>Stick status</source>
+        <translation>デバイスの状態</translation>
+    </message>
+    <message>
+        <source>font-size: 14px;
+font-weight: 400;
+line-height: 16.09px;
+color: #232323;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Initialized</source>
+        <translation>初期化済み</translation>
+    </message>
+    <message>
+        <source>State of secured partition</source>
+        <translation>保護パーティションの状態</translation>
+    </message>
+    <message>
+        <source>Disconnected</source>
+        <translation>未接続</translation>
+    </message>
+    <message>
+        <source>Integrity control</source>
+        <translation>整合性チェック</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>エラー</translation>
+    </message>
+    <message>
+        <source>Notifications</source>
+        <translation>通知</translation>
+    </message>
+    <message>
+        <source>Example</source>
+        <translation>例</translation>
+    </message>
+    <message>
+        <source>QPushButton {
+  border: none;
+  background-color: transparent;
+  color: rgba(35, 35, 35, 0.5);
+  font-size: 14px;
+  font-weight: 500;
+}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>About Application</source>
+        <translation>アプリケーションについて</translation>
+    </message>
+    <message>
+        <source>QPushButton {
+  border: 1px solid rgba(35, 35, 35, 0.15);
+  border-radius: 5px;
+  background-color: #FFFFFF;
+  color: black;
+  text-align: center;
+  font-weight: 400;
+  font-size: 14.7px;
+}
+QPushButton:hover {
+  background-color: #D7D7D7;
+  border: 1px solid rgba(215, 215, 215, 0.09);
+}
+QPushButton:pressed {
+  border: none;
+  background-color: rgba(215, 215, 215, 0.12);
+}
+QPushButton:disabled {
+  color: rgba(0, 0, 0, 0.24);
+  background-color: #DEDEDE;
+  border: none;
+}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clear secured partition</source>
+        <translation>保護パーティションを消去</translation>
+    </message>
+    <message>
+        <source>QPushButton {
+  background-color: #E74117;
+  border-radius: 5px;
+  color: #FFFFFF;
+  font-weight: 700;
+  font-size: 14px;
+  text-align: center;
+}
+QPushButton:hover {
+  background-color: #E03F16;
+}
+QPushButton:pressed {
+  background-color: #C93813;
+}
+QPushButton:disabled {
+  color: rgba(0, 0, 0, 0.24);
+  background-color: rgba(32, 32, 32, 0.06);
+  border: none;
+}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connect</source>
+        <translation>接続</translation>
+    </message>
+    <message>
+        <source>font-size: 38px;
+font-weight: 700;
+color: #232323;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stolvex</source>
+        <translation>Stolvex</translation>
+    </message>
+    <message>
+        <source>font-size: 16px;
+font-weight: 500;
+color: #232323;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Managment application</source>
+        <translation>管理アプリケーション</translation>
+    </message>
+    <message>
+        <source>font-size: 12px;
+font-weight: 400;
+color: rgba(35, 35, 35, 0.38);</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Version of application</source>
+        <translation>アプリケーションのバージョン</translation>
+    </message>
+    <message>
+        <source>font-size: 14px;
+font-weight: 400;
+color: black;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1.0.0.0</source>
+        <translation>1.0.0.0</translation>
+    </message>
+    <message>
+        <source>Build</source>
+        <translation>ビルド</translation>
+    </message>
+    <message>
+        <source>13367</source>
+        <translation>13367</translation>
+    </message>
+    <message>
+        <source>font-size: 16px;
+font-weight: 500;
+color: black;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Technical support</source>
+        <translation>テクニカルサポート</translation>
+    </message>
+    <message>
+        <source>Multichanel telephone</source>
+        <translation>代表電話</translation>
+    </message>
+    <message>
+        <source>8 800 000-00-00</source>
+        <translation>8 800 000-00-00</translation>
+    </message>
+    <message>
+        <source>E-mail</source>
+        <translation>メール</translation>
+    </message>
+    <message>
+        <source>font-size: 14px;
+font-weight: 500;
+color: #E74117;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&lt;a href=&quot;mailto:support@stolvex.example&quot; style=&quot;color: #e74117; text-decoration: underline;&quot;&gt;support@stolvex.example&lt;/a&gt;</source>
+        <translation>&lt;a href=&quot;mailto:support@stolvex.example&quot; style=&quot;color: #e74117; text-decoration: underline;&quot;&gt;support@stolvex.example&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>font-size: 14px;
+line-height: 130%;
+color: #232323;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The program is protected by copyright law. Unauthorized copying, modification or distribution of the program or any part of it is prohibited and may result in civil and criminal liability.</source>
+        <translation>本プログラムは著作権法により保護されています。本プログラムまたはその一部を無断で複製、改変、配布することは禁止されており、民事上および刑事上の責任を問われる場合があります。</translation>
+    </message>
+    <message>
+        <source>font-size: 14px;
+font-weight: 500;
+color: #232323;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>© Stolvex. All rights reserved.</source>
+        <translation>© Stolvex. 無断転載を禁じます。</translation>
+    </message>
+    <message>
+        <source>Device Administration</source>
+        <translation>デバイスの管理</translation>
+    </message>
+    <message>
+        <source>Open partition</source>
+        <translation>パーティションを開く</translation>
+    </message>
+    <message>
+        <source>font-size: 14px;
+font-weight: 400;
+color: #232323;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>More details</source>
+        <translation>詳細</translation>
+    </message>
+    <message>
+        <source>font-size: 14px;
+font-weight: 400;
+line-height: 16.09px;
+color: #232323;
+padding: 0 10px;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Change admin
+password</source>
+        <translation>管理者
+パスワードの変更</translation>
+    </message>
+    <message>
+        <source>Initialize PDSCh</source>
+        <translation>乱数生成器の初期化</translation>
+    </message>
+    <message>
+        <source>Initialize of device</source>
+        <translation>デバイスの初期化</translation>
+    </message>
+    <message>
+        <source>Regulatory control
+of the PDSCH</source>
+        <translation>乱数生成器の
+定期点検</translation>
+    </message>
+    <message>
+        <source>Journal of audit</source>
+        <translation>監査ログ</translation>
+    </message>
+    <message>
+        <source>Factory reset</source>
+        <translation>工場出荷時リセット</translation>
+    </message>
+    <message>
+        <source>QPushButton {
+  border: 1px solid rgba(35, 35, 35, 0.15);
+  border-radius: 5px;
+  background-color: #FFFFFF;
+  color: black;
+  text-align: center;
+  font-weight: 400;
+  font-size: 14.7px;
+  padding: 0 10px;
+}
+QPushButton:hover {
+  background-color: #D7D7D7;
+  border: 1px solid rgba(215, 215, 215, 0.09);
+}
+QPushButton:pressed {
+  border: none;
+  background-color: rgba(215, 215, 215, 0.12);
+}
+QPushButton:disabled {
+  color: rgba(0, 0, 0, 0.24);
+  background-color: #DEDEDE;
+  border: none;
+}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Administrating
+devices</source>
+        <translation>デバイスの
+管理</translation>
+    </message>
+    <message>
+        <source>Available device initialization operations </source>
+        <translation>利用可能なデバイス初期化操作 </translation>
+    </message>
+    <message>
+        <source>Clear
+ secured partition</source>
+        <translation>保護パーティションを
+ 消去</translation>
+    </message>
+    <message>
+        <source>Change user
+ password</source>
+        <translation>ユーザー
+ パスワードの変更</translation>
+    </message>
+    <message>
+        <source>Unlocking the
+ device</source>
+        <translation>デバイスの
+ ロック解除</translation>
+    </message>
+    <message>
+        <source>Connecting
+ secured partition</source>
+        <translation>保護パーティションの
+ 接続</translation>
+    </message>
+    <message>
+        <source>Journal</source>
+        <translation>イベントログ</translation>
+    </message>
+    <message>
+        <source>Date and time</source>
+        <translation>日時</translation>
+    </message>
+    <message>
+        <source>NSD</source>
+        <translation>不正アクセス</translation>
+    </message>
+    <message>
+        <source>Event</source>
+        <translation>イベント</translation>
+    </message>
+    <message>
+        <source>QTableView {
+  font-size: 14px;
+  font-weight: 400;
+  border: 1px solid rgba(35, 35, 35, 0.09);
+  border-radius: 5px;
+  background-color: #FFFFFF;
+}
+QScrollBar:vertical {
+  width: 3px;
+  background: #F7F7F7;
+}
+QScrollBar::handle:vertical {
+  image: url(:/img/lines/Rectangle_vertical_3_60px.png);
+}
+QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical {
+  height: 0px;
+}
+QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical {
+  background: none;
+}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>QPushButton {
+  border: 1px solid rgba(35, 35, 35, 0.15);
+  border-radius: 5px;
+  background-color: #FFFFFF;
+  color: black;
+  text-align: center;
+  font-weight: 400;
+  font-size: 14px;
+}
+QPushButton:hover {
+  background-color: #D7D7D7;
+  border: 1px solid rgba(215, 215, 215, 0.09);
+}
+QPushButton:pressed {
+  border: none;
+  background-color: rgba(215, 215, 215, 0.12);
+}
+QPushButton:disabled {
+  color: rgba(0, 0, 0, 0.24);
+  background-color: #DEDEDE;
+  border: none;
+}</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Export</source>
-        <translation type="unfinished"></translation>
+        <translation>エクスポート</translation>
     </message>
     <message>
-        <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <source>Clear</source>
+        <translation>消去</translation>
+    </message>
+    <message>
+        <source>Successful</source>
+        <translation>成功</translation>
+    </message>
+    <message>
+        <source>Have errors</source>
+        <translation>エラーあり</translation>
+    </message>
+    <message>
+        <source>Cryptographic keys are expired for %1 day(s).</source>
+        <translation>暗号鍵の有効期限が %1 日前に切れています。</translation>
+    </message>
+    <message>
+        <source>Cryptographic keys are expiring in %1 day(s).</source>
+        <translation>暗号鍵の有効期限まであと %1 日です。</translation>
+    </message>
+    <message>
+        <source>Password is expired for %1 day(s).</source>
+        <translation>パスワードの有効期限が %1 日前に切れています。</translation>
+    </message>
+    <message>
+        <source>Password change due in %1 day(s).</source>
+        <translation>パスワードの変更期限まであと %1 日です。</translation>
+    </message>
+    <message>
+        <source>The log is full.</source>
+        <translation>イベントログがいっぱいです。</translation>
+    </message>
+    <message>
+        <source>The log is filled for %1%.</source>
+        <translation>イベントログの使用率は %1% です。</translation>
+    </message>
+    <message>
+        <source>GB</source>
+        <translation>GB</translation>
+    </message>
+    <message>
+        <source>MB</source>
+        <translation>MB</translation>
+    </message>
+    <message>
+        <source>KB</source>
+        <translation>KB</translation>
     </message>
 </context>
 <context>
@@ -393,102 +1551,309 @@
     <name>QObject</name>
     <message>
         <source>Not less then </source>
-        <translation type="unfinished"></translation>
+        <translation>最低 </translation>
     </message>
     <message>
         <source> symbols</source>
-        <translation type="unfinished"></translation>
+        <translation> 文字</translation>
     </message>
     <message>
         <source>Select folder</source>
-        <translation type="unfinished"></translation>
+        <translation>フォルダーの選択</translation>
     </message>
     <message>
         <source>The journal could not be exported to the folder %1</source>
-        <translation type="unfinished"></translation>
+        <translation>イベントログをフォルダー %1 にエクスポートできませんでした</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>エラー</translation>
+    </message>
+    <message>
+        <source>System tray doesn&apos;t support on this platform.</source>
+        <translation>このプラットフォームではシステムトレイがサポートされていません。</translation>
+    </message>
+    <message>
+        <source>Open application</source>
+        <translation>アプリケーションを開く</translation>
+    </message>
+    <message>
+        <source>Close application</source>
+        <translation>アプリケーションを閉じる</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>はい</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>いいえ</translation>
+    </message>
+    <message>
+        <source> mins</source>
+        <translation> 分</translation>
+    </message>
+    <message>
+        <source>MB</source>
+        <translation>MB</translation>
+    </message>
+    <message>
+        <source>GB</source>
+        <translation>GB</translation>
+    </message>
+    <message>
+        <source> days</source>
+        <translation> 日</translation>
+    </message>
+    <message>
+        <source>Not locked</source>
+        <translation>ロックされていません</translation>
+    </message>
+    <message>
+        <source>Locked</source>
+        <translation>ロック済み</translation>
+    </message>
+    <message>
+        <source>Connected</source>
+        <translation>接続済み</translation>
+    </message>
+    <message>
+        <source>Disconnected</source>
+        <translation>未接続</translation>
+    </message>
+    <message>
+        <source>
+Allow user to change password – </source>
+        <translation>
+ユーザーによるパスワードの変更を許可 – </translation>
+    </message>
+    <message>
+        <source>
+Require mandatory change of default password – </source>
+        <translation>
+既定のパスワードの変更を必須にする – </translation>
+    </message>
+    <message>
+        <source>
+Minimum password length – </source>
+        <translation>
+パスワードの最小長 – </translation>
+    </message>
+    <message>
+        <source>
+Lowercase letters – </source>
+        <translation>
+小文字 – </translation>
+    </message>
+    <message>
+        <source>
+Numbers – </source>
+        <translation>
+数字 – </translation>
+    </message>
+    <message>
+        <source>
+Capital letters – </source>
+        <translation>
+大文字 – </translation>
+    </message>
+    <message>
+        <source>
+Special characters – </source>
+        <translation>
+記号 – </translation>
+    </message>
+    <message>
+        <source>
+Allow administrator to change password – </source>
+        <translation>
+管理者によるユーザーパスワードの変更を許可 – </translation>
+    </message>
+    <message>
+        <source>
+Disconnecting a secured partition via – </source>
+        <translation>
+保護パーティションの自動切断までの時間 – </translation>
     </message>
 </context>
 <context>
     <name>SearchTextPicker</name>
     <message>
         <source>Search</source>
-        <translation type="unfinished"></translation>
+        <translation>検索</translation>
     </message>
 </context>
 <context>
     <name>ShowTokenInfoDialog</name>
     <message>
         <source>Просмотр носителя</source>
-        <translation type="unfinished"></translation>
+        <translation>デバイス情報の表示</translation>
     </message>
     <message>
         <source>ОК</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>     Serial number</source>
+        <translation>     シリアル番号</translation>
+    </message>
+    <message>
+        <source>     Initialized</source>
+        <translation>     初期化済み</translation>
+    </message>
+    <message>
+        <source>     State of secured partition</source>
+        <translation>     保護パーティションの状態</translation>
+    </message>
+    <message>
+        <source>     Secured partition</source>
+        <translation>     保護パーティション</translation>
+    </message>
+    <message>
+        <source>     Size of secured partition</source>
+        <translation>     保護パーティションのサイズ</translation>
+    </message>
+    <message>
+        <source>     Version of software</source>
+        <translation>     ソフトウェアのバージョン</translation>
+    </message>
+    <message>
+        <source>     Fullname</source>
+        <translation>     氏名</translation>
+    </message>
+    <message>
+        <source>     Account number of the SKZI</source>
+        <translation>     暗号保護ツールの登録番号</translation>
+    </message>
+    <message>
+        <source>     The date of the current initialization</source>
+        <translation>     現在の初期化の日付</translation>
+    </message>
+    <message>
+        <source>     Days of till the re-initialization</source>
+        <translation>     再初期化までの日数</translation>
+    </message>
+    <message>
+        <source>     Access control</source>
+        <translation>     アクセス制御</translation>
+    </message>
+    <message>
+        <source>     Inactivity of the device</source>
+        <translation>     デバイスの無操作時間</translation>
+    </message>
+    <message>
+        <source>     The complexity and length
+     of user passwords</source>
+        <translation>     ユーザーパスワードの
+     複雑さと長さ</translation>
+    </message>
+    <message>
+        <source>     The number of unsuccessful password
+     entry in one session</source>
+        <translation>     1 セッションあたりの
+     パスワード入力の失敗回数</translation>
+    </message>
+    <message>
+        <source>     The limit of password expiration</source>
+        <translation>     パスワードの有効期限</translation>
+    </message>
+    <message>
+        <source>     The number of unsuccessful
+     password entry attempts</source>
+        <translation>     パスワード入力の
+     失敗回数</translation>
+    </message>
+    <message>
+        <source>     The number of previous password
+     values that the new one does
+     not match</source>
+        <translation>     新しいパスワードと
+     一致してはならない
+     過去のパスワードの数</translation>
     </message>
 </context>
 <context>
     <name>SigninDialog</name>
     <message>
         <source>Dialog</source>
-        <translation type="unfinished"></translation>
+        <translation>サインイン</translation>
     </message>
     <message>
         <source>Administrator password</source>
-        <translation type="unfinished"></translation>
+        <translation>管理者パスワード</translation>
     </message>
     <message>
         <source>Reset to factory settings</source>
-        <translation type="unfinished"></translation>
+        <translation>工場出荷時の設定にリセット</translation>
     </message>
     <message>
         <source>Sign In</source>
-        <translation type="unfinished"></translation>
+        <translation>サインイン</translation>
     </message>
     <message>
         <source>Cancle</source>
-        <translation type="unfinished"></translation>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Incorrect password of administrator</source>
+        <translation>管理者パスワードが正しくありません</translation>
+    </message>
+    <message>
+        <source>Incorrect password of user</source>
+        <translation>ユーザーパスワードが正しくありません</translation>
+    </message>
+</context>
+<context>
+    <name>TrayAction</name>
+    <message>
+        <source>Stolvex</source>
+        <translation>Stolvex</translation>
     </message>
 </context>
 <context>
     <name>app_global_state</name>
     <message>
         <source>Unfound registred users</source>
-        <translation type="unfinished"></translation>
+        <translation>登録済みのユーザーが見つかりません</translation>
     </message>
     <message>
         <source>You must to mount the secured partitoin of admin device for get access to this mode</source>
-        <translation type="unfinished"></translation>
+        <translation>このモードにアクセスするには、管理者デバイスの保護パーティションを接続する必要があります</translation>
     </message>
     <message>
         <source>Error where Unlocking secured partition: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>保護パーティションのロック解除中にエラーが発生しました: %1</translation>
     </message>
     <message>
         <source>Undefined error where Unlocking secured partition</source>
-        <translation type="unfinished"></translation>
+        <translation>保護パーティションのロック解除中に不明なエラーが発生しました</translation>
     </message>
     <message>
         <source>Nothing for connection</source>
-        <translation type="unfinished"></translation>
+        <translation>接続するパーティションがありません</translation>
     </message>
     <message>
         <source>Nothing for disconention</source>
-        <translation type="unfinished"></translation>
+        <translation>切断するパーティションがありません</translation>
     </message>
     <message>
         <source>Error where Locking secured partition: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>保護パーティションのロック中にエラーが発生しました: %1</translation>
     </message>
     <message>
         <source>Undefined error where Locking secured partition</source>
-        <translation type="unfinished"></translation>
+        <translation>保護パーティションのロック中に不明なエラーが発生しました</translation>
+    </message>
+    <message>
+        <source>Secured partition connected successfuly</source>
+        <translation>保護パーティションが正常に接続されました</translation>
     </message>
 </context>
 <context>
     <name>dialogs</name>
     <message>
         <source>The device is not connected</source>
-        <translation type="unfinished"></translation>
+        <translation>デバイスが接続されていません</translation>
     </message>
 </context>
 </TS>

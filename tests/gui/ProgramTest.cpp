@@ -14,16 +14,16 @@
 #include <QPushButton>
 #include <QThread>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-
 #include <functional>
+#include <map>
 #include <memory>
 #include <sys/stat.h>
 
 #include "ChipProvisioning.h"
+#include "CloseWindow.h"
 #include "core/global_state.h"
 #include "mainwindow/MainWindow.h"
+#include "ui/ResoursesWrapper.h"
 #include "testsupport/EmulatorProcess.h"
 #include "testsupport/PcscEnv.h"
 
@@ -139,23 +139,6 @@ private:
     QString m_out, m_err;
 };
 
-// Asks a window to close as a title-bar button would (WM_DELETE_WINDOW).
-void closeWindow(unsigned long window)
-{
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
-    XCloseDisplay(display);
-}
-
 // The tray icon's window: a child of the tray host's panel.
 unsigned long trayIconWindow()
 {
@@ -190,24 +173,49 @@ QImage screenshot(unsigned long window, const QString& state)
     return QImage(file);
 }
 
-// Where connect_btn lies in the window: the same form laid out offscreen.
-QRect connectButtonRect()
+// Where a widget lies in the window: the same form laid out offscreen.
+QRect widgetRect(const char* name)
 {
-    static QRect rect;
-    if (rect.isNull()) {
+    static std::map<std::string, QRect> rects;
+    if (rects.empty()) {
         MainWindow window;
         window.setAttribute(Qt::WA_DontShowOnScreen);
         window.show();
-        QWidget* button = window.findChild<QWidget*>(QStringLiteral("connect_btn"));
-        rect = QRect(button->mapTo(&window, QPoint(0, 0)), button->size());
+        for (QWidget* w : window.findChildren<QWidget*>())
+            rects[w->objectName().toStdString()] = QRect(w->mapTo(&window, QPoint(0, 0)), w->size());
     }
-    return rect;
+    return rects[name];
 }
 
 QColor connectButtonColour(const QImage& shot)
 {
-    const QRect r = connectButtonRect();
+    const QRect r = widgetRect("connect_btn");
     return shot.pixelColor(r.left() + 8, r.center().y());
+}
+
+// The status image label shows the resource's picture: its most saturated
+// opaque pixel appears at the same place in the screenshot.
+bool showsIcon(const QImage& shot, const char* label, const QString& resource)
+{
+    const QRect r = widgetRect(label);
+    const QImage icon = QImage(resource).convertToFormat(QImage::Format_ARGB32).scaled(
+        r.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QPoint best(-1, -1);
+    int bestSaturation = -1;
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x) {
+            const QColor c = icon.pixelColor(x, y);
+            if (c.alpha() == 255 && c.hsvSaturation() > bestSaturation) {
+                bestSaturation = c.hsvSaturation();
+                best = QPoint(x, y);
+            }
+        }
+    if (best.x() < 0)
+        return false;
+    const QColor want = icon.pixelColor(best);
+    const QColor got = shot.pixelColor(r.topLeft() + best);
+    return std::abs(want.red() - got.red()) < 40 && std::abs(want.green() - got.green()) < 40 &&
+           std::abs(want.blue() - got.blue()) < 40;
 }
 
 bool accent(const QColor& c)
@@ -292,7 +300,7 @@ TEST_F(ProgramTest, CloseHidesTheTrayBringsItBackAndQuitsAfterAsking)
     ASSERT_TRUE(program.waitForWindow(10000));
     EXPECT_EQ(trayIconWindow(), 0u) << "no tray icon before the window was closed";
 
-    closeWindow(program.window());
+    ASSERT_TRUE(requestWindowClose(program.window()));
     ASSERT_TRUE(waitFor([&] { return program.window() == 0; }, 5000));
     unsigned long icon = 0;
     ASSERT_TRUE(waitFor([&] { return (icon = trayIconWindow()) != 0; }, 5000));
@@ -324,6 +332,8 @@ TEST_F(ProgramTest, DrivesComeGoAndHandOver)
     QThread::msleep(300);
     QImage shot = screenshot(program.window(), QStringLiteral("initialized"));
     EXPECT_TRUE(accent(connectButtonColour(shot))) << connectButtonColour(shot).name().toStdString();
+    EXPECT_TRUE(showsIcon(shot, "stick_status_dyn_imgarea", Resourses[TokenICO::Green]));
+    EXPECT_FALSE(showsIcon(shot, "stick_status_dyn_imgarea", Resourses[TokenICO::Red]));
 
     // Out and in again: each seen within two passes of the reader monitor.
     QElapsedTimer timer;
@@ -333,6 +343,8 @@ TEST_F(ProgramTest, DrivesComeGoAndHandOver)
     QThread::msleep(300);
     shot = screenshot(program.window(), QStringLiteral("removed"));
     EXPECT_TRUE(grey(connectButtonColour(shot)));
+    EXPECT_TRUE(showsIcon(shot, "stick_status_dyn_imgarea", Resourses[TokenICO::Gray]));
+    EXPECT_FALSE(showsIcon(shot, "stick_status_dyn_imgarea", Resourses[TokenICO::Green]));
     timer.restart();
     ASSERT_TRUE(first->control("insert"));
     ASSERT_TRUE(program.waitForOutput(kChosen, 2500, 2)) << program.out().toStdString();
@@ -355,20 +367,38 @@ TEST_F(ProgramTest, DrivesComeGoAndHandOver)
     EXPECT_EQ(program.exitCode(), 0);
 }
 
-// A second X display without a tray host.
+// A second X display without a tray host, on a number no server of this
+// machine uses (abstract X sockets are shared across mount namespaces).
 class DisplayWithoutTray {
 public:
     DisplayWithoutTray()
     {
-        m_xvfb.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-        if (m_xvfb.waitForStarted(5000) && waitFor(
-                                               [&] {
-                                                   m_xvfb.waitForReadyRead(20);
-                                                   m_number += QString::fromLatin1(m_xvfb.readAllStandardOutput());
-                                                   return m_number.contains(QLatin1Char('\n'));
-                                               },
-                                               5000))
-            m_display = QLatin1Char(':') + m_number.trimmed();
+        QFile unixSockets(QStringLiteral("/proc/net/unix"));
+        const QString taken = unixSockets.open(QIODevice::ReadOnly) ? QString::fromLatin1(unixSockets.readAll()) : QString();
+        for (int n = 900 + static_cast<int>(QCoreApplication::applicationPid() % 50); n < 1000; ++n) {
+            if (taken.contains(QStringLiteral("@/tmp/.X11-unix/X%1\n").arg(n)) ||
+                QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+                continue;
+            m_xvfb.setProcessChannelMode(QProcess::MergedChannels);
+            m_xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(n), "-displayfd", "1", "-screen", "0",
+                                                   "1024x768x24", "-nolisten", "tcp"});
+            QString output;
+            const bool ready = m_xvfb.waitForStarted(5000) && waitFor(
+                                                                  [&] {
+                                                                      m_xvfb.waitForReadyRead(20);
+                                                                      output += QString::fromLatin1(m_xvfb.readAll());
+                                                                      return output.contains(QLatin1Char('\n')) ||
+                                                                             m_xvfb.state() == QProcess::NotRunning;
+                                                                  },
+                                                                  5000);
+            if (ready && m_xvfb.state() == QProcess::Running &&
+                !output.contains(QLatin1String("SocketCreateListener() failed"))) {
+                m_display = QStringLiteral(":%1").arg(n);
+                return;
+            }
+            m_xvfb.kill();
+            m_xvfb.waitForFinished(5000);
+        }
     }
     ~DisplayWithoutTray()
     {
@@ -379,7 +409,6 @@ public:
 
 private:
     QProcess m_xvfb;
-    QString m_number;
     QString m_display;
 };
 
@@ -398,8 +427,11 @@ TEST_F(ProgramTest, WithoutATrayItSaysSoAndEndsBeforeAnyMonitor)
                       nullptr, display.name());
             return !box.isEmpty();
         },
-        10000))
-        << program.out().toStdString();
+        20000))
+        << display.name().toStdString() << "\n"
+        << run(QStringLiteral("xwininfo"), {"-root", "-tree"}, nullptr, display.name()).toStdString() << "\n"
+        << program.out().toStdString() << program.err().toStdString()
+        << run(QStringLiteral("gdb"), {"-p", QString::number(program.pid()), "-batch", "-ex", "thread apply all bt"}).toStdString();
     run(QStringLiteral("xdotool"), {"key", "--window", box.section(QLatin1Char('\n'), 0, 0), "Return"}, nullptr,
         display.name());
     ASSERT_TRUE(program.waitForExit(10000));

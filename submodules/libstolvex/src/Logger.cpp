@@ -1,8 +1,10 @@
 #include "stolvex/Logger.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
+#include <paths.h>
 #include <syslog.h>
 #include <unistd.h>
 
@@ -15,6 +17,22 @@ constexpr size_t kTimeSize = 256;    // time text: at most 255 characters
 constexpr size_t kMessageSize = 4095; // message: at most 4094 characters
 constexpr size_t kLineSize = 5000;   // whole line: at most 4999 characters
 
+// Without a listening socket the C library's syslog() creates, connects and
+// closes a socket for every message only to drop it. So the socket's path is
+// looked at once a second, and messages go to syslog() while it exists (the
+// library then keeps its one connection).
+bool syslogSocketPresent() noexcept
+{
+    static std::atomic<time_t> checkedAt{-1};
+    static std::atomic<bool> present{false};
+    const time_t now = time(nullptr);
+    if (checkedAt.load(std::memory_order_relaxed) != now) {
+        present.store(access(_PATH_LOG, F_OK) == 0, std::memory_order_relaxed);
+        checkedAt.store(now, std::memory_order_relaxed);
+    }
+    return present.load(std::memory_order_relaxed);
+}
+
 void defaultSyslog(int level, const char* message)
 {
     syslog(level, "%s", message);
@@ -25,6 +43,58 @@ sxlog::SyslogSink g_syslogSink = defaultSyslog;
 const char* categoryName(int category)
 {
     return category ? "UDF" : "General";
+}
+
+bool hasConsoleForm(int level)
+{
+    switch (level) {
+    case 1:
+    case 3:
+    case 4:
+    case 6:
+    case 7:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The console line into buf (kLineSize bytes); its length, 0 for a level
+// without a console form.
+size_t formatConsoleLine(char* buf, int category, int level, int line, const char* function,
+                         const char* timeText, int pid, const char* message)
+{
+    const size_t size = kLineSize;
+    const char* cat = categoryName(category);
+    if (!function)
+        function = "";
+    int n;
+    // Each format is a literal so the compiler checks it.
+    switch (level) {
+    case 3:
+        n = snprintf(buf, size, "\33[31mERROR[%s][%d][%s:%d][%s]: %s\33[39m\n", timeText, pid, function, line, cat, message);
+        break;
+    case 4:
+        n = snprintf(buf, size, "\33[33mWARN[%s][%d][%s:%d][%s]: %s\33[39m\n", timeText, pid, function, line, cat, message);
+        break;
+    case 1:
+        n = snprintf(buf, size, "\33[33mALERT[%s][%d][%s:%d][%s]: %s\33[39m\n", timeText, pid, function, line, cat, message);
+        break;
+    case 6:
+        n = snprintf(buf, size, "\33[36mINFO[%s][%d][%s:%d][%s]: %s\33[39m\n", timeText, pid, function, line, cat, message);
+        break;
+    case 7:
+        n = snprintf(buf, size, "[%s][%d][%s:%d][%s]: %s\33[39m\n", timeText, pid, function, line, cat, message);
+        break;
+    default:
+        buf[0] = '\0';
+        return 0;
+    }
+    if (n < 0) {
+        buf[0] = '\0';
+        return 0;
+    }
+    return static_cast<size_t>(n) < size ? static_cast<size_t>(n) : size - 1;
 }
 
 } // namespace
@@ -46,46 +116,31 @@ std::string buildConsoleLine(int category, int level, int line, const char* func
                              const char* timeText, int pid, const char* message)
 {
     char buf[kLineSize];
-    const char* cat = categoryName(category);
-    if (!function)
-        function = "";
-    int n;
-    // Each format is a literal so the compiler checks it.
-    switch (level) {
-    case 3:
-        n = snprintf(buf, sizeof buf, "\33[31mERROR[%s][%d][%s:%d][%s]: %s\33[39m\n", timeText, pid, function, line, cat, message);
-        break;
-    case 4:
-        n = snprintf(buf, sizeof buf, "\33[33mWARN[%s][%d][%s:%d][%s]: %s\33[39m\n", timeText, pid, function, line, cat, message);
-        break;
-    case 1:
-        n = snprintf(buf, sizeof buf, "\33[33mALERT[%s][%d][%s:%d][%s]: %s\33[39m\n", timeText, pid, function, line, cat, message);
-        break;
-    case 6:
-        n = snprintf(buf, sizeof buf, "\33[36mINFO[%s][%d][%s:%d][%s]: %s\33[39m\n", timeText, pid, function, line, cat, message);
-        break;
-    case 7:
-        n = snprintf(buf, sizeof buf, "[%s][%d][%s:%d][%s]: %s\33[39m\n", timeText, pid, function, line, cat, message);
-        break;
-    default:
-        return std::string();
-    }
-    if (n < 0)
-        return std::string();
-    return std::string(buf, static_cast<size_t>(n) < sizeof buf ? static_cast<size_t>(n) : sizeof buf - 1);
+    return std::string(buf, formatConsoleLine(buf, category, level, line, function, timeText, pid, message));
 }
 
 } // namespace sxlog
 
 void WriteLog(int category, int level, int line, const char* function, const char* format, ...)
 {
-    char timeText[kTimeSize] = "";
+    // Most calls are debug lines that neither the system log nor a silenced
+    // console takes: nothing to format for them.
+    const sxlog::SyslogSink sink = g_syslogSink;
+    const bool toSyslog = current_log_level >= level && (sink != defaultSyslog || syslogSocketPresent());
+    const bool toConsole = daemon_flag == 0 && stdout && hasConsoleForm(level);
+    if (!toSyslog && !toConsole)
+        return;
+
+    char timeText[kTimeSize];
+    timeText[0] = '\0';
     time_t now = time(nullptr);
     struct tm local;
     if (localtime_r(&now, &local))
-        strftime(timeText, sizeof timeText, "%d.%m.%Y %H:%M:%S", &local);
+        if (strftime(timeText, sizeof timeText, "%d.%m.%Y %H:%M:%S", &local) == 0)
+            timeText[0] = '\0';
 
-    char message[kMessageSize] = "";
+    char message[kMessageSize];
+    message[0] = '\0';
     if (format) {
         va_list ap;
         va_start(ap, format);
@@ -96,17 +151,18 @@ void WriteLog(int category, int level, int line, const char* function, const cha
         va_end(ap);
     }
 
-    const std::string consoleLine = sxlog::buildConsoleLine(category, level, line, function, timeText,
-                                                            static_cast<int>(getpid()), message);
+    char consoleLine[kLineSize];
+    const size_t lineLength = formatConsoleLine(consoleLine, category, level, line, function, timeText,
+                                                static_cast<int>(getpid()), message);
 
-    if (current_log_level >= level) {
-        g_syslogSink(level, message);
-        filelog(level, consoleLine.c_str());
+    if (toSyslog) {
+        sink(level, message);
+        filelog(level, consoleLine);
     }
 
-    if (daemon_flag == 0 && stdout && !consoleLine.empty()) {
+    if (toConsole && lineLength > 0) {
         // One write per line so that lines of different threads never mix.
-        fwrite(consoleLine.data(), 1, consoleLine.size(), stdout);
+        fwrite(consoleLine, 1, lineLength, stdout);
         fflush(stdout);
     }
 }

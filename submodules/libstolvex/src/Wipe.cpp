@@ -2,15 +2,17 @@
 
 #include "zkr_random.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <pthread.h>
 #include <sys/random.h>
 
 namespace stolvex {
 
 namespace {
 
-// Kernel random bytes without opening the random device on every wipe:
-// commands wipe several buffers each.
+// Kernel random bytes without opening the random device.
 ZkrRet kernelRandom(uint8_t *buffer, std::size_t length, void *)
 {
     std::size_t done = 0;
@@ -26,14 +28,179 @@ ZkrRet kernelRandom(uint8_t *buffer, std::size_t length, void *)
     return ZKR_SUCCESS;
 }
 
+// Keeps the compiler from dropping stores into a buffer nobody reads again.
+inline void keepStores(const void *p) noexcept
+{
+    __asm__ __volatile__("" : : "r"(p) : "memory");
+}
+
+// A command wipes several buffers, and a system call for each costs more
+// than the rest of the command. So each thread draws its wipe bytes from a
+// ChaCha20 stream keyed from the kernel. After every refill the first 32
+// bytes of the new output become the next key and are never handed out, so
+// the stream in memory cannot give back bytes already used; handed-out bytes
+// are zeroed in the pool. The key is drawn again from the kernel every
+// kReseedRefills refills and in a child after fork.
+constexpr std::size_t kLanes = 4;                 // blocks computed together
+constexpr std::size_t kPoolSize = 64 * kLanes;    // one refill
+constexpr std::size_t kKeySize = 32;              // taken from each refill
+constexpr unsigned kReseedRefills = 4096;         // about 900 KiB per kernel key
+
+// Four 32-bit lanes: one word of four blocks at once (SSE2 on x86-64, plain
+// code elsewhere).
+typedef uint32_t Lanes __attribute__((vector_size(16)));
+static_assert(sizeof(Lanes) == 4 * kLanes, "one lane per block");
+
+inline Lanes rotl(Lanes v, int c) { return (v << c) | (v >> (32 - c)); }
+
+inline void quarterRound(Lanes &a, Lanes &b, Lanes &c, Lanes &d)
+{
+    a += b;
+    d = rotl(d ^ a, 16);
+    c += d;
+    b = rotl(b ^ c, 12);
+    a += b;
+    d = rotl(d ^ a, 8);
+    c += d;
+    b = rotl(b ^ c, 7);
+}
+
+// ChaCha20 (20 rounds): kLanes consecutive blocks from the given counter,
+// interleaved by 32-bit word.
+void chachaBlocks(const uint32_t key[8], uint32_t counter, const uint32_t nonce[3], uint8_t *out)
+{
+    static const uint32_t sigma[4] = {0x61707865, 0x3320646e, 0x79622d32, 0x6b206574};
+    Lanes in[16];
+    for (int i = 0; i < 4; ++i)
+        in[i] = Lanes{} + sigma[i];
+    for (int i = 0; i < 8; ++i)
+        in[4 + i] = Lanes{} + key[i];
+    in[12] = Lanes{counter, counter + 1, counter + 2, counter + 3};
+    for (int i = 0; i < 3; ++i)
+        in[13 + i] = Lanes{} + nonce[i];
+    Lanes x[16];
+    for (int i = 0; i < 16; ++i)
+        x[i] = in[i];
+    for (int round = 0; round < 10; ++round) {
+        quarterRound(x[0], x[4], x[8], x[12]);
+        quarterRound(x[1], x[5], x[9], x[13]);
+        quarterRound(x[2], x[6], x[10], x[14]);
+        quarterRound(x[3], x[7], x[11], x[15]);
+        quarterRound(x[0], x[5], x[10], x[15]);
+        quarterRound(x[1], x[6], x[11], x[12]);
+        quarterRound(x[2], x[7], x[8], x[13]);
+        quarterRound(x[3], x[4], x[9], x[14]);
+    }
+    // Word by word across the blocks: the pool holds the same keystream
+    // bytes in another order, which matters not for a wipe.
+    for (int i = 0; i < 16; ++i) {
+        const Lanes v = x[i] + in[i];
+        std::memcpy(out + sizeof v * i, &v, sizeof v);
+    }
+    explicit_bzero(in, sizeof in);
+    explicit_bzero(x, sizeof x);
+}
+
+// Bumped in every child after fork: a child must not hand out the bytes its
+// parent will.
+std::atomic<unsigned> g_forkGeneration{1};
+
+void onForkChild()
+{
+    g_forkGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+
+// Plain data, so it lives for the whole thread and needs no destructor
+// order; StreamCloser clears it when the thread ends.
+struct Stream {
+    uint32_t key[8];
+    uint8_t pool[kPoolSize];
+    std::size_t pos;    // first byte not yet handed out
+    unsigned refills;   // since the key came from the kernel
+    unsigned generation; // fork generation of the key; 0: no key
+    bool closed;        // the thread is ending: use the kernel directly
+};
+
+thread_local Stream t_stream;
+
+struct StreamCloser {
+    ~StreamCloser()
+    {
+        explicit_bzero(&t_stream, sizeof t_stream);
+        t_stream.closed = true;
+    }
+};
+
+thread_local StreamCloser t_closer;
+
+bool reseed(Stream &s, unsigned generation)
+{
+    static const int atforkRegistered = pthread_atfork(nullptr, nullptr, onForkChild);
+    if (atforkRegistered != 0)
+        return false;
+    (void)&t_closer; // makes sure the stream is cleared at thread exit
+    if (kernelRandom(reinterpret_cast<uint8_t *>(s.key), sizeof s.key, nullptr) != ZKR_SUCCESS)
+        return false;
+    explicit_bzero(s.pool, sizeof s.pool);
+    s.pos = kPoolSize;
+    s.refills = 0;
+    s.generation = generation;
+    return true;
+}
+
+void refill(Stream &s)
+{
+    static const uint32_t nonce[3] = {0, 0, 0};
+    chachaBlocks(s.key, 0, nonce, s.pool);
+    std::memcpy(s.key, s.pool, kKeySize);
+    explicit_bzero(s.pool, kKeySize);
+    s.pos = kKeySize;
+    if (++s.refills >= kReseedRefills) {
+        uint32_t fresh[8];
+        if (kernelRandom(reinterpret_cast<uint8_t *>(fresh), sizeof fresh, nullptr) == ZKR_SUCCESS) {
+            for (int i = 0; i < 8; ++i)
+                s.key[i] ^= fresh[i];
+            s.refills = 0;
+        }
+        explicit_bzero(fresh, sizeof fresh);
+    }
+}
+
+// Fills n bytes from this thread's stream; false when no key could be had.
+bool streamRandom(uint8_t *p, std::size_t n) noexcept
+{
+    Stream &s = t_stream;
+    if (s.closed)
+        return false;
+    const unsigned generation = g_forkGeneration.load(std::memory_order_relaxed);
+    if (s.generation != generation && !reseed(s, generation))
+        return false;
+    while (n > 0) {
+        if (s.pos == kPoolSize)
+            refill(s);
+        std::size_t take = kPoolSize - s.pos;
+        if (take > n)
+            take = n;
+        std::memcpy(p, s.pool + s.pos, take);
+        std::memset(s.pool + s.pos, 0, take);
+        s.pos += take;
+        p += take;
+        n -= take;
+    }
+    return true;
+}
+
 } // namespace
 
 void secureWipe(void *p, std::size_t n) noexcept
 {
     if (!p || n == 0)
         return;
-    if (kernelRandom(static_cast<uint8_t *>(p), n, nullptr) == ZKR_SUCCESS)
+    uint8_t *bytes = static_cast<uint8_t *>(p);
+    if (streamRandom(bytes, n) || kernelRandom(bytes, n, nullptr) == ZKR_SUCCESS) {
+        keepStores(p);
         return;
+    }
     // The engine's wipe: the system source, or its Lehmer fallback; it never fails.
     zkr_rng_clear(p, n);
 }

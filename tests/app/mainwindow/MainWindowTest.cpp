@@ -446,10 +446,13 @@ TEST_F(MainWindowTest, JournalLineOnceThePartitionIsConnected)
 
     provision::signIn(*d.device, true);
     const JournalParameters header = d.device->getJournalParameters();
-    ASSERT_GT(header.capacity, 0u);
+    // (the record is packed: its fields are copied before use)
+    const uint32_t capacity = header.capacity;
+    const uint32_t used = header.length;
+    ASSERT_GT(capacity, 0u);
     // The second counter is the used part of the journal, as the journal
     // reader takes it: the line shows the filled share.
-    const unsigned percent = header.length * 100u / header.capacity;
+    const unsigned percent = used * 100u / capacity;
     ASSERT_GE(percent, 1u);
     ASSERT_LT(percent, 100u);
     app_global_state::instance()->slot_on_connectedToken();

@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <utility>
+
 #include "apptestsupport/ModalAnswerer.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/StartupTranslations.h"
@@ -73,9 +75,16 @@ TEST_F(TrayActionByLanguage, MenuAndHiddenIcon)
     EXPECT_EQ(actions[0], tray->openAction());
     EXPECT_TRUE(actions[1]->isSeparator());
     EXPECT_EQ(actions[2], tray->closeAction());
-    const bool russian = QLocale::system().language() == QLocale::Russian;
-    EXPECT_EQ(tray->openAction()->text(), russian ? QString::fromUtf8("Открыть приложение") : "Open application");
-    EXPECT_EQ(tray->closeAction()->text(), russian ? QString::fromUtf8("Закрыть приложение") : "Close application");
+    // The menu speaks the system language.
+    std::pair<const char*, const char*> texts{"Open application", "Close application"};
+    switch (QLocale::system().language()) {
+    case QLocale::Russian: texts = {"Открыть приложение", "Закрыть приложение"}; break;
+    case QLocale::Japanese: texts = {"アプリケーションを開く", "アプリケーションを閉じる"}; break;
+    case QLocale::Chinese: texts = {"打开应用程序", "关闭应用程序"}; break;
+    default: break;
+    }
+    EXPECT_EQ(tray->openAction()->text(), QString::fromUtf8(texts.first));
+    EXPECT_EQ(tray->closeAction()->text(), QString::fromUtf8(texts.second));
 }
 
 TEST_F(TrayActionByLanguage, ClosingTheWindowShowsTheIconAndAClickBringsItBack)

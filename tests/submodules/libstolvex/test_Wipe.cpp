@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "stolvex/Wipe.h"
@@ -62,4 +66,76 @@ TEST(Wipe, ConstantTimeEqual)
         SCOPED_TRACE(::testing::Message() << "n=" << c.n << " b0=" << int(c.b[0]));
         EXPECT_EQ(stolvex::constantTimeEqual(a, c.b, c.n), c.equal);
     }
+}
+
+// Every byte of every size is overwritten, and no two wipes give the same
+// bytes: sizes around the refill of the per-thread stream and one far beyond it.
+TEST(Wipe, EveryByteGetsFreshRandomBytes)
+{
+    for (const std::size_t n : {1u, 31u, 32u, 223u, 224u, 225u, 256u, 630u, 5000u}) {
+        SCOPED_TRACE(n);
+        std::vector<uint8_t> everSet(n, 0);
+        std::set<std::vector<uint8_t>> seen;
+        for (int round = 0; round < 12; ++round) {
+            std::vector<uint8_t> v(n, 0);
+            stolvex::secureWipe(v);
+            for (std::size_t i = 0; i < n; ++i)
+                everSet[i] |= v[i];
+            if (n >= 8) {
+                EXPECT_TRUE(seen.insert(v).second) << "a wipe repeated earlier bytes";
+            }
+        }
+        // A byte left zero by all 12 wipes has a chance of 2^-96.
+        for (std::size_t i = 0; i < n; ++i)
+            ASSERT_NE(everSet[i], 0) << "byte " << i << " never written";
+    }
+}
+
+// Threads and a forked child each draw their own bytes: nothing one hands
+// out is handed out again by another.
+TEST(Wipe, ThreadsAndForkedChildrenDoNotRepeatBytes)
+{
+    constexpr std::size_t kSize = 64;
+    auto draw = [] {
+        std::vector<uint8_t> v(kSize, 0);
+        stolvex::secureWipe(v);
+        return v;
+    };
+    draw(); // this thread's stream exists before the fork
+
+    std::vector<std::vector<uint8_t>> results(4);
+    std::vector<std::thread> threads;
+    for (auto &r : results)
+        threads.emplace_back([&r, &draw] { r = draw(); });
+    for (auto &t : threads)
+        t.join();
+
+    int pipeFd[2];
+    ASSERT_EQ(pipe(pipeFd), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::vector<uint8_t> v = draw();
+        const ssize_t w = write(pipeFd[1], v.data(), v.size());
+        _exit(w == static_cast<ssize_t>(v.size()) ? 0 : 1);
+    }
+    close(pipeFd[1]);
+    std::vector<uint8_t> fromChild(kSize);
+    std::size_t got = 0;
+    while (got < kSize) {
+        const ssize_t r = read(pipeFd[0], fromChild.data() + got, kSize - got);
+        if (r <= 0)
+            break;
+        got += static_cast<std::size_t>(r);
+    }
+    close(pipeFd[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_EQ(got, kSize);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    results.push_back(fromChild);
+    results.push_back(draw()); // the parent's next bytes, after the fork
+
+    std::set<std::vector<uint8_t>> distinct(results.begin(), results.end());
+    EXPECT_EQ(distinct.size(), results.size());
 }

@@ -1,0 +1,121 @@
+#include "dialogs/device_list_updater_worker.h"
+
+#include <QDebug>
+#include <QSet>
+#include <QTimer>
+
+#include <exception>
+#include <string>
+
+#include "stolvex/Device.h"
+#include "stolvex/Logger.h"
+#include "tokenmonitor/DeviceControllerNoDubles.h"
+#include "tokenmonitor/DeviceState.h"
+
+DeviceListUpdaterWorker::DeviceListUpdaterWorker(QObject* parent) : QObject(parent), m_timer(new QTimer(this))
+{
+    qRegisterMetaType<DeviceData>("DeviceData");
+    qRegisterMetaType<QList<DeviceData>>("QList<DeviceData>");
+    connect(m_timer, &QTimer::timeout, this, &DeviceListUpdaterWorker::doWork);
+}
+
+void DeviceListUpdaterWorker::startPolling()
+{
+    if (!m_timer->isActive())
+        m_timer->start(kPollIntervalMs);
+    doWork();
+}
+
+void DeviceListUpdaterWorker::stopPolling() { m_timer->stop(); }
+
+DeviceRowStatus DeviceListUpdaterWorker::readStatus(const std::shared_ptr<Device>& device)
+{
+    const DeviceState state(device);
+    if (state.isBlocked())
+        return DeviceRowStatus::Blocked;
+    return state.isInitialized() ? DeviceRowStatus::Initialized : DeviceRowStatus::Uninitialized;
+}
+
+std::shared_ptr<Device> DeviceListUpdaterWorker::validDevice(const QString& serial)
+{
+    DeviceControllerNoDubles* controller = DeviceControllerNoDubles::instance();
+    std::shared_ptr<Device> device = controller->getDeviceBySerialNumber(serial.toStdString());
+    if (!device || !controller->isValid(device))
+        return nullptr;
+    return device;
+}
+
+void DeviceListUpdaterWorker::doWork()
+{
+    DeviceControllerNoDubles* controller = DeviceControllerNoDubles::instance();
+    const QString primary = QString::fromStdString(controller->getPrimaryDeviceSerialNumber());
+    QSet<QString> current;
+    for (const std::string& serial : controller->getConnectedDevices()) {
+        const QString s = QString::fromStdString(serial);
+        if (primary.isEmpty() || s != primary)
+            current.insert(s);
+    }
+    QSet<QString> removed;
+    for (auto it = m_cache.cbegin(); it != m_cache.cend(); ++it)
+        if (!current.contains(it.key()))
+            removed.insert(it.key());
+    QSet<QString> added;
+    for (const QString& s : current)
+        if (!m_cache.contains(s))
+            added.insert(s);
+    if (added.isEmpty() && removed.isEmpty())
+        return;
+
+    bool changed = false;
+    for (const QString& serial : removed) {
+        m_cache.remove(serial);
+        changed = true;
+        qDebug() << "Device removed from DeviceListUpdater cash:" << serial;
+    }
+    for (const QString& serial : added) {
+        qDebug() << "Adding Device " << serial << " to DeviceListUpdater cash:" << serial;
+        const std::shared_ptr<Device> device = validDevice(serial);
+        if (!device)
+            continue;
+        // A drive that fails to answer (pulled out mid-query) stays uncached
+        // and is asked again at the next poll; the others are still listed,
+        // so a removal is never held back by a drive that does not answer.
+        try {
+            const DeviceRowStatus status = readStatus(device);
+            qDebug() << "Checking Device state of " << serial << " before adding into DeviceListUpdater cash:"
+                     << serial;
+            m_cache.insert(serial, DeviceData{serial, status});
+            changed = true;
+            qDebug() << "Device added to DeviceListUpdater cash:" << serial << "with status"
+                     << static_cast<int>(status);
+        } catch (const std::exception& e) {
+            const QByteArray s = serial.toUtf8();
+            SX_LOG(SX_LOG_ERROR, "Reading the state of device %s failed: %s", s.constData(), e.what());
+        }
+    }
+    if (changed)
+        Q_EMIT deviceListUpdated(m_cache.values());
+}
+
+void DeviceListUpdaterWorker::updateCashedDeviceInformation()
+{
+    for (auto it = m_cache.begin(); it != m_cache.end(); ++it) {
+        const std::shared_ptr<Device> device = validDevice(it.key());
+        if (!device) {
+            qDebug() << "Device" << it.key() << "is no longer valid. Skipping update.";
+            continue;
+        }
+        try {
+            const DeviceRowStatus status = readStatus(device);
+            if (status != it->status) {
+                qDebug() << "Device" << it.key() << "status changed from" << static_cast<int>(it->status) << "to"
+                         << static_cast<int>(status);
+                it->status = status;
+            }
+        } catch (const std::exception& e) {
+            const QByteArray s = it.key().toUtf8();
+            SX_LOG(SX_LOG_ERROR, "Reading the state of device %s failed: %s", s.constData(), e.what());
+        }
+    }
+    Q_EMIT deviceListUpdated(m_cache.values());
+}

@@ -1,0 +1,332 @@
+// The commands of the administration dialog on another connected drive (the
+// slave), with the primary drive (the master) as the holder of the keys, the
+// template and the secured partition that receives exported journals.
+#include "dialogs/manage_devices_dialog.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QLocale>
+
+#include <exception>
+#include <stdexcept>
+#include <vector>
+
+#include "core/global_libstolvex_helper.h"
+#include "core/sx_parsers.h"
+#include "dialogs/factory_reset_dialog.h"
+#include "dialogs/journal_csv.h"
+#include "dialogs/master_partition.h"
+#include "stolvex/Device.h"
+#include "stolvex/InitDSChObj.h"
+#include "stolvex/Logger.h"
+#include "stolvex/SecureBuffer.h"
+#include "ui/MessageDialog.h"
+#include "ui/MessageDialogButton.h"
+#include "ui/MessageFBox.h"
+
+namespace {
+
+constexpr uint32_t kNoAccount = 255;
+const char* const kMasterKeyMismatch = "Master key is not equal with slave key";
+const char* const kNoUserAccount = "The slave device does not have other accounts insted of admin";
+
+// Signs the slave out when a command ends, whichever way it ends, once the
+// command tried to sign in (also when the host already forgot a session that
+// a failed command left on the chip) or a session is open; a slave that no
+// longer answers only leaves a log line.
+class SlaveSignOut {
+public:
+    explicit SlaveSignOut(std::shared_ptr<Device> slave) : m_slave(std::move(slave)) {}
+    // Called right before the command signs in.
+    void arm() { m_armed = true; }
+    ~SlaveSignOut()
+    {
+        if (!m_slave)
+            return;
+        if (!m_armed && !m_slave->currentSessionIsAuthenticated() && !m_slave->secureChannelIsOpened())
+            return;
+        try {
+            m_slave->signOut();
+        } catch (const std::exception& e) {
+            SX_LOG(SX_LOG_WARNING, "Signing the slave device out failed: %s", e.what());
+        }
+    }
+    SlaveSignOut(const SlaveSignOut&) = delete;
+    SlaveSignOut& operator=(const SlaveSignOut&) = delete;
+
+private:
+    std::shared_ptr<Device> m_slave;
+    bool m_armed = false;
+};
+
+// Title, header and details of a message in the four languages the code holds.
+struct Texts {
+    const char* title;
+    const char* header;
+    const char* details;
+};
+struct LocalizedTexts {
+    Texts ja, ru, zh, other;
+};
+
+const Texts& pick(const LocalizedTexts& t)
+{
+    switch (QLocale::system().language()) {
+    case QLocale::Japanese:
+        return t.ja;
+    case QLocale::Russian:
+        return t.ru;
+    case QLocale::Chinese:
+        return t.zh;
+    default:
+        return t.other;
+    }
+}
+
+void showSuccess(const LocalizedTexts& t)
+{
+    const Texts& s = pick(t);
+    MessageDialog::displaySuccessfullMessage(QString::fromUtf8(s.title), QString::fromUtf8(s.header),
+                                             QString::fromUtf8(s.details));
+}
+
+void showWarning(const LocalizedTexts& t)
+{
+    const Texts& s = pick(t);
+    MessageDialog::displayWarningMessage(QString::fromUtf8(s.title), QString::fromUtf8(s.header),
+                                         QString::fromUtf8(s.details));
+}
+
+const LocalizedTexts kInitialized = {
+    {"確認", "メディアを正常に初期化しました",
+     "このデバイスは正常に初期化されました。\n続けるには、次のデバイスを接続してください。"},
+    {"Подтверждение", "Носитель успешно\nпроинициализирован",
+     "Данный носитель успешно проинициализирован.\nЧтобы продолжить работу, подключите\nследующий носитель"},
+    {"确认", "媒介已成功初始化", "此设备已成功初始化。\n要继续，请连接下一个设备。"},
+    {"Confirmation", "The device was successfully\ninitialized",
+     "This device has been successfully initialized.\nTo continue working, connect\nthe next device."}};
+
+const LocalizedTexts kExported = {
+    {"確認", "ログは正常にエクスポートされました",
+     "このメディアのログは正常に\nエクスポートされました。\n作業を続行するには、次の\nメディアを接続してください。"},
+    {"Подтверждение", "Журнал успешно экспортирован",
+     "Журнал для данного носителя успешно\nэкспортирован.\nЧтобы продолжить работу, подключите\nследующий носитель"},
+    {"确认", "日志已成功导出", "此介质的日志已成功导出。\n要继续操作，请连接下一个\n介质设备。"},
+    {"Confirmation", "Log successfully exported",
+     "The log for this device was successfully\nexported.\nTo continue working, connect\nthe next device."}};
+
+const LocalizedTexts kUnlocked = {
+    {"確認", "メディアのロックが解除されました。",
+     "このメディアのロックは正常に解除されました。\n続行するには、次のメディアを接続してください。"},
+    {"Подтверждение", "Носитель успешно разблокирован.",
+     "Данный носитель успешно разблокирован.\nЧтобы продолжить работу, подключите\nследующий носитель."},
+    {"确认", "介质已成功解锁。", "该介质已成功解锁。\n请连接下一个介质以继续操作。"},
+    {"Confirmation", "Device successfully unlocked.",
+     "The deivce has been successfully unlocked.\nPlease connect the next device to continue."}};
+
+const LocalizedTexts kReset = {
+    {"確認", "メディアは工場出荷時の状態にリセットされました。",
+     "このメディアは正常に工場出荷時の状態に\nリセットされました。\n続行するには、次のメディアを接続してください。"},
+    {"Подтверждение", "Носитель сброшен в заводское состояние.",
+     "Данный носитель успешно сброшен в заводское\nсостояние.\nЧтобы продолжить работу, подключите\nследующий "
+     "носитель."},
+    {"确认", "介质已恢复为出厂设置。", "该介质已成功恢复为出厂设置。\n请连接下一个介质以继续操作。"},
+    {"Confirmation", "Device has been reset to factory settings.",
+     "The device has been successfully reset to\nits factory settings.\nPlease connect the next device to continue."}};
+
+const LocalizedTexts kControlPassed = {{"成功", "MPCの定期的な制御は正常に完了しました", ""},
+                                       {"Успех", "Регламентный контроль ПДСЧ\nзавершился успешно", ""},
+                                       {"成功", "成功完成了MPC的常规控制", ""},
+                                       {"Success", "The regular control of the PDSCH\nwas completed successfully", ""}};
+
+const LocalizedTexts kControlFailed = {{"ご注意", "MPCの規制管理は失敗しました！", ""},
+                                       {"Внимание", "Регламентный контроль ПДСЧ\nпровален!", ""},
+                                       {"注意事项", "MPC的监管控制失败了！", ""},
+                                       {"Attention", "The PDSCH's regulatory control\nhas failed!", ""}};
+
+const LocalizedTexts kSeedingRefused = {
+    {"ご注意", "選択したデバイスのRFを更新することはできません", "管理者のデバイスは子ではありません\n選択したデバイスの場合"},
+    {"Внимание", "Невозможно обновить ДСЧ",
+     "Устройство администратора не является дочерним для\nвыбранного устройства"},
+    {"注意事项", "无法更新所选设备的DSD", "管理员的设备不是孩子\n对于选定的设备"},
+    {"Attention", "It is impossible to update the PDSh", "The administrator device is not a child for\nthe selected"}};
+
+// The unlock confirmation has Russian and English texts only.
+bool confirmUnlock()
+{
+    const bool russian = QLocale::system().language() == QLocale::Russian;
+    const QString title = russian ? QStringLiteral("Подтверждение") : QStringLiteral("Confirmation");
+    const QString header = russian ? QStringLiteral("Разблокировать носитель?") : QStringLiteral("Unlock the device?");
+    const QString details =
+        russian ? QStringLiteral("Выполнение данной операции приведет к\nразблокировке работы пользователя с\n"
+                                 "носителем.\nПри этом пароль пользователя будет задан\nзаново, данные на защищенном "
+                                 "разделе не\nизменятся.\nВы уверены?")
+                : QStringLiteral("Performing this operation will result\nto the user unlocking the\ndrive.\nThe user "
+                                 "password will be set again,\nthe data on the protected\npartition will not be "
+                                 "changed.\nAre you sure?");
+    MessageDialogButton* confirm =
+        MessageDialogButton::confirming(russian ? QStringLiteral("Разблокировать") : QStringLiteral("Unlock"));
+    MessageDialogButton* cancel =
+        MessageDialogButton::cancelling(russian ? QStringLiteral("Отменить") : QStringLiteral("Cancel"));
+    MessageDialog dialog(title, header, details, MessageDialog::Warning, {confirm, cancel});
+    dialog.exec();
+    return dialog.clickedButton() == confirm;
+}
+
+// "yyyy-MM-dd HH-mm-ss" in UTC.
+QString utcTimeText()
+{
+    return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+}
+
+} // namespace
+
+void ManageDevicesDialog::initializeByTemplate(std::shared_ptr<Device> master, std::shared_ptr<Device> slave)
+{
+    SlaveSignOut signOut(slave);
+    const AdminTemplate tmpl = master->getAdminTemplate();
+    if (runSlaveInitialization(master, slave, tmpl) == QDialog::Accepted)
+        showSuccess(kInitialized);
+}
+
+void ManageDevicesDialog::exportLogEvents(std::shared_ptr<Device> master, std::shared_ptr<Device> slave)
+{
+    // Everything that decides where the file goes is checked before the
+    // slave is touched, so a refused export reads and clears nothing.
+    const std::string serial = slave->getSerialNumber();
+    if (!MasterPartition::isSafeFileNameComponent(serial)) {
+        const QByteArray s = QByteArray::fromStdString(serial).toPercentEncoding();
+        SX_LOG(SX_LOG_ERROR, "The serial number %s can't name a file; the event log was not exported", s.constData());
+        MessageFBox box(tr("The serial number of the device can't be used in a file name; the event log was not "
+                           "exported"),
+                        this, MessageFBox::Error);
+        box.exec();
+        return;
+    }
+    QString why;
+    if (!MasterPartition::find(master, &why)) {
+        MessageFBox box(tr("%1; the event log was not exported").arg(why), this, MessageFBox::Warning);
+        box.exec();
+        return;
+    }
+
+    SlaveSignOut signOut(slave);
+    signOut.arm();
+    if (!loginAsAdminOnSlave(master, slave))
+        throw std::runtime_error(kMasterKeyMismatch);
+    const std::vector<EventItem> journal = Parsers::EventItemParser::parseFromBytes(slave->readEventLog());
+    const QByteArray content = JournalCsv::document(journal);
+    const QString time = utcTimeText();
+    const std::string directory = serial + "_logs";
+    const std::string fileName = serial + "_" + time.toStdString() + ".csv";
+
+    // Asked again right before the write: the master may have left, or its
+    // partition been disconnected, while the journal was read.
+    const DeviceFile::LogicalDrivePtr drive = MasterPartition::find(master, &why);
+    if (!drive) {
+        MessageFBox box(tr("%1; the event log was not exported").arg(why), this, MessageFBox::Warning);
+        box.exec();
+        return;
+    }
+    QString failure;
+    if (!MasterPartition::appendDurably(drive, directory, fileName, content, &failure)) {
+        const QByteArray f = failure.toUtf8();
+        SX_LOG(SX_LOG_ERROR, "Error where writing logs to file in secured partition, exit: %s", f.constData());
+        MessageFBox box(tr("The event log could not be written to the secured partition; the journal of the device "
+                           "was not cleared"),
+                        this, MessageFBox::Error);
+        box.exec();
+        return;
+    }
+    qDebug() << "Export was finished, The data wrote into the file!";
+    slave->clearEventLog();
+    showSuccess(kExported);
+}
+
+void ManageDevicesDialog::unlockDevice(std::shared_ptr<Device> master, std::shared_ptr<Device> slave)
+{
+    SlaveSignOut signOut(slave);
+    if (!confirmUnlock())
+        return;
+    if (runSlaveUserPasswordChange(master, slave) != QDialog::Accepted)
+        return;
+    const uint32_t id = getLastAccountIDFor(slave);
+    if (id == kNoAccount)
+        throw std::runtime_error(kNoUserAccount);
+    signOut.arm();
+    if (!loginAsAdminOnSlave(master, slave))
+        throw std::runtime_error(kMasterKeyMismatch);
+    slave->unlockAccountById(id);
+    slave->signOut();
+    showSuccess(kUnlocked);
+    updateInformationAboutDevices();
+}
+
+void ManageDevicesDialog::factoryReset(std::shared_ptr<Device>, std::shared_ptr<Device> slave)
+{
+    SlaveSignOut signOut(slave);
+    if (getLastAccountIDFor(slave) == kNoAccount)
+        throw std::runtime_error(kNoUserAccount);
+    FactoryReset4OtherDevDialog dialog(slave);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    showSuccess(kReset);
+    updateInformationAboutDevices();
+}
+
+void ManageDevicesDialog::RegulatoryCtrlOfPdsch(std::shared_ptr<Device> slave)
+{
+    if (slave->runRegularPDSChControlTest())
+        showSuccess(kControlPassed);
+    else
+        showWarning(kControlFailed);
+}
+
+void ManageDevicesDialog::UpdatePdschOnDevice(std::shared_ptr<Device> master, std::shared_ptr<Device> slave)
+{
+    // Stops at the first failure; the slave is signed out on every path and
+    // the derived password, the seed and its MAC are wiped on every path.
+    if (!master->currentSessionIsAuthenticated()) {
+        MessageFBox box(tr("You didn't authanticate as administrator"), this, MessageFBox::Error);
+        box.exec();
+        return;
+    }
+    SecureBuffer password = genAdminPasswordForSlaveDev(master, slave);
+    SlaveSignOut signOut(slave);
+    bool signedIn = false;
+    signOut.arm();
+    try {
+        std::vector<uint8_t> bytes = password.toVector();
+        stolvex::WipeGuard wipeBytes(bytes);
+        signedIn = slave->signIn(0, bytes);
+    } catch (const std::exception& e) {
+        SX_LOG(SX_LOG_WARNING, "The slave device refused the derived administrator password: %s", e.what());
+    }
+    if (!signedIn) {
+        showWarning(kSeedingRefused);
+        return;
+    }
+
+    InitDSChObj seed;
+    struct WipeSeed {
+        InitDSChObj& s;
+        ~WipeSeed() { s.wipe(); }
+    } wipeSeed{seed};
+    // A seed whose MAC could not be computed is never sent.
+    if (!genNewDeviceDSChBy(master, seed)) {
+        MessageFBox box(tr("Failed to get new init sequense for DSCh"), this, MessageFBox::Warning);
+        box.exec();
+        return;
+    }
+    try {
+        slave->updateInternalDSPState(seed.seed, seed.mac);
+        slave->signOut();
+    } catch (const std::exception& e) {
+        SX_LOG(SX_LOG_ERROR, "Updating the PDSCh state failed: %s", e.what());
+        MessageFBox box(tr("The PDSCh status has not been updated"), this, MessageFBox::Error);
+        box.exec();
+        return;
+    }
+    MessageFBox box(tr("The PDSCh status has been updated"), this, MessageFBox::Success);
+    box.exec();
+}

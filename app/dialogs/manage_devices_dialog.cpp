@@ -1,0 +1,494 @@
+#include "dialogs/manage_devices_dialog.h"
+
+#include "ui_manage_devices_dialog.h"
+
+#include <QCloseEvent>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIcon>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QStandardItem>
+#include <QStandardItemModel>
+
+#include "core/global_libstolvex_helper.h"
+#include "core/global_state.h"
+#include "dialogs/admin_subdialogs.h"
+#include "dialogs/dialog_helpers.h"
+#include "dialogs/status_delegate.h"
+#include "stolvex/Device.h"
+#include "stolvex/Logger.h"
+#include "tokenmonitor/DeviceControllerNoDubles.h"
+#include "ui/MessageFBox.h"
+#include "ui/ResoursesWrapper.h"
+
+namespace {
+
+constexpr int kCommandCount = 6; // ListCommand 0..5 are offered
+const char* const kFooterTextStyle =
+    "font-style: Ubuntu;font-weight: 400;font-size: 12px;line-height: 12.6px;color: #E74117;";
+const char* const kTableStyle =
+    "QTableView { padding-left: 13px; padding-right: 13px; border: 1px solid rgba(35, 35, 35, 0.09); "
+    "border-radius: 10px; background: #FFFFFF; }\n"
+    "QTableView::item { border: none; padding: 5px; }\n"
+    "QTableView::item:selected { background: transparent; color: black; }\n"
+    "QHeaderView::section { background: white; border: none; padding: 5px; font-weight: bold; }";
+
+QString iconPathFor(DeviceRowStatus status)
+{
+    switch (status) {
+    case DeviceRowStatus::Uninitialized:
+    case DeviceRowStatus::NotFound:
+        return Resourses[TokenICO::Gray];
+    case DeviceRowStatus::Initialized:
+        return Resourses[TokenICO::Green];
+    case DeviceRowStatus::Blocked:
+        return Resourses[TokenICO::Red];
+    }
+    return QString();
+}
+
+QString stateTextFor(DeviceRowStatus status)
+{
+    switch (status) {
+    case DeviceRowStatus::Uninitialized:
+        return Text4DeviceStatus[DeviceStatus::Uninitialized];
+    case DeviceRowStatus::Initialized:
+        return Text4DeviceStatus[DeviceStatus::Initialized];
+    case DeviceRowStatus::Blocked:
+        return Text4DeviceStatus[DeviceStatus::Blocked];
+    case DeviceRowStatus::NotFound:
+        return Text4DeviceStatus[DeviceStatus::NotFound];
+    }
+    return QString();
+}
+
+// Whether the primary drive holds a template; a drive that cannot be asked
+// counts as holding none.
+bool primaryHoldsTemplate()
+{
+    const std::shared_ptr<Device> primary = dialogs::primaryDevice();
+    if (!primary)
+        return false;
+    try {
+        return templateIsExistFor(primary);
+    } catch (const std::exception& e) {
+        SX_LOG(SX_LOG_ERROR, "Reading the initialization template failed: %s", e.what());
+        return false;
+    }
+}
+
+} // namespace
+
+ManageDevicesDialog::ManageDevicesDialog(QWidget* parent) : BaseDialog(parent), ui(new Ui_ManageDevicesDialog)
+{
+    ResoursesWrapper::initResources();
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(size());
+    disableExecButton();
+    disableCommandTableBox();
+    // The master is the drive that was primary when the dialog opened.
+    m_masterSerial = DeviceControllerNoDubles::instance()->getPrimaryDeviceSerialNumber();
+
+    buildFooterRows();
+    m_noticeRow->hide();
+    m_templateRow->hide();
+
+    // The first item added becomes current and already runs the change
+    // handler, which shows the template row.
+    for (int key = 0; key < kCommandCount; ++key)
+        ui->comand_cBox->addItem(Text4CommandList[static_cast<ListCommand>(key)]);
+    ui->comand_cBox->setCurrentIndex(0);
+
+    setupTableView();
+
+    m_poller = new DeviceListUpdaterWorker(this);
+    connect(m_poller, &DeviceListUpdaterWorker::deviceListUpdated, this, &ManageDevicesDialog::updateTableView);
+    connect(this, &QDialog::finished, m_poller, &DeviceListUpdaterWorker::stopPolling);
+    QMetaObject::invokeMethod(m_poller, "startPolling", Qt::QueuedConnection);
+
+    updateTemplateBtnText();
+}
+
+ManageDevicesDialog::~ManageDevicesDialog() { delete ui; }
+
+bool ManageDevicesDialog::handleLocalException(const std::exception& e)
+{
+    return BaseDialog::handleLocalException(e);
+}
+
+void ManageDevicesDialog::buildFooterRows()
+{
+    if (!ui->footer_frame->layout()) {
+        auto* layout = new QHBoxLayout(ui->footer_frame);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    auto* footer = ui->footer_frame->layout();
+
+    m_noticeRow = new QWidget(ui->footer_frame);
+    auto* noticeLayout = new QHBoxLayout(m_noticeRow);
+    noticeLayout->setContentsMargins(0, 0, 0, 0);
+    m_noticeIcon = new QLabel(m_noticeRow);
+    m_noticeIcon->setPixmap(QPixmap(Resourses[StatusICO::Warning]));
+    m_noticeText = new QLabel(Text4Label[LabelText::JournalClearedAfterExport], m_noticeRow);
+    m_noticeText->setStyleSheet(QString::fromLatin1(kFooterTextStyle));
+    noticeLayout->addWidget(m_noticeIcon);
+    noticeLayout->addWidget(m_noticeText);
+    noticeLayout->addStretch();
+
+    m_templateRow = new QWidget(ui->footer_frame);
+    auto* templateLayout = new QHBoxLayout(m_templateRow);
+    templateLayout->setContentsMargins(0, 0, 0, 0);
+    m_templateBtn = new QPushButton(m_templateRow);
+    m_templateBtn->setObjectName(QStringLiteral("EditTmpBtn"));
+    m_templateBtn->setCursor(Qt::PointingHandCursor);
+    m_templateBtn->setStyleSheet(QString::fromLatin1(kFooterTextStyle));
+    m_templateBtn->setAutoDefault(false);
+    templateLayout->addWidget(m_templateBtn);
+    templateLayout->addStretch();
+    connect(m_templateBtn, &QPushButton::clicked, this, &ManageDevicesDialog::on_edit_template_btn_clicked);
+
+    footer->addWidget(m_noticeRow);
+    footer->addWidget(m_templateRow);
+}
+
+void ManageDevicesDialog::enableExecButton() { ui->exec_btn->setEnabled(true); }
+void ManageDevicesDialog::disableExecButton() { ui->exec_btn->setEnabled(false); }
+void ManageDevicesDialog::enableCommandTableBox() { ui->comand_cBox->setEnabled(true); }
+void ManageDevicesDialog::disableCommandTableBox() { ui->comand_cBox->setEnabled(false); }
+
+void ManageDevicesDialog::on_comand_cBox_currentIndexChanged(const QString& text)
+{
+    processingCommandListEvent(Text4CommandList[text]);
+    qDebug() << "on_comand_cBox_currentIndexChanged: " << text;
+}
+
+void ManageDevicesDialog::processingCommandListEvent(ListCommand command)
+{
+    ui->comand_frame->setEnabled(false);
+    ui->comand_frame->hide();
+    if (m_noticeRow)
+        m_noticeRow->hide();
+    if (m_templateRow)
+        m_templateRow->hide();
+    if (!ui->footer_frame->layout()) {
+        auto* layout = new QHBoxLayout(ui->footer_frame);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    if (command == ListCommand::InitializeByTemplate) {
+        updateTemplateBtnText();
+        if (m_templateRow)
+            m_templateRow->show();
+    } else if (command == ListCommand::ExportEventLogs) {
+        if (m_noticeRow)
+            m_noticeRow->show();
+    }
+}
+
+void ManageDevicesDialog::updateTemplateBtnText()
+{
+    if (!m_templateBtn)
+        return;
+    m_templateBtn->setText(primaryHoldsTemplate() ? Text4Button[ButtonText::EditInitTemplate]
+                                                  : Text4Button[ButtonText::CreateInitTemplate]);
+}
+
+void ManageDevicesDialog::on_edit_template_btn_clicked()
+{
+    const std::shared_ptr<Device> primary = dialogs::primaryDeviceOrTell(this);
+    if (!primary)
+        return;
+    if (runTemplateEditor(primary) != QDialog::Accepted)
+        return;
+    qDebug() << "Accepted EditTemplateDialog";
+    MessageFBox box(tr("The template has been written successfully"), this, MessageFBox::Success);
+    box.exec();
+    updateTemplateBtnText();
+    if (primaryHoldsTemplate())
+        enableExecButton();
+}
+
+void ManageDevicesDialog::actualizeTableByFirstDevState()
+{
+    const DeviceData first = getFirstDevice();
+    if (first.serialNumber.isEmpty()) {
+        disableExecButton();
+        disableCommandTableBox();
+        return;
+    }
+    enableCommandTableBox();
+    enableExecButton();
+    disableAllCommandsInTableRows();
+    enableCommandInTable(ListCommand::RegulatoryControlPDSCh);
+    switch (first.status) {
+    case DeviceRowStatus::Initialized:
+        enableCommandInTable(ListCommand::ExportEventLogs);
+        enableCommandInTable(ListCommand::FactoryReset);
+        enableCommandInTable(ListCommand::UpdatePDSCh);
+        setCurrentCommandInTable(ListCommand::ExportEventLogs);
+        break;
+    case DeviceRowStatus::Blocked:
+        enableCommandInTable(ListCommand::Unlocking);
+        setCurrentCommandInTable(ListCommand::Unlocking);
+        break;
+    case DeviceRowStatus::Uninitialized:
+        enableCommandInTable(ListCommand::InitializeByTemplate);
+        setCurrentCommandInTable(ListCommand::InitializeByTemplate);
+        if (!primaryHoldsTemplate())
+            disableExecButton();
+        break;
+    case DeviceRowStatus::NotFound:
+        break;
+    }
+}
+
+DeviceData ManageDevicesDialog::getFirstDevice()
+{
+    DeviceData first;
+    if (!m_model || m_model->rowCount() == 0) {
+        qDebug() << "Table doesn't have elements";
+        return first;
+    }
+    const QStandardItem* serial = m_model->item(0, 0);
+    const QStandardItem* status = m_model->item(0, StatusDelegate::kStatusColumn);
+    if (!serial || !status)
+        return first;
+    first.serialNumber = serial->data(Qt::DisplayRole).toString();
+    first.status = static_cast<DeviceRowStatus>(status->data(StatusDelegate::kStatusRole).toInt());
+    qDebug() << "The current first device: " << first.serialNumber;
+    return first;
+}
+
+namespace {
+
+QStandardItemModel* itemModelOf(QComboBox* box)
+{
+    auto* model = qobject_cast<QStandardItemModel*>(box->model());
+    if (!model)
+        qWarning() << "Could not get ItemModel from QComboBox";
+    return model;
+}
+
+void setCommandEnabled(QComboBox* box, ListCommand command, bool enabled)
+{
+    QStandardItemModel* model = itemModelOf(box);
+    if (!model)
+        return;
+    const QString text = Text4CommandList[command];
+    for (int row = 0; row < model->rowCount(); ++row) {
+        QStandardItem* item = model->item(row);
+        if (item && item->data(Qt::DisplayRole).toString() == text)
+            item->setEnabled(enabled);
+    }
+}
+
+} // namespace
+
+void ManageDevicesDialog::enableCommandInTable(ListCommand command) { setCommandEnabled(ui->comand_cBox, command, true); }
+
+void ManageDevicesDialog::disableCommandInTable(ListCommand command)
+{
+    setCommandEnabled(ui->comand_cBox, command, false);
+}
+
+void ManageDevicesDialog::setCurrentCommandInTable(ListCommand command)
+{
+    if (!itemModelOf(ui->comand_cBox))
+        return;
+    const int index = ui->comand_cBox->findText(Text4CommandList[command], Qt::MatchExactly);
+    if (index >= 0)
+        ui->comand_cBox->setCurrentIndex(index);
+}
+
+void ManageDevicesDialog::disableAllCommandsInTableRows()
+{
+    for (int key = 0; key <= static_cast<int>(ListCommand::Unknown); ++key)
+        disableCommandInTable(static_cast<ListCommand>(key));
+}
+
+void ManageDevicesDialog::setupTableView()
+{
+    m_model = new QStandardItemModel(0, 2, this);
+    connect(m_model, &QStandardItemModel::dataChanged, this, [this]() {
+        ui->tableView->resizeColumnToContents(0);
+        ui->tableView->resizeColumnToContents(1);
+    });
+    QTableView* view = ui->tableView;
+    view->setModel(m_model);
+    view->verticalHeader()->hide();
+    view->horizontalHeader()->setStretchLastSection(true);
+    view->horizontalHeader()->hide();
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::NoSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setFocusPolicy(Qt::NoFocus);
+    view->setShowGrid(false);
+    view->setItemDelegateForColumn(StatusDelegate::kStatusColumn, new StatusDelegate(view));
+    view->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    view->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    view->horizontalHeader()->setDefaultSectionSize(150);
+    view->verticalHeader()->setDefaultSectionSize(40);
+    view->setStyleSheet(QString::fromLatin1(kTableStyle));
+}
+
+void ManageDevicesDialog::clearTableView()
+{
+    if (m_model)
+        m_model->removeRows(0, m_model->rowCount());
+}
+
+void ManageDevicesDialog::addRowToTableView(const QString& serial, const QString& iconPath, const QString& stateText,
+                                            DeviceRowStatus status)
+{
+    auto* serialItem = new QStandardItem(serial);
+    serialItem->setData(QIcon(iconPath), Qt::DecorationRole);
+    auto* stateItem = new QStandardItem(stateText);
+    stateItem->setData(static_cast<int>(status), StatusDelegate::kStatusRole);
+    m_model->appendRow({serialItem, stateItem});
+}
+
+void ManageDevicesDialog::updateTableView(const QList<DeviceData>& devices)
+{
+    clearTableView();
+    for (const DeviceData& row : devices)
+        addRowToTableView(row.serialNumber, iconPathFor(row.status), stateTextFor(row.status), row.status);
+    actualizeTableByFirstDevState();
+}
+
+void ManageDevicesDialog::updateInformationAboutDevices()
+{
+    QMetaObject::invokeMethod(m_poller, "updateCashedDeviceInformation", Qt::QueuedConnection);
+}
+
+void ManageDevicesDialog::on_exec_btn_clicked()
+{
+    const ListCommand command = Text4CommandList[ui->comand_cBox->currentText()];
+    const DeviceData first = getFirstDevice();
+    if (first.serialNumber.isEmpty()) {
+        SX_LOG(SX_LOG_ALERT, "Couldn't get device for initialization");
+        MessageFBox box(tr("Connect the device to run the command on"), this, MessageFBox::Warning);
+        box.exec();
+        return;
+    }
+    DeviceControllerNoDubles* controller = DeviceControllerNoDubles::instance();
+    const std::shared_ptr<Device> slave = controller->getDeviceBySerialNumber(first.serialNumber.toStdString());
+    if (!slave || !controller->isValid(slave)) {
+        SX_LOG(SX_LOG_ALERT, "Device for initialization isn't valid!");
+        MessageFBox box(tr("The device %1 is no longer connected").arg(first.serialNumber), this,
+                        MessageFBox::Warning);
+        box.exec();
+        return;
+    }
+    const std::shared_ptr<Device> master = controller->getPrimaryDevice();
+    if (!master) {
+        dialogs::showNoDevice(this);
+        return;
+    }
+    // After the master left, the slave itself may have become the primary
+    // drive: a command would then use it as its own master.
+    if (controller->getPrimaryDeviceSerialNumber() == first.serialNumber.toStdString()) {
+        MessageFBox box(tr("The administrator's device is no longer connected"), this, MessageFBox::Warning);
+        box.exec();
+        return;
+    }
+
+    switch (command) {
+    case ListCommand::InitializeByTemplate:
+        if (isPasswordMustBeChange(slave, 0)) {
+            initializeByTemplate(master, slave);
+        } else {
+            MessageFBox box(tr("Firstly you must to reset initializing device to factory settings"), this,
+                            MessageFBox::Warning);
+            box.exec();
+        }
+        break;
+    case ListCommand::ExportEventLogs:
+        exportLogEvents(master, slave);
+        break;
+    case ListCommand::Unlocking:
+        unlockDevice(master, slave);
+        break;
+    case ListCommand::FactoryReset:
+        factoryReset(master, slave);
+        break;
+    case ListCommand::RegulatoryControlPDSCh:
+        RegulatoryCtrlOfPdsch(slave);
+        break;
+    case ListCommand::UpdatePDSCh:
+        UpdatePdschOnDevice(master, slave);
+        break;
+    case ListCommand::Unknown:
+        break;
+    }
+}
+
+std::shared_ptr<Device> ManageDevicesDialog::openingMaster() const
+{
+    DeviceControllerNoDubles* controller = DeviceControllerNoDubles::instance();
+    std::shared_ptr<Device> primary = controller->getPrimaryDevice();
+    if (!primary || m_masterSerial.empty() || controller->getPrimaryDeviceSerialNumber() != m_masterSerial)
+        return nullptr;
+    return primary;
+}
+
+bool ManageDevicesDialog::runClosingSequence()
+{
+    if (m_closing)
+        return false;
+    QScopedValueRollback<bool> closing(m_closing, true);
+    app_global_state* state = app_global_state::instance();
+    // Another drive that became primary after the master left is not the
+    // master: its partition is left alone and it is not rebooted.
+    const bool masterHere = static_cast<bool>(openingMaster());
+    if (masterHere && state->PD_IsSPMounted(false) && !state->umount_question_dialog())
+        return false;
+    BaseDialog::reject();
+    if (!masterHere) {
+        SX_LOG(SX_LOG_WARNING, "The administrator's device has gone; nothing to disconnect");
+        return true;
+    }
+    try {
+        state->PD_disconnectSecuredPartitons();
+    } catch (const std::exception& e) {
+        SX_LOG(SX_LOG_ERROR, "Disconnecting the secured partition of the administrator's device failed: %s",
+               e.what());
+        MessageFBox box(BaseDialog::userText(e), parentWidget(), MessageFBox::Error);
+        box.exec();
+    }
+    return true;
+}
+
+void ManageDevicesDialog::on_cancel_btn_clicked() { runClosingSequence(); }
+
+void ManageDevicesDialog::reject() { runClosingSequence(); }
+
+void ManageDevicesDialog::closeEvent(QCloseEvent* event)
+{
+    if (!isVisible() || runClosingSequence())
+        event->accept();
+    else
+        event->ignore();
+}
+
+int ManageDevicesDialog::runTemplateEditor(const std::shared_ptr<Device>& device)
+{
+    return AdminSubdialogs::editTemplate(device, this);
+}
+
+int ManageDevicesDialog::runSlaveInitialization(const std::shared_ptr<Device>& master,
+                                                const std::shared_ptr<Device>& slave, const AdminTemplate& tmpl)
+{
+    return AdminSubdialogs::initializeByTemplate(master, slave, tmpl, this);
+}
+
+int ManageDevicesDialog::runSlaveUserPasswordChange(const std::shared_ptr<Device>& master,
+                                                    const std::shared_ptr<Device>& slave)
+{
+    return AdminSubdialogs::changeSlaveUserPassword(master, slave, this);
+}

@@ -1,0 +1,110 @@
+#pragma once
+// "Device administration": runs commands on another connected drive (the
+// slave, the first row of the table, the lowest serial number) with the
+// primary drive as the master. The table is kept by the poller. Every way of
+// closing the dialog asks about the mounted partition, disconnects the
+// master's secured partition and reboots the master.
+//
+// GUI thread only; commands run synchronously and leave their device errors
+// to handleLocalException, which shows them.
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <string>
+
+#include "dialogs/device_list_updater_worker.h"
+#include "stolvex/AdminTemplate.h"
+#include "ui/BaseDialog.h"
+#include "ui/TextTables.h"
+
+class Device;
+class QCloseEvent;
+class QLabel;
+class QPushButton;
+class QStandardItemModel;
+class QWidget;
+class Ui_ManageDevicesDialog;
+
+class ManageDevicesDialog : public BaseDialog {
+    Q_OBJECT
+public:
+    explicit ManageDevicesDialog(QWidget* parent = nullptr);
+    ~ManageDevicesDialog() override;
+
+    Q_INVOKABLE bool handleLocalException(const std::exception& e) override;
+
+    void enableExecButton();
+    void disableExecButton();
+    void enableCommandTableBox();
+    void disableCommandTableBox();
+
+    void processingCommandListEvent(ListCommand command);
+    void updateTemplateBtnText();
+    void actualizeTableByFirstDevState();
+    // The table's first row; an empty serial number when there is none.
+    DeviceData getFirstDevice();
+    void enableCommandInTable(ListCommand command);
+    void disableCommandInTable(ListCommand command);
+    void setCurrentCommandInTable(ListCommand command);
+    void disableAllCommandsInTableRows();
+
+    void setupTableView();
+    void clearTableView();
+    void addRowToTableView(const QString& serial, const QString& iconPath, const QString& stateText,
+                           DeviceRowStatus status);
+    // Queues a re-read of every listed drive's state.
+    void updateInformationAboutDevices();
+
+    // The commands on the slave. Each signs the slave out when it ends,
+    // whichever way.
+    void initializeByTemplate(std::shared_ptr<Device> master, std::shared_ptr<Device> slave);
+    void exportLogEvents(std::shared_ptr<Device> master, std::shared_ptr<Device> slave);
+    void unlockDevice(std::shared_ptr<Device> master, std::shared_ptr<Device> slave);
+    void factoryReset(std::shared_ptr<Device> master, std::shared_ptr<Device> slave);
+    void RegulatoryCtrlOfPdsch(std::shared_ptr<Device> slave);
+    void UpdatePdschOnDevice(std::shared_ptr<Device> master, std::shared_ptr<Device> slave);
+
+    DeviceListUpdaterWorker* poller() const { return m_poller; }
+
+public Q_SLOTS:
+    void updateTableView(const QList<DeviceData>& devices);
+    // Escape and every other rejection run the closing sequence.
+    void reject() override;
+
+protected Q_SLOTS:
+    void on_edit_template_btn_clicked();
+    void on_comand_cBox_currentIndexChanged(const QString& text);
+    void on_exec_btn_clicked();
+    void on_cancel_btn_clicked();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+    // The dialogs a command opens, modally; each returns the dialog's result.
+    virtual int runTemplateEditor(const std::shared_ptr<Device>& device);
+    virtual int runSlaveInitialization(const std::shared_ptr<Device>& master, const std::shared_ptr<Device>& slave,
+                                       const AdminTemplate& tmpl);
+    virtual int runSlaveUserPasswordChange(const std::shared_ptr<Device>& master,
+                                           const std::shared_ptr<Device>& slave);
+
+private:
+    // False when the user chose to stay (the dialog is then still open).
+    bool runClosingSequence();
+    // The controller's primary device while it is still the drive the dialog
+    // was opened for.
+    std::shared_ptr<Device> openingMaster() const;
+    void buildFooterRows();
+
+    QLabel* m_noticeIcon = nullptr;
+    QLabel* m_noticeText = nullptr;
+    QPushButton* m_templateBtn = nullptr;
+    QWidget* m_noticeRow = nullptr;
+    QWidget* m_templateRow = nullptr;
+    Ui_ManageDevicesDialog* ui;
+    DeviceListUpdaterWorker* m_poller = nullptr;
+    QStandardItemModel* m_model = nullptr;
+    std::string m_masterSerial;
+    bool m_closing = false;
+};

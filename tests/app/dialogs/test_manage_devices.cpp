@@ -1,0 +1,710 @@
+// The device administration dialog with the master and slaves as in-process
+// chips: the table and its poller, the closing sequence and the commands on
+// the slave, including drives that leave or answer errors mid-command.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QStyleOptionViewItem>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+#include "AdminBench.h"
+#include "apptestsupport/ModalAnswerer.h"
+#include "core/global_libstolvex_helper.h"
+#include "core/sx_parsers.h"
+#include "dialogs/change_pwd_dialog.h"
+#include "dialogs/factory_reset_dialog.h"
+#include "stolvex/Device.h"
+#include "ui/MessageDialog.h"
+#include "ui/MessageDialogButton.h"
+#include "ui/TextTables.h"
+
+using admintest::AdminBench;
+using admintest::SlaveKind;
+using admintest::TestDialog;
+using apptest::ModalAnswer;
+using apptest::ModalAnswerer;
+using apptest::Bytes;
+using apptest::mainCode;
+
+namespace {
+
+constexpr int kGetJournal = 0x07;
+constexpr int kUpdateJournal = 0x15;
+constexpr int kUpdatePrng = 0x14;
+constexpr int kReboot = 0x30;
+
+QPushButton* execButton(QDialog& d) { return d.findChild<QPushButton*>(QStringLiteral("exec_btn")); }
+
+// QTest's QTRY macros do not fail a gtest test, hence this wait.
+bool waitUntil(const std::function<bool()>& condition, int ms = 5000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+#define waitRows(dialog, rows)                                                                                    \
+    ASSERT_TRUE(waitUntil([&]() { return (dialog).rowCount() == (rows); })) << "rows: " << (dialog).rowCount()
+
+bool hasCode(apptest::EmulatedDrive& drive, int code)
+{
+    for (int c : drive.codes())
+        if (c == code)
+            return true;
+    return false;
+}
+
+size_t journalRecords(apptest::EmulatedDrive& drive) { return drive.chip().state().journal.size(); }
+
+} // namespace
+
+TEST(ManageDevicesDialog, ListsTheOtherDrivesBySerialWithPillsAndFollowsPlugging)
+{
+    AdminBench bench;
+    bench.addSlave("STX10003", SlaveKind::Blocked);
+    bench.addSlave("STX10002", SlaveKind::Fresh);
+    TestDialog dialog;
+    EXPECT_FALSE(execButton(dialog)->isEnabled());
+    dialog.show();
+    waitRows(dialog, 2);
+    EXPECT_EQ(dialog.serialAt(0), QStringLiteral("STX10002"));
+    EXPECT_EQ(dialog.statusAt(0), 0);
+    EXPECT_EQ(dialog.serialAt(1), QStringLiteral("STX10003"));
+    EXPECT_EQ(dialog.statusAt(1), 2);
+    // An uninitialized first row on a master without a template.
+    EXPECT_EQ(dialog.commands()->currentText(), Text4CommandList[ListCommand::InitializeByTemplate]);
+    EXPECT_FALSE(execButton(dialog)->isEnabled());
+    auto* templateBtn = dialog.findChild<QPushButton*>(QStringLiteral("EditTmpBtn"));
+    ASSERT_TRUE(templateBtn);
+    EXPECT_TRUE(templateBtn->isVisible());
+    EXPECT_EQ(templateBtn->text(), Text4Button[ButtonText::CreateInitTemplate]);
+
+    // The pills' colours, sampled inside each pill's right padding, as the
+    // table's delegate paints the rows' state cells.
+    auto* view = dialog.findChild<QTableView*>(QStringLiteral("tableView"));
+    for (const auto& [row, colour] : {std::pair<int, QColor>{0, QColor("#CCCCCC")}, {1, QColor("#F44336")}}) {
+        QImage image(200, 40, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.initFrom(view);
+        option.rect = QRect(0, 0, 200, 40);
+        view->itemDelegateForColumn(1)->paint(&painter, option, view->model()->index(row, 1));
+        painter.end();
+        EXPECT_EQ(image.pixelColor(200 - 1 - 10 - 2, 20), colour) << "row " << row;
+    }
+
+    // A drive plugged in that sorts first shows within about a second and
+    // becomes the target; pulled out, its row goes again.
+    QElapsedTimer clock;
+    clock.start();
+    apptest::EmulatedDrive& owned = bench.addSlave("STX10000", SlaveKind::Owned);
+    waitRows(dialog, 3);
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_EQ(dialog.serialAt(0), QStringLiteral("STX10000"));
+    EXPECT_EQ(dialog.statusAt(0), 1);
+    EXPECT_EQ(dialog.commands()->currentText(), Text4CommandList[ListCommand::ExportEventLogs]);
+    EXPECT_TRUE(execButton(dialog)->isEnabled());
+    EXPECT_FALSE(dialog.itemEnabled(ListCommand::InitializeByTemplate));
+    EXPECT_TRUE(dialog.itemEnabled(ListCommand::UpdatePDSCh));
+    bench.detach(owned);
+    waitRows(dialog, 2);
+    EXPECT_EQ(dialog.serialAt(0), QStringLiteral("STX10002"));
+
+    // Polls without a change send nothing to the listed drives.
+    bench.slaves[0]->clearCodes();
+    QTest::qWait(1200);
+    EXPECT_TRUE(bench.slaves[0]->codes().empty());
+    ModalAnswerer close({ModalAnswer::reject()});
+    dialog.done(QDialog::Rejected);
+}
+
+TEST(ManageDevicesDialog, CommandsOfferedFollowTheFirstRow)
+{
+    AdminBench bench;
+    TestDialog dialog;
+    struct Case {
+        DeviceRowStatus status;
+        std::vector<ListCommand> enabled;
+        ListCommand current;
+        bool exec;
+    };
+    const std::vector<Case> cases = {
+        {DeviceRowStatus::Initialized,
+         {ListCommand::ExportEventLogs, ListCommand::FactoryReset, ListCommand::RegulatoryControlPDSCh,
+          ListCommand::UpdatePDSCh},
+         ListCommand::ExportEventLogs, true},
+        {DeviceRowStatus::Blocked, {ListCommand::Unlocking, ListCommand::RegulatoryControlPDSCh},
+         ListCommand::Unlocking, true},
+        {DeviceRowStatus::Uninitialized, {ListCommand::InitializeByTemplate, ListCommand::RegulatoryControlPDSCh},
+         ListCommand::InitializeByTemplate, false},
+    };
+    for (const Case& c : cases) {
+        dialog.updateTableView({DeviceData{QStringLiteral("STX10009"), c.status}});
+        for (int k = 0; k < 6; ++k) {
+            const auto command = static_cast<ListCommand>(k);
+            const bool expected = std::find(c.enabled.begin(), c.enabled.end(), command) != c.enabled.end();
+            EXPECT_EQ(dialog.itemEnabled(command), expected) << "status " << int(c.status) << " command " << k;
+        }
+        EXPECT_EQ(dialog.commands()->currentText(), Text4CommandList[c.current]) << int(c.status);
+        EXPECT_EQ(execButton(dialog)->isEnabled(), c.exec) << int(c.status);
+        EXPECT_TRUE(dialog.commands()->isEnabled());
+    }
+    // The notice row shows with the export only.
+    dialog.show();
+    dialog.choose(ListCommand::ExportEventLogs);
+    auto labels = dialog.findChildren<QLabel*>();
+    const QString notice = Text4Label[LabelText::JournalClearedAfterExport];
+    auto noticeLabel = std::find_if(labels.begin(), labels.end(), [&](QLabel* l) { return l->text() == notice; });
+    ASSERT_NE(noticeLabel, labels.end());
+    EXPECT_TRUE((*noticeLabel)->isVisible());
+    dialog.choose(ListCommand::Unlocking);
+    EXPECT_FALSE((*noticeLabel)->isVisible());
+
+    dialog.updateTableView({});
+    EXPECT_FALSE(execButton(dialog)->isEnabled());
+    EXPECT_FALSE(dialog.commands()->isEnabled());
+    ModalAnswerer close({ModalAnswer::reject()});
+    dialog.done(QDialog::Rejected);
+}
+
+TEST(ManageDevicesDialog, EveryWayOfClosingAsksThenDisconnectsAndRebootsTheMaster)
+{
+    enum class Way { Cancel, TitleBar, Escape };
+    for (const Way way : {Way::Cancel, Way::TitleBar, Way::Escape}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        AdminBench bench;
+        TestDialog dialog;
+        dialog.show();
+        auto close = [&]() {
+            switch (way) {
+            case Way::Cancel:
+                dlgtest::clickOn(&dialog, "cancel_btn");
+                break;
+            case Way::TitleBar:
+                dialog.close();
+                break;
+            case Way::Escape:
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+                break;
+            }
+        };
+        // Refused: the dialog stays and the partition stays connected.
+        {
+            ModalAnswerer refuse({ModalAnswer::reject()});
+            close();
+            ASSERT_TRUE(refuse.finish()) << refuse.report().toStdString();
+            EXPECT_EQ(refuse.records().at(0).className, QStringLiteral("MessageDialog"));
+        }
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_NE(bench.master.chip().lunState(1), 1);
+        EXPECT_FALSE(hasCode(bench.master.drive(), kReboot));
+        // Confirmed: closed, disconnected, rebooted.
+        {
+            ModalAnswerer confirm({ModalAnswer::accept()});
+            close();
+            ASSERT_TRUE(confirm.finish()) << confirm.report().toStdString();
+        }
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+        EXPECT_TRUE(hasCode(bench.master.drive(), kReboot));
+    }
+}
+
+TEST(ManageDevicesDialog, ClosingAfterTheMasterLeftRebootsNoOtherDrive)
+{
+    AdminBench bench;
+    apptest::EmulatedDrive& slave = bench.addSlave("STX10002", SlaveKind::Owned);
+    TestDialog dialog;
+    dialog.show();
+    waitRows(dialog, 1);
+    bench.master.remove();
+    // The slave is now the primary drive and leaves the table.
+    waitRows(dialog, 0);
+    slave.clearCodes();
+    ModalAnswerer none({});
+    dlgtest::clickOn(&dialog, "cancel_btn");
+    EXPECT_TRUE(none.finish());
+    EXPECT_TRUE(none.records().isEmpty()) << none.report().toStdString();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_FALSE(hasCode(slave, kReboot));
+    EXPECT_FALSE(hasCode(slave, 0x31));
+}
+
+TEST(ManageDevicesDialog, ExportWritesTheCsvOnTheSecuredPartitionOnlyAndThenClearsTheJournal)
+{
+    AdminBench bench;
+    apptest::EmulatedDrive& slave = bench.addSlave("STX10002", SlaveKind::Owned);
+    const size_t before = journalRecords(slave);
+    ASSERT_GT(before, 2u);
+    TestDialog dialog;
+    dialog.show();
+    waitRows(dialog, 1);
+    ASSERT_EQ(dialog.commands()->currentText(), Text4CommandList[ListCommand::ExportEventLogs]);
+
+    const QDateTime start = QDateTime::currentDateTimeUtc();
+    ModalAnswerer done({ModalAnswer::accept()});
+    dlgtest::clickOn(&dialog, "exec_btn");
+    ASSERT_TRUE(done.finish()) << done.report().toStdString();
+    EXPECT_EQ(done.records().at(0).className, QStringLiteral("MessageDialog"));
+    EXPECT_TRUE(done.records().at(0).text.contains(admintest::russian() ? QStringLiteral("Журнал успешно экспортирован")
+                                                                        : QStringLiteral("Log successfully exported")));
+
+    EXPECT_TRUE(AdminBench::filesBelow(bench.openDir.path()).isEmpty());
+    const QStringList files = AdminBench::filesBelow(bench.securedDir.path());
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(files[0].startsWith(QStringLiteral("STX10002_logs/STX10002_"))) << files[0].toStdString();
+    const QString stamp = files[0].mid(QStringLiteral("STX10002_logs/STX10002_").size()).chopped(4);
+    const QDateTime written = QDateTime::fromString(stamp, QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+    ASSERT_TRUE(written.isValid()) << stamp.toStdString();
+    written.toUTC();
+    EXPECT_LE(std::abs(QDateTime(written.date(), written.time(), Qt::UTC).secsTo(start)), 5);
+
+    QFile csv(bench.securedDir.path() + "/" + files[0]);
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = csv.readAll().split('\n');
+    EXPECT_EQ(lines.at(0), QByteArray("ID,Date/Time,Event,Result,NSD,Event data"));
+    // Header, one row per record and the empty text after the last LF; the
+    // journal grew by the export's own sign-in before it was read.
+    EXPECT_GE(static_cast<size_t>(lines.size() - 2), before);
+    EXPECT_LT(journalRecords(slave), 2u);
+    EXPECT_FALSE(slave.chip().sessionAccount().has_value());
+}
+
+TEST(ManageDevicesDialog, ExportRefusesWhatItCannotWriteSafelyAndKeepsTheJournal)
+{
+    struct Case {
+        const char* name;
+        const char* serial;
+        SlaveKind kind;
+        std::function<void(AdminBench&, apptest::EmulatedDrive&)> arrange;
+        int boxType; // MessageFBox type, or -1 for an applet error box
+    };
+    const std::vector<Case> cases = {
+        {"secured partition not mounted", "STX10002", SlaveKind::Owned,
+         [](AdminBench& b, apptest::EmulatedDrive&) { b.unregisterVolume(b.securedDir.path()); }, 4},
+        {"secured partition disconnected", "STX10002", SlaveKind::Owned,
+         [](AdminBench& b, apptest::EmulatedDrive&) { b.master.device()->disconnectPrivateDisk(1); }, 4},
+        {"two volumes of the secured partition's size", "STX10002", SlaveKind::Owned,
+         [](AdminBench& b, apptest::EmulatedDrive&) {
+             b.unregisterVolume(b.openDir.path());
+             b.registerVolume(b.openDir.path(), AdminBench::kSecuredBytes);
+         },
+         4},
+        {"serial with a path", "..", SlaveKind::Owned, [](AdminBench&, apptest::EmulatedDrive&) {}, 3},
+        {"serial with a slash", "a/b", SlaveKind::Owned, [](AdminBench&, apptest::EmulatedDrive&) {}, 3},
+        {"keys of another master", "STX10002", SlaveKind::Foreign, [](AdminBench&, apptest::EmulatedDrive&) {}, 3},
+        {"journal read refused", "STX10002", SlaveKind::Owned,
+         [](AdminBench&, apptest::EmulatedDrive& s) {
+             s.script([](const Bytes& c) -> std::optional<Bytes> {
+                 if (mainCode(c) == kGetJournal)
+                     return apptest::statusWord(0x6581);
+                 return std::nullopt;
+             });
+         },
+         -1},
+        {"slave pulled out during the read", "STX10002", SlaveKind::Owned,
+         [](AdminBench&, apptest::EmulatedDrive& s) {
+             apptest::EmulatedDrive* drive = &s;
+             s.script([drive](const Bytes& c) -> std::optional<Bytes> {
+                 if (mainCode(c) == kGetJournal)
+                     drive->pullOut();
+                 return std::nullopt;
+             });
+         },
+         3},
+        {"master pulled out during the read", "STX10002", SlaveKind::Owned,
+         [](AdminBench& b, apptest::EmulatedDrive& s) {
+             AdminBench* bench = &b;
+             s.script([bench](const Bytes& c) -> std::optional<Bytes> {
+                 if (mainCode(c) == kGetJournal)
+                     bench->master.drive().pullOut();
+                 return std::nullopt;
+             });
+         },
+         3},
+        {"log folder is a link out of the partition", "STX10002", SlaveKind::Owned,
+         [](AdminBench& b, apptest::EmulatedDrive&) {
+             QFile::link(b.openDir.path(), b.securedDir.path() + "/STX10002_logs");
+         },
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AdminBench bench;
+        apptest::EmulatedDrive& slave = bench.addSlave(c.serial, c.kind);
+        TestDialog dialog;
+        dialog.show();
+        waitRows(dialog, 1);
+        c.arrange(bench, slave);
+        const size_t before = journalRecords(slave);
+        slave.clearCodes();
+        dialog.choose(ListCommand::ExportEventLogs);
+        ModalAnswerer told({ModalAnswer::accept()});
+        dlgtest::clickOn(&dialog, "exec_btn");
+        ASSERT_TRUE(told.finish()) << told.report().toStdString();
+        const apptest::ModalRecord& box = told.records().at(0);
+        EXPECT_EQ(box.className, QStringLiteral("MessageFBox"));
+        EXPECT_EQ(box.messageType, c.boxType < 0 ? 3 : c.boxType) << box.text.toStdString();
+        if (c.boxType < 0) {
+            EXPECT_TRUE(box.text.contains(dlgtest::appletText(0x6581)));
+        }
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_FALSE(hasCode(slave, kUpdateJournal));
+        EXPECT_GE(journalRecords(slave), before);
+        EXPECT_TRUE(AdminBench::filesBelow(bench.openDir.path()).isEmpty());
+        for (const QString& f : AdminBench::filesBelow(bench.securedDir.path()))
+            ADD_FAILURE() << "written: " << f.toStdString();
+        // A scripted refusal never reached the chip, so only the host's
+        // side of the session can be checked there.
+        EXPECT_FALSE(slave.device->currentSessionIsAuthenticated());
+        if (std::string(c.name).find("pulled") == std::string::npos &&
+            std::string(c.name).find("refused") == std::string::npos) {
+            EXPECT_FALSE(slave.chip().sessionAccount().has_value());
+        }
+        if (std::string(c.name).find("serial") != std::string::npos) {
+            EXPECT_TRUE(slave.codes().empty());
+        }
+        ModalAnswerer close({ModalAnswer::reject()});
+        dialog.done(QDialog::Rejected);
+    }
+}
+
+TEST(ManageDevicesDialog, UnlockAsksSetsThePasswordThenUnblocksAndRefreshesTheRow)
+{
+    AdminBench bench;
+    apptest::EmulatedDrive& slave = bench.addSlave("STX10002", SlaveKind::Blocked);
+    TestDialog dialog;
+    dialog.passwordChanger = [](const std::shared_ptr<Device>&, const std::shared_ptr<Device>&) {
+        return int(QDialog::Accepted);
+    };
+    dialog.show();
+    waitRows(dialog, 1);
+    ASSERT_EQ(dialog.statusAt(0), 2);
+    ASSERT_EQ(dialog.commands()->currentText(), Text4CommandList[ListCommand::Unlocking]);
+
+    // Cancelled at the confirmation: nothing is sent.
+    slave.clearCodes();
+    {
+        ModalAnswerer cancel({ModalAnswer::reject()});
+        dlgtest::clickOn(&dialog, "exec_btn");
+        ASSERT_TRUE(cancel.finish()) << cancel.report().toStdString();
+        EXPECT_EQ(cancel.records().at(0).title,
+                  admintest::russian() ? QStringLiteral("Подтверждение") : QStringLiteral("Confirmation"));
+    }
+    EXPECT_TRUE(slave.codes().empty());
+    EXPECT_EQ(dialog.passwordCalls, 0);
+
+    // Cancelled at the password dialog: still blocked.
+    dialog.passwordChanger = [](const std::shared_ptr<Device>&, const std::shared_ptr<Device>&) {
+        return int(QDialog::Rejected);
+    };
+    {
+        ModalAnswerer confirm({ModalAnswer::accept()});
+        dlgtest::clickOn(&dialog, "exec_btn");
+        ASSERT_TRUE(confirm.finish()) << confirm.report().toStdString();
+    }
+    EXPECT_EQ(dialog.passwordCalls, 1);
+    EXPECT_TRUE(slave.codes().empty());
+
+    // As the password dialog does: the user's new password, set with the
+    // master's keys.
+    dialog.passwordChanger = [](const std::shared_ptr<Device>& m, const std::shared_ptr<Device>& s) {
+        if (!loginAsAdminOnSlave(m, s))
+            return int(QDialog::Rejected);
+        Bytes fresh = {'N', 'e', 'w', 'P', 'a', 's', 's', '2', '0', '2', '6'};
+        const bool changed = s->changePassword(getLastAccountIDFor(s), fresh);
+        s->signOut();
+        return int(changed ? QDialog::Accepted : QDialog::Rejected);
+    };
+    {
+        ModalAnswerer run({ModalAnswer::accept(), ModalAnswer::accept()});
+        dlgtest::clickOn(&dialog, "exec_btn");
+        ASSERT_TRUE(run.finish()) << run.report().toStdString();
+        EXPECT_EQ(run.records().at(1).className, QStringLiteral("MessageDialog"));
+    }
+    ASSERT_TRUE(waitUntil([&]() { return dialog.statusAt(0) == 1; })) << dialog.statusAt(0);
+    EXPECT_FALSE(slave.chip().sessionAccount().has_value());
+    EXPECT_EQ(dialog.commands()->currentText(), Text4CommandList[ListCommand::ExportEventLogs]);
+    ModalAnswerer close({ModalAnswer::reject()});
+    dialog.done(QDialog::Rejected);
+}
+
+TEST(ManageDevicesDialog, FactoryResetOfTheSlaveThroughItsDialog)
+{
+    AdminBench bench;
+    apptest::EmulatedDrive& slave = bench.addSlave("STX10002", SlaveKind::Owned);
+    TestDialog dialog;
+    dialog.show();
+    waitRows(dialog, 1);
+    dialog.choose(ListCommand::FactoryReset);
+    std::unique_ptr<ModalAnswerer> success;
+    dlgtest::whenModal<FactoryReset4OtherDevDialog>([&success](FactoryReset4OtherDevDialog* reset) {
+        dlgtest::typeInto(reset, "lineEdit", dlgtest::PrimaryDrive::kFactoryResetPassword);
+        dlgtest::clickOn(reset, "ok_btn");
+        // The success message comes once the reset dialog has closed.
+        success.reset(new ModalAnswerer({ModalAnswer::accept()}));
+    });
+    dlgtest::clickOn(&dialog, "exec_btn");
+    ASSERT_TRUE(success);
+    ASSERT_TRUE(success->finish()) << success->report().toStdString();
+    EXPECT_EQ(slave.chip().state().accounts.size(), 1u);
+    ASSERT_TRUE(waitUntil([&]() { return dialog.statusAt(0) == 0; })) << dialog.statusAt(0);
+    EXPECT_EQ(bench.master.chip().state().accounts.size() > 1, true);
+    ModalAnswerer close({ModalAnswer::reject()});
+    dialog.done(QDialog::Rejected);
+}
+
+TEST(ManageDevicesDialog, RegulatoryControlReportsTheResultOrTheAppletError)
+{
+    AdminBench bench;
+    apptest::EmulatedDrive& slave = bench.addSlave("STX10002", SlaveKind::Owned);
+    TestDialog dialog;
+    dialog.show();
+    waitRows(dialog, 1);
+    dialog.choose(ListCommand::RegulatoryControlPDSCh);
+    {
+        ModalAnswerer passed({ModalAnswer::accept()});
+        dlgtest::clickOn(&dialog, "exec_btn");
+        ASSERT_TRUE(passed.finish()) << passed.report().toStdString();
+        EXPECT_EQ(passed.records().at(0).title, admintest::russian() ? QStringLiteral("Успех") : QStringLiteral("Success"));
+    }
+    slave.script([](const Bytes& c) -> std::optional<Bytes> {
+        if (mainCode(c) == 0x05)
+            return apptest::statusWord(0x6709);
+        return std::nullopt;
+    });
+    {
+        ModalAnswerer error({ModalAnswer::accept()});
+        dlgtest::clickOn(&dialog, "exec_btn");
+        ASSERT_TRUE(error.finish()) << error.report().toStdString();
+        EXPECT_EQ(error.records().at(0).messageType, 3);
+        EXPECT_TRUE(error.records().at(0).text.contains(dlgtest::appletText(0x6709)));
+    }
+    EXPECT_TRUE(dialog.isVisible());
+    ModalAnswerer close({ModalAnswer::reject()});
+    dialog.done(QDialog::Rejected);
+}
+
+TEST(ManageDevicesDialog, GeneratorUpdateStopsAtTheFirstFailureAndAlwaysSignsTheSlaveOut)
+{
+    struct Case {
+        const char* name;
+        SlaveKind kind;
+        bool masterSignedIn;
+        bool failUpdate;
+        QString expected; // text of the one box shown
+        bool sent;        // UPDATE PRNG reached the slave
+    };
+    const std::vector<Case> cases = {
+        {"seeded", SlaveKind::Owned, true, false, QStringLiteral("The PDSCh status has been updated"), true},
+        {"master not signed in", SlaveKind::Owned, false, false,
+         QStringLiteral("You didn't authanticate as administrator"), false},
+        {"slave of another master", SlaveKind::Foreign, true, false,
+         admintest::russian() ? QStringLiteral("Невозможно обновить ДСЧ")
+                              : QStringLiteral("It is impossible to update the PDSh"),
+         false},
+        {"update refused", SlaveKind::Owned, true, true, QStringLiteral("The PDSCh status has not been updated"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AdminBench bench;
+        apptest::EmulatedDrive& slave = bench.addSlave("STX10002", c.kind);
+        if (!c.masterSignedIn)
+            bench.master.device()->signOut();
+        if (c.failUpdate)
+            slave.script([](const Bytes& cmd) -> std::optional<Bytes> {
+                if (mainCode(cmd) == kUpdatePrng)
+                    return apptest::statusWord(0x670B);
+                return std::nullopt;
+            });
+        TestDialog dialog;
+        dialog.show();
+        waitRows(dialog, 1);
+        dialog.choose(ListCommand::UpdatePDSCh);
+        slave.clearCodes();
+        ModalAnswerer told({ModalAnswer::accept()});
+        dlgtest::clickOn(&dialog, "exec_btn");
+        ASSERT_TRUE(told.finish()) << told.report().toStdString();
+        QTest::qWait(50);
+        EXPECT_EQ(told.records().size(), 1) << told.report().toStdString();
+        EXPECT_TRUE(told.records().at(0).text.contains(c.expected)) << told.report().toStdString();
+        EXPECT_EQ(hasCode(slave, kUpdatePrng), c.sent);
+        if (!c.masterSignedIn) {
+            EXPECT_TRUE(slave.codes().empty());
+        }
+        EXPECT_FALSE(slave.device->currentSessionIsAuthenticated());
+        if (!c.failUpdate) {
+            EXPECT_FALSE(slave.chip().sessionAccount().has_value());
+        }
+        ModalAnswerer close({ModalAnswer::reject()});
+        dialog.done(QDialog::Rejected);
+    }
+}
+
+TEST(ManageDevicesDialog, TemplateThenInitializationByTemplate)
+{
+    AdminBench bench;
+    apptest::EmulatedDrive& fresh = bench.addSlave("STX10002", SlaveKind::Fresh);
+    TestDialog dialog;
+    dialog.editor = [](const std::shared_ptr<Device>& device) {
+        AdminTemplate t;
+        t.digits = 1;
+        t.min_pwd_len = 6;
+        t.number_of_uspwd_attempts_in_one_session = 5;
+        t.number_of_uspwd_attempts = 10;
+        device->writeAdminTemplate(t);
+        return int(QDialog::Accepted);
+    };
+    std::shared_ptr<Device> seenMaster, seenSlave;
+    dialog.initializer = [&](const std::shared_ptr<Device>& m, const std::shared_ptr<Device>& s,
+                             const AdminTemplate& t) {
+        seenMaster = m;
+        seenSlave = s;
+        EXPECT_EQ(t.min_pwd_len, 6);
+        return int(QDialog::Accepted);
+    };
+    dialog.show();
+    waitRows(dialog, 1);
+    EXPECT_FALSE(execButton(dialog)->isEnabled());
+
+    {
+        ModalAnswerer saved({ModalAnswer::accept()});
+        dlgtest::clickOn(&dialog, "EditTmpBtn");
+        ASSERT_TRUE(saved.finish()) << saved.report().toStdString();
+        EXPECT_EQ(saved.records().at(0).text, QStringLiteral("The template has been written successfully"));
+    }
+    EXPECT_EQ(dialog.editorCalls, 1);
+    EXPECT_EQ(dialog.findChild<QPushButton*>(QStringLiteral("EditTmpBtn"))->text(),
+              Text4Button[ButtonText::EditInitTemplate]);
+    ASSERT_TRUE(execButton(dialog)->isEnabled());
+
+    {
+        ModalAnswerer initialized({ModalAnswer::accept()});
+        dlgtest::clickOn(&dialog, "exec_btn");
+        ASSERT_TRUE(initialized.finish()) << initialized.report().toStdString();
+        EXPECT_EQ(initialized.records().at(0).className, QStringLiteral("MessageDialog"));
+    }
+    EXPECT_EQ(seenMaster, bench.master.device());
+    EXPECT_EQ(seenSlave, fresh.device);
+
+    // A slave whose administrator password is no longer the factory one.
+    bench.detach(fresh);
+    bench.addSlave("STX10003", SlaveKind::Owned);
+    waitRows(dialog, 1);
+    dialog.updateTableView({DeviceData{QStringLiteral("STX10003"), DeviceRowStatus::Uninitialized}});
+    ASSERT_TRUE(execButton(dialog)->isEnabled());
+    {
+        ModalAnswerer warned({ModalAnswer::accept()});
+        dlgtest::clickOn(&dialog, "exec_btn");
+        ASSERT_TRUE(warned.finish()) << warned.report().toStdString();
+        EXPECT_EQ(warned.records().at(0).text,
+                  QStringLiteral("Firstly you must to reset initializing device to factory settings"));
+    }
+    EXPECT_EQ(dialog.initializerCalls, 1);
+    ModalAnswerer close({ModalAnswer::reject()});
+    dialog.done(QDialog::Rejected);
+}
+
+TEST(ManageDevicesDialog, ApplyWithoutASlaveTellsAndSendsNothing)
+{
+    AdminBench bench;
+    TestDialog dialog;
+    dialog.editor = [](const std::shared_ptr<Device>& device) {
+        AdminTemplate t;
+        t.min_pwd_len = 6;
+        device->writeAdminTemplate(t);
+        return int(QDialog::Accepted);
+    };
+    dialog.show();
+    {
+        ModalAnswerer saved({ModalAnswer::accept()});
+        dlgtest::clickOn(&dialog, "EditTmpBtn");
+        ASSERT_TRUE(saved.finish()) << saved.report().toStdString();
+    }
+    ASSERT_TRUE(execButton(dialog)->isEnabled());
+    dlgtest::LogCapture log;
+    bench.master.drive().clearCodes();
+    ModalAnswerer told({ModalAnswer::accept()});
+    dlgtest::clickOn(&dialog, "exec_btn");
+    ASSERT_TRUE(told.finish()) << told.report().toStdString();
+    EXPECT_EQ(told.records().at(0).messageType, 4);
+    EXPECT_TRUE(log.contains(QStringLiteral("Couldn't get device for initialization")));
+    EXPECT_TRUE(bench.master.drive().codes().empty());
+    ModalAnswerer close({ModalAnswer::reject()});
+    dialog.done(QDialog::Rejected);
+}
+
+TEST(ManageDevicesDialog, ADriveThatDoesNotAnswerIsAskedAgainAndHoldsBackNoOtherRow)
+{
+    AdminBench bench;
+    apptest::EmulatedDrive& silent = bench.addSlave("STX10002", SlaveKind::Owned, false);
+    apptest::EmulatedDrive& owned = bench.addSlave("STX10003", SlaveKind::Owned);
+    silent.script([](const Bytes&) -> std::optional<Bytes> { return apptest::statusWord(0x6F00); });
+    bench.attach(silent);
+    TestDialog dialog;
+    dialog.show();
+    waitRows(dialog, 1);
+    EXPECT_EQ(dialog.serialAt(0), QStringLiteral("STX10003"));
+
+    // It answers again: listed at the next poll, in its place.
+    silent.script({});
+    waitRows(dialog, 2);
+    EXPECT_EQ(dialog.serialAt(0), QStringLiteral("STX10002"));
+
+    // A removal shows although the drive being added fails to answer.
+    apptest::EmulatedDrive& failing = bench.addSlave("STX10001A", SlaveKind::Fresh, false);
+    failing.pullOut();
+    bench.attach(failing);
+    bench.detach(owned);
+    waitRows(dialog, 1);
+    EXPECT_EQ(dialog.serialAt(0), QStringLiteral("STX10002"));
+    ModalAnswerer close({ModalAnswer::reject()});
+    dialog.done(QDialog::Rejected);
+}
+
+TEST(ManageDevicesDialog, UnlockThroughThePasswordDialogOfTheSlave)
+{
+    AdminBench bench;
+    apptest::EmulatedDrive& slave = bench.addSlave("STX10002", SlaveKind::Blocked);
+    ManageDevicesDialog dialog;
+    dialog.show();
+    auto* table = dialog.findChild<QTableView*>(QStringLiteral("tableView"));
+    auto status = [&]() { return table->model()->index(0, 1).data(Qt::UserRole + 1).toInt(); };
+    ASSERT_TRUE(waitUntil([&]() { return table->model()->rowCount() == 1; }));
+    ASSERT_EQ(status(), 2);
+
+    std::unique_ptr<ModalAnswerer> success;
+    dlgtest::whenModal<ChangePwd4OtherDevDialog>([&success](ChangePwd4OtherDevDialog* change) {
+        dlgtest::typeInto(change, "new_pwd_le", QStringLiteral("Slave2026"));
+        dlgtest::typeInto(change, "approve_new_pwd_le", QStringLiteral("Slave2026"));
+        dlgtest::clickOn(change, "change_btn");
+        success.reset(new ModalAnswerer({ModalAnswer::accept()}));
+    });
+    dlgtest::whenModal<MessageDialog>([](MessageDialog* confirm) {
+        for (auto* b : confirm->findChildren<MessageDialogButton*>())
+            if (b->action() == MessageDialogButton::Accept)
+                QTest::mouseClick(b, Qt::LeftButton);
+    });
+    dlgtest::clickOn(&dialog, "exec_btn");
+    ASSERT_TRUE(success);
+    ASSERT_TRUE(success->finish()) << success->report().toStdString();
+    ASSERT_TRUE(waitUntil([&]() { return status() == 1; })) << status();
+    Bytes fresh = {'S', 'l', 'a', 'v', 'e', '2', '0', '2', '6'};
+    EXPECT_TRUE(slave.device->signIn(1, fresh));
+    slave.device->signOut();
+    ModalAnswerer close({ModalAnswer::reject()});
+    dialog.done(QDialog::Rejected);
+}

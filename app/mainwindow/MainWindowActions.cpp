@@ -22,11 +22,11 @@
 #include "dialogs/dialog_helpers.h"
 #include "dialogs/factory_reset_select_dialog.h"
 #include "dialogs/integrity_control_dialog.h"
+#include "dialogs/manage_devices_dialog.h"
 #include "dialogs/show_token_info_dialog.h"
 #include "dialogs/signin_dialog.h"
 #include "init/init_pdsh_sensor_dialog.h"
 #include "init/init_stick_dialog.h"
-#include "mainwindow/DeviceAdministration.h"
 #include "mainwindow/MainWindow.h"
 #include "stolvex/Device.h"
 #include "stolvex/Logger.h"
@@ -555,7 +555,8 @@ void MainWindow::on_admin_devices_btn_clicked()
 
 void MainWindow::openDeviceAdministration()
 {
-    runDeviceAdministration(this);
+    ManageDevicesDialog dialog(this);
+    dialog.exec();
 }
 
 void MainWindow::onProcessingError(QString errorMessage)

@@ -125,7 +125,8 @@ private:
     void clear_secured_partition_by_user();
     void clear_secured_partition_by_admin();
     void clear_secured_partition(bool byAdmin);
-    // Runs the administration dialog over the connected master partition.
+    // Runs the administration of the other drives over the connected and
+    // mounted master partition.
     void openDeviceAdministration();
 
     QMap<IntegrityControlStatus, QString> integrityStatusText;

@@ -19,15 +19,14 @@
 #include "core/app_settings.h"
 #include "core/global_libstolvex_helper.h"
 #include "dialogs/change_pwd_dialog.h"
-#include "dialogs/connect_secure_part_dialog.h"
 #include "dialogs/dialog_helpers.h"
 #include "dialogs/factory_reset_select_dialog.h"
 #include "dialogs/integrity_control_dialog.h"
+#include "dialogs/manage_devices_dialog.h"
 #include "dialogs/show_token_info_dialog.h"
 #include "dialogs/signin_dialog.h"
 #include "init/init_pdsh_sensor_dialog.h"
 #include "init/init_stick_dialog.h"
-#include "mainwindow/DeviceAdministration.h"
 #include "mainwindow/MainWindow.h"
 #include "stolvex/Device.h"
 #include "stolvex/Logger.h"
@@ -275,12 +274,8 @@ void MainWindow::on_integr_contr_btn_clicked()
 
 void MainWindow::connectSecuredPartition()
 {
-    app_global_state* state = app_global_state::instance();
-    state->setSecuredPartitionDialogOpener([this](uint32_t accountId) {
-        ConnectSecurePartDialog dialog(accountId, this);
-        return dialog.exec() == QDialog::Accepted;
-    });
-    state->connectSecuredPartition();
+    // The password dialog is the one start-up registered with the state.
+    app_global_state::instance()->connectSecuredPartition();
 }
 
 void MainWindow::on_connect_btn_clicked()
@@ -560,7 +555,8 @@ void MainWindow::on_admin_devices_btn_clicked()
 
 void MainWindow::openDeviceAdministration()
 {
-    runDeviceAdministration(this);
+    ManageDevicesDialog dialog(this);
+    dialog.exec();
 }
 
 void MainWindow::onProcessingError(QString errorMessage)

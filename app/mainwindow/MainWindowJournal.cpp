@@ -33,6 +33,8 @@
 namespace {
 
 constexpr int kColumns = 4;
+// Rows the header measures for a column width.
+constexpr int kMeasuredRows = 20;
 
 QString hoverText(const QString& text, const QString& icon)
 {
@@ -59,6 +61,10 @@ void MainWindow::initJournalTable()
     QTableView* table = ui->journalTableViewInfo;
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table->horizontalHeader()->setStretchLastSection(true);
+    // Columns are measured over the first rows: the number and time
+    // columns hold texts of one width, and measuring every row of a full
+    // journal would cost more than reading it.
+    table->horizontalHeader()->setResizeContentsPrecision(kMeasuredRows);
 
     const QFontMetrics tableFont(table->font());
     ui->journal_header_hLayout->insertSpacing(0, tableFont.horizontalAdvance(QStringLiteral("87778")));
@@ -159,8 +165,10 @@ void MainWindow::fillJournalTable(const std::vector<const EventItem*>& events)
                         QFontMetrics(ui->journalTableViewInfo->font()).height());
     const QIcon nsdIcon(Resourses[StatusICO(1)]);
 
-    // Rows are built first and handed over at once: one model update per
-    // row would redraw the table for every record.
+    // The table lets go of the model while it fills: otherwise every new
+    // cell makes it measure its columns again.
+    QTableView* table = ui->journalTableViewInfo;
+    table->setModel(nullptr);
     journalModel->setRowCount(static_cast<int>(events.size()));
     int row = 0;
     for (const EventItem* e : events) {
@@ -180,6 +188,7 @@ void MainWindow::fillJournalTable(const std::vector<const EventItem*>& events)
         journalModel->setItem(row, 3, event);
         ++row;
     }
+    table->setModel(journalModel);
 }
 
 void MainWindow::onEventLogFilterPicked()

@@ -21,6 +21,8 @@
 #include "core/global_state.h"
 #include "dialogs/change_pwd_dialog.h"
 #include "dialogs/connect_secure_part_dialog.h"
+#include "dialogs/factory_reset_dialog.h"
+#include "dialogs/factory_reset_select_dialog.h"
 #include "dialogs/show_token_info_dialog.h"
 #include "dialogs/signin_dialog.h"
 #include "init/init_pdsh_sensor_dialog.h"
@@ -64,6 +66,7 @@ class MainWindowActionsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ConnectSecurePartDialog::registerWithApplicationState(); // as start-up does
         window = std::make_unique<MainWindow>();
         QObject::connect(app_global_state::instance(), &app_global_state::sig_app_status_changed, window.get(),
                          &MainWindow::proc_on_new_app_state);
@@ -430,7 +433,7 @@ TEST_F(MainWindowActionsTest, GeneratorTestAndDeviceFailuresAreShown)
     EXPECT_TRUE(w("regulatory_ctrl_of_pdsch")->isEnabled());
 }
 
-TEST_F(MainWindowActionsTest, AdministrationWarnsWithoutAValidMasterKeyOrAMountedPartition)
+TEST_F(MainWindowActionsTest, AdministrationNeedsAValidMasterKeyAndTheMountedPartition)
 {
     PrimaryDrive& d = attach();
     enterAdministration();
@@ -463,7 +466,49 @@ TEST_F(MainWindowActionsTest, AdministrationWarnsWithoutAValidMasterKeyOrAMounte
     }
     // The partition was connected for the dialog's files.
     EXPECT_NE(d.chip().lunState(1), 1u);
+
+    // Its volume mounted writable too: the administration dialog opens, and
+    // closing it disconnects the partition and restarts the master.
+    QTemporaryDir secured;
+    MountPoint::DeviceDetails partition = volume;
+    partition.mount_point = secured.path().toStdString();
+    partition.syspath = "/sys/fake/secured";
+    DeviceFile::WriterThread::instance()->onProcessingDeivceEvent(DeviceFile::MonitorThread::ADDED, partition);
+    {
+        ModalAnswerer dialog({ModalAnswer::reject(), ModalAnswer::accept()});
+        dialog.setStuckTimeout(20000);
+        click("admin_devices_btn");
+        ASSERT_TRUE(dialog.finish(20000)) << dialog.report().toStdString();
+        EXPECT_EQ(dialog.records().at(0).className, "ManageDevicesDialog") << dialog.report().toStdString();
+    }
+    EXPECT_EQ(d.chip().lunState(1), 1u);
+    EXPECT_TRUE(d.chip().takeRebootRequest());
+    DeviceFile::WriterThread::instance()->onProcessingDeivceEvent(DeviceFile::MonitorThread::REMOVED, partition);
     DeviceFile::WriterThread::instance()->onProcessingDeivceEvent(DeviceFile::MonitorThread::REMOVED, volume);
+}
+
+TEST_F(MainWindowActionsTest, FactoryResetReadsTheDeviceAgainAndLeavesAdministration)
+{
+    PrimaryDrive& d = attach();
+    enterAdministration();
+    dlgtest::whenModal<FactoryResetSelectDialog>(
+        [](FactoryResetSelectDialog* select) { dlgtest::clickOn(select, "run_reset_btn"); });
+    dlgtest::whenModal<FactoryResetDialog>([](FactoryResetDialog* reset) {
+        dlgtest::typeInto(reset, "lineEdit", PrimaryDrive::kFactoryResetPassword);
+        dlgtest::clickOn(reset, "ok_btn");
+    });
+    auto done = dlgtest::answerBoxesWhenShown({ModalAnswer::accept()});
+    click("factory_reset_btn");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return *done && (*done)->finish(); }, 15000))
+        << (*done ? (*done)->report().toStdString() : std::string("no box"));
+    EXPECT_EQ((*done)->records().at(0).messageType, MessageFBox::Success);
+    // The drive is factory-fresh again and the window shows it so.
+    EXPECT_EQ(d.chip().state().accounts.size(), 1u);
+    const DeviceInformation* info = app_global_state::instance()->getCurrentDeviceInformation();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->accountIds.size(), 1u);
+    EXPECT_EQ(page(), 0);
+    EXPECT_EQ(w<QLabel>("stick_status_dyn_textarea")->text(), Text4DeviceStatus[DeviceStatus(2)]);
 }
 
 TEST_F(MainWindowActionsTest, MoreDetailsAndIntegrityViewOpen)

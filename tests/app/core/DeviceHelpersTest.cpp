@@ -13,6 +13,7 @@
 #include "TestSettings.h"
 #include "core/app_settings.h"
 #include "core/global_libstolvex_helper.h"
+#include "stolvex/DeviceUtils.h"
 #include "stolvex/StolvexAppletException.h"
 
 using apptest::Bytes;
@@ -23,7 +24,13 @@ namespace {
 constexpr int kInitSecureChannel = 0x20;
 constexpr int kGetIds = 0x02;
 
-uint32_t now() { return static_cast<uint32_t>(std::time(nullptr)); }
+// The clock the records are stamped by: std::time may trail it by a tick.
+uint32_t now()
+{
+    uint32_t t = 0;
+    DeviceUtils::sx_getUnixTimeBytesUTC(t);
+    return t;
+}
 
 Bytes key(uint8_t fill) { return Bytes(32, fill); }
 

@@ -149,6 +149,9 @@ TEST_F(PcscTest, QuickReplugIsReportedAsRemovedThenAdded)
     ASSERT_TRUE(card);
     ASSERT_TRUE(waitFor([&] { return monitor.saw("added " + reader(withSerial)); }, kTwoPollsMs));
     ASSERT_TRUE(card->control("remove"));
+    // pcscd must have seen the slot empty, or there was no swap to report;
+    // whether the monitor's pass fell into that moment does not matter.
+    ASSERT_TRUE(waitFor([&] { return readerState(reader(withSerial), SCARD_STATE_EMPTY); }));
     ASSERT_TRUE(card->control("insert"));
     EXPECT_TRUE(waitFor([&] { return monitor.saw("removed " + reader(withSerial)); }, kTwoPollsMs));
     EXPECT_TRUE(waitFor([&] { return monitor.count("added " + reader(withSerial)) == 2; }, 2 * kTwoPollsMs));

@@ -1098,10 +1098,6 @@ QPushButton:disabled {
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Device administration is not available</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Enter administration mode</source>
         <translation type="unfinished"></translation>
     </message>

@@ -1507,7 +1507,7 @@ QPushButton:disabled {
     </message>
     <message>
         <source>Device administration is not available</source>
-        <translation>デバイスの管理は利用できません</translation>
+        <translation type="vanished">デバイスの管理は利用できません</translation>
     </message>
     <message>
         <source>Enter administration mode</source>

@@ -1507,7 +1507,7 @@ QPushButton:disabled {
     </message>
     <message>
         <source>Device administration is not available</source>
-        <translation>Администрирование носителей недоступно</translation>
+        <translation type="vanished">Администрирование носителей недоступно</translation>
     </message>
     <message>
         <source>Enter administration mode</source>

@@ -1507,7 +1507,7 @@ QPushButton:disabled {
     </message>
     <message>
         <source>Device administration is not available</source>
-        <translation>设备管理不可用</translation>
+        <translation type="vanished">设备管理不可用</translation>
     </message>
     <message>
         <source>Enter administration mode</source>

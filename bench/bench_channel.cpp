@@ -34,14 +34,14 @@ void quietLog()
     daemon_flag = 1;
 }
 
-ApduTransportFactory inprocFactory(chipemu::Chip &chip)
+ApduTransportFactory inprocFactory(chipemu::Chip& chip)
 {
-    return [&chip](const std::string &, ApduTransport::TransmitBy by) {
-        return std::make_unique<CallbackTransport>([&chip](const Bytes &c) { return chip.transmit(c); }, by);
+    return [&chip](const std::string&, ApduTransport::TransmitBy by) {
+        return std::make_unique<CallbackTransport>([&chip](const Bytes& c) { return chip.transmit(c); }, by);
     };
 }
 
-void signInLoop(benchmark::State &state, Device &device)
+void signInLoop(benchmark::State& state, Device& device)
 {
     const Bytes password = chipemu::ChipConfig::defaultAdminPassword();
     for (auto _ : state) {
@@ -56,7 +56,7 @@ void signInLoop(benchmark::State &state, Device &device)
     }
 }
 
-void BM_signin_inproc(benchmark::State &state)
+void BM_signin_inproc(benchmark::State& state)
 {
     quietLog();
     chipemu::Chip chip;
@@ -64,7 +64,7 @@ void BM_signin_inproc(benchmark::State &state)
     signInLoop(state, device);
 }
 
-void BM_signin_pcsc(benchmark::State &state)
+void BM_signin_pcsc(benchmark::State& state)
 {
     quietLog();
     PcscCard card;
@@ -73,15 +73,14 @@ void BM_signin_pcsc(benchmark::State &state)
     try {
         Device device(BaseApplet::CCID, card.reader, card.chip.config().serial);
         signInLoop(state, device);
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         state.SkipWithError(e.what());
     }
 }
 
 // The main applet over a transport, with the channel opened the way the
 // Device opens it (or left closed), so one command is measured alone.
-struct AppletOnChip
-{
+struct AppletOnChip {
     SecureChannel channel;
     std::unique_ptr<StolvexApplet> applet;
 
@@ -97,12 +96,12 @@ struct AppletOnChip
         stolvex::putU32LE(s.identity.data(), record.id);
         s.salt = SecureBuffer(record.salt.data(), record.salt.size());
         s.random = [this](size_t n) { return applet->generateRandomSequence(Bytes{static_cast<uint8_t>(n)}); };
-        s.firstMessage = [this](const Bytes &u1) {
+        s.firstMessage = [this](const Bytes& u1) {
             Bytes data(4 + u1.size(), 0); // account 0, then U1
             std::copy(u1.begin(), u1.end(), data.begin() + 4);
             return applet->startSecureChannelSetup(data);
         };
-        s.confirmation = [this](const Bytes &mac) { return applet->finishSecureChannelSetup(mac); };
+        s.confirmation = [this](const Bytes& mac) { return applet->finishSecureChannelSetup(mac); };
         const Bytes password = chipemu::ChipConfig::defaultAdminPassword();
         if (channel.establish(s, password.data(), password.size()))
             return false;
@@ -111,7 +110,7 @@ struct AppletOnChip
     }
 };
 
-void commandLoop(benchmark::State &state, StolvexApplet &applet)
+void commandLoop(benchmark::State& state, StolvexApplet& applet)
 {
     for (auto _ : state) {
         Bytes ids = applet.getAccountIds();
@@ -119,12 +118,12 @@ void commandLoop(benchmark::State &state, StolvexApplet &applet)
     }
 }
 
-std::unique_ptr<ApduTransport> inprocTransport(chipemu::Chip &chip)
+std::unique_ptr<ApduTransport> inprocTransport(chipemu::Chip& chip)
 {
-    return std::make_unique<CallbackTransport>([&chip](const Bytes &c) { return chip.transmit(c); });
+    return std::make_unique<CallbackTransport>([&chip](const Bytes& c) { return chip.transmit(c); });
 }
 
-void BM_apdu_clear_inproc(benchmark::State &state)
+void BM_apdu_clear_inproc(benchmark::State& state)
 {
     quietLog();
     chipemu::Chip chip;
@@ -132,7 +131,7 @@ void BM_apdu_clear_inproc(benchmark::State &state)
     commandLoop(state, *a.applet);
 }
 
-void BM_apdu_protected_inproc(benchmark::State &state)
+void BM_apdu_protected_inproc(benchmark::State& state)
 {
     quietLog();
     chipemu::Chip chip;
@@ -144,7 +143,7 @@ void BM_apdu_protected_inproc(benchmark::State &state)
     commandLoop(state, *a.applet);
 }
 
-void apduPcsc(benchmark::State &state, bool protect)
+void apduPcsc(benchmark::State& state, bool protect)
 {
     quietLog();
     PcscCard card;
@@ -157,17 +156,17 @@ void apduPcsc(benchmark::State &state, bool protect)
             return;
         }
         commandLoop(state, *a.applet);
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         state.SkipWithError(e.what());
     }
 }
 
-void BM_apdu_clear_pcsc(benchmark::State &state)
+void BM_apdu_clear_pcsc(benchmark::State& state)
 {
     apduPcsc(state, false);
 }
 
-void BM_apdu_protected_pcsc(benchmark::State &state)
+void BM_apdu_protected_pcsc(benchmark::State& state)
 {
     apduPcsc(state, true);
 }

@@ -20,7 +20,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes hex(const std::string &h)
+Bytes hex(const std::string& h)
 {
     Bytes b;
     for (size_t i = 0; i + 1 < h.size(); i += 2)
@@ -43,7 +43,7 @@ void gcrypt_ready()
     }
 }
 
-gcry_mpi_t mpi_le(const uint8_t *le, size_t n)
+gcry_mpi_t mpi_le(const uint8_t* le, size_t n)
 {
     Bytes be(le, le + n);
     be = rev(be);
@@ -52,7 +52,7 @@ gcry_mpi_t mpi_le(const uint8_t *le, size_t n)
     return m;
 }
 
-void store_le(gcry_mpi_t m, uint8_t *out, size_t n)
+void store_le(gcry_mpi_t m, uint8_t* out, size_t n)
 {
     uint8_t be[64] = {0};
     size_t w = 0;
@@ -63,14 +63,14 @@ void store_le(gcry_mpi_t m, uint8_t *out, size_t n)
 }
 
 // RFC 8133, Appendix B, the CryptoPro-A example.
-const char *kQindX = "a69d51caf1a309fa9e9b66187759b0174c274e080356f23cfcbfe84d396ad7bb";
-const char *kQindY = "5d26f29ecc2e9ac0404dcf7986fa55fe94986362170f54b9616426a659786dac";
-const char *kAlpha = "1f2538097d5a031fa68bbb43c84d12b3de47b7061c0d5e24993e0c873cdba6b3";
-const char *kU2X = "dc137a2f1d4a35aebc0ecbf6d3486def8480bfdc752a86dd4f207d7d1910e22d";
-const char *kU2Y = "7532f0ce99dcc772a4d77861dae57c138f07ae304a727907fb0aafdb624ed572";
-const char *kMacB = "9ee0e8733b069850804d9798731dcd1cffe87a3b151f0ae83ea96afb4ffc31e4";
-const char *kSalt = "2923be84e16cd6ae529049f1f1bbe9eb";
-const char *kPassword = "123456";
+const char* kQindX = "a69d51caf1a309fa9e9b66187759b0174c274e080356f23cfcbfe84d396ad7bb";
+const char* kQindY = "5d26f29ecc2e9ac0404dcf7986fa55fe94986362170f54b9616426a659786dac";
+const char* kAlpha = "1f2538097d5a031fa68bbb43c84d12b3de47b7061c0d5e24993e0c873cdba6b3";
+const char* kU2X = "dc137a2f1d4a35aebc0ecbf6d3486def8480bfdc752a86dd4f207d7d1910e22d";
+const char* kU2Y = "7532f0ce99dcc772a4d77861dae57c138f07ae304a727907fb0aafdb624ed572";
+const char* kMacB = "9ee0e8733b069850804d9798731dcd1cffe87a3b151f0ae83ea96afb4ffc31e4";
+const char* kSalt = "2923be84e16cd6ae529049f1f1bbe9eb";
+const char* kPassword = "123456";
 
 struct Fixture {
     zkr_ecc_curve curve;
@@ -96,19 +96,19 @@ struct Fixture {
         gcry_ctx_release(g);
     }
     // A random scalar below q and a random point of the group, both little-endian.
-    void random_pair(std::mt19937_64 &rng, Bytes &k, Bytes &pt)
+    void random_pair(std::mt19937_64& rng, Bytes& k, Bytes& pt)
     {
         Bytes r(32), d(32);
-        for (auto &x : r)
+        for (auto& x : r)
             x = (uint8_t)rng();
         pt.resize(64);
         zkr_ecc_generate_key_pair_shared(&curve, r.data(), 32, d.data(), 32, pt.data(), 64);
         k.resize(32);
-        for (auto &x : k)
+        for (auto& x : k)
             x = (uint8_t)rng();
         k[31] &= 0x7f;
     }
-    gcry_mpi_point_t point(const Bytes &pt)
+    gcry_mpi_point_t point(const Bytes& pt)
     {
         gcry_mpi_t x = mpi_le(pt.data(), 32), y = mpi_le(pt.data() + 32, 32);
         gcry_mpi_t one = gcry_mpi_set_ui(nullptr, 1);
@@ -119,7 +119,7 @@ struct Fixture {
         return p;
     }
     // k P in affine form, little-endian x || y
-    void mul_affine(gcry_mpi_t k, gcry_mpi_point_t p, uint8_t *out)
+    void mul_affine(gcry_mpi_t k, gcry_mpi_point_t p, uint8_t* out)
     {
         gcry_mpi_point_t r = gcry_mpi_point_new(0);
         gcry_mpi_ec_mul(r, k, p, g);
@@ -133,15 +133,15 @@ struct Fixture {
     }
 };
 
-Fixture &fx()
+Fixture& fx()
 {
     static Fixture f;
     return f;
 }
 
-void ecc_mul_256_zkr(benchmark::State &state)
+void ecc_mul_256_zkr(benchmark::State& state)
 {
-    Fixture &f = fx();
+    Fixture& f = fx();
     std::mt19937_64 rng(1);
     Bytes k, pt;
     f.random_pair(rng, k, pt);
@@ -155,9 +155,9 @@ void ecc_mul_256_zkr(benchmark::State &state)
 }
 BENCHMARK(ecc_mul_256_zkr)->Name("ecc_mul_256/zkr");
 
-void ecc_mul_256_gcrypt(benchmark::State &state)
+void ecc_mul_256_gcrypt(benchmark::State& state)
 {
-    Fixture &f = fx();
+    Fixture& f = fx();
     std::mt19937_64 rng(1);
     Bytes k, pt;
     f.random_pair(rng, k, pt);
@@ -177,28 +177,27 @@ void ecc_mul_256_gcrypt(benchmark::State &state)
 }
 BENCHMARK(ecc_mul_256_gcrypt)->Name("ecc_mul_256/libgcrypt");
 
-void ecc_mul_base_256_zkr(benchmark::State &state)
+void ecc_mul_base_256_zkr(benchmark::State& state)
 {
-    Fixture &f = fx();
+    Fixture& f = fx();
     std::mt19937_64 rng(2);
     Bytes r(32), d(32), pub(64);
-    for (auto &x : r)
+    for (auto& x : r)
         x = (uint8_t)rng();
     for (auto _ : state) {
-        if (zkr_ecc_generate_key_pair_shared(&f.curve, r.data(), 32, d.data(), 32, pub.data(), 64) !=
-            ZKR_SUCCESS)
+        if (zkr_ecc_generate_key_pair_shared(&f.curve, r.data(), 32, d.data(), 32, pub.data(), 64) != ZKR_SUCCESS)
             state.SkipWithError("key pair failed");
         benchmark::DoNotOptimize(pub.data());
     }
 }
 BENCHMARK(ecc_mul_base_256_zkr)->Name("ecc_mul_base_256/zkr");
 
-void ecc_mul_base_256_gcrypt(benchmark::State &state)
+void ecc_mul_base_256_gcrypt(benchmark::State& state)
 {
-    Fixture &f = fx();
+    Fixture& f = fx();
     std::mt19937_64 rng(2);
     Bytes r(32), d(32), pub(64), out(64);
-    for (auto &x : r)
+    for (auto& x : r)
         x = (uint8_t)rng();
     zkr_ecc_generate_key_pair_shared(&f.curve, r.data(), 32, d.data(), 32, pub.data(), 64);
     for (auto _ : state) {
@@ -213,16 +212,16 @@ void ecc_mul_base_256_gcrypt(benchmark::State &state)
 }
 BENCHMARK(ecc_mul_base_256_gcrypt)->Name("ecc_mul_base_256/libgcrypt");
 
-void vko_256_zkr(benchmark::State &state)
+void vko_256_zkr(benchmark::State& state)
 {
-    Fixture &f = fx();
+    Fixture& f = fx();
     std::mt19937_64 rng(3);
     Bytes d, pt;
     f.random_pair(rng, d, pt);
     Bytes key(32);
     for (auto _ : state) {
-        if (zkr_gost3410_derive_key_default_ukm_shared(&f.curve, ZKR_HASH_STRIBOG256, d.data(), 32,
-                                                       pt.data(), 64, key.data()) != ZKR_SUCCESS)
+        if (zkr_gost3410_derive_key_default_ukm_shared(&f.curve, ZKR_HASH_STRIBOG256, d.data(), 32, pt.data(), 64,
+                                                       key.data()) != ZKR_SUCCESS)
             state.SkipWithError("VKO failed");
         benchmark::DoNotOptimize(key.data());
     }
@@ -231,7 +230,7 @@ BENCHMARK(vko_256_zkr)->Name("vko_256/zkr");
 
 // VKO from libgcrypt calls: check the peer point, (UKM d mod q) Q, Streebog-256
 // over little-endian x || y.
-void gcrypt_vko(Fixture &f, const Bytes &d, const Bytes &peer, uint8_t *key)
+void gcrypt_vko(Fixture& f, const Bytes& d, const Bytes& peer, uint8_t* key)
 {
     gcry_mpi_point_t p = f.point(peer);
     if (!gcry_mpi_ec_curve_point(p, f.g)) {
@@ -249,15 +248,14 @@ void gcrypt_vko(Fixture &f, const Bytes &d, const Bytes &peer, uint8_t *key)
     gcry_mpi_point_release(p);
 }
 
-void vko_256_gcrypt(benchmark::State &state)
+void vko_256_gcrypt(benchmark::State& state)
 {
-    Fixture &f = fx();
+    Fixture& f = fx();
     std::mt19937_64 rng(3);
     Bytes d, pt;
     f.random_pair(rng, d, pt);
     Bytes key(32), ours(32);
-    zkr_gost3410_derive_key_default_ukm_shared(&f.curve, ZKR_HASH_STRIBOG256, d.data(), 32, pt.data(),
-                                               64, ours.data());
+    zkr_gost3410_derive_key_default_ukm_shared(&f.curve, ZKR_HASH_STRIBOG256, d.data(), 32, pt.data(), 64, ours.data());
     gcrypt_vko(f, d, pt, key.data());
     if (key != ours)
         state.SkipWithError("libgcrypt and zkr disagree");
@@ -284,9 +282,9 @@ struct ServerValues {
     }
 };
 
-void sespake_client_256_zkr(benchmark::State &state)
+void sespake_client_256_zkr(benchmark::State& state)
 {
-    Fixture &f = fx();
+    Fixture& f = fx();
     ServerValues sv;
     const uint8_t id[4] = {0, 0, 0, 0};
     Bytes qpw(64), u1(64), mac(32);
@@ -298,7 +296,7 @@ void sespake_client_256_zkr(benchmark::State &state)
         if (r == ZKR_SUCCESS)
             r = zkr_sespake_set_salt(&ctx, sv.salt.data(), 16);
         if (r == ZKR_SUCCESS)
-            r = zkr_sespake_calc_qpw(&ctx, (const uint8_t *)kPassword, 6, qpw.data(), 64);
+            r = zkr_sespake_calc_qpw(&ctx, (const uint8_t*)kPassword, 6, qpw.data(), 64);
         if (r == ZKR_SUCCESS)
             r = zkr_sespake_client_u1(&ctx, qpw.data(), 64, sv.alpha.data(), 32, u1.data(), 64);
         if (r == ZKR_SUCCESS)
@@ -316,7 +314,7 @@ void sespake_client_256_zkr(benchmark::State &state)
 BENCHMARK(sespake_client_256_zkr)->Name("sespake_client_256/zkr");
 
 // w := u - v; libgcrypt's subtraction covers Edwards curves only.
-void gcrypt_sub(Fixture &f, gcry_mpi_point_t w, gcry_mpi_point_t u, gcry_mpi_point_t v)
+void gcrypt_sub(Fixture& f, gcry_mpi_point_t w, gcry_mpi_point_t u, gcry_mpi_point_t v)
 {
     gcry_mpi_t x = gcry_mpi_new(0), y = gcry_mpi_new(0), p = gcry_mpi_ec_get_mpi("p", f.g, 1);
     gcry_mpi_ec_get_affine(x, y, v, f.g);
@@ -330,11 +328,10 @@ void gcrypt_sub(Fixture &f, gcry_mpi_point_t w, gcry_mpi_point_t u, gcry_mpi_poi
 }
 
 // The same client steps from libgcrypt calls.
-bool gcrypt_sespake(Fixture &f, const ServerValues &sv, uint8_t *mac_a)
+bool gcrypt_sespake(Fixture& f, const ServerValues& sv, uint8_t* mac_a)
 {
     uint8_t z[32];
-    if (gcry_kdf_derive(kPassword, 6, GCRY_KDF_PBKDF2, GCRY_MD_STRIBOG512, sv.salt.data(), 16, 2000,
-                        32, z))
+    if (gcry_kdf_derive(kPassword, 6, GCRY_KDF_PBKDF2, GCRY_MD_STRIBOG512, sv.salt.data(), 16, 2000, 32, z))
         return false;
     Bytes qind_le(64);
     for (int i = 0; i < 32; ++i) {
@@ -345,9 +342,8 @@ bool gcrypt_sespake(Fixture &f, const ServerValues &sv, uint8_t *mac_a)
     bool ok = gcry_mpi_ec_curve_point(qi, f.g);
     gcry_mpi_t zm = mpi_le(z, 32), am = mpi_le(sv.alpha.data(), 32);
     gcry_mpi_mod(am, am, f.q);
-    gcry_mpi_point_t qpw = gcry_mpi_point_new(0), ap = gcry_mpi_point_new(0),
-                     u1 = gcry_mpi_point_new(0), qb = gcry_mpi_point_new(0),
-                     kp = gcry_mpi_point_new(0);
+    gcry_mpi_point_t qpw = gcry_mpi_point_new(0), ap = gcry_mpi_point_new(0), u1 = gcry_mpi_point_new(0),
+                     qb = gcry_mpi_point_new(0), kp = gcry_mpi_point_new(0);
     gcry_mpi_ec_mul(qpw, zm, qi, f.g);
     gcry_mpi_ec_mul(ap, am, f.G, f.g);
     gcrypt_sub(f, u1, ap, qpw);
@@ -392,9 +388,9 @@ bool gcrypt_sespake(Fixture &f, const ServerValues &sv, uint8_t *mac_a)
     return ok;
 }
 
-void sespake_client_256_gcrypt(benchmark::State &state)
+void sespake_client_256_gcrypt(benchmark::State& state)
 {
-    Fixture &f = fx();
+    Fixture& f = fx();
     ServerValues sv;
     uint8_t mac[32];
     for (auto _ : state) {

@@ -16,7 +16,8 @@ namespace {
 
 constexpr size_t kSize = 16 * 1024;
 
-void gcrypt_ready() {
+void gcrypt_ready()
+{
     static bool done = [] {
         gcry_check_version(GCRYPT_VERSION);
         gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
@@ -26,9 +27,11 @@ void gcrypt_ready() {
     (void)done;
 }
 
-std::vector<uint8_t> input(size_t n) {
+std::vector<uint8_t> input(size_t n)
+{
     std::vector<uint8_t> v(n);
-    for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(i * 131 + 7);
+    for (size_t i = 0; i < n; ++i)
+        v[i] = static_cast<uint8_t>(i * 131 + 7);
     return v;
 }
 
@@ -36,7 +39,8 @@ const uint8_t kKey[32] = {0xff, 0xee, 0xdd, 0xcc, 0xbb, 0xaa, 0x99, 0x88, 0x77, 
                           0x44, 0x33, 0x22, 0x11, 0x00, 0xf0, 0xf1, 0xf2, 0xf3, 0xf4, 0xf5,
                           0xf6, 0xf7, 0xf8, 0xf9, 0xfa, 0xfb, 0xfc, 0xfd, 0xfe, 0xff};
 
-void hash_zkr(benchmark::State& state, int id) {
+void hash_zkr(benchmark::State& state, int id)
+{
     auto data = input(kSize);
     uint8_t out[64];
     for (auto _ : state) {
@@ -46,7 +50,8 @@ void hash_zkr(benchmark::State& state, int id) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSize);
 }
 
-void hash_zkr_table(benchmark::State& state, int id) {
+void hash_zkr_table(benchmark::State& state, int id)
+{
     auto data = input(kSize);
     uint8_t out[64];
     for (auto _ : state) {
@@ -59,7 +64,8 @@ void hash_zkr_table(benchmark::State& state, int id) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSize);
 }
 
-void hash_gcry(benchmark::State& state, int algo) {
+void hash_gcry(benchmark::State& state, int algo)
+{
     gcrypt_ready();
     auto data = input(kSize);
     uint8_t out[64];
@@ -70,19 +76,50 @@ void hash_gcry(benchmark::State& state, int algo) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSize);
 }
 
-void BM_streebog256_zkr(benchmark::State& s) { hash_zkr(s, ZKR_HASH_STRIBOG256); }
-void BM_streebog256_table(benchmark::State& s) { hash_zkr_table(s, ZKR_HASH_STRIBOG256); }
-void BM_streebog256_gcry(benchmark::State& s) { hash_gcry(s, GCRY_MD_STRIBOG256); }
-void BM_streebog512_zkr(benchmark::State& s) { hash_zkr(s, ZKR_HASH_STRIBOG512); }
-void BM_streebog512_table(benchmark::State& s) { hash_zkr_table(s, ZKR_HASH_STRIBOG512); }
-void BM_streebog512_gcry(benchmark::State& s) { hash_gcry(s, GCRY_MD_STRIBOG512); }
-void BM_gost94_zkr(benchmark::State& s) { hash_zkr(s, ZKR_HASH_GOST3411_94); }
-void BM_gost94_gcry(benchmark::State& s) { hash_gcry(s, GCRY_MD_GOSTR3411_CP); }
-void BM_sha256_zkr(benchmark::State& s) { hash_zkr(s, ZKR_HASH_SHA256); }
-void BM_sha256_gcry(benchmark::State& s) { hash_gcry(s, GCRY_MD_SHA256); }
+void BM_streebog256_zkr(benchmark::State& s)
+{
+    hash_zkr(s, ZKR_HASH_STRIBOG256);
+}
+void BM_streebog256_table(benchmark::State& s)
+{
+    hash_zkr_table(s, ZKR_HASH_STRIBOG256);
+}
+void BM_streebog256_gcry(benchmark::State& s)
+{
+    hash_gcry(s, GCRY_MD_STRIBOG256);
+}
+void BM_streebog512_zkr(benchmark::State& s)
+{
+    hash_zkr(s, ZKR_HASH_STRIBOG512);
+}
+void BM_streebog512_table(benchmark::State& s)
+{
+    hash_zkr_table(s, ZKR_HASH_STRIBOG512);
+}
+void BM_streebog512_gcry(benchmark::State& s)
+{
+    hash_gcry(s, GCRY_MD_STRIBOG512);
+}
+void BM_gost94_zkr(benchmark::State& s)
+{
+    hash_zkr(s, ZKR_HASH_GOST3411_94);
+}
+void BM_gost94_gcry(benchmark::State& s)
+{
+    hash_gcry(s, GCRY_MD_GOSTR3411_CP);
+}
+void BM_sha256_zkr(benchmark::State& s)
+{
+    hash_zkr(s, ZKR_HASH_SHA256);
+}
+void BM_sha256_gcry(benchmark::State& s)
+{
+    hash_gcry(s, GCRY_MD_SHA256);
+}
 
 // A Magma engine on the chosen path, or on the table path.
-void magma_engine(zkr_engine* e, bool table) {
+void magma_engine(zkr_engine* e, bool table)
+{
     if (table)
         zkr_detail::magma_init_path(e, kKey, false);
     else
@@ -90,7 +127,8 @@ void magma_engine(zkr_engine* e, bool table) {
 }
 
 // Both sides load the key once and run a fresh counter per message.
-void magma_ctr_zkr(benchmark::State& state, bool table) {
+void magma_ctr_zkr(benchmark::State& state, bool table)
+{
     auto data = input(kSize);
     std::vector<uint8_t> out(kSize);
     zkr_engine engine;
@@ -106,7 +144,8 @@ void magma_ctr_zkr(benchmark::State& state, bool table) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSize);
 }
 
-void BM_magma_ctr_gcry(benchmark::State& state) {
+void BM_magma_ctr_gcry(benchmark::State& state)
+{
     gcrypt_ready();
     auto data = input(kSize);
     std::vector<uint8_t> out(kSize);
@@ -125,10 +164,17 @@ void BM_magma_ctr_gcry(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSize);
 }
 
-void BM_magma_ctr_zkr(benchmark::State& s) { magma_ctr_zkr(s, false); }
-void BM_magma_ctr_table(benchmark::State& s) { magma_ctr_zkr(s, true); }
+void BM_magma_ctr_zkr(benchmark::State& s)
+{
+    magma_ctr_zkr(s, false);
+}
+void BM_magma_ctr_table(benchmark::State& s)
+{
+    magma_ctr_zkr(s, true);
+}
 
-void magma_omac_zkr(benchmark::State& state, bool table) {
+void magma_omac_zkr(benchmark::State& state, bool table)
+{
     auto data = input(kSize);
     zkr_engine engine;
     magma_engine(&engine, table);
@@ -144,10 +190,17 @@ void magma_omac_zkr(benchmark::State& state, bool table) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSize);
 }
 
-void BM_magma_omac_zkr(benchmark::State& s) { magma_omac_zkr(s, false); }
-void BM_magma_omac_table(benchmark::State& s) { magma_omac_zkr(s, true); }
+void BM_magma_omac_zkr(benchmark::State& s)
+{
+    magma_omac_zkr(s, false);
+}
+void BM_magma_omac_table(benchmark::State& s)
+{
+    magma_omac_zkr(s, true);
+}
 
-void BM_magma_omac_gcry(benchmark::State& state) {
+void BM_magma_omac_gcry(benchmark::State& state)
+{
     gcrypt_ready();
     auto data = input(kSize);
     gcry_mac_hd_t h;
@@ -169,17 +222,18 @@ const uint8_t kPassword[] = {'1', '2', '3', '4', '5', '6'};
 const uint8_t kSalt[16] = {0x29, 0x23, 0xbe, 0x84, 0xe1, 0x6c, 0xd6, 0xae,
                            0x52, 0x90, 0x49, 0xf1, 0xf1, 0xbb, 0xe9, 0xeb};
 
-void BM_pbkdf2_streebog512_2000_zkr(benchmark::State& state) {
+void BM_pbkdf2_streebog512_2000_zkr(benchmark::State& state)
+{
     uint8_t out[64];
     for (auto _ : state) {
-        zkr_pbkdf2_hmac(ZKR_HASH_STRIBOG512, kPassword, sizeof kPassword, kSalt, sizeof kSalt, 2000,
-                        out, sizeof out);
+        zkr_pbkdf2_hmac(ZKR_HASH_STRIBOG512, kPassword, sizeof kPassword, kSalt, sizeof kSalt, 2000, out, sizeof out);
         benchmark::DoNotOptimize(out);
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 2000);
 }
 
-void BM_pbkdf2_streebog512_2000_table(benchmark::State& state) {
+void BM_pbkdf2_streebog512_2000_table(benchmark::State& state)
+{
     uint8_t out[64];
     for (auto _ : state) {
         zkr_detail::pbkdf2_stribog512_path(false, kPassword, sizeof kPassword, kSalt, sizeof kSalt, 2000, out,
@@ -189,18 +243,19 @@ void BM_pbkdf2_streebog512_2000_table(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 2000);
 }
 
-void BM_pbkdf2_streebog512_2000_gcry(benchmark::State& state) {
+void BM_pbkdf2_streebog512_2000_gcry(benchmark::State& state)
+{
     gcrypt_ready();
     uint8_t out[64];
     for (auto _ : state) {
-        gcry_kdf_derive(kPassword, sizeof kPassword, GCRY_KDF_PBKDF2, GCRY_MD_STRIBOG512, kSalt,
-                        sizeof kSalt, 2000, sizeof out, out);
+        gcry_kdf_derive(kPassword, sizeof kPassword, GCRY_KDF_PBKDF2, GCRY_MD_STRIBOG512, kSalt, sizeof kSalt, 2000,
+                        sizeof out, out);
         benchmark::DoNotOptimize(out);
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 2000);
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_streebog256_zkr)->Name("streebog256/zkr");
 BENCHMARK(BM_streebog256_table)->Name("streebog256/zkr_table");

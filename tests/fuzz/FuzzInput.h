@@ -13,7 +13,7 @@ namespace fuzz {
 // Takes pieces off the front of the input; past its end every piece is empty.
 class Input {
 public:
-    Input(const uint8_t *data, std::size_t size) : m_data(data), m_size(size) {}
+    Input(const uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
 
     bool empty() const { return m_pos >= m_size; }
     uint8_t byte() { return empty() ? 0 : m_data[m_pos++]; }
@@ -29,7 +29,7 @@ public:
     std::vector<uint8_t> rest() { return bytes(m_size - m_pos); }
 
 private:
-    const uint8_t *m_data;
+    const uint8_t* m_data;
     std::size_t m_size;
     std::size_t m_pos = 0;
 };
@@ -38,7 +38,7 @@ private:
 inline void quietLog()
 {
     daemon_flag = 1;
-    sxlog::setSyslogSink([](int, const char *) {});
+    sxlog::setSyslogSink([](int, const char*) {});
 }
 
 } // namespace fuzz

@@ -14,24 +14,24 @@
 #include "stolvex/CallbackTransport.h"
 #include "stolvex/Device.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool quiet = (fuzz::quietLog(), true);
     (void)quiet;
     fuzz::Input in(data, size);
-    auto factory = CallbackTransport::factory([&in](const std::vector<uint8_t> &) { return in.piece(); });
+    auto factory = CallbackTransport::factory([&in](const std::vector<uint8_t>&) { return in.piece(); });
 
     std::unique_ptr<Device> device;
     try {
         device = std::make_unique<Device>(BaseApplet::CCID, "fuzz", "FUZZ0001", factory);
-    } catch (const std::exception &) {
+    } catch (const std::exception&) {
         return 0;
     }
     // Each operation on its own: one that throws must not stop the others.
-    auto run = [](auto &&operation) {
+    auto run = [](auto&& operation) {
         try {
             operation();
-        } catch (const std::exception &) {
+        } catch (const std::exception&) {
         }
     };
     const uint8_t order = in.byte();

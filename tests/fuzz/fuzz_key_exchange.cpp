@@ -11,12 +11,12 @@
 #include "stolvex/CallbackTransport.h"
 #include "stolvex/Device.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool quiet = (fuzz::quietLog(), true);
     (void)quiet;
     fuzz::Input in(data, size);
-    auto factory = CallbackTransport::factory([&in](const std::vector<uint8_t> &) { return in.piece(); });
+    auto factory = CallbackTransport::factory([&in](const std::vector<uint8_t>&) { return in.piece(); });
     try {
         Device device(BaseApplet::CCID, "fuzz", "FUZZ0001", factory);
         std::vector<uint8_t> password = {'1', '2', '3', '4', '5', '6', '7', '8', '9', '0', 0};
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             device.getAccountIds();
             device.signOut();
         }
-    } catch (const std::exception &) {
+    } catch (const std::exception&) {
     }
     return 0;
 }

@@ -13,7 +13,7 @@
 #include "stolvex/MasterKeysStore.h"
 #include "stolvex/MemoryCardInfo.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool quiet = (fuzz::quietLog(), true);
     (void)quiet;
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             break;
         }
         }
-    } catch (const std::exception &) {
+    } catch (const std::exception&) {
     }
     return 0;
 }

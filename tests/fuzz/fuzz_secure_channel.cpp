@@ -6,7 +6,7 @@
 #include "FuzzInput.h"
 #include "stolvex/SecureChannel.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     SecureChannel channel;
     // The copying form over the work buffer, then the in-place form over a

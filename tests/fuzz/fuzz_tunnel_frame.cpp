@@ -5,7 +5,7 @@
 
 #include "FuzzInput.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool quiet = (fuzz::quietLog(), true);
     (void)quiet;

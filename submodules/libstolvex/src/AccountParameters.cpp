@@ -7,7 +7,7 @@
 
 AccountParameters::AccountParameters() : salt(kSaltSize, 0) {}
 
-AccountParameters::AccountParameters(const std::vector<uint8_t> &record) : AccountParameters()
+AccountParameters::AccountParameters(const std::vector<uint8_t>& record) : AccountParameters()
 {
     stolvex::requireImageSize("Account record", kSize, record.size());
     if (stolvex::isErasedImage(record.data(), record.size())) {
@@ -17,7 +17,7 @@ AccountParameters::AccountParameters(const std::vector<uint8_t> &record) : Accou
     AccountRecordImage img;
     std::memcpy(&img, record.data(), kSize);
     id = img.id;
-    label.assign(reinterpret_cast<const char *>(img.label), kLabelSize);
+    label.assign(reinterpret_cast<const char*>(img.label), kLabelSize);
     salt.assign(img.salt, img.salt + kSaltSize);
     policy = PasswordPolicy(img.policy);
     userPrivileges = img.userPrivileges;
@@ -44,14 +44,17 @@ std::vector<uint8_t> AccountParameters::data() const
     img.opaqueWord1 = opaqueWord1;
     img.opaqueWord2 = opaqueWord2;
     img.passwordTime = passwordTime;
-    const auto *p = reinterpret_cast<const uint8_t *>(&img);
+    const auto* p = reinterpret_cast<const uint8_t*>(&img);
     std::vector<uint8_t> out(p, p + sizeof(img));
     std::printf("Result data size:%zu\n", out.size());
     std::fflush(stdout);
     return out;
 }
 
-uint32_t getUserPrivileges() { return 0x80; }
+uint32_t getUserPrivileges()
+{
+    return 0x80;
+}
 
 uint32_t getMemoryPartitionPrivilegesFor(uint32_t accountId)
 {

@@ -12,17 +12,17 @@ std::vector<uint8_t> AdditionalInitInformation::serialize() const
     return stolvex::recordImage(image());
 }
 
-void AdditionalInitInformation::deserialize(const std::vector<uint8_t> &img)
+void AdditionalInitInformation::deserialize(const std::vector<uint8_t>& img)
 {
     stolvex::loadRecordImage(image(), img, "AdditionalInitInformation");
 }
 
 #define COMPARE_VALUE(f) SX_RECORD_COMPARE(a.f == b.f, #f)
 
-#define COMPARE_TEXT(f) \
+#define COMPARE_TEXT(f)                                                                                                \
     SX_RECORD_COMPARE(AdditionalInitInformation::text(a.f) == AdditionalInitInformation::text(b.f), #f)
 
-bool compareAdditionalData(const AdditionalData &a, const AdditionalData &b)
+bool compareAdditionalData(const AdditionalData& a, const AdditionalData& b)
 {
     COMPARE_VALUE(_DataExist);
     COMPARE_TEXT(_department);

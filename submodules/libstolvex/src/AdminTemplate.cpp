@@ -12,14 +12,14 @@ std::vector<uint8_t> AdminTemplate::serialize() const
     return stolvex::recordImage(image());
 }
 
-void AdminTemplate::deserialize(const std::vector<uint8_t> &img)
+void AdminTemplate::deserialize(const std::vector<uint8_t>& img)
 {
     stolvex::loadRecordImage(image(), img, "AdminTemplate");
 }
 
 #define COMPARE_FIELD(f) SX_RECORD_COMPARE(a.f == b.f, #f)
 
-bool compareAdminTemplateData(const AdminTemplateData &a, const AdminTemplateData &b)
+bool compareAdminTemplateData(const AdminTemplateData& a, const AdminTemplateData& b)
 {
     COMPARE_FIELD(_DataExist);
     COMPARE_FIELD(must_change_pwd);

@@ -1,6 +1,6 @@
 #include "stolvex/AppletVersion.h"
 
-AppletVersion AppletVersion::fromAnswer(const std::vector<uint8_t> &answer)
+AppletVersion AppletVersion::fromAnswer(const std::vector<uint8_t>& answer)
 {
     if (answer.size() < 4)
         return AppletVersion();

@@ -15,8 +15,7 @@ void sx_sleep(long long milliseconds)
         usleep(static_cast<useconds_t>(milliseconds * 1000));
 }
 
-BaseApplet::BaseApplet(const std::string& name, TransmitBy by, const ApduTransportFactory& factory)
-    : m_transmitBy(by)
+BaseApplet::BaseApplet(const std::string& name, TransmitBy by, const ApduTransportFactory& factory) : m_transmitBy(by)
 {
     SX_LOG(SX_LOG_INFO, "Create Applet obj for device name: %s", name.c_str());
     m_transport = factory ? factory(name, by) : makeDefaultTransport(name, by);

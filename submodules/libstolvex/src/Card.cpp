@@ -26,8 +26,8 @@ void Card::connect()
 {
     DWORD activeProtocol = 0;
     SCARDHANDLE handle = 0;
-    check(SCardConnect(m_context, m_readerName.c_str(), SCARD_SHARE_SHARED, SCARD_PROTOCOL_T1, &handle,
-                       &activeProtocol));
+    check(
+        SCardConnect(m_context, m_readerName.c_str(), SCARD_SHARE_SHARED, SCARD_PROTOCOL_T1, &handle, &activeProtocol));
     m_handle = handle;
     m_connected = true;
 }

@@ -10,8 +10,7 @@ const std::vector<uint8_t> ConfigurationApplet::AID = {0xA0, 0x00, 0x00, 0x07, 0
 namespace {
 
 // Removes the status word (when there are data before it) and checks it.
-template <class Exception>
-void checkStatus(std::vector<uint8_t>& answer, const char* who)
+template <class Exception> void checkStatus(std::vector<uint8_t>& answer, const char* who)
 {
     if (answer.size() < 2)
         throw Exception(0xFFFF); // no status word at all: the same as a failed exchange
@@ -32,8 +31,7 @@ ConfigurationApplet::ConfigurationApplet(const std::string& name, TransmitBy by,
     select();
 }
 
-ConfigurationApplet::ConfigurationApplet(std::unique_ptr<ApduTransport> transport)
-    : BaseApplet(std::move(transport))
+ConfigurationApplet::ConfigurationApplet(std::unique_ptr<ApduTransport> transport) : BaseApplet(std::move(transport))
 {
     select();
 }

@@ -9,7 +9,7 @@
 #include "stolvex/ConfigurationApplet.h"
 #include "stolvex/Logger.h"
 
-Device::TransactionGuard::TransactionGuard(Device &d) : m_device(d)
+Device::TransactionGuard::TransactionGuard(Device& d) : m_device(d)
 {
     if (d.transmitBy == BaseApplet::CCID && (!d.applet || !d.applet->hasCard()))
         throw std::runtime_error("Card object is not available");
@@ -18,7 +18,7 @@ Device::TransactionGuard::TransactionGuard(Device &d) : m_device(d)
     if (d.m_transactionDepth == 0 && d.transmitBy == BaseApplet::CCID) {
         try {
             d.applet->beginTransaction();
-        } catch (const CardException &e) {
+        } catch (const CardException& e) {
             // A reset by another client or a removal ends the chip's session.
             if (CardException::isCardReset(e.code) || CardException::isCardRemoved(e.code))
                 d.forgetSession();
@@ -34,17 +34,20 @@ Device::TransactionGuard::~TransactionGuard()
         return;
     try {
         m_device.applet->endTransaction();
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         std::cerr << "Error ending transaction: " << e.what() << std::endl;
     } catch (...) {
         std::cerr << "Error ending transaction: unknown error" << std::endl;
     }
 }
 
-Device::OperationScope::OperationScope(Device &d) : m_lock(d.m_mutex), m_transaction(d) { d.applet->select(); }
+Device::OperationScope::OperationScope(Device& d) : m_lock(d.m_mutex), m_transaction(d)
+{
+    d.applet->select();
+}
 
-Device::Device(BaseApplet::TransmitBy by, const std::string &deviceName, const std::string &deviceSerial,
-               const ApduTransportFactory &factory)
+Device::Device(BaseApplet::TransmitBy by, const std::string& deviceName, const std::string& deviceSerial,
+               const ApduTransportFactory& factory)
     : transmitBy(by), name(deviceName), m_factory(factory), serial(deviceSerial)
 {
     applet = std::make_shared<StolvexApplet>(name, transmitBy, channel, m_factory);
@@ -59,7 +62,7 @@ Device::~Device()
     if (authenticated && !rebooted) {
         try {
             signOut();
-        } catch (const std::exception &e) {
+        } catch (const std::exception& e) {
             SX_LOG(SX_LOG_WARNING, "Sign-out at release failed: %s", e.what());
         } catch (...) {
             SX_LOG(SX_LOG_WARNING, "Sign-out at release failed");
@@ -140,6 +143,12 @@ AccountParameters Device::a_getAccountInfoById(uint32_t accountId)
     return AccountParameters(applet->getAccountInfoById(id));
 }
 
-MemoryCardInfo Device::a_getMemoryCardInfo() { return MemoryCardInfo(applet->getMemoryCardInfo()); }
+MemoryCardInfo Device::a_getMemoryCardInfo()
+{
+    return MemoryCardInfo(applet->getMemoryCardInfo());
+}
 
-Device::Bytes Device::a_rebootDevice() { return applet->rebootDevice(); }
+Device::Bytes Device::a_rebootDevice()
+{
+    return applet->rebootDevice();
+}

@@ -25,13 +25,13 @@ Bytes idBytes(uint32_t accountId)
 
 // ---- sign-in and the password check ----
 
-bool Device::signIn(uint32_t accountId, Bytes &password)
+bool Device::signIn(uint32_t accountId, Bytes& password)
 {
     OperationScope scope(*this);
     return a_checkPassword(accountId, password, KeepSession);
 }
 
-bool Device::a_checkPassword(uint32_t accountId, Bytes &password, CheckPasswordAction action)
+bool Device::a_checkPassword(uint32_t accountId, Bytes& password, CheckPasswordAction action)
 {
     stolvex::WipeGuard wipePassword(password);
     if (!secureChannelIsOpened())
@@ -54,7 +54,7 @@ bool Device::a_checkPassword(uint32_t accountId, Bytes &password, CheckPasswordA
         if (action == CheckOnly) {
             try {
                 a_finishTheAuthenticate(applet);
-            } catch (const std::exception &e) {
+            } catch (const std::exception& e) {
                 SX_LOG(SX_LOG_WARNING, "Leaving the checked account failed: %s", e.what());
             }
         }
@@ -65,7 +65,7 @@ bool Device::a_checkPassword(uint32_t accountId, Bytes &password, CheckPasswordA
     return accepted;
 }
 
-void Device::a_establishSecureChannel(uint32_t accountId, const Bytes &password)
+void Device::a_establishSecureChannel(uint32_t accountId, const Bytes& password)
 {
     SX_LOG(SX_LOG_INFO, "Open secure channel for account %d...", static_cast<int>(accountId));
     try {
@@ -78,10 +78,8 @@ void Device::a_establishSecureChannel(uint32_t accountId, const Bytes &password)
         settings.qind = Qind.data();
         settings.salt = SecureBuffer(record.salt.data(), record.salt.size());
         settings.random = [this](size_t count) { return a_generateRandomSequence(count); };
-        settings.firstMessage = [this, accountId](const Bytes &u1) {
-            return a_startSecureChannelSetup(accountId, u1);
-        };
-        settings.confirmation = [this](const Bytes &macA) { return a_finishSecureChannelSetup(macA); };
+        settings.firstMessage = [this, accountId](const Bytes& u1) { return a_startSecureChannelSetup(accountId, u1); };
+        settings.confirmation = [this](const Bytes& macA) { return a_finishSecureChannelSetup(macA); };
 
         const std::exception_ptr failure = channel.establish(settings, password.data(), password.size());
         if (failure)
@@ -96,14 +94,14 @@ void Device::a_establishSecureChannel(uint32_t accountId, const Bytes &password)
     SX_LOG(SX_LOG_INFO, "Open secure channel for account %d [SUCCESS]", static_cast<int>(accountId));
 }
 
-Device::Bytes Device::a_startSecureChannelSetup(uint32_t accountId, const Bytes &u1)
+Device::Bytes Device::a_startSecureChannelSetup(uint32_t accountId, const Bytes& u1)
 {
     Bytes data = idBytes(accountId);
     data.insert(data.end(), u1.begin(), u1.end());
     return applet->startSecureChannelSetup(data);
 }
 
-Device::Bytes Device::a_finishSecureChannelSetup(const Bytes &macA)
+Device::Bytes Device::a_finishSecureChannelSetup(const Bytes& macA)
 {
     return applet->finishSecureChannelSetup(macA);
 }
@@ -116,7 +114,7 @@ Device::Bytes Device::a_setSecureChannelStatus(StolvexApplet::SECURE_CHANNEL_STA
     return answer;
 }
 
-Device::Bytes Device::a_finishTheAuthenticate(const std::shared_ptr<StolvexApplet> &target)
+Device::Bytes Device::a_finishTheAuthenticate(const std::shared_ptr<StolvexApplet>& target)
 {
     return target->enterGuestMode();
 }
@@ -142,11 +140,11 @@ void Device::releaseSecureChannel()
     SX_LOG(SX_LOG_INFO, "Secure channel released");
 }
 
-bool Device::checkCurrentSessionPassword(uint32_t accountId, Bytes &password)
+bool Device::checkCurrentSessionPassword(uint32_t accountId, Bytes& password)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    const bool same = authenticated && accountId == sessionAccountId &&
-                      sessionPassword.equals(password.data(), password.size());
+    const bool same =
+        authenticated && accountId == sessionAccountId && sessionPassword.equals(password.data(), password.size());
     if (same)
         stolvex::secureWipe(password);
     return same;
@@ -194,13 +192,13 @@ void Device::forgetSession()
 
 // ---- password and key changes ----
 
-bool Device::changePassword(uint32_t accountId, Bytes &newPassword)
+bool Device::changePassword(uint32_t accountId, Bytes& newPassword)
 {
     OperationScope scope(*this);
     return passwordChangeAccepted(a_changePassword(accountId, newPassword));
 }
 
-Device::Bytes Device::a_changePassword(uint32_t accountId, Bytes &newPassword)
+Device::Bytes Device::a_changePassword(uint32_t accountId, Bytes& newPassword)
 {
     stolvex::WipeGuard wipePassword(newPassword);
     Bytes data = idBytes(accountId);
@@ -218,13 +216,13 @@ Device::Bytes Device::a_changePassword(uint32_t accountId, Bytes &newPassword)
     return answer;
 }
 
-bool Device::setAdministratorKey(Bytes &key)
+bool Device::setAdministratorKey(Bytes& key)
 {
     OperationScope scope(*this);
     return adminKeyAccepted(a_setAdministratorKey(key));
 }
 
-Device::Bytes Device::a_setAdministratorKey(Bytes &key)
+Device::Bytes Device::a_setAdministratorKey(Bytes& key)
 {
     stolvex::WipeGuard wipeKey(key);
     Bytes data = idBytes(0);
@@ -239,13 +237,13 @@ Device::Bytes Device::a_setAdministratorKey(Bytes &key)
     return answer;
 }
 
-Device::Bytes Device::changeFactoryResetPassword(Bytes &oldPassword, Bytes &newPassword)
+Device::Bytes Device::changeFactoryResetPassword(Bytes& oldPassword, Bytes& newPassword)
 {
     OperationScope scope(*this);
     return a_changeFactoryResetPassword(oldPassword, newPassword);
 }
 
-Device::Bytes Device::a_changeFactoryResetPassword(Bytes &oldPassword, Bytes &newPassword)
+Device::Bytes Device::a_changeFactoryResetPassword(Bytes& oldPassword, Bytes& newPassword)
 {
     stolvex::WipeGuard wipeOld(oldPassword);
     stolvex::WipeGuard wipeNew(newPassword);
@@ -262,13 +260,13 @@ Device::Bytes Device::a_changeFactoryResetPassword(Bytes &oldPassword, Bytes &ne
     return applet->changeFactoryResetPassword(data);
 }
 
-Device::Bytes Device::resetToFactorySettings(Bytes &password)
+Device::Bytes Device::resetToFactorySettings(Bytes& password)
 {
     OperationScope scope(*this);
     return a_resetToFactorySettings(password);
 }
 
-Device::Bytes Device::a_resetToFactorySettings(Bytes &password)
+Device::Bytes Device::a_resetToFactorySettings(Bytes& password)
 {
     stolvex::WipeGuard wipePassword(password);
     return applet->resetToFactorySettings(password);

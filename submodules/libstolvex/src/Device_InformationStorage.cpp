@@ -32,8 +32,7 @@ Device::Bytes Device::readStorage(uint16_t offset, std::size_t length)
         std::size_t done = 0;
         while (done < length) {
             const std::size_t piece = std::min(kPiece, length - done);
-            Bytes answer =
-                applet->getInternalDevice(static_cast<uint16_t>(offset + done), static_cast<uint8_t>(piece));
+            Bytes answer = applet->getInternalDevice(static_cast<uint16_t>(offset + done), static_cast<uint8_t>(piece));
             stolvex::WipeGuard wipe(answer);
             if (answer.size() > piece)
                 throw std::runtime_error("Device information storage: the answer is longer than asked");
@@ -47,7 +46,7 @@ Device::Bytes Device::readStorage(uint16_t offset, std::size_t length)
     return image;
 }
 
-void Device::writeStorage(uint16_t offset, std::size_t areaLength, const Bytes &image)
+void Device::writeStorage(uint16_t offset, std::size_t areaLength, const Bytes& image)
 {
     if (image.size() > areaLength)
         throw std::runtime_error("Serialized data size exceeds allocated sector size!");
@@ -66,19 +65,19 @@ AdminTemplate Device::a_getAdminTemplate()
     AdminTemplate tmpl;
     try {
         tmpl.deserialize(readStorage(kAdminTemplateOffset, AdminTemplate::kSize));
-    } catch (const StolvexAppletException &e) {
+    } catch (const StolvexAppletException& e) {
         if (e.code != kStorageUnavailable)
             throw;
         SX_LOG(SX_LOG_WARNING, "Error processed successfully");
         return AdminTemplate();
-    } catch (const std::exception &) {
+    } catch (const std::exception&) {
         SX_LOG(SX_LOG_ERROR, "Failed to get Admin template obj");
         throw;
     }
     return tmpl;
 }
 
-void Device::a_writeAdminTemplate(AdminTemplate &tmpl)
+void Device::a_writeAdminTemplate(AdminTemplate& tmpl)
 {
     tmpl._DataExist = 1;
     writeStorage(kAdminTemplateOffset, AdminTemplate::kSize, tmpl.serialize());
@@ -94,19 +93,19 @@ AdditionalInitInformation Device::a_getAdditionalInitInformation()
     AdditionalInitInformation info;
     try {
         info.deserialize(readStorage(kAdditionalInfoOffset, AdditionalInitInformation::kSize));
-    } catch (const StolvexAppletException &e) {
+    } catch (const StolvexAppletException& e) {
         if (e.code != kStorageUnavailable)
             throw;
         SX_LOG(SX_LOG_WARNING, "Error processed successfully");
         return AdditionalInitInformation();
-    } catch (const std::exception &) {
+    } catch (const std::exception&) {
         SX_LOG(SX_LOG_ERROR, "Failed to get Additional init information obj");
         throw;
     }
     return info;
 }
 
-void Device::a_writeAdditionalInitInformation(AdditionalInitInformation &info)
+void Device::a_writeAdditionalInitInformation(AdditionalInitInformation& info)
 {
     info._DataExist = 1;
     writeStorage(kAdditionalInfoOffset, AdditionalInitInformation::kSize, info.serialize());
@@ -124,19 +123,19 @@ MasterKeysStore Device::a_getMasterKeyStore(bool unavailableIsEmpty)
         Bytes image = readStorage(kMasterKeysOffset, MasterKeysStore::kSize);
         stolvex::WipeGuard wipe(image);
         store.deserialize(image);
-    } catch (const StolvexAppletException &e) {
+    } catch (const StolvexAppletException& e) {
         if (e.code != kStorageUnavailable || !unavailableIsEmpty)
             throw;
         SX_LOG(SX_LOG_WARNING, "Error processed successfully");
         return MasterKeysStore();
-    } catch (const std::exception &) {
+    } catch (const std::exception&) {
         SX_LOG(SX_LOG_ERROR, "Failed to get MasterKeysStore information obj");
         throw;
     }
     return store;
 }
 
-void Device::a_writeMasterKeyStore(const MasterKeysStore &store)
+void Device::a_writeMasterKeyStore(const MasterKeysStore& store)
 {
     Bytes image = store.serialize();
     stolvex::WipeGuard wipe(image);
@@ -149,7 +148,7 @@ AdminTemplate Device::getAdminTemplate()
     return a_getAdminTemplate();
 }
 
-void Device::writeAdminTemplate(AdminTemplate &tmpl)
+void Device::writeAdminTemplate(AdminTemplate& tmpl)
 {
     OperationScope scope(*this);
     a_writeAdminTemplate(tmpl);
@@ -179,7 +178,7 @@ std::vector<MasterKey> Device::getMasterKeys()
     return a_getMasterKeyStore(true).getKeys();
 }
 
-void Device::addMasterKey(const Bytes &key)
+void Device::addMasterKey(const Bytes& key)
 {
     OperationScope scope(*this);
     // An unreadable store must not be taken for an empty one: writing it back

@@ -14,9 +14,12 @@ constexpr uint8_t kOpenVolumeLun = 0;
 constexpr uint8_t kSecuredLun = 1;
 constexpr uint32_t kNewAccountCounter = 100000;
 
-bool tunnellingWanted(const AdminTemplate &t) { return t.mscd_radio_btn && !t.ccid_radio_btn; }
+bool tunnellingWanted(const AdminTemplate& t)
+{
+    return t.mscd_radio_btn && !t.ccid_radio_btn;
+}
 
-StolvexApplet::ENCRYPTION_TYPE encryptionOf(const AdminTemplate &t)
+StolvexApplet::ENCRYPTION_TYPE encryptionOf(const AdminTemplate& t)
 {
     if (t.encription_radio_btn)
         return StolvexApplet::ENCRYPTION_TRW_MAGMA;
@@ -27,16 +30,16 @@ StolvexApplet::ENCRYPTION_TYPE encryptionOf(const AdminTemplate &t)
 
 } // namespace
 
-AccountParameters Device::makeAccountParamsFrom(uint32_t accountId, const AdminTemplate &tmpl,
-                                                const AdditionalInitInformation &info)
+AccountParameters Device::makeAccountParamsFrom(uint32_t accountId, const AdminTemplate& tmpl,
+                                                const AdditionalInitInformation& info)
 {
     AccountParameters p;
     p.id = accountId;
     p.label = AdditionalInitInformation::text(info._full_name);
     p.salt.assign(AccountParameters::kSaltSize, 0);
-    p.policy = PasswordPolicy::make(tmpl.upper_case, tmpl.lower_case, tmpl.digits, tmpl.special_ch,
-                                    tmpl.must_change_pwd, tmpl.min_pwd_len, tmpl.limit_exp_pwd_date,
-                                    tmpl.num4prew_pwd_nmatch);
+    p.policy =
+        PasswordPolicy::make(tmpl.upper_case, tmpl.lower_case, tmpl.digits, tmpl.special_ch, tmpl.must_change_pwd,
+                             tmpl.min_pwd_len, tmpl.limit_exp_pwd_date, tmpl.num4prew_pwd_nmatch);
     p.userPrivileges = getUserPrivileges();
     p.partitionPrivileges = getMemoryPartitionPrivilegesFor(accountId);
     p.attempts = {tmpl.number_of_uspwd_attempts_in_one_session, tmpl.number_of_uspwd_attempts_in_one_session,
@@ -47,7 +50,7 @@ AccountParameters Device::makeAccountParamsFrom(uint32_t accountId, const AdminT
     return p;
 }
 
-AccountParameters Device::a_createAccount(const AccountParameters &params)
+AccountParameters Device::a_createAccount(const AccountParameters& params)
 {
     AccountParameters stamped = params;
     uint32_t now = 0;
@@ -56,7 +59,7 @@ AccountParameters Device::a_createAccount(const AccountParameters &params)
     return AccountParameters(applet->createAccount(stamped.data()));
 }
 
-AccountParameters Device::a_updateAccountInfo(const AccountParameters &params)
+AccountParameters Device::a_updateAccountInfo(const AccountParameters& params)
 {
     return AccountParameters(applet->updateAccountInfo(params.data()));
 }
@@ -98,8 +101,8 @@ AccountParameters Device::unlockAccountById(uint32_t accountId)
     return a_updateAccountInfo(unlocked);
 }
 
-void Device::initCommonSteps(const AdminTemplate &tmpl, const AdditionalInitInformation &info,
-                             const Bytes &userPassword, AccountParameters &created)
+void Device::initCommonSteps(const AdminTemplate& tmpl, const AdditionalInitInformation& info,
+                             const Bytes& userPassword, AccountParameters& created)
 {
     for (uint32_t id : a_getAccountIds())
         if (id != 0)
@@ -121,7 +124,7 @@ void Device::initCommonSteps(const AdminTemplate &tmpl, const AdditionalInitInfo
     a_updateAccountInfo(created);
 }
 
-bool Device::initDevice(const AdminTemplate &tmpl, const AdditionalInitInformation &info, const Bytes &userPassword)
+bool Device::initDevice(const AdminTemplate& tmpl, const AdditionalInitInformation& info, const Bytes& userPassword)
 {
     OperationScope scope(*this);
     AccountParameters created;
@@ -150,8 +153,8 @@ bool Device::initDevice(const AdminTemplate &tmpl, const AdditionalInitInformati
     return false;
 }
 
-bool Device::initDeivceAsSlave(const AdminTemplate &tmpl, const AdditionalInitInformation &info,
-                               const Bytes &adminKey, const Bytes &userPassword)
+bool Device::initDeivceAsSlave(const AdminTemplate& tmpl, const AdditionalInitInformation& info, const Bytes& adminKey,
+                               const Bytes& userPassword)
 {
     OperationScope scope(*this);
     AccountParameters created;

@@ -21,7 +21,7 @@ Device::Bytes journalRequest(uint32_t offset, uint8_t count)
     return data;
 }
 
-JournalParameters headerOf(const Device::Bytes &answer)
+JournalParameters headerOf(const Device::Bytes& answer)
 {
     if (answer.size() < JournalParameters::kSize)
         throw std::runtime_error("Journal parameters: answer shorter than 16 bytes");
@@ -35,7 +35,7 @@ JournalParameters Device::a_getJournalParameters()
     return headerOf(applet->readEventLog(journalRequest(0, JournalParameters::kSize)));
 }
 
-JournalParameters Device::a_updateEventLog(const JournalParameters &params)
+JournalParameters Device::a_updateEventLog(const JournalParameters& params)
 {
     return headerOf(applet->updateEventLog(params.data()));
 }
@@ -79,13 +79,22 @@ DeviceLUNStatus Device::a_updateDiskConnectionStatus(uint8_t lun, StolvexApplet:
     return DeviceLUNStatus(lun, static_cast<uint8_t>(state));
 }
 
-uint32_t Device::a_getDeviceLUNStatus() { return applet->getDeviceStatus(); }
+uint32_t Device::a_getDeviceLUNStatus()
+{
+    return applet->getDeviceStatus();
+}
 
-uint32_t Device::a_getDiskSectorCount(uint8_t lun) { return applet->getDiskSectorCount(lun); }
+uint32_t Device::a_getDiskSectorCount(uint8_t lun)
+{
+    return applet->getDiskSectorCount(lun);
+}
 
-void Device::a_clearMemoryCard(uint8_t lun) { applet->clearMemoryCard(lun); }
+void Device::a_clearMemoryCard(uint8_t lun)
+{
+    applet->clearMemoryCard(lun);
+}
 
-Device::Bytes Device::a_generateNewEncryptionDisksKey(Bytes &password)
+Device::Bytes Device::a_generateNewEncryptionDisksKey(Bytes& password)
 {
     stolvex::WipeGuard wipe(password);
     return applet->generateNewEncryptionDisksKey(password);
@@ -107,7 +116,7 @@ Device::Bytes Device::a_generateRandomSequence(std::size_t count)
     return result;
 }
 
-Device::Bytes Device::a_updateInternalDSPState(const Bytes &seed, const uint64_t &mac)
+Device::Bytes Device::a_updateInternalDSPState(const Bytes& seed, const uint64_t& mac)
 {
     uint64_t macCopy = mac;
     // Reserved to its final size before the seed goes in: a growth would
@@ -142,8 +151,8 @@ JournalParameters Device::clearEventLog()
 DeviceLUNStatus Device::connectPrivateDisk(uint8_t lun, bool readOnly)
 {
     OperationScope scope(*this);
-    return a_updateDiskConnectionStatus(lun, readOnly ? StolvexApplet::DISK_CONNECTED_RO
-                                                      : StolvexApplet::DISK_CONNECTED_RW);
+    return a_updateDiskConnectionStatus(lun,
+                                        readOnly ? StolvexApplet::DISK_CONNECTED_RO : StolvexApplet::DISK_CONNECTED_RW);
 }
 
 DeviceLUNStatus Device::disconnectPrivateDisk(uint8_t lun)
@@ -183,7 +192,7 @@ Device::Bytes Device::generateRandomSequence(std::size_t count)
     return a_generateRandomSequence(count);
 }
 
-Device::Bytes Device::updateInternalDSPState(const Bytes &seed, const uint64_t &mac)
+Device::Bytes Device::updateInternalDSPState(const Bytes& seed, const uint64_t& mac)
 {
     OperationScope scope(*this);
     return a_updateInternalDSPState(seed, mac);

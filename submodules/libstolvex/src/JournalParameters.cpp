@@ -4,7 +4,7 @@
 
 #include "stolvex/ByteOrder.h"
 
-JournalParameters JournalParameters::fromBytes(const uint8_t *p, std::size_t n)
+JournalParameters JournalParameters::fromBytes(const uint8_t* p, std::size_t n)
 {
     stolvex::requireImageSize("Journal parameters", kSize, n);
     JournalParameters jp;
@@ -15,6 +15,6 @@ JournalParameters JournalParameters::fromBytes(const uint8_t *p, std::size_t n)
 
 std::vector<uint8_t> JournalParameters::data() const
 {
-    const auto *p = reinterpret_cast<const uint8_t *>(this);
+    const auto* p = reinterpret_cast<const uint8_t*>(this);
     return std::vector<uint8_t>(p, p + kSize);
 }

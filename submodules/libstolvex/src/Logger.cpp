@@ -13,9 +13,9 @@ int daemon_flag = 0;
 
 namespace {
 
-constexpr size_t kTimeSize = 256;    // time text: at most 255 characters
+constexpr size_t kTimeSize = 256;     // time text: at most 255 characters
 constexpr size_t kMessageSize = 4095; // message: at most 4094 characters
-constexpr size_t kLineSize = 5000;   // whole line: at most 4999 characters
+constexpr size_t kLineSize = 5000;    // whole line: at most 4999 characters
 
 // Without a listening socket the C library's syslog() creates, connects and
 // closes a socket for every message only to drop it. So the socket's path is
@@ -61,8 +61,8 @@ bool hasConsoleForm(int level)
 
 // The console line into buf (kLineSize bytes); its length, 0 for a level
 // without a console form.
-size_t formatConsoleLine(char* buf, int category, int level, int line, const char* function,
-                         const char* timeText, int pid, const char* message)
+size_t formatConsoleLine(char* buf, int category, int level, int line, const char* function, const char* timeText,
+                         int pid, const char* message)
 {
     const size_t size = kLineSize;
     const char* cat = categoryName(category);
@@ -72,16 +72,20 @@ size_t formatConsoleLine(char* buf, int category, int level, int line, const cha
     // Each format is a literal so the compiler checks it.
     switch (level) {
     case 3:
-        n = snprintf(buf, size, "\33[31mERROR[%s][%d][%s:%d][%s]: %s\33[39m\n", timeText, pid, function, line, cat, message);
+        n = snprintf(buf, size, "\33[31mERROR[%s][%d][%s:%d][%s]: %s\33[39m\n", timeText, pid, function, line, cat,
+                     message);
         break;
     case 4:
-        n = snprintf(buf, size, "\33[33mWARN[%s][%d][%s:%d][%s]: %s\33[39m\n", timeText, pid, function, line, cat, message);
+        n = snprintf(buf, size, "\33[33mWARN[%s][%d][%s:%d][%s]: %s\33[39m\n", timeText, pid, function, line, cat,
+                     message);
         break;
     case 1:
-        n = snprintf(buf, size, "\33[33mALERT[%s][%d][%s:%d][%s]: %s\33[39m\n", timeText, pid, function, line, cat, message);
+        n = snprintf(buf, size, "\33[33mALERT[%s][%d][%s:%d][%s]: %s\33[39m\n", timeText, pid, function, line, cat,
+                     message);
         break;
     case 6:
-        n = snprintf(buf, size, "\33[36mINFO[%s][%d][%s:%d][%s]: %s\33[39m\n", timeText, pid, function, line, cat, message);
+        n = snprintf(buf, size, "\33[36mINFO[%s][%d][%s:%d][%s]: %s\33[39m\n", timeText, pid, function, line, cat,
+                     message);
         break;
     case 7:
         n = snprintf(buf, size, "[%s][%d][%s:%d][%s]: %s\33[39m\n", timeText, pid, function, line, cat, message);
@@ -99,9 +103,7 @@ size_t formatConsoleLine(char* buf, int category, int level, int line, const cha
 
 } // namespace
 
-void filelog(int /*level*/, const char* /*line*/)
-{
-}
+void filelog(int /*level*/, const char* /*line*/) {}
 
 namespace sxlog {
 
@@ -112,8 +114,8 @@ SyslogSink setSyslogSink(SyslogSink sink)
     return old;
 }
 
-std::string buildConsoleLine(int category, int level, int line, const char* function,
-                             const char* timeText, int pid, const char* message)
+std::string buildConsoleLine(int category, int level, int line, const char* function, const char* timeText, int pid,
+                             const char* message)
 {
     char buf[kLineSize];
     return std::string(buf, formatConsoleLine(buf, category, level, line, function, timeText, pid, message));
@@ -152,8 +154,8 @@ void WriteLog(int category, int level, int line, const char* function, const cha
     }
 
     char consoleLine[kLineSize];
-    const size_t lineLength = formatConsoleLine(consoleLine, category, level, line, function, timeText,
-                                                static_cast<int>(getpid()), message);
+    const size_t lineLength =
+        formatConsoleLine(consoleLine, category, level, line, function, timeText, static_cast<int>(getpid()), message);
 
     if (toSyslog) {
         sink(level, message);

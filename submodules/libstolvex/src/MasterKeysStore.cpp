@@ -5,27 +5,33 @@
 
 #include "stolvex/ByteOrder.h"
 
-MasterKeysStore::MasterKeysStore() { std::memset(static_cast<void *>(&m_data), 0, sizeof(m_data)); }
+MasterKeysStore::MasterKeysStore()
+{
+    std::memset(static_cast<void*>(&m_data), 0, sizeof(m_data));
+}
 
-MasterKeysStore::~MasterKeysStore() { stolvex::secureWipe(&m_data, sizeof(m_data)); }
+MasterKeysStore::~MasterKeysStore()
+{
+    stolvex::secureWipe(&m_data, sizeof(m_data));
+}
 
 std::vector<uint8_t> MasterKeysStore::serialize() const
 {
     return stolvex::recordImage(m_data);
 }
 
-void MasterKeysStore::deserialize(const std::vector<uint8_t> &img)
+void MasterKeysStore::deserialize(const std::vector<uint8_t>& img)
 {
     stolvex::loadRecordImage(m_data, img, "MasterKeysStore");
 }
 
-void MasterKeysStore::addKey(const MasterKey &key)
+void MasterKeysStore::addKey(const MasterKey& key)
 {
     m_data.dataExist = 1;
-    for (const auto &slot : m_data.keys)
+    for (const auto& slot : m_data.keys)
         if (stolvex::constantTimeEqual(slot.key, key.key, sizeof(key.key)))
             return;
-    for (auto &slot : m_data.keys) {
+    for (auto& slot : m_data.keys) {
         if (slot.creationTime == 0) {
             slot = key;
             return;
@@ -39,7 +45,7 @@ void MasterKeysStore::addKey(const MasterKey &key)
 std::vector<MasterKey> MasterKeysStore::getKeys() const
 {
     std::vector<MasterKey> keys;
-    for (const auto &slot : m_data.keys)
+    for (const auto& slot : m_data.keys)
         if (slot.creationTime != 0)
             keys.push_back(slot);
     return keys;

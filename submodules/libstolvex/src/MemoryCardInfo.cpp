@@ -5,7 +5,7 @@
 
 #include "stolvex/ByteOrder.h"
 
-MemoryCardInfo::MemoryCardInfo(const std::vector<uint8_t> &answer)
+MemoryCardInfo::MemoryCardInfo(const std::vector<uint8_t>& answer)
 {
     stolvex::requireImageSize("Memory-card information", kSize, answer.size());
     if (stolvex::isErasedImage(answer.data(), answer.size())) {
@@ -15,12 +15,12 @@ MemoryCardInfo::MemoryCardInfo(const std::vector<uint8_t> &answer)
     MemoryCardInfoImage img;
     std::memcpy(&img, answer.data(), kSize);
     std::memcpy(changeMarker.data(), img.changeMarker, 4);
-    serial.assign(reinterpret_cast<const char *>(img.serial), sizeof(img.serial));
+    serial.assign(reinterpret_cast<const char*>(img.serial), sizeof(img.serial));
     partitionCount = img.partitionCount;
     std::memcpy(m_rawPartitions.data(), img.partitions, sizeof(img.partitions));
     const std::size_t used = std::min<std::size_t>(partitionCount, kMaxPartitions);
     for (std::size_t i = 0; i < used; ++i)
-        partitions.emplace_back(reinterpret_cast<const uint8_t *>(&img.partitions[i]), PartitionConfig::kSize);
+        partitions.emplace_back(reinterpret_cast<const uint8_t*>(&img.partitions[i]), PartitionConfig::kSize);
     maxAccounts = img.maxAccounts;
     lifecycle = img.lifecycle;
     reserved1 = img.reserved1;
@@ -48,7 +48,7 @@ std::vector<uint8_t> MemoryCardInfo::data() const
     img.reserved4 = reserved4;
     std::memcpy(img.reserved5, reserved5.data(), std::min(reserved5.size(), sizeof(img.reserved5)));
     img.checksum = checksum;
-    const auto *p = reinterpret_cast<const uint8_t *>(&img);
+    const auto* p = reinterpret_cast<const uint8_t*>(&img);
     return std::vector<uint8_t>(p, p + sizeof(img));
 }
 
@@ -59,13 +59,14 @@ bool MemoryCardInfo::changeable() const
 
 std::string MemoryCardInfo::str() const
 {
-    std::string s = "Доступность изменения параметров карты: " + std::string(changeable() ? "Available" : "Not available") +
-                    "\n" + "Серийный номер карты: " + serial + "\n" + "Количество разделов карты: " +
-                    std::to_string(partitionCount) + "\n" + "Настраиваемые параметры разделов: \n";
-    for (const auto &p : partitions)
+    std::string s =
+        "Доступность изменения параметров карты: " + std::string(changeable() ? "Available" : "Not available") + "\n" +
+        "Серийный номер карты: " + serial + "\n" + "Количество разделов карты: " + std::to_string(partitionCount) +
+        "\n" + "Настраиваемые параметры разделов: \n";
+    for (const auto& p : partitions)
         s += p.str() + "\n";
     s += "Максимальное количество учетных записей: " + std::to_string(maxAccounts) + "\n" +
-         "Жизненные циклы апплета: " + std::to_string(lifecycle) + "\n" + "Контрольная сумма: " +
-         std::to_string(checksum);
+         "Жизненные циклы апплета: " + std::to_string(lifecycle) + "\n" +
+         "Контрольная сумма: " + std::to_string(checksum);
     return s;
 }

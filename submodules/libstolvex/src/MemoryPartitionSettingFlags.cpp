@@ -1,18 +1,28 @@
 #include "stolvex/MemoryPartitionSettingFlags.h"
 
 namespace {
-const char *yesNo(bool b) { return b ? "Yes" : "No"; }
+const char* yesNo(bool b)
+{
+    return b ? "Yes" : "No";
+}
 
-const char *encryptionName(unsigned t)
+const char* encryptionName(unsigned t)
 {
     switch (t) {
-    case 0: return "No";
-    case 1: return "VQ GOST Magma";
-    case 2: return "VQ GOST Kuznechik";
-    case 3: return "TRW Magma";
-    case 4: return "TRW Kuznechik";
-    case 5: return "VQ GOST usechonnaya Magma";
-    default: return "Unable";
+    case 0:
+        return "No";
+    case 1:
+        return "VQ GOST Magma";
+    case 2:
+        return "VQ GOST Kuznechik";
+    case 3:
+        return "TRW Magma";
+    case 4:
+        return "TRW Kuznechik";
+    case 5:
+        return "VQ GOST usechonnaya Magma";
+    default:
+        return "Unable";
     }
 }
 } // namespace

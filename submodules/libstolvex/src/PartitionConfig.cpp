@@ -5,12 +5,12 @@
 
 #include "stolvex/ByteOrder.h"
 
-PartitionConfig::PartitionConfig(const uint8_t *p, std::size_t n)
+PartitionConfig::PartitionConfig(const uint8_t* p, std::size_t n)
 {
     stolvex::requireImageSize("Partition entry", kSize, n);
     PartitionConfigImage img;
     std::memcpy(&img, p, kSize);
-    name.assign(reinterpret_cast<const char *>(img.name), sizeof(img.name));
+    name.assign(reinterpret_cast<const char*>(img.name), sizeof(img.name));
     sectors = img.sectors;
     flags = img.flags;
     deviceType = img.deviceType;
@@ -28,7 +28,6 @@ PartitionConfigImage PartitionConfig::image() const
 
 std::string PartitionConfig::str() const
 {
-    return "Наименование раздела: " + name + "\n" + "Количество секторов в разделе: " + std::to_string(sectors) +
-           "\n" + "Флаги настроек раздела: \n" + flags.str() + "\n" + "Тип устройства: " +
-           std::to_string(deviceType);
+    return "Наименование раздела: " + name + "\n" + "Количество секторов в разделе: " + std::to_string(sectors) + "\n" +
+           "Флаги настроек раздела: \n" + flags.str() + "\n" + "Тип устройства: " + std::to_string(deviceType);
 }

@@ -5,11 +5,11 @@
 
 #include <cstdio>
 
-#define SX_RECORD_COMPARE(equal, name)                                          \
-    do {                                                                        \
-        if (!(equal)) {                                                         \
-            std::fprintf(stderr, "FAILED: %s (Line: %d)\n", name, __LINE__);    \
-            return false;                                                       \
-        }                                                                       \
-        std::printf("PASSED: %s\n", name);                                      \
+#define SX_RECORD_COMPARE(equal, name)                                                                                 \
+    do {                                                                                                               \
+        if (!(equal)) {                                                                                                \
+            std::fprintf(stderr, "FAILED: %s (Line: %d)\n", name, __LINE__);                                           \
+            return false;                                                                                              \
+        }                                                                                                              \
+        std::printf("PASSED: %s\n", name);                                                                             \
     } while (0)

@@ -49,9 +49,7 @@ const std::vector<std::string>& SCSI::defaultMountTables()
     return tables;
 }
 
-SCSI::SCSI(const std::string& mountPath, NixType type) : SCSI(mountPath, type, defaultMountTables())
-{
-}
+SCSI::SCSI(const std::string& mountPath, NixType type) : SCSI(mountPath, type, defaultMountTables()) {}
 
 SCSI::SCSI(const std::string& mountPath, NixType type, std::vector<std::string> mountTables, ScsiDeviceIo& io)
     : m_mountPath(mountPath), m_type(type), m_mountTables(std::move(mountTables)), m_io(&io)
@@ -135,8 +133,8 @@ int SCSI::execInquiryGetInformation(const std::string& pathToDev, std::vector<un
     const int fd = io.openDevice(pathToDev, O_RDWR);
     if (fd < 0) {
         const int err = errno;
-        std::cerr << "Error: Can't open the device " << pathToDev << ". errno: " << err << " (" << strerror(err)
-                  << ")" << std::endl;
+        std::cerr << "Error: Can't open the device " << pathToDev << ". errno: " << err << " (" << strerror(err) << ")"
+                  << std::endl;
         return -1;
     }
     unsigned char cdb[6] = {0x12, 0x00, 0x00, 0x00, static_cast<unsigned char>(kInquiryLength), 0x00};
@@ -162,7 +160,8 @@ int SCSI::execInquiryGetInformation(const std::string& pathToDev, std::vector<un
     }
     // What the device says it transferred, never more than the buffer.
     const int resid = hdr.resid < 0 ? 0 : hdr.resid;
-    const size_t transferred = resid >= static_cast<int>(kInquiryLength) ? 0 : kInquiryLength - static_cast<size_t>(resid);
+    const size_t transferred =
+        resid >= static_cast<int>(kInquiryLength) ? 0 : kInquiryLength - static_cast<size_t>(resid);
     if (hdr.status != 0 || hdr.host_status != 0 || hdr.driver_status != 0) {
         std::cerr << "SCSI INQUIRY command completed with an error." << std::endl;
         std::cerr << std::hex << "  SCSI Status: 0x" << static_cast<int>(hdr.status) << std::endl

@@ -14,7 +14,7 @@ constexpr size_t kMagmaBlock = 8;
 constexpr size_t kCtrSegment = 8;
 constexpr size_t kCounterBytes = 4;
 
-void putCounter(uint8_t *out, uint32_t counter)
+void putCounter(uint8_t* out, uint32_t counter)
 {
     for (size_t i = 0; i < kCounterBytes; ++i)
         out[i] = static_cast<uint8_t>(counter >> (8 * i));
@@ -24,8 +24,7 @@ void putCounter(uint8_t *out, uint32_t counter)
 
 // Everything one protection or unprotection keys or derives, kept together
 // so that it is overwritten with one random wipe when the call ends.
-struct SecureChannel::Scratch
-{
+struct SecureChannel::Scratch {
     zkr_engine engine; // the MAC key's, then the SM key's (re-keying overwrites it)
     zkr_omac1_ctx omac;
     zkr_ctr_ctx ctr;
@@ -63,20 +62,18 @@ ZkrRet SecureChannel::updateKeys()
     uint8_t derived[kKeySize];
     ZkrRet rc = ZKR_SUCCESS;
     if (m_keys.counter != 0) {
-        rc = zkr_kdf_gost3411_2012_256_cstr(m_keys.master, kKeySize, "master key derivation", seed,
-                                            sizeof(seed), derived);
+        rc = zkr_kdf_gost3411_2012_256_cstr(m_keys.master, kKeySize, "master key derivation", seed, sizeof(seed),
+                                            derived);
         if (rc == ZKR_SUCCESS)
             std::memcpy(m_keys.master, derived, kKeySize);
     }
     if (rc == ZKR_SUCCESS) {
-        rc = zkr_kdf_gost3411_2012_256_cstr(m_keys.master, kKeySize, "sm key derivation", seed,
-                                            sizeof(seed), derived);
+        rc = zkr_kdf_gost3411_2012_256_cstr(m_keys.master, kKeySize, "sm key derivation", seed, sizeof(seed), derived);
         if (rc == ZKR_SUCCESS)
             std::memcpy(m_keys.sm, derived, kKeySize);
     }
     if (rc == ZKR_SUCCESS) {
-        rc = zkr_kdf_gost3411_2012_256_cstr(m_keys.master, kKeySize, "mac key derivation", seed,
-                                            sizeof(seed), derived);
+        rc = zkr_kdf_gost3411_2012_256_cstr(m_keys.master, kKeySize, "mac key derivation", seed, sizeof(seed), derived);
         if (rc == ZKR_SUCCESS)
             std::memcpy(m_keys.mac, derived, kKeySize);
     }
@@ -92,21 +89,21 @@ void SecureChannel::advanceCounter()
         throw SespakeError("Fail update keys", rc);
 }
 
-size_t SecureChannel::encrypt_capdu(uint8_t *buf, size_t length)
+size_t SecureChannel::encrypt_capdu(uint8_t* buf, size_t length)
 {
     Scratch scratch;
     stolvex::WipeGuard wiper(&scratch, sizeof(scratch));
     return protect(buf, length, scratch);
 }
 
-size_t SecureChannel::decrypt_rapdu(uint8_t *buf, size_t length)
+size_t SecureChannel::decrypt_rapdu(uint8_t* buf, size_t length)
 {
     Scratch scratch;
     stolvex::WipeGuard wiper(&scratch, sizeof(scratch));
     return unprotect(buf, length, scratch);
 }
 
-size_t SecureChannel::protect(uint8_t *buf, size_t length, Scratch &s)
+size_t SecureChannel::protect(uint8_t* buf, size_t length, Scratch& s)
 {
     if (buf == nullptr || length < 4)
         return 0;
@@ -170,7 +167,7 @@ size_t SecureChannel::protect(uint8_t *buf, size_t length, Scratch &s)
     return L + 5;
 }
 
-size_t SecureChannel::unprotect(uint8_t *buf, size_t n, Scratch &s)
+size_t SecureChannel::unprotect(uint8_t* buf, size_t n, Scratch& s)
 {
     if (buf == nullptr)
         return 0;
@@ -222,26 +219,25 @@ size_t SecureChannel::unprotect(uint8_t *buf, size_t n, Scratch &s)
 
 // The work area of the copying forms. The scratch comes first so that one
 // wipe covers it and the part of the buffer a call can have touched.
-struct SecureChannel::Work
-{
+struct SecureChannel::Work {
     Scratch scratch;
     uint8_t bytes[kWorkBufferSize];
 
-    explicit Work(const uint8_t *input, size_t length) : m_touched(std::min(length + 5, sizeof(bytes)))
+    explicit Work(const uint8_t* input, size_t length) : m_touched(std::min(length + 5, sizeof(bytes)))
     {
         std::memset(bytes, 0, sizeof(bytes));
         if (length > 0)
             std::memcpy(bytes, input, length);
     }
-    ~Work() { stolvex::secureWipe(this, static_cast<size_t>(bytes + m_touched - reinterpret_cast<uint8_t *>(this))); }
-    Work(const Work &) = delete;
-    Work &operator=(const Work &) = delete;
+    ~Work() { stolvex::secureWipe(this, static_cast<size_t>(bytes + m_touched - reinterpret_cast<uint8_t*>(this))); }
+    Work(const Work&) = delete;
+    Work& operator=(const Work&) = delete;
 
 private:
     size_t m_touched; // protection grows a command by 5 bytes at most
 };
 
-std::vector<uint8_t> SecureChannel::encrypt(const uint8_t *command, size_t length)
+std::vector<uint8_t> SecureChannel::encrypt(const uint8_t* command, size_t length)
 {
     if (length > kWorkBufferSize || (command == nullptr && length != 0))
         return {};
@@ -250,7 +246,7 @@ std::vector<uint8_t> SecureChannel::encrypt(const uint8_t *command, size_t lengt
     return std::vector<uint8_t>(work.bytes, work.bytes + n);
 }
 
-ChannelPlaintext SecureChannel::decrypt(const uint8_t *answer, size_t length)
+ChannelPlaintext SecureChannel::decrypt(const uint8_t* answer, size_t length)
 {
     if (length > kWorkBufferSize || (answer == nullptr && length != 0))
         return {};

@@ -15,7 +15,7 @@ namespace {
 constexpr size_t kSaltSize = 16;
 constexpr size_t kMacAbSize = 32;
 
-void check(ZkrRet rc, const char *step)
+void check(ZkrRet rc, const char* step)
 {
     if (rc != ZKR_SUCCESS)
         throw SespakeError(step, rc);
@@ -24,7 +24,7 @@ void check(ZkrRet rc, const char *step)
 // The host's secret scalar comes from the host: the chip's GET RANDOM answer
 // travels in the clear, and a scalar taken from it would let anyone who saw
 // the exchange compute the channel key and test passwords offline.
-void drawHostScalar(const SecureChannelSettings &settings, uint8_t *out, size_t count)
+void drawHostScalar(const SecureChannelSettings& settings, uint8_t* out, size_t count)
 {
     if (settings.hostRandom) {
         settings.hostRandom(out, count);
@@ -39,8 +39,7 @@ void drawHostScalar(const SecureChannelSettings &settings, uint8_t *out, size_t 
 }
 
 // Everything secret the exchange touches, wiped as one block on every path.
-struct OpeningSecrets
-{
+struct OpeningSecrets {
     zkr_sespake_ctx sespake;
     uint8_t qpw[128];
     uint8_t alpha[64];
@@ -48,8 +47,8 @@ struct OpeningSecrets
 
 } // namespace
 
-std::exception_ptr SecureChannel::establish(const SecureChannelSettings &settings,
-                                            const uint8_t *password, size_t passwordLength)
+std::exception_ptr SecureChannel::establish(const SecureChannelSettings& settings, const uint8_t* password,
+                                            size_t passwordLength)
 {
     m_established = false;
     std::exception_ptr failure;
@@ -71,13 +70,10 @@ std::exception_ptr SecureChannel::establish(const SecureChannelSettings &setting
         if (pointSize > sizeof(secrets.qpw) || c > sizeof(secrets.alpha))
             throw SespakeError("Fail init elliptic curve", ZKR_WRONG_LENGTH);
 
-        check(zkr_sespake_init(&secrets.sespake, &curve, settings.identity.data(),
-                               settings.identity.size()),
+        check(zkr_sespake_init(&secrets.sespake, &curve, settings.identity.data(), settings.identity.size()),
               "Fail initialize SESPAKE context");
-        check(zkr_sespake_set_qind(&secrets.sespake, settings.qindIndex, settings.qind, pointSize),
-              "Fail set Qind");
-        check(zkr_sespake_set_salt(&secrets.sespake, settings.salt.data(), kSaltSize),
-              "Fail set salt value");
+        check(zkr_sespake_set_qind(&secrets.sespake, settings.qindIndex, settings.qind, pointSize), "Fail set Qind");
+        check(zkr_sespake_set_salt(&secrets.sespake, settings.salt.data(), kSaltSize), "Fail set salt value");
         check(zkr_sespake_calc_qpw(&secrets.sespake, password, passwordLength, secrets.qpw, pointSize),
               "Fail calculate Qpw");
 
@@ -88,8 +84,7 @@ std::exception_ptr SecureChannel::establish(const SecureChannelSettings &setting
         drawHostScalar(settings, secrets.alpha, c);
 
         SecureChannelSettings::Bytes u1(pointSize);
-        check(zkr_sespake_client_u1(&secrets.sespake, secrets.qpw, pointSize, secrets.alpha, c,
-                                    u1.data(), u1.size()),
+        check(zkr_sespake_client_u1(&secrets.sespake, secrets.qpw, pointSize, secrets.alpha, c, u1.data(), u1.size()),
               "Fail calculate U1");
         zkr_split_reverse(u1.data(), u1.size());
 
@@ -101,11 +96,9 @@ std::exception_ptr SecureChannel::establish(const SecureChannelSettings &setting
               "Fail accept U2");
 
         SecureChannelSettings::Bytes macA(kMacAbSize);
-        check(zkr_sespake_client_auth(&secrets.sespake, macA.data(), macA.size()),
-              "Fail calculate MACa");
+        check(zkr_sespake_client_auth(&secrets.sespake, macA.data(), macA.size()), "Fail calculate MACa");
         const SecureChannelSettings::Bytes macB = settings.confirmation(macA);
-        check(zkr_sespake_client_confirm(&secrets.sespake, nullptr, 0, macB.data(), macB.size()),
-              "Fail confirm MACb");
+        check(zkr_sespake_client_confirm(&secrets.sespake, nullptr, 0, macB.data(), macB.size()), "Fail confirm MACb");
 
         std::memcpy(m_keys.master, secrets.sespake.K, kKeySize);
         m_keys.counter = 0;

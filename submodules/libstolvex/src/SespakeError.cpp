@@ -1,7 +1,7 @@
 #include "stolvex/SespakeError.h"
 
 namespace {
-std::string sespakeMessage(const std::string &text, ZkrRet code)
+std::string sespakeMessage(const std::string& text, ZkrRet code)
 {
     std::string message = "[SESPAKE] " + text;
     if (code != ZKR_SUCCESS) {
@@ -12,7 +12,4 @@ std::string sespakeMessage(const std::string &text, ZkrRet code)
 }
 } // namespace
 
-SespakeError::SespakeError(const std::string &text, ZkrRet code)
-    : std::runtime_error(sespakeMessage(text, code))
-{
-}
+SespakeError::SespakeError(const std::string& text, ZkrRet code) : std::runtime_error(sespakeMessage(text, code)) {}

@@ -13,7 +13,7 @@
 
 namespace {
 
-std::string hexBytes(const uint8_t *p, std::size_t n)
+std::string hexBytes(const uint8_t* p, std::size_t n)
 {
     static const char digits[] = "0123456789ABCDEF";
     std::string s;
@@ -27,7 +27,7 @@ std::string hexBytes(const uint8_t *p, std::size_t n)
     return s;
 }
 
-uint32_t firstWordOf(const std::vector<uint8_t> &answer, const char *what)
+uint32_t firstWordOf(const std::vector<uint8_t>& answer, const char* what)
 {
     if (answer.size() < 4)
         throw std::runtime_error(std::string(what) + ": answer shorter than 4 bytes");
@@ -39,8 +39,8 @@ uint32_t firstWordOf(const std::vector<uint8_t> &answer, const char *what)
 const StolvexApplet::Bytes StolvexApplet::AID = {0xA0, 0x00, 0x00, 0x07, 0x31, 0x00, 0x0B,
                                                  0xD0, 0xA1, 'S',  't',  'o',  'l',  'v'};
 
-StolvexApplet::StolvexApplet(const std::string &name, TransmitBy by, SecureChannel &channel,
-                             const ApduTransportFactory &factory)
+StolvexApplet::StolvexApplet(const std::string& name, TransmitBy by, SecureChannel& channel,
+                             const ApduTransportFactory& factory)
     : BaseApplet(name, by, factory), m_channel(channel)
 {
     if (by != CCID && by != MSCD2CCID) {
@@ -50,7 +50,7 @@ StolvexApplet::StolvexApplet(const std::string &name, TransmitBy by, SecureChann
     select();
 }
 
-StolvexApplet::StolvexApplet(std::unique_ptr<ApduTransport> transport, SecureChannel &channel)
+StolvexApplet::StolvexApplet(std::unique_ptr<ApduTransport> transport, SecureChannel& channel)
     : BaseApplet(std::move(transport)), m_channel(channel)
 {
     select();
@@ -58,7 +58,10 @@ StolvexApplet::StolvexApplet(std::unique_ptr<ApduTransport> transport, SecureCha
 
 StolvexApplet::~StolvexApplet() = default;
 
-void StolvexApplet::select() { BaseApplet::select(AID); }
+void StolvexApplet::select()
+{
+    BaseApplet::select(AID);
+}
 
 void StolvexApplet::throwAppletException(int) {}
 
@@ -66,18 +69,18 @@ std::string StolvexApplet::apduName(uint8_t cla, uint8_t ins, uint8_t p1, uint8_
 {
     if (cla == 0x00 && ins == 0xA4 && p1 == 0x04 && p2 == 0x00)
         return " | SELECT";
-    if (const Command *c = commandOf(cla, ins, p1, p2))
+    if (const Command* c = commandOf(cla, ins, p1, p2))
         return std::string(" | ") + c->name;
     return std::string();
 }
 
-void StolvexApplet::send(const Bytes &command, Bytes &answer)
+void StolvexApplet::send(const Bytes& command, Bytes& answer)
 {
     if (command.size() < 4)
         throw std::out_of_range("APDU shorter than its four header bytes");
     const uint8_t cla = command[0], ins = command[1], p1 = command[2], p2 = command[3];
     const std::string name = apduName(cla, ins, p1, p2);
-    const Command *entry = commandOf(cla, ins, p1, p2);
+    const Command* entry = commandOf(cla, ins, p1, p2);
     const bool secret = entry && entry->secretCommand;
     const bool secretAnswer = entry && entry->secretAnswer;
     const bool secure = cla == 0x80 && m_channel.isEstablished();
@@ -103,7 +106,7 @@ void StolvexApplet::send(const Bytes &command, Bytes &answer)
     stolvex::WipeGuard wipeRaw(raw, secretAnswer);
     try {
         BaseApplet::send(secure ? wire : command, raw);
-    } catch (const CardException &e) {
+    } catch (const CardException& e) {
         if (CardException::isCardReset(e.code) || CardException::isCardRemoved(e.code))
             channelLost("the card was reset or removed");
         else if (secure)
@@ -146,7 +149,7 @@ void StolvexApplet::send(const Bytes &command, Bytes &answer)
     answer.swap(raw);
 }
 
-void StolvexApplet::channelLost(const char *why)
+void StolvexApplet::channelLost(const char* why)
 {
     if (!m_channel.isEstablished() && !m_onChannelLost)
         return;
@@ -156,9 +159,9 @@ void StolvexApplet::channelLost(const char *why)
         m_onChannelLost();
 }
 
-StolvexApplet::Bytes StolvexApplet::command(uint8_t code, const Bytes &data)
+StolvexApplet::Bytes StolvexApplet::command(uint8_t code, const Bytes& data)
 {
-    const Command *entry = findCommand(code);
+    const Command* entry = findCommand(code);
     if (!entry)
         throw std::logic_error("Not a command of the main applet");
     const std::size_t natural = 4 + data.size();
@@ -183,16 +186,31 @@ StolvexApplet::Bytes StolvexApplet::command(uint8_t code, const Bytes &data)
     return answer;
 }
 
-StolvexApplet::Bytes StolvexApplet::getAppletVersion() { return command(0x00); }
-StolvexApplet::Bytes StolvexApplet::getMemoryCardInfo() { return command(0x01); }
-StolvexApplet::Bytes StolvexApplet::getAccountIds() { return command(0x02); }
-StolvexApplet::Bytes StolvexApplet::getAccountInfoById(const Bytes &idLE) { return command(0x03, idLE); }
-StolvexApplet::Bytes StolvexApplet::generateRandomSequence(const Bytes &count)
+StolvexApplet::Bytes StolvexApplet::getAppletVersion()
+{
+    return command(0x00);
+}
+StolvexApplet::Bytes StolvexApplet::getMemoryCardInfo()
+{
+    return command(0x01);
+}
+StolvexApplet::Bytes StolvexApplet::getAccountIds()
+{
+    return command(0x02);
+}
+StolvexApplet::Bytes StolvexApplet::getAccountInfoById(const Bytes& idLE)
+{
+    return command(0x03, idLE);
+}
+StolvexApplet::Bytes StolvexApplet::generateRandomSequence(const Bytes& count)
 {
     return command(0x05, count);
 }
-uint32_t StolvexApplet::getDeviceStatus() { return firstWordOf(command(0x06), "GET DEVICE STATE"); }
-StolvexApplet::Bytes StolvexApplet::readEventLog(const Bytes &offsetAndCount)
+uint32_t StolvexApplet::getDeviceStatus()
+{
+    return firstWordOf(command(0x06), "GET DEVICE STATE");
+}
+StolvexApplet::Bytes StolvexApplet::readEventLog(const Bytes& offsetAndCount)
 {
     return command(0x07, offsetAndCount);
 }
@@ -207,25 +225,28 @@ StolvexApplet::Bytes StolvexApplet::getInternalDevice(uint16_t offset, uint8_t l
     data.push_back(length > 251 ? 251 : length);
     return command(0x0A, data);
 }
-StolvexApplet::Bytes StolvexApplet::createAccount(const Bytes &record)
+StolvexApplet::Bytes StolvexApplet::createAccount(const Bytes& record)
 {
     std::printf("DATA size:%zu\n", record.size());
     std::fflush(stdout);
     return command(0x10, record);
 }
-StolvexApplet::Bytes StolvexApplet::updateAccountInfo(const Bytes &record)
+StolvexApplet::Bytes StolvexApplet::updateAccountInfo(const Bytes& record)
 {
     std::printf("DATA size:%zu\n", record.size());
     std::fflush(stdout);
     return command(0x11, record);
 }
-StolvexApplet::Bytes StolvexApplet::deleteAccount(const Bytes &idLE) { return command(0x12, idLE); }
-StolvexApplet::Bytes StolvexApplet::updateInternalDSPState(const Bytes &seedAndMac)
+StolvexApplet::Bytes StolvexApplet::deleteAccount(const Bytes& idLE)
+{
+    return command(0x12, idLE);
+}
+StolvexApplet::Bytes StolvexApplet::updateInternalDSPState(const Bytes& seedAndMac)
 {
     // The seed is secret until the chip holds it.
     return command(0x14, seedAndMac);
 }
-StolvexApplet::Bytes StolvexApplet::updateEventLog(const Bytes &journalParameters)
+StolvexApplet::Bytes StolvexApplet::updateEventLog(const Bytes& journalParameters)
 {
     return command(0x15, journalParameters);
 }
@@ -234,16 +255,19 @@ StolvexApplet::Bytes StolvexApplet::clearMemoryCard(uint8_t lun)
     command(0x16, Bytes{lun});
     return Bytes();
 }
-StolvexApplet::Bytes StolvexApplet::updateLifecycleState(const Bytes &state) { return command(0x17, state); }
-StolvexApplet::Bytes StolvexApplet::setDiskEncryptionType(const Bytes &lunAndType)
+StolvexApplet::Bytes StolvexApplet::updateLifecycleState(const Bytes& state)
+{
+    return command(0x17, state);
+}
+StolvexApplet::Bytes StolvexApplet::setDiskEncryptionType(const Bytes& lunAndType)
 {
     return command(0x18, lunAndType);
 }
-StolvexApplet::Bytes StolvexApplet::generateNewEncryptionDisksKey(const Bytes &password)
+StolvexApplet::Bytes StolvexApplet::generateNewEncryptionDisksKey(const Bytes& password)
 {
     return command(0x19, password);
 }
-StolvexApplet::Bytes StolvexApplet::writeInternalDevice(uint16_t offset, const Bytes &data)
+StolvexApplet::Bytes StolvexApplet::writeInternalDevice(uint16_t offset, const Bytes& data)
 {
     Bytes payload;
     stolvex::appendU16LE(payload, offset);
@@ -251,46 +275,52 @@ StolvexApplet::Bytes StolvexApplet::writeInternalDevice(uint16_t offset, const B
     stolvex::WipeGuard wipe(payload, true);
     return command(0x1A, payload);
 }
-StolvexApplet::Bytes StolvexApplet::setTunnelingSupport(const Bytes &lunAndFlag)
+StolvexApplet::Bytes StolvexApplet::setTunnelingSupport(const Bytes& lunAndFlag)
 {
     return command(0x1C, lunAndFlag);
 }
-StolvexApplet::Bytes StolvexApplet::startSecureChannelSetup(const Bytes &idAndU1)
+StolvexApplet::Bytes StolvexApplet::startSecureChannelSetup(const Bytes& idAndU1)
 {
     return command(0x20, idAndU1);
 }
-StolvexApplet::Bytes StolvexApplet::finishSecureChannelSetup(const Bytes &macA)
+StolvexApplet::Bytes StolvexApplet::finishSecureChannelSetup(const Bytes& macA)
 {
     return command(0x21, macA);
 }
-StolvexApplet::Bytes StolvexApplet::setSecureChannelStatus(const Bytes &state)
+StolvexApplet::Bytes StolvexApplet::setSecureChannelStatus(const Bytes& state)
 {
     return command(0x22, state);
 }
-StolvexApplet::Bytes StolvexApplet::rebootDevice() { return command(0x30); }
-StolvexApplet::Bytes StolvexApplet::updateDiskConnectionStatus(const Bytes &lunAndState)
+StolvexApplet::Bytes StolvexApplet::rebootDevice()
+{
+    return command(0x30);
+}
+StolvexApplet::Bytes StolvexApplet::updateDiskConnectionStatus(const Bytes& lunAndState)
 {
     command(0x31, lunAndState);
     return Bytes();
 }
-StolvexApplet::Bytes StolvexApplet::checkPassword(const Bytes &idAndPassword)
+StolvexApplet::Bytes StolvexApplet::checkPassword(const Bytes& idAndPassword)
 {
     return command(0x40, idAndPassword);
 }
-StolvexApplet::Bytes StolvexApplet::changePassword(const Bytes &idAndPassword)
+StolvexApplet::Bytes StolvexApplet::changePassword(const Bytes& idAndPassword)
 {
     return command(0x41, idAndPassword);
 }
-StolvexApplet::Bytes StolvexApplet::enterGuestMode() { return command(0x42); }
-StolvexApplet::Bytes StolvexApplet::resetToFactorySettings(const Bytes &password)
+StolvexApplet::Bytes StolvexApplet::enterGuestMode()
+{
+    return command(0x42);
+}
+StolvexApplet::Bytes StolvexApplet::resetToFactorySettings(const Bytes& password)
 {
     return command(0x43, password);
 }
-StolvexApplet::Bytes StolvexApplet::changeFactoryResetPassword(const Bytes &lengthsAndPasswords)
+StolvexApplet::Bytes StolvexApplet::changeFactoryResetPassword(const Bytes& lengthsAndPasswords)
 {
     return command(0x44, lengthsAndPasswords);
 }
-StolvexApplet::Bytes StolvexApplet::setAdministratorKey(const Bytes &idAndKey)
+StolvexApplet::Bytes StolvexApplet::setAdministratorKey(const Bytes& idAndKey)
 {
     return command(0x45, idAndKey);
 }

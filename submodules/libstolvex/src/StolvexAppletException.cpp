@@ -32,4 +32,7 @@ const Remote2Exception::ErrorTable StolvexAppletException::Errors = {
     {0xFFFF, "ITERNAL_MSCD2CCID_ERROR"},
 };
 
-const Remote2Exception::ErrorTable &StolvexAppletException::getErrors() const noexcept { return Errors; }
+const Remote2Exception::ErrorTable& StolvexAppletException::getErrors() const noexcept
+{
+    return Errors;
+}

@@ -41,10 +41,7 @@ TunnelFileTransport::Settings TunnelFileTransport::probeSettings()
     return s;
 }
 
-TunnelFileTransport::TunnelFileTransport(const std::string& mountPoint)
-    : TunnelFileTransport(mountPoint, Settings())
-{
-}
+TunnelFileTransport::TunnelFileTransport(const std::string& mountPoint) : TunnelFileTransport(mountPoint, Settings()) {}
 
 TunnelFileTransport::TunnelFileTransport(const std::string& mountPoint, const Settings& settings)
     : m_mountPoint(mountPoint), m_filePath(getAPDUFilePath(mountPoint)), m_settings(settings)

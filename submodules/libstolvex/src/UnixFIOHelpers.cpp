@@ -63,8 +63,8 @@ bool checkArguments(const char* what, const char* offsetName, int fd, long offse
 bool seekTo(const char* what, int fd, long offset)
 {
     if (lseek(fd, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(-1)) {
-        std::cerr << "UnixFIOHelpers::" << what << ": lseek error to offset " << offset << ": "
-                  << strerror(errno) << std::endl;
+        std::cerr << "UnixFIOHelpers::" << what << ": lseek error to offset " << offset << ": " << strerror(errno)
+                  << std::endl;
         return false;
     }
     return true;
@@ -76,8 +76,8 @@ bool allocateAligned(const char* what, AlignedBuffer& buf, long sectorSize)
     buf.size = rc == 0 ? static_cast<size_t>(sectorSize) : 0;
     if (rc != 0) {
         buf.p = nullptr;
-        std::cerr << "UnixFIOHelpers::" << what << ": posix_memalign failed. Error code: " << rc << " ("
-                  << strerror(rc) << ")\n";
+        std::cerr << "UnixFIOHelpers::" << what << ": posix_memalign failed. Error code: " << rc << " (" << strerror(rc)
+                  << ")\n";
         return false;
     }
     return true;
@@ -102,8 +102,8 @@ bool CreateFileHandleInternal(int& fd, const std::string& utf8Path)
     // user's file or a raw device: only the regular file itself is opened.
     const int opened = open(utf8Path.c_str(), O_RDWR | O_CREAT | O_DIRECT | O_SYNC | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (opened == -1) {
-        std::cerr << "UnixFIOHelpers::CreateFileHandle: Error opening file '" << utf8Path
-                  << "': " << strerror(errno) << std::endl;
+        std::cerr << "UnixFIOHelpers::CreateFileHandle: Error opening file '" << utf8Path << "': " << strerror(errno)
+                  << std::endl;
         return false;
     }
     if (fstat(opened, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -127,8 +127,8 @@ bool WriteToFile(int fd, const void* data, size_t dataSize, long offset, long se
     if (!checkArguments("WriteToFile", "write_offset", fd, offset, sectorSize))
         return false;
     if (dataSize > static_cast<size_t>(sectorSize)) {
-        std::cerr << "UnixFIOHelpers::WriteToFile: data_size " << dataSize << " exceeds sector_size "
-                  << sectorSize << ". This function is designed to write a single sector.\n";
+        std::cerr << "UnixFIOHelpers::WriteToFile: data_size " << dataSize << " exceeds sector_size " << sectorSize
+                  << ". This function is designed to write a single sector.\n";
         return false;
     }
     if (!seekTo("WriteToFile", fd, offset))
@@ -145,8 +145,8 @@ bool WriteToFile(int fd, const void* data, size_t dataSize, long offset, long se
         return false;
     }
     if (n != sectorSize) {
-        std::cerr << "UnixFIOHelpers::WriteToFile: WriteFile wrote " << n << " bytes instead of expected "
-                  << sectorSize << " bytes.\n";
+        std::cerr << "UnixFIOHelpers::WriteToFile: WriteFile wrote " << n << " bytes instead of expected " << sectorSize
+                  << " bytes.\n";
         return false;
     }
     return true;
@@ -162,8 +162,7 @@ bool ReadFromFile(int fd, std::vector<uint8_t>& out, long offset, long sectorSiz
     try {
         out.resize(static_cast<size_t>(sectorSize));
     } catch (const std::exception& e) {
-        std::cerr << "UnixFIOHelpers::ReadFromFile: Error allocating memory for read buffer: " << e.what()
-                  << std::endl;
+        std::cerr << "UnixFIOHelpers::ReadFromFile: Error allocating memory for read buffer: " << e.what() << std::endl;
         discard(out);
         return false;
     }
@@ -179,8 +178,8 @@ bool ReadFromFile(int fd, std::vector<uint8_t>& out, long offset, long sectorSiz
         return false;
     }
     if (n != sectorSize) {
-        std::cerr << "UnixFIOHelpers::ReadFromFile: ReadFile read " << n << " bytes instead of expected "
-                  << sectorSize << " bytes. (Possibly EOF or error)\n";
+        std::cerr << "UnixFIOHelpers::ReadFromFile: ReadFile read " << n << " bytes instead of expected " << sectorSize
+                  << " bytes. (Possibly EOF or error)\n";
         discard(out);
         return false;
     }
@@ -191,8 +190,8 @@ bool ReadFromFile(int fd, std::vector<uint8_t>& out, long offset, long sectorSiz
 void CloseFileHandler(int& fd)
 {
     if (fd != -1 && close(fd) != 0)
-        std::cerr << "UnixFIOHelpers::CloseFileHandler: Error closing file descriptor " << fd << ": "
-                  << strerror(errno) << std::endl;
+        std::cerr << "UnixFIOHelpers::CloseFileHandler: Error closing file descriptor " << fd << ": " << strerror(errno)
+                  << std::endl;
     fd = -1;
 }
 

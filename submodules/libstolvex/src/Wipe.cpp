@@ -13,7 +13,7 @@ namespace stolvex {
 namespace {
 
 // Kernel random bytes without opening the random device.
-ZkrRet kernelRandom(uint8_t *buffer, std::size_t length, void *)
+ZkrRet kernelRandom(uint8_t* buffer, std::size_t length, void*)
 {
     std::size_t done = 0;
     while (done < length) {
@@ -29,7 +29,7 @@ ZkrRet kernelRandom(uint8_t *buffer, std::size_t length, void *)
 }
 
 // Keeps the compiler from dropping stores into a buffer nobody reads again.
-inline void keepStores(const void *p) noexcept
+inline void keepStores(const void* p) noexcept
 {
     __asm__ __volatile__("" : : "r"(p) : "memory");
 }
@@ -67,8 +67,8 @@ constexpr std::size_t kPoolMax = 64 * sizeof(Lanes16) / 4;
 // bytes in another order, which matters not for a wipe). Vectors stay inside
 // this body, so no vector crosses a call.
 template <typename V>
-__attribute__((always_inline)) inline void chachaBody(const uint32_t key[8], uint32_t counter,
-                                                      const uint32_t nonce[3], uint8_t *out)
+__attribute__((always_inline)) inline void chachaBody(const uint32_t key[8], uint32_t counter, const uint32_t nonce[3],
+                                                      uint8_t* out)
 {
     static const uint32_t sigma[4] = {0x61707865, 0x3320646e, 0x79622d32, 0x6b206574};
     V in[16];
@@ -107,14 +107,14 @@ __attribute__((always_inline)) inline void chachaBody(const uint32_t key[8], uin
 #undef SX_ROTL
 
 // Sixteen blocks with AVX-512, whose rotate is one instruction.
-__attribute__((target("avx512f"))) void chachaBlocks16(const uint32_t key[8], uint32_t counter,
-                                                       const uint32_t nonce[3], uint8_t *out)
+__attribute__((target("avx512f"))) void chachaBlocks16(const uint32_t key[8], uint32_t counter, const uint32_t nonce[3],
+                                                       uint8_t* out)
 {
     chachaBody<Lanes16>(key, counter, nonce, out);
 }
 
 // Four blocks anywhere (SSE2 on x86-64).
-void chachaBlocks4(const uint32_t key[8], uint32_t counter, const uint32_t nonce[3], uint8_t *out)
+void chachaBlocks4(const uint32_t key[8], uint32_t counter, const uint32_t nonce[3], uint8_t* out)
 {
     chachaBody<Lanes4>(key, counter, nonce, out);
 }
@@ -133,7 +133,7 @@ inline std::size_t poolSize() noexcept
 }
 
 // One refill's blocks into out (poolSize() bytes).
-void chachaBlocks(const uint32_t key[8], uint32_t counter, const uint32_t nonce[3], uint8_t *out)
+void chachaBlocks(const uint32_t key[8], uint32_t counter, const uint32_t nonce[3], uint8_t* out)
 {
     if (wide())
         chachaBlocks16(key, counter, nonce, out);
@@ -155,10 +155,10 @@ void onForkChild()
 struct Stream {
     uint32_t key[8];
     uint8_t pool[kPoolMax];
-    std::size_t pos;    // first byte not yet handed out
-    unsigned refills;   // since the key came from the kernel
+    std::size_t pos;     // first byte not yet handed out
+    unsigned refills;    // since the key came from the kernel
     unsigned generation; // fork generation of the key; 0: no key
-    bool closed;        // the thread is ending: use the kernel directly
+    bool closed;         // the thread is ending: use the kernel directly
 };
 
 thread_local Stream t_stream;
@@ -173,13 +173,13 @@ struct StreamCloser {
 
 thread_local StreamCloser t_closer;
 
-bool reseed(Stream &s, unsigned generation)
+bool reseed(Stream& s, unsigned generation)
 {
     static const int atforkRegistered = pthread_atfork(nullptr, nullptr, onForkChild);
     if (atforkRegistered != 0)
         return false;
     (void)&t_closer; // makes sure the stream is cleared at thread exit
-    if (kernelRandom(reinterpret_cast<uint8_t *>(s.key), sizeof s.key, nullptr) != ZKR_SUCCESS)
+    if (kernelRandom(reinterpret_cast<uint8_t*>(s.key), sizeof s.key, nullptr) != ZKR_SUCCESS)
         return false;
     explicit_bzero(s.pool, sizeof s.pool);
     s.pos = poolSize();
@@ -188,7 +188,7 @@ bool reseed(Stream &s, unsigned generation)
     return true;
 }
 
-void refill(Stream &s)
+void refill(Stream& s)
 {
     static const uint32_t nonce[3] = {0, 0, 0};
     chachaBlocks(s.key, 0, nonce, s.pool);
@@ -197,7 +197,7 @@ void refill(Stream &s)
     s.pos = kKeySize;
     if (++s.refills >= kReseedRefills) {
         uint32_t fresh[8];
-        if (kernelRandom(reinterpret_cast<uint8_t *>(fresh), sizeof fresh, nullptr) == ZKR_SUCCESS) {
+        if (kernelRandom(reinterpret_cast<uint8_t*>(fresh), sizeof fresh, nullptr) == ZKR_SUCCESS) {
             for (int i = 0; i < 8; ++i)
                 s.key[i] ^= fresh[i];
             s.refills = 0;
@@ -207,9 +207,9 @@ void refill(Stream &s)
 }
 
 // Fills n bytes from this thread's stream; false when no key could be had.
-bool streamRandom(uint8_t *p, std::size_t n) noexcept
+bool streamRandom(uint8_t* p, std::size_t n) noexcept
 {
-    Stream &s = t_stream;
+    Stream& s = t_stream;
     if (s.closed)
         return false;
     const unsigned generation = g_forkGeneration.load(std::memory_order_relaxed);
@@ -233,11 +233,11 @@ bool streamRandom(uint8_t *p, std::size_t n) noexcept
 
 } // namespace
 
-void secureWipe(void *p, std::size_t n) noexcept
+void secureWipe(void* p, std::size_t n) noexcept
 {
     if (!p || n == 0)
         return;
-    uint8_t *bytes = static_cast<uint8_t *>(p);
+    uint8_t* bytes = static_cast<uint8_t*>(p);
     if (streamRandom(bytes, n) || kernelRandom(bytes, n, nullptr) == ZKR_SUCCESS) {
         keepStores(p);
         return;
@@ -246,7 +246,7 @@ void secureWipe(void *p, std::size_t n) noexcept
     zkr_rng_clear(p, n);
 }
 
-bool constantTimeEqual(const uint8_t *a, const uint8_t *b, std::size_t n) noexcept
+bool constantTimeEqual(const uint8_t* a, const uint8_t* b, std::size_t n) noexcept
 {
     uint8_t acc = 0;
     for (std::size_t i = 0; i < n; ++i)

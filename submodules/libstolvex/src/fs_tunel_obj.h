@@ -48,12 +48,27 @@ public:
     std::vector<uint8_t> data() const;
 
     static bool isValid(const uint8_t* sector, size_t size);
-    static bool isValid(const std::vector<uint8_t>& sector) { return isValid(sector.data(), sector.size()); }
+    static bool isValid(const std::vector<uint8_t>& sector)
+    {
+        return isValid(sector.data(), sector.size());
+    }
 
-    const Header& header() const { return m_header; }
-    const std::vector<uint8_t>& payload() const { return m_data; }
-    type frameType() const { return _type; }
-    bool isPending() const { return _pending; }
+    const Header& header() const
+    {
+        return m_header;
+    }
+    const std::vector<uint8_t>& payload() const
+    {
+        return m_data;
+    }
+    type frameType() const
+    {
+        return _type;
+    }
+    bool isPending() const
+    {
+        return _pending;
+    }
 
 private:
     Header m_header;

@@ -271,8 +271,7 @@ WriterThread* WriterThread::instance(QObject* /*parent*/)
 
 WriterThread::WriterThread(QObject* parent) : QObject(parent), m_monitor(new MonitorThread(m_name, this))
 {
-    connect(m_monitor, &MonitorThread::sendEvent_sig, this, &WriterThread::onProcessingDeivceEvent,
-            Qt::AutoConnection);
+    connect(m_monitor, &MonitorThread::sendEvent_sig, this, &WriterThread::onProcessingDeivceEvent, Qt::AutoConnection);
     connect(m_monitor, &MonitorThread::send_error_sig, this, [](QString err) {
         const QByteArray text = err.toUtf8();
         SX_LOG(SX_LOG_ERROR, "DFW::MonitorThread error: %s", text.constData());

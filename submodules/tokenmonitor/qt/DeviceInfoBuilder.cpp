@@ -28,7 +28,8 @@ InfoBuilderDevObj DeviceInfoBuilder::processTheEvent(InfoBuilderDevObj object)
         QString normalized = object.name;
         QStringNormalize(normalized);
         const std::string mountPath = normalized.toUtf8().toStdString();
-        for (const std::string* file : {&SX_FILE_NAME1, &SX_FILE_NAME2, &SX_FILE_NAME3, &SX_FILE_NAME4, &SX_FILE_NAME5}) {
+        for (const std::string* file :
+             {&SX_FILE_NAME1, &SX_FILE_NAME2, &SX_FILE_NAME3, &SX_FILE_NAME4, &SX_FILE_NAME5}) {
             struct stat st {};
             if (stat((mountPath + "/" + *file).c_str(), &st) == 0)
                 return object;

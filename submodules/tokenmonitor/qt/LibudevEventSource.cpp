@@ -29,10 +29,7 @@ public:
     std::string sysname() const override { return text(udev_device_get_sysname(m_device)); }
     std::string devnode() const override { return text(udev_device_get_devnode(m_device)); }
     std::string syspath() const override { return text(udev_device_get_syspath(m_device)); }
-    std::string property(const char* key) const override
-    {
-        return text(udev_device_get_property_value(m_device, key));
-    }
+    std::string property(const char* key) const override { return text(udev_device_get_property_value(m_device, key)); }
 
     UdevDevicePtr parentWithSubsystemDevtype(const char* subsystem, const char* devtype) const override
     {

@@ -9,8 +9,8 @@ uint32_t LogicalDrive::_uid = 0;
 
 LogicalDrive::LogicalDrive(DeviceSerialNumber serial, DeivceSystemPath sysPath, DeivceMountPoint mount,
                            DeviceLogicalDriveSize driveSize)
-    : serialNumber(std::move(serial)), systemPath(std::move(sysPath)), mountPoint(std::move(mount)),
-      size(driveSize), id(_uid++)
+    : serialNumber(std::move(serial)), systemPath(std::move(sysPath)), mountPoint(std::move(mount)), size(driveSize),
+      id(_uid++)
 {
 }
 

@@ -277,16 +277,16 @@ void Monitor::onMount(const md_rt_object& object)
                m_prefix.c_str(), object.device.c_str());
         return;
     }
-    SX_LOG(SX_LOG_INFO, "%sMountMonitor: Device is mounted: %s into %s, call the \"add\" callback",
-           m_prefix.c_str(), object.device.c_str(), object.mount_point.c_str());
+    SX_LOG(SX_LOG_INFO, "%sMountMonitor: Device is mounted: %s into %s, call the \"add\" callback", m_prefix.c_str(),
+           object.device.c_str(), object.mount_point.c_str());
     if (m_added)
         m_added(copy);
 }
 
 void Monitor::onUmount(const md_rt_object& object)
 {
-    SX_LOG(SX_LOG_INFO, "%sMountMonitor: Device is unmounted: %s from %s ", m_prefix.c_str(),
-           object.device.c_str(), object.mount_point.c_str());
+    SX_LOG(SX_LOG_INFO, "%sMountMonitor: Device is unmounted: %s from %s ", m_prefix.c_str(), object.device.c_str(),
+           object.mount_point.c_str());
     DeviceDetails copy;
     bool found = false;
     {

@@ -134,8 +134,8 @@ uint64_t MountPointObserver::registrate(const std::string& device, Callback on_m
     SX_LOG(SX_LOG_INFO, "Registered new listener with ID %" PRIu64 " for device: %s", id, device.c_str());
     auto mounted = m_mounted.find(device);
     if (mounted != m_mounted.end()) {
-        SX_LOG(SX_LOG_INFO, "Device %s is already mounted at %s. Notifying listener ID %" PRIu64 ".",
-               device.c_str(), mounted->second.c_str(), id);
+        SX_LOG(SX_LOG_INFO, "Device %s is already mounted at %s. Notifying listener ID %" PRIu64 ".", device.c_str(),
+               mounted->second.c_str(), id);
         const Listener& added = m_listeners[device].back();
         if (added.on_mount)
             added.on_mount(md_rt_object{device, mounted->second});

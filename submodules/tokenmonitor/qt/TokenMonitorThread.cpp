@@ -95,12 +95,12 @@ void TokenMonitorThread::runEternalStandaloneLoop()
         [this](const MountPoint::DeviceDetails& details) {
             SX_LOG(SX_LOG_INFO, "Standalone::Monitor token added: %s", details.mount_point.c_str());
             Q_EMIT sendEvent_sig(EVENT_CONNECTED, MOD_STANDALONE, QString::fromStdString(details.mount_point),
-                               QString::fromStdString(details.serial));
+                                 QString::fromStdString(details.serial));
         },
         [this](const MountPoint::DeviceDetails& details) {
             SX_LOG(SX_LOG_INFO, "Standalone::Monitor token removed: %s", details.mount_point.c_str());
             Q_EMIT sendEvent_sig(EVENT_REMOVED, MOD_STANDALONE, QString::fromStdString(details.mount_point),
-                               QString::fromStdString(details.serial));
+                                 QString::fromStdString(details.serial));
         },
         "SX_VM");
     if (installStop([&monitor] { monitor.shutdown(); }))
@@ -108,6 +108,4 @@ void TokenMonitorThread::runEternalStandaloneLoop()
     clearStop();
 }
 
-void TokenMonitorThread::runEternalFileSystemVolumeLoop()
-{
-}
+void TokenMonitorThread::runEternalFileSystemVolumeLoop() {}

@@ -107,10 +107,10 @@ struct zkr_engine {
 ZkrRet zkr_engine_wipe(zkr_engine* engine);
 
 /* ---- Mode-context head: every mode context starts with these two ---- */
-typedef ZkrRet (*zkr_mode_update_fn)(void* context, zkr_engine* engine, const uint8_t* input,
-                                     size_t length, uint8_t* output);
-typedef ZkrRet (*zkr_mode_final_fn)(void* context, zkr_engine* engine, const uint8_t* input,
-                                    size_t length, uint8_t* output, size_t* output_length);
+typedef ZkrRet (*zkr_mode_update_fn)(void* context, zkr_engine* engine, const uint8_t* input, size_t length,
+                                     uint8_t* output);
+typedef ZkrRet (*zkr_mode_final_fn)(void* context, zkr_engine* engine, const uint8_t* input, size_t length,
+                                    uint8_t* output, size_t* output_length);
 
 typedef struct zkr_mode_head {
     zkr_mode_update_fn update;
@@ -118,8 +118,7 @@ typedef struct zkr_mode_head {
 } zkr_mode_head;
 
 /* Generic entry to a mode's update (context must begin with zkr_mode_head). */
-ZkrRet zkr_cipher_update(void* context, zkr_engine* engine, const uint8_t* input, size_t length,
-                         uint8_t* output);
+ZkrRet zkr_cipher_update(void* context, zkr_engine* engine, const uint8_t* input, size_t length, uint8_t* output);
 
 /* ---- Partial-block cache ---- */
 typedef struct zkr_cache {

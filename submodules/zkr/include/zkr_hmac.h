@@ -39,46 +39,36 @@ ZkrRet zkr_hmac_final(zkr_hmac_ctx* context, uint8_t* output);
 ZkrRet zkr_hmac_reset(zkr_hmac_ctx* context);
 /* Overwrites the whole context (keys and keyed states) with random bytes. */
 ZkrRet zkr_hmac_wipe(zkr_hmac_ctx* context);
-ZkrRet zkr_hmac_once(int32_t id, const uint8_t* key, size_t key_length, const uint8_t* data,
-                     size_t data_length, uint8_t* output);
+ZkrRet zkr_hmac_once(int32_t id, const uint8_t* key, size_t key_length, const uint8_t* data, size_t data_length,
+                     uint8_t* output);
 
 /* PBKDF2-HMAC for ids 2..7 (Streebog-512 and the SHA functions). */
-ZkrRet zkr_pbkdf2_hmac(int32_t id, const uint8_t* password, size_t password_length,
-                       const uint8_t* salt, size_t salt_length, uint64_t iterations,
-                       uint8_t* output, size_t output_length);
-ZkrRet zkr_pbkdf2_hmac_stribog512(const uint8_t* password, size_t password_length,
-                                  const uint8_t* salt, size_t salt_length, uint64_t iterations,
-                                  uint8_t* output, size_t output_length);
-ZkrRet zkr_pbkdf2_hmac_sha1(const uint8_t* password, size_t password_length, const uint8_t* salt,
-                            size_t salt_length, uint64_t iterations, uint8_t* output,
-                            size_t output_length);
-ZkrRet zkr_pbkdf2_hmac_sha224(const uint8_t* password, size_t password_length, const uint8_t* salt,
-                              size_t salt_length, uint64_t iterations, uint8_t* output,
-                              size_t output_length);
-ZkrRet zkr_pbkdf2_hmac_sha256(const uint8_t* password, size_t password_length, const uint8_t* salt,
-                              size_t salt_length, uint64_t iterations, uint8_t* output,
-                              size_t output_length);
-ZkrRet zkr_pbkdf2_hmac_sha384(const uint8_t* password, size_t password_length, const uint8_t* salt,
-                              size_t salt_length, uint64_t iterations, uint8_t* output,
-                              size_t output_length);
-ZkrRet zkr_pbkdf2_hmac_sha512(const uint8_t* password, size_t password_length, const uint8_t* salt,
-                              size_t salt_length, uint64_t iterations, uint8_t* output,
-                              size_t output_length);
+ZkrRet zkr_pbkdf2_hmac(int32_t id, const uint8_t* password, size_t password_length, const uint8_t* salt,
+                       size_t salt_length, uint64_t iterations, uint8_t* output, size_t output_length);
+ZkrRet zkr_pbkdf2_hmac_stribog512(const uint8_t* password, size_t password_length, const uint8_t* salt,
+                                  size_t salt_length, uint64_t iterations, uint8_t* output, size_t output_length);
+ZkrRet zkr_pbkdf2_hmac_sha1(const uint8_t* password, size_t password_length, const uint8_t* salt, size_t salt_length,
+                            uint64_t iterations, uint8_t* output, size_t output_length);
+ZkrRet zkr_pbkdf2_hmac_sha224(const uint8_t* password, size_t password_length, const uint8_t* salt, size_t salt_length,
+                              uint64_t iterations, uint8_t* output, size_t output_length);
+ZkrRet zkr_pbkdf2_hmac_sha256(const uint8_t* password, size_t password_length, const uint8_t* salt, size_t salt_length,
+                              uint64_t iterations, uint8_t* output, size_t output_length);
+ZkrRet zkr_pbkdf2_hmac_sha384(const uint8_t* password, size_t password_length, const uint8_t* salt, size_t salt_length,
+                              uint64_t iterations, uint8_t* output, size_t output_length);
+ZkrRet zkr_pbkdf2_hmac_sha512(const uint8_t* password, size_t password_length, const uint8_t* salt, size_t salt_length,
+                              uint64_t iterations, uint8_t* output, size_t output_length);
 
 /* KDF_TREE_GOSTR3411_2012_256: R counter bytes (1..4), L output bits. */
-ZkrRet zkr_kdf_tree_gost3411_2012_256(const uint8_t* key, size_t key_length, const uint8_t* label,
-                                      size_t label_length, const uint8_t* seed, size_t seed_length,
-                                      uint32_t R, uint64_t L, uint8_t* output);
-ZkrRet zkr_kdf_tree_gost3411_2012_256_cstr(const uint8_t* key, size_t key_length,
-                                           const char* label, const uint8_t* seed,
-                                           size_t seed_length, uint32_t R, uint64_t L,
+ZkrRet zkr_kdf_tree_gost3411_2012_256(const uint8_t* key, size_t key_length, const uint8_t* label, size_t label_length,
+                                      const uint8_t* seed, size_t seed_length, uint32_t R, uint64_t L, uint8_t* output);
+ZkrRet zkr_kdf_tree_gost3411_2012_256_cstr(const uint8_t* key, size_t key_length, const char* label,
+                                           const uint8_t* seed, size_t seed_length, uint32_t R, uint64_t L,
                                            uint8_t* output);
 /* KDF_GOSTR3411_2012_256: 32 output bytes. */
-ZkrRet zkr_kdf_gost3411_2012_256(const uint8_t* key, size_t key_length, const uint8_t* label,
-                                 size_t label_length, const uint8_t* seed, size_t seed_length,
-                                 uint8_t* output);
-ZkrRet zkr_kdf_gost3411_2012_256_cstr(const uint8_t* key, size_t key_length, const char* label,
-                                      const uint8_t* seed, size_t seed_length, uint8_t* output);
+ZkrRet zkr_kdf_gost3411_2012_256(const uint8_t* key, size_t key_length, const uint8_t* label, size_t label_length,
+                                 const uint8_t* seed, size_t seed_length, uint8_t* output);
+ZkrRet zkr_kdf_gost3411_2012_256_cstr(const uint8_t* key, size_t key_length, const char* label, const uint8_t* seed,
+                                      size_t seed_length, uint8_t* output);
 
 #ifdef __cplusplus
 }

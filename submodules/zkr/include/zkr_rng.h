@@ -49,8 +49,7 @@ int dynamic_test_32(const uint8_t* block);
 ZkrRet zkr_rng_test(const uint8_t* sample, size_t length, int kind, zkr_rng_stats* stats);
 
 /* Seeds a software generator; a null source means the system source. */
-ZkrRet zkr_rng_init(zkr_rng_ctx* generator, const uint8_t* seed, zkr_random_source source,
-                    void* user);
+ZkrRet zkr_rng_init(zkr_rng_ctx* generator, const uint8_t* seed, zkr_random_source source, void* user);
 ZkrRet zkr_rng_init_from_system(zkr_rng_ctx* generator);
 /* Works on any context that begins with zkr_rng_header; a null generator
  * reads the system source directly. */

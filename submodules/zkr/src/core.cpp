@@ -44,104 +44,151 @@ const char* const kRetNames[] = {
 };
 static_assert(sizeof(kRetNames) / sizeof(kRetNames[0]) == 33, "one name per result code");
 
-inline uint64_t load64(const uint8_t* p) {
+inline uint64_t load64(const uint8_t* p)
+{
     uint64_t v;
     std::memcpy(&v, p, 8);
     return v;
 }
 
-inline void store64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
+inline void store64(uint8_t* p, uint64_t v)
+{
+    std::memcpy(p, &v, 8);
+}
 
-}  // namespace
+} // namespace
 
 extern "C" {
 
-const char* zkr_ret_string(int32_t code) {
-    if (code < 0 || code > 32) return "unknown";
+const char* zkr_ret_string(int32_t code)
+{
+    if (code < 0 || code > 32)
+        return "unknown";
     return kRetNames[code];
 }
 
-void* zkr_malloc(size_t size) { return std::malloc(size); }
+void* zkr_malloc(size_t size)
+{
+    return std::malloc(size);
+}
 
-void zkr_free(void* ptr) { std::free(ptr); }
+void zkr_free(void* ptr)
+{
+    std::free(ptr);
+}
 
-void* zkr_memset(void* buffer, int value, size_t length) {
-    if (!buffer) return nullptr;
-    if (length) std::memset(buffer, value, length);
+void* zkr_memset(void* buffer, int value, size_t length)
+{
+    if (!buffer)
+        return nullptr;
+    if (length)
+        std::memset(buffer, value, length);
     return buffer;
 }
 
-void* zkr_memcpy(void* destination, const void* source, size_t length) {
-    if (destination && source && length) std::memmove(destination, source, length);
+void* zkr_memcpy(void* destination, const void* source, size_t length)
+{
+    if (destination && source && length)
+        std::memmove(destination, source, length);
     return destination;
 }
 
-int zkr_memcmp(const void* a, const void* b, size_t length) {
-    if (!a) return -1;
-    if (!b) return 1;
-    if (!length) return 0;
+int zkr_memcmp(const void* a, const void* b, size_t length)
+{
+    if (!a)
+        return -1;
+    if (!b)
+        return 1;
+    if (!length)
+        return 0;
     return std::memcmp(a, b, length);
 }
 
-size_t zkr_strlen(const char* text) { return text ? std::strlen(text) : 0; }
+size_t zkr_strlen(const char* text)
+{
+    return text ? std::strlen(text) : 0;
+}
 
-int zkr_ct_equal(const void* a, const void* b, size_t length) {
-    if (!length) return 1;
-    if (!a || !b) return 0;
+int zkr_ct_equal(const void* a, const void* b, size_t length)
+{
+    if (!length)
+        return 1;
+    if (!a || !b)
+        return 0;
     const volatile uint8_t* pa = static_cast<const volatile uint8_t*>(a);
     const volatile uint8_t* pb = static_cast<const volatile uint8_t*>(b);
     uint8_t diff = 0;
-    for (size_t i = 0; i < length; ++i) diff |= static_cast<uint8_t>(pa[i] ^ pb[i]);
+    for (size_t i = 0; i < length; ++i)
+        diff |= static_cast<uint8_t>(pa[i] ^ pb[i]);
     // Map 0 -> 1 and anything else -> 0 without a data-dependent branch.
     return static_cast<int>((static_cast<uint32_t>(diff) - 1u) >> 31);
 }
 
-void zkr_zeromem(void* buffer, size_t length) { zkr_memset(buffer, 0, length); }
+void zkr_zeromem(void* buffer, size_t length)
+{
+    zkr_memset(buffer, 0, length);
+}
 
-void zkr_explicit_zeromem(void* buffer, size_t length) {
-    if (!buffer || !length) return;
+void zkr_explicit_zeromem(void* buffer, size_t length)
+{
+    if (!buffer || !length)
+        return;
     std::memset(buffer, 0, length);
     // The barrier makes the stores observable, so they cannot be dropped as dead.
     __asm__ __volatile__("" : : "r"(buffer) : "memory");
 }
 
-ZkrRet zkr_engine_wipe(zkr_engine* engine) {
-    if (!engine) return ZKR_WRONG_ENGINE;
-    if (!engine->wipe) return ZKR_NOT_SUPPORTED;
+ZkrRet zkr_engine_wipe(zkr_engine* engine)
+{
+    if (!engine)
+        return ZKR_WRONG_ENGINE;
+    if (!engine->wipe)
+        return ZKR_NOT_SUPPORTED;
     engine->wipe(engine);
     return ZKR_SUCCESS;
 }
 
-ZkrRet zkr_cipher_update(void* context, zkr_engine* engine, const uint8_t* input, size_t length,
-                         uint8_t* output) {
+ZkrRet zkr_cipher_update(void* context, zkr_engine* engine, const uint8_t* input, size_t length, uint8_t* output)
+{
     zkr_mode_head* head = static_cast<zkr_mode_head*>(context);
-    if (!head || !head->update) return ZKR_WRONG_CONTEXT;
+    if (!head || !head->update)
+        return ZKR_WRONG_CONTEXT;
     if (!engine || !engine->decrypt_block || !engine->encrypt_block || engine->block_size == 0)
         return ZKR_WRONG_ENGINE;
-    if (!input) return length ? ZKR_WRONG_INPUT : ZKR_SUCCESS;
-    if (!length) return ZKR_SUCCESS;
+    if (!input)
+        return length ? ZKR_WRONG_INPUT : ZKR_SUCCESS;
+    if (!length)
+        return ZKR_SUCCESS;
     return head->update(context, engine, input, length, output);
 }
 
-void zkr_cache_init(zkr_cache* cache, uint16_t size) {
-    if (!cache) return;
+void zkr_cache_init(zkr_cache* cache, uint16_t size)
+{
+    if (!cache)
+        return;
     cache->size = size > 16 ? 16 : size;
     cache->fill = 0;
 }
 
-size_t zkr_cache_next(zkr_cache* cache, const uint8_t* data, size_t length, const uint8_t** block) {
-    if (block) *block = nullptr;
-    if (!cache || !length || !data || cache->size == 0) return 0;
+size_t zkr_cache_next(zkr_cache* cache, const uint8_t* data, size_t length, const uint8_t** block)
+{
+    if (block)
+        *block = nullptr;
+    if (!cache || !length || !data || cache->size == 0)
+        return 0;
     const size_t s = cache->size;
     size_t f = cache->fill;
-    if (f == s) f = 0;
+    if (f == s)
+        f = 0;
     if (f != 0) {
         size_t k = s - f;
-        if (length < k) k = length;
+        if (length < k)
+            k = length;
         std::memcpy(cache->data + f, data, k);
         f += k;
         cache->fill = static_cast<uint16_t>(f);
-        if (f == s && block) *block = cache->data;
+        if (f == s && block)
+            *block = cache->data;
         return k;
     }
     if (length < s) {
@@ -150,51 +197,68 @@ size_t zkr_cache_next(zkr_cache* cache, const uint8_t* data, size_t length, cons
         return length;
     }
     cache->fill = static_cast<uint16_t>(s);
-    if (block) *block = data;
+    if (block)
+        *block = data;
     return s;
 }
 
-void count_array_be(uint8_t* buffer, size_t length) {
-    if (!buffer) return;
+void count_array_be(uint8_t* buffer, size_t length)
+{
+    if (!buffer)
+        return;
     for (size_t i = length; i-- > 0;) {
-        if (++buffer[i] != 0) return;
+        if (++buffer[i] != 0)
+            return;
     }
 }
 
-void count_array_be_n(uint8_t* buffer, size_t length, uint8_t value) {
-    if (!buffer || !length) return;
+void count_array_be_n(uint8_t* buffer, size_t length, uint8_t value)
+{
+    if (!buffer || !length)
+        return;
     unsigned sum = static_cast<unsigned>(buffer[length - 1]) + value;
     buffer[length - 1] = static_cast<uint8_t>(sum);
-    if (sum > 0xFF) count_array_be(buffer, length - 1);
+    if (sum > 0xFF)
+        count_array_be(buffer, length - 1);
 }
 
-void zkr_bit_shift_left(uint8_t* buffer, size_t length, unsigned bits) {
-    if (!buffer || !length || bits == 0 || bits > 7) return;
+void zkr_bit_shift_left(uint8_t* buffer, size_t length, unsigned bits)
+{
+    if (!buffer || !length || bits == 0 || bits > 7)
+        return;
     for (size_t i = 0; i + 1 < length; ++i)
         buffer[i] = static_cast<uint8_t>((buffer[i] << bits) | (buffer[i + 1] >> (8 - bits)));
     buffer[length - 1] = static_cast<uint8_t>(buffer[length - 1] << bits);
 }
 
-void zkr_xor(uint8_t* output, const uint8_t* a, const uint8_t* b, size_t length) {
-    if (!output || !a || !b) return;
+void zkr_xor(uint8_t* output, const uint8_t* a, const uint8_t* b, size_t length)
+{
+    if (!output || !a || !b)
+        return;
     size_t i = 0;
-    for (; i + 8 <= length; i += 8) store64(output + i, load64(a + i) ^ load64(b + i));
-    for (; i < length; ++i) output[i] = static_cast<uint8_t>(a[i] ^ b[i]);
+    for (; i + 8 <= length; i += 8)
+        store64(output + i, load64(a + i) ^ load64(b + i));
+    for (; i < length; ++i)
+        output[i] = static_cast<uint8_t>(a[i] ^ b[i]);
 }
 
 size_t zkr_xor_range(const uint8_t* input, const uint8_t* input_end, const uint8_t* key_stream,
-                     const uint8_t* key_stream_end, uint8_t* output) {
+                     const uint8_t* key_stream_end, uint8_t* output)
+{
     if (!input || !key_stream || !output || input_end <= input || key_stream_end <= key_stream)
         return 0;
     size_t n = static_cast<size_t>(input_end - input);
     size_t m = static_cast<size_t>(key_stream_end - key_stream);
-    if (m < n) n = m;
+    if (m < n)
+        n = m;
     zkr_xor(output, input, key_stream, n);
     return n;
 }
 
-uint8_t* zkr_reverse(uint8_t* buffer, size_t length) {
-    if (!buffer || !length) return buffer;
+uint8_t* zkr_reverse(uint8_t* buffer, size_t length)
+{
+    if (!buffer || !length)
+        return buffer;
     for (size_t i = 0, j = length - 1; i < j; ++i, --j) {
         uint8_t t = buffer[i];
         buffer[i] = buffer[j];
@@ -203,26 +267,36 @@ uint8_t* zkr_reverse(uint8_t* buffer, size_t length) {
     return buffer + length;
 }
 
-uint8_t* zkr_copy_reverse(uint8_t* destination, const uint8_t* source, size_t length) {
-    if (!destination || !length) return destination;
-    if (!source) return destination + length;
-    if (destination == source) return zkr_reverse(destination, length);
-    for (size_t i = 0; i < length; ++i) destination[length - 1 - i] = source[i];
+uint8_t* zkr_copy_reverse(uint8_t* destination, const uint8_t* source, size_t length)
+{
+    if (!destination || !length)
+        return destination;
+    if (!source)
+        return destination + length;
+    if (destination == source)
+        return zkr_reverse(destination, length);
+    for (size_t i = 0; i < length; ++i)
+        destination[length - 1 - i] = source[i];
     return destination + length;
 }
 
-void zkr_split_reverse(uint8_t* buffer, size_t length) {
-    if (!buffer || !length) return;
+void zkr_split_reverse(uint8_t* buffer, size_t length)
+{
+    if (!buffer || !length)
+        return;
     size_t half = length / 2;
     zkr_reverse(buffer, half);
     zkr_reverse(buffer + half, length - half);
 }
 
-int zkr_is_zero(const uint8_t* buffer, size_t length) {
-    if (!buffer) return length ? 0 : 1;
+int zkr_is_zero(const uint8_t* buffer, size_t length)
+{
+    if (!buffer)
+        return length ? 0 : 1;
     uint8_t acc = 0;
-    for (size_t i = 0; i < length; ++i) acc |= buffer[i];
+    for (size_t i = 0; i < length; ++i)
+        acc |= buffer[i];
     return acc == 0;
 }
 
-}  // extern "C"
+} // extern "C"

@@ -16,42 +16,42 @@ namespace {
 
 enum FastKind { kGeneral = 0, kPm256 = 1, kMont4 = 2, kMont8 = 3 };
 
-mp_num *S(zkr_ecc_curve *c, int i)
+mp_num* S(zkr_ecc_curve* c, int i)
 {
     return &c->scratch[i];
 }
 
 // Montgomery product through the context's swap scratch (scratch 4).
-void mm(zkr_ecc_curve *c, mp_num *r, const mp_num *a, const mp_num *b)
+void mm(zkr_ecc_curve* c, mp_num* r, const mp_num* a, const mp_num* b)
 {
     mp_mont_mul_swap(r, a, b, &c->field, &c->scratch[4]);
 }
 
-const mp_num *P_(const zkr_ecc_curve *c)
+const mp_num* P_(const zkr_ecc_curve* c)
 {
     return &c->field.modulus;
 }
 
-bool is_zero(const mp_num *x)
+bool is_zero(const mp_num* x)
 {
     return x->used == 0;
 }
 
-void set_infinity3(zkr_ecc_curve *c, zkr_point3 *p)
+void set_infinity3(zkr_ecc_curve* c, zkr_point3* p)
 {
     mp_copy(&p->X, &c->field.r1);
     mp_copy(&p->Y, &c->field.r1);
     mp_clear(&p->Z);
 }
 
-bool reserve3(zkr_point3 *p, uint64_t words)
+bool reserve3(zkr_point3* p, uint64_t words)
 {
     return mp_reserve(&p->X, words) && mp_reserve(&p->Y, words) && mp_reserve(&p->Z, words);
 }
 
 // Words every number of a point formula may need: a product of two
 // reduced values plus the REDC carry word.
-uint64_t work_words(const zkr_ecc_curve *c)
+uint64_t work_words(const zkr_ecc_curve* c)
 {
     return 2 * c->field.modulus.used + 2;
 }
@@ -60,7 +60,7 @@ uint64_t work_words(const zkr_ecc_curve *c)
 
 // ---- group operations on the general numbers ----------------------------
 
-static void double_common(zkr_ecc_curve *c, zkr_point3 *p, bool a3)
+static void double_common(zkr_ecc_curve* c, zkr_point3* p, bool a3)
 {
     if (is_zero(&p->Z))
         return;
@@ -68,48 +68,48 @@ static void double_common(zkr_ecc_curve *c, zkr_point3 *p, bool a3)
         set_infinity3(c, p);
         return;
     }
-    const mp_num *m = P_(c);
+    const mp_num* m = P_(c);
     mp_num *s0 = S(c, 0), *s1 = S(c, 1), *s2 = S(c, 2), *s3 = S(c, 3);
     if (a3) {
-        mm(c, s0, &p->Z, &p->Z);    // Z^2
+        mm(c, s0, &p->Z, &p->Z); // Z^2
         mp_copy(s1, &p->X);
-        mp_sub_mod(s1, s0, m);      // X - Z^2
+        mp_sub_mod(s1, s0, m); // X - Z^2
         mp_copy(s2, &p->X);
-        mp_add_mod(s2, s0, m);      // X + Z^2
+        mp_add_mod(s2, s0, m); // X + Z^2
         mm(c, s1, s1, s2);
         mp_copy(s2, s1);
         mp_add_mod(s2, s1, m);
-        mp_add_mod(s2, s1, m);      // M = 3 (X - Z^2)(X + Z^2)
+        mp_add_mod(s2, s1, m); // M = 3 (X - Z^2)(X + Z^2)
     } else {
         mm(c, s0, &p->Z, &p->Z);
-        mm(c, s0, s0, s0);          // Z^4
-        mm(c, s0, s0, &c->a);       // a Z^4
+        mm(c, s0, s0, s0);    // Z^4
+        mm(c, s0, s0, &c->a); // a Z^4
         mm(c, s1, &p->X, &p->X);
         mp_copy(s2, s1);
         mp_add_mod(s2, s1, m);
         mp_add_mod(s2, s1, m);
-        mp_add_mod(s2, s0, m);      // M = 3 X^2 + a Z^4
+        mp_add_mod(s2, s0, m); // M = 3 X^2 + a Z^4
     }
     mm(c, &p->Z, &p->Y, &p->Z);
-    mp_add_mod(&p->Z, &p->Z, m);    // Z' = 2 Y Z
-    mm(c, s0, &p->Y, &p->Y);        // Y^2
+    mp_add_mod(&p->Z, &p->Z, m); // Z' = 2 Y Z
+    mm(c, s0, &p->Y, &p->Y);     // Y^2
     mm(c, s1, &p->X, s0);
     mp_add_mod(s1, s1, m);
-    mp_add_mod(s1, s1, m);          // S = 4 X Y^2
-    mm(c, s0, s0, s0);              // Y^4
+    mp_add_mod(s1, s1, m); // S = 4 X Y^2
+    mm(c, s0, s0, s0);     // Y^4
     mp_add_mod(s0, s0, m);
     mp_add_mod(s0, s0, m);
-    mp_add_mod(s0, s0, m);          // 8 Y^4
+    mp_add_mod(s0, s0, m); // 8 Y^4
     mm(c, s3, s2, s2);
     mp_sub_mod(s3, s1, m);
-    mp_sub_mod(s3, s1, m);          // X' = M^2 - 2 S
+    mp_sub_mod(s3, s1, m); // X' = M^2 - 2 S
     mp_copy(&p->X, s3);
     mp_sub_mod(s1, &p->X, m);
     mm(c, &p->Y, s2, s1);
-    mp_sub_mod(&p->Y, s0, m);       // Y' = M (S - X') - 8 Y^4
+    mp_sub_mod(&p->Y, s0, m); // Y' = M (S - X') - 8 Y^4
 }
 
-static void add_common(zkr_ecc_curve *c, zkr_point3 *p, const zkr_point3 *q, bool mixed)
+static void add_common(zkr_ecc_curve* c, zkr_point3* p, const zkr_point3* q, bool mixed)
 {
     if (is_zero(&q->Z))
         return;
@@ -117,21 +117,21 @@ static void add_common(zkr_ecc_curve *c, zkr_point3 *p, const zkr_point3 *q, boo
         zkr_point3_copy(p, q);
         return;
     }
-    const mp_num *m = P_(c);
+    const mp_num* m = P_(c);
     mp_num *s0 = S(c, 0), *s1 = S(c, 1), *s2 = S(c, 2), *s3 = S(c, 3);
     if (mixed) {
-        mp_copy(s1, &p->X);         // U1
-        mp_copy(s2, &p->Y);         // S1
+        mp_copy(s1, &p->X); // U1
+        mp_copy(s2, &p->Y); // S1
     } else {
         mm(c, s0, &q->Z, &q->Z);
-        mm(c, s1, &p->X, s0);       // U1 = X1 Z2^2
+        mm(c, s1, &p->X, s0); // U1 = X1 Z2^2
         mm(c, s0, s0, &q->Z);
-        mm(c, s2, &p->Y, s0);       // S1 = Y1 Z2^3
+        mm(c, s2, &p->Y, s0); // S1 = Y1 Z2^3
     }
     mm(c, s0, &p->Z, &p->Z);
-    mm(c, s3, &q->X, s0);           // U2 = X2 Z1^2
+    mm(c, s3, &q->X, s0); // U2 = X2 Z1^2
     mm(c, s0, s0, &p->Z);
-    mm(c, s0, &q->Y, s0);           // S2 = Y2 Z1^3
+    mm(c, s0, &q->Y, s0); // S2 = Y2 Z1^3
     if (mp_equal(s1, s3)) {
         if (mp_equal(s2, s0))
             c->dbl(c, p);
@@ -139,56 +139,56 @@ static void add_common(zkr_ecc_curve *c, zkr_point3 *p, const zkr_point3 *q, boo
             mp_clear(&p->Z);
         return;
     }
-    mp_sub_mod(s3, s1, m);          // H
-    mp_sub_mod(s0, s2, m);          // r
+    mp_sub_mod(s3, s1, m); // H
+    mp_sub_mod(s0, s2, m); // r
     if (!mixed)
         mm(c, &p->Z, &p->Z, &q->Z);
-    mm(c, &p->Z, &p->Z, s3);        // Z3 = Z1 Z2 H
-    mm(c, &p->X, s3, s3);           // H^2
-    mm(c, &p->Y, &p->X, s3);        // H^3
-    mm(c, s1, s1, &p->X);           // U1 H^2
+    mm(c, &p->Z, &p->Z, s3); // Z3 = Z1 Z2 H
+    mm(c, &p->X, s3, s3);    // H^2
+    mm(c, &p->Y, &p->X, s3); // H^3
+    mm(c, s1, s1, &p->X);    // U1 H^2
     mm(c, &p->X, s0, s0);
     mp_sub_mod(&p->X, &p->Y, m);
     mp_sub_mod(&p->X, s1, m);
-    mp_sub_mod(&p->X, s1, m);       // X3 = r^2 - H^3 - 2 U1 H^2
+    mp_sub_mod(&p->X, s1, m); // X3 = r^2 - H^3 - 2 U1 H^2
     mp_sub_mod(s1, &p->X, m);
     mm(c, s1, s0, s1);
-    mm(c, s2, s2, &p->Y);           // S1 H^3
+    mm(c, s2, s2, &p->Y); // S1 H^3
     mp_copy(&p->Y, s1);
-    mp_sub_mod(&p->Y, s2, m);       // Y3 = r (U1 H^2 - X3) - S1 H^3
+    mp_sub_mod(&p->Y, s2, m); // Y3 = r (U1 H^2 - X3) - S1 H^3
 }
 
 extern "C" {
 
-void ecc_point_double_a3_wstr(zkr_ecc_curve *c, zkr_point3 *p);
-void ecc_point_double_wstr(zkr_ecc_curve *c, zkr_point3 *p);
-void ecc_point_add_wstr(zkr_ecc_curve *c, zkr_point3 *p, const zkr_point3 *q);
-void ecc_point_add_mixed_wstr(zkr_ecc_curve *c, zkr_point3 *p, const zkr_point3 *q);
-void wstr_point_convert_to_affine(zkr_ecc_curve *c, const zkr_point3 *p, zkr_point2 *out);
-void wstr_point_convert_to_projective(zkr_ecc_curve *c, const zkr_point2 *p, zkr_point3 *out);
-void ecc_point_negate_wstr(zkr_ecc_curve *c, zkr_point3 *p);
+void ecc_point_double_a3_wstr(zkr_ecc_curve* c, zkr_point3* p);
+void ecc_point_double_wstr(zkr_ecc_curve* c, zkr_point3* p);
+void ecc_point_add_wstr(zkr_ecc_curve* c, zkr_point3* p, const zkr_point3* q);
+void ecc_point_add_mixed_wstr(zkr_ecc_curve* c, zkr_point3* p, const zkr_point3* q);
+void wstr_point_convert_to_affine(zkr_ecc_curve* c, const zkr_point3* p, zkr_point2* out);
+void wstr_point_convert_to_projective(zkr_ecc_curve* c, const zkr_point2* p, zkr_point3* out);
+void ecc_point_negate_wstr(zkr_ecc_curve* c, zkr_point3* p);
 
-void ecc_point_double_a3_wstr(zkr_ecc_curve *c, zkr_point3 *p)
+void ecc_point_double_a3_wstr(zkr_ecc_curve* c, zkr_point3* p)
 {
     double_common(c, p, true);
 }
 
-void ecc_point_double_wstr(zkr_ecc_curve *c, zkr_point3 *p)
+void ecc_point_double_wstr(zkr_ecc_curve* c, zkr_point3* p)
 {
     double_common(c, p, false);
 }
 
-void ecc_point_add_wstr(zkr_ecc_curve *c, zkr_point3 *p, const zkr_point3 *q)
+void ecc_point_add_wstr(zkr_ecc_curve* c, zkr_point3* p, const zkr_point3* q)
 {
     add_common(c, p, q, false);
 }
 
-void ecc_point_add_mixed_wstr(zkr_ecc_curve *c, zkr_point3 *p, const zkr_point3 *q)
+void ecc_point_add_mixed_wstr(zkr_ecc_curve* c, zkr_point3* p, const zkr_point3* q)
 {
     add_common(c, p, q, true);
 }
 
-void wstr_point_convert_to_affine(zkr_ecc_curve *c, const zkr_point3 *p, zkr_point2 *out)
+void wstr_point_convert_to_affine(zkr_ecc_curve* c, const zkr_point3* p, zkr_point2* out)
 {
     if (is_zero(&p->Z)) {
         mp_clear(&out->x);
@@ -207,14 +207,14 @@ void wstr_point_convert_to_affine(zkr_ecc_curve *c, const zkr_point3 *p, zkr_poi
     mp_deletes(&zi, &zi2, &zi3, nullptr);
 }
 
-void wstr_point_convert_to_projective(zkr_ecc_curve *c, const zkr_point2 *p, zkr_point3 *out)
+void wstr_point_convert_to_projective(zkr_ecc_curve* c, const zkr_point2* p, zkr_point3* out)
 {
     mp_mont_mul(&out->X, &p->x, &c->field.r2, &c->field);
     mp_mont_mul(&out->Y, &p->y, &c->field.r2, &c->field);
     mp_copy(&out->Z, &c->field.r1);
 }
 
-void ecc_point_negate_wstr(zkr_ecc_curve *c, zkr_point3 *p)
+void ecc_point_negate_wstr(zkr_ecc_curve* c, zkr_point3* p)
 {
     if (is_zero(&p->Y))
         return;
@@ -228,7 +228,7 @@ void ecc_point_negate_wstr(zkr_ecc_curve *c, zkr_point3 *p)
 namespace {
 
 // r := a AND NOT b
-bool and_not(mp_num *r, const mp_num *a, const mp_num *b)
+bool and_not(mp_num* r, const mp_num* a, const mp_num* b)
 {
     if (!mp_reserve(r, a->used))
         return false;
@@ -243,7 +243,7 @@ bool and_not(mp_num *r, const mp_num *a, const mp_num *b)
 }
 
 // The NAF digit masks of k into the context's last two scratch numbers.
-bool naf_masks(zkr_ecc_curve *c, const mp_num *k, mp_num *pos, mp_num *neg)
+bool naf_masks(zkr_ecc_curve* c, const mp_num* k, mp_num* pos, mp_num* neg)
 {
     mp_num t, h;
     mp_init_copy(&t, k);
@@ -257,7 +257,7 @@ bool naf_masks(zkr_ecc_curve *c, const mp_num *k, mp_num *pos, mp_num *neg)
     return ok;
 }
 
-void wipe_mask(mp_num *x)
+void wipe_mask(mp_num* x)
 {
     if (x->limbs)
         zkr_explicit_zeromem(x->limbs, x->allocated * sizeof(uint64_t));
@@ -266,28 +266,28 @@ void wipe_mask(mp_num *x)
 
 // A scalar as a read-only run of words, least significant first.
 struct Scalar {
-    const uint64_t *w;
+    const uint64_t* w;
     uint64_t n; // no top zero words
-    Scalar(const uint64_t *words, uint64_t count) : w(words), n(count)
+    Scalar(const uint64_t* words, uint64_t count) : w(words), n(count)
     {
         while (n && w[n - 1] == 0)
             --n;
     }
-    explicit Scalar(const mp_num *k) : Scalar(k->limbs, k->used) {}
+    explicit Scalar(const mp_num* k) : Scalar(k->limbs, k->used) {}
     uint64_t bits() const { return n ? 64 * (n - 1) + (64 - __builtin_clzll(w[n - 1])) : 0; }
     int test(uint64_t i) const { return i / 64 < n ? (int)((w[i / 64] >> (i % 64)) & 1) : 0; }
     // A number record over the same words, for the general operations.
-    mp_num view() const { return mp_num{const_cast<uint64_t *>(w), n, n}; }
+    mp_num view() const { return mp_num{const_cast<uint64_t*>(w), n, n}; }
 };
 
 // Shared by both arithmetic paths. B supplies the point type, the group
 // operations and the storage for the window table.
-template <class B> ZkrRet mul_scalar(B &be, typename B::Pt &p, const Scalar &ks)
+template <class B> ZkrRet mul_scalar(B& be, typename B::Pt& p, const Scalar& ks)
 {
     typedef typename B::Pt Pt;
-    zkr_ecc_curve *c = be.ctx;
+    zkr_ecc_curve* c = be.ctx;
     const mp_num kv = ks.view();
-    const mp_num *k = &kv;
+    const mp_num* k = &kv;
     const uint64_t nb = ks.bits();
     if (nb == 0) {
         be.set_infinity(p);
@@ -298,7 +298,7 @@ template <class B> ZkrRet mul_scalar(B &be, typename B::Pt &p, const Scalar &ks)
         mp_num *pos = S(c, (int)c->scratch_points), *neg = S(c, (int)c->scratch_points + 1);
         if (!naf_masks(c, k, pos, neg))
             return ZKR_UNKNOWN_ERROR;
-        Pt *st = be.slots(2);
+        Pt* st = be.slots(2);
         if (!st) {
             wipe_mask(pos);
             wipe_mask(neg);
@@ -323,11 +323,11 @@ template <class B> ZkrRet mul_scalar(B &be, typename B::Pt &p, const Scalar &ks)
         return ZKR_SUCCESS;
     }
     const uint64_t half = (uint64_t)1 << (w - 1);
-    Pt *st = be.slots(half + 1);
+    Pt* st = be.slots(half + 1);
     if (!st)
         return ZKR_UNKNOWN_ERROR;
-    Pt &acc = st[0];
-    Pt *t = st + 1;
+    Pt& acc = st[0];
+    Pt* t = st + 1;
     be.copy(t[0], p);
     for (uint64_t i = 1; i < w; ++i)
         be.dbl(t[0]);
@@ -368,26 +368,26 @@ template <class B> ZkrRet mul_scalar(B &be, typename B::Pt &p, const Scalar &ks)
 // General numbers: points are zkr_point3 records, operations the slots.
 struct MpBackend {
     typedef zkr_point3 Pt;
-    zkr_ecc_curve *ctx;
+    zkr_ecc_curve* ctx;
     bool input_affine;
-    Pt *st = nullptr;
+    Pt* st = nullptr;
     size_t count = 0;
 
-    void set_infinity(Pt &p) { set_infinity3(ctx, &p); }
-    void copy(Pt &d, const Pt &s) { zkr_point3_copy(&d, &s); }
-    void dbl(Pt &p) { ctx->dbl(ctx, &p); }
-    void add(Pt &p, const Pt &q) { ctx->add(ctx, &p, &q); }
-    void add_input(Pt &p, const Pt &q)
+    void set_infinity(Pt& p) { set_infinity3(ctx, &p); }
+    void copy(Pt& d, const Pt& s) { zkr_point3_copy(&d, &s); }
+    void dbl(Pt& p) { ctx->dbl(ctx, &p); }
+    void add(Pt& p, const Pt& q) { ctx->add(ctx, &p, &q); }
+    void add_input(Pt& p, const Pt& q)
     {
         if (input_affine)
             ctx->add_mixed(ctx, &p, &q);
         else
             ctx->add(ctx, &p, &q);
     }
-    void neg(Pt &p) { ctx->negate(ctx, &p); }
-    Pt *slots(size_t n)
+    void neg(Pt& p) { ctx->negate(ctx, &p); }
+    Pt* slots(size_t n)
     {
-        st = static_cast<Pt *>(zkr_malloc(n * sizeof(Pt)));
+        st = static_cast<Pt*>(zkr_malloc(n * sizeof(Pt)));
         if (!st)
             return nullptr;
         count = n;
@@ -415,19 +415,19 @@ struct MpBackend {
 // Fixed-width field: the table lives on the stack.
 template <class F> struct FastBackend {
     typedef zkr_fast::Jp<F> Pt;
-    zkr_ecc_curve *ctx;
+    zkr_ecc_curve* ctx;
     zkr_fast::Curve<F> cv;
     bool input_affine = false;
     Pt st[9];
     size_t count = 0;
 
-    void set_infinity(Pt &p) { cv.set_infinity(p); }
-    void copy(Pt &d, const Pt &s) { d = s; }
-    void dbl(Pt &p) { cv.dbl(p); }
-    void add(Pt &p, const Pt &q) { cv.add(p, q, false); }
-    void add_input(Pt &p, const Pt &q) { cv.add(p, q, input_affine); }
-    void neg(Pt &p) { cv.neg(p); }
-    Pt *slots(size_t n)
+    void set_infinity(Pt& p) { cv.set_infinity(p); }
+    void copy(Pt& d, const Pt& s) { d = s; }
+    void dbl(Pt& p) { cv.dbl(p); }
+    void add(Pt& p, const Pt& q) { cv.add(p, q, false); }
+    void add_input(Pt& p, const Pt& q) { cv.add(p, q, input_affine); }
+    void neg(Pt& p) { cv.neg(p); }
+    Pt* slots(size_t n)
     {
         if (n > 9)
             return nullptr;
@@ -441,9 +441,9 @@ template <class F> struct FastBackend {
     }
 };
 
-template <class F> void setup_fast(FastBackend<F> &be, zkr_ecc_curve *c);
+template <class F> void setup_fast(FastBackend<F>& be, zkr_ecc_curve* c);
 
-template <> void setup_fast(FastBackend<zkr_fast::PmField> &be, zkr_ecc_curve *c)
+template <> void setup_fast(FastBackend<zkr_fast::PmField>& be, zkr_ecc_curve* c)
 {
     be.ctx = c;
     be.cv.f.init(&c->field, c->fast_rinv);
@@ -452,7 +452,7 @@ template <> void setup_fast(FastBackend<zkr_fast::PmField> &be, zkr_ecc_curve *c
     be.cv.a_minus3 = c->dbl == ecc_point_double_a3_wstr;
 }
 
-template <int N> void setup_fast(FastBackend<zkr_fast::MontField<N>> &be, zkr_ecc_curve *c)
+template <int N> void setup_fast(FastBackend<zkr_fast::MontField<N>>& be, zkr_ecc_curve* c)
 {
     be.ctx = c;
     be.cv.f.init(&c->field);
@@ -462,7 +462,7 @@ template <int N> void setup_fast(FastBackend<zkr_fast::MontField<N>> &be, zkr_ec
 }
 
 // k * P for a Jacobian point in Montgomery form.
-template <class F> ZkrRet fast_mul3(zkr_ecc_curve *c, const mp_num *k, zkr_point3 *p)
+template <class F> ZkrRet fast_mul3(zkr_ecc_curve* c, const mp_num* k, zkr_point3* p)
 {
     FastBackend<F> be;
     setup_fast(be, c);
@@ -480,8 +480,7 @@ template <class F> ZkrRet fast_mul3(zkr_ecc_curve *c, const mp_num *k, zkr_point
 }
 
 // k * P for affine plain coordinates, converted back with one inversion.
-template <class F>
-ZkrRet fast_mul2(zkr_ecc_curve *c, const mp_num *k, const zkr_point2 *in, zkr_point2 *out)
+template <class F> ZkrRet fast_mul2(zkr_ecc_curve* c, const mp_num* k, const zkr_point2* in, zkr_point2* out)
 {
     FastBackend<F> be;
     setup_fast(be, c);
@@ -516,8 +515,7 @@ ZkrRet fast_mul2(zkr_ecc_curve *c, const mp_num *k, const zkr_point2 *in, zkr_po
 
 // k * (x, y) for a point of 2n bytes in the curve's byte order; the point
 // at infinity comes out as 2n zero bytes. out may be in.
-template <class F>
-ZkrRet fast_mul_bytes(zkr_ecc_curve *c, const Scalar &k, const uint8_t *in, uint8_t *out)
+template <class F> ZkrRet fast_mul_bytes(zkr_ecc_curve* c, const Scalar& k, const uint8_t* in, uint8_t* out)
 {
     typedef zkr_fast::Fe<F::L> E;
     FastBackend<F> be;
@@ -556,8 +554,7 @@ ZkrRet fast_mul_bytes(zkr_ecc_curve *c, const Scalar &k, const uint8_t *in, uint
     return r;
 }
 
-template <class F>
-ZkrRet fast_check_bytes(zkr_ecc_curve *c, const uint8_t *x, size_t xl, const uint8_t *y, size_t yl)
+template <class F> ZkrRet fast_check_bytes(zkr_ecc_curve* c, const uint8_t* x, size_t xl, const uint8_t* y, size_t yl)
 {
     FastBackend<F> be;
     setup_fast(be, c);
@@ -568,7 +565,7 @@ ZkrRet fast_check_bytes(zkr_ecc_curve *c, const uint8_t *x, size_t xl, const uin
 }
 
 // Words of the fixed-width order arithmetic, 0 when the curve has none.
-int order_words(const zkr_ecc_curve *c)
+int order_words(const zkr_ecc_curve* c)
 {
     const uint64_t w = c->order.modulus.used;
     if (c->fast_kind == kGeneral || (w != 4 && w != 8) || w != c->field.modulus.used)
@@ -579,8 +576,8 @@ int order_words(const zkr_ecc_curve *c)
 // r := a * b * h mod q for byte strings a and b of at most 8N bytes (N the
 // order's words); flags: 1 a = 0 mod q, 2 b = 0 mod q, 4 a h = 0 mod q.
 template <int N>
-int order_product(const zkr_ecc_curve *c, const uint8_t *a, size_t al, const uint8_t *b, size_t bl,
-                  uint64_t h, uint64_t *r)
+int order_product(const zkr_ecc_curve* c, const uint8_t* a, size_t al, const uint8_t* b, size_t bl, uint64_t h,
+                  uint64_t* r)
 {
     zkr_fast::MontField<N> f;
     f.init(&c->order);
@@ -612,7 +609,7 @@ int order_product(const zkr_ecc_curve *c, const uint8_t *a, size_t al, const uin
     return flags;
 }
 
-ZkrRet general_mul3(zkr_ecc_curve *c, const mp_num *k, zkr_point3 *p)
+ZkrRet general_mul3(zkr_ecc_curve* c, const mp_num* k, zkr_point3* p)
 {
     // With every array in circulation at full size, the swap forms of the
     // point formulas never need to grow one.
@@ -624,10 +621,10 @@ ZkrRet general_mul3(zkr_ecc_curve *c, const mp_num *k, zkr_point3 *p)
     return mul_scalar(be, *p, Scalar(k));
 }
 
-bool init_scratch(zkr_ecc_curve *c)
+bool init_scratch(zkr_ecc_curve* c)
 {
     const uint64_t count = 7;
-    c->scratch = static_cast<mp_num *>(zkr_malloc(count * sizeof(mp_num)));
+    c->scratch = static_cast<mp_num*>(zkr_malloc(count * sizeof(mp_num)));
     if (!c->scratch)
         return false;
     for (uint64_t i = 0; i < count; ++i)
@@ -644,32 +641,32 @@ bool init_scratch(zkr_ecc_curve *c)
 
 // ---- internal entry points ----------------------------------------------
 
-void ecc_point2_wipe(zkr_point2 *p)
+void ecc_point2_wipe(zkr_point2* p)
 {
     mp_wipe(&p->x);
     mp_wipe(&p->y);
 }
 
-void ecc_point3_wipe(zkr_point3 *p)
+void ecc_point3_wipe(zkr_point3* p)
 {
     mp_wipe(&p->X);
     mp_wipe(&p->Y);
     mp_wipe(&p->Z);
 }
 
-void ecc_load_xy(const zkr_ecc_curve *ctx, zkr_point2 *p, const uint8_t *bytes)
+void ecc_load_xy(const zkr_ecc_curve* ctx, zkr_point2* p, const uint8_t* bytes)
 {
     mp_load(&p->x, bytes, ctx->n, ctx->byte_order);
     mp_load(&p->y, bytes + ctx->n, ctx->n, ctx->byte_order);
 }
 
-void ecc_store_xy(const zkr_ecc_curve *ctx, const zkr_point2 *p, uint8_t *bytes)
+void ecc_store_xy(const zkr_ecc_curve* ctx, const zkr_point2* p, uint8_t* bytes)
 {
     mp_store(bytes, ctx->n, &p->x, ctx->byte_order);
     mp_store(bytes + ctx->n, ctx->n, &p->y, ctx->byte_order);
 }
 
-ZkrRet ecc_mul_affine_general(zkr_ecc_curve *c, const mp_num *k, const zkr_point2 *in, zkr_point2 *out)
+ZkrRet ecc_mul_affine_general(zkr_ecc_curve* c, const mp_num* k, const zkr_point2* in, zkr_point2* out)
 {
     zkr_point3 p;
     zkr_point3_init(&p);
@@ -685,7 +682,7 @@ ZkrRet ecc_mul_affine_general(zkr_ecc_curve *c, const mp_num *k, const zkr_point
     return r;
 }
 
-ZkrRet ecc_mul_affine(zkr_ecc_curve *c, const mp_num *k, const zkr_point2 *in, zkr_point2 *out)
+ZkrRet ecc_mul_affine(zkr_ecc_curve* c, const mp_num* k, const zkr_point2* in, zkr_point2* out)
 {
     switch (c->fast_kind) {
     case kPm256:
@@ -699,7 +696,7 @@ ZkrRet ecc_mul_affine(zkr_ecc_curve *c, const mp_num *k, const zkr_point2 *in, z
     }
 }
 
-ZkrRet ecc_mul_base(zkr_ecc_curve *c, const mp_num *k, zkr_point2 *out)
+ZkrRet ecc_mul_base(zkr_ecc_curve* c, const mp_num* k, zkr_point2* out)
 {
     // The base point keeps Z = R, so REDC alone gives its plain coordinates.
     zkr_point2 g;
@@ -712,8 +709,7 @@ ZkrRet ecc_mul_base(zkr_ecc_curve *c, const mp_num *k, zkr_point2 *out)
     return r;
 }
 
-ZkrRet ecc_fast_mul_bytes(zkr_ecc_curve *c, const uint64_t *k, size_t words, const uint8_t *in,
-                          uint8_t *out)
+ZkrRet ecc_fast_mul_bytes(zkr_ecc_curve* c, const uint64_t* k, size_t words, const uint8_t* in, uint8_t* out)
 {
     const Scalar s(k, words);
     switch (c->fast_kind) {
@@ -728,8 +724,8 @@ ZkrRet ecc_fast_mul_bytes(zkr_ecc_curve *c, const uint64_t *k, size_t words, con
     }
 }
 
-int ecc_order_product(const zkr_ecc_curve *c, const uint8_t *a, size_t al, const uint8_t *b,
-                      size_t bl, uint64_t h, uint64_t *r)
+int ecc_order_product(const zkr_ecc_curve* c, const uint8_t* a, size_t al, const uint8_t* b, size_t bl, uint64_t h,
+                      uint64_t* r)
 {
     const int w = order_words(c);
     if (w == 0 || al > 8 * (size_t)w || bl > 8 * (size_t)w)
@@ -737,12 +733,12 @@ int ecc_order_product(const zkr_ecc_curve *c, const uint8_t *a, size_t al, const
     return w == 4 ? order_product<4>(c, a, al, b, bl, h, r) : order_product<8>(c, a, al, b, bl, h, r);
 }
 
-int ecc_order_words(const zkr_ecc_curve *c)
+int ecc_order_words(const zkr_ecc_curve* c)
 {
     return order_words(c);
 }
 
-void ecc_base_xy(zkr_ecc_curve *c, uint8_t *out)
+void ecc_base_xy(zkr_ecc_curve* c, uint8_t* out)
 {
     zkr_point2 g;
     mp_init_copy(&g.x, &c->base.X);
@@ -757,7 +753,7 @@ void ecc_base_xy(zkr_ecc_curve *c, uint8_t *out)
 
 extern "C" {
 
-void zkr_point2_init(zkr_point2 *p)
+void zkr_point2_init(zkr_point2* p)
 {
     if (!p)
         return;
@@ -765,7 +761,7 @@ void zkr_point2_init(zkr_point2 *p)
     mp_init(&p->y);
 }
 
-void zkr_point2_delete(zkr_point2 *p)
+void zkr_point2_delete(zkr_point2* p)
 {
     if (!p)
         return;
@@ -773,8 +769,8 @@ void zkr_point2_delete(zkr_point2 *p)
     mp_delete(&p->y);
 }
 
-void zkr_point2_init_load(zkr_point2 *p, const uint8_t *x, size_t x_length, const uint8_t *y,
-                          size_t y_length, int byte_order)
+void zkr_point2_init_load(zkr_point2* p, const uint8_t* x, size_t x_length, const uint8_t* y, size_t y_length,
+                          int byte_order)
 {
     if (!p)
         return;
@@ -782,8 +778,7 @@ void zkr_point2_init_load(zkr_point2 *p, const uint8_t *x, size_t x_length, cons
     mp_init_load(&p->y, y, y_length, byte_order);
 }
 
-void zkr_point2_store(const zkr_point2 *p, uint8_t *x, size_t x_length, uint8_t *y,
-                      size_t y_length, int byte_order)
+void zkr_point2_store(const zkr_point2* p, uint8_t* x, size_t x_length, uint8_t* y, size_t y_length, int byte_order)
 {
     if (!p)
         return;
@@ -793,7 +788,7 @@ void zkr_point2_store(const zkr_point2 *p, uint8_t *x, size_t x_length, uint8_t 
         mp_store(y, y_length, &p->y, byte_order);
 }
 
-void zkr_point3_init(zkr_point3 *p)
+void zkr_point3_init(zkr_point3* p)
 {
     if (!p)
         return;
@@ -802,7 +797,7 @@ void zkr_point3_init(zkr_point3 *p)
     mp_init(&p->Z);
 }
 
-void zkr_point3_delete(zkr_point3 *p)
+void zkr_point3_delete(zkr_point3* p)
 {
     if (!p)
         return;
@@ -811,7 +806,7 @@ void zkr_point3_delete(zkr_point3 *p)
     mp_delete(&p->Z);
 }
 
-void zkr_point3_copy(zkr_point3 *dst, const zkr_point3 *src)
+void zkr_point3_copy(zkr_point3* dst, const zkr_point3* src)
 {
     if (!dst || !src)
         return;
@@ -820,7 +815,7 @@ void zkr_point3_copy(zkr_point3 *dst, const zkr_point3 *src)
     mp_copy(&dst->Z, &src->Z);
 }
 
-ZkrRet zkr_ecc_curve_release(zkr_ecc_curve *ctx)
+ZkrRet zkr_ecc_curve_release(zkr_ecc_curve* ctx)
 {
     if (!ctx)
         return ZKR_WRONG_CONTEXT;
@@ -842,7 +837,7 @@ ZkrRet zkr_ecc_curve_release(zkr_ecc_curve *ctx)
     return ZKR_SUCCESS;
 }
 
-ZkrRet zkr_ecc_curve_init_canonical(const zkr_ecc_params *pr, zkr_ecc_curve *ctx)
+ZkrRet zkr_ecc_curve_init_canonical(const zkr_ecc_params* pr, zkr_ecc_curve* ctx)
 {
     if (!ctx)
         return ZKR_WRONG_CONTEXT;
@@ -859,8 +854,8 @@ ZkrRet zkr_ecc_curve_init_canonical(const zkr_ecc_params *pr, zkr_ecc_curve *ctx
         return ZKR_WRONG_LENGTH;
     if (!pr->q || !pr->p || !pr->x || !pr->y)
         return ZKR_WRONG_PARAMS;
-    if (pr->x_length == 0 || pr->x_length > n || pr->y_length == 0 || pr->y_length > n ||
-        pr->q_length == 0 || pr->q_length > n + 1 || pr->p_length == 0 || pr->p_length > n)
+    if (pr->x_length == 0 || pr->x_length > n || pr->y_length == 0 || pr->y_length > n || pr->q_length == 0 ||
+        pr->q_length > n + 1 || pr->p_length == 0 || pr->p_length > n)
         return ZKR_WRONG_LENGTH;
     if (pr->window < 1 || pr->window > 4)
         return ZKR_WRONG_PARAMS;
@@ -910,14 +905,13 @@ ZkrRet zkr_ecc_curve_init_canonical(const zkr_ecc_params *pr, zkr_ecc_curve *ctx
     mp_deletes(&g.x, &g.y, nullptr);
 
     // A failed growth leaves a number at zero; none of these may be zero.
-    if (!init_scratch(ctx) || !reserve3(&ctx->base, work_words(ctx)) ||
-        ctx->field.modulus.used == 0 || ctx->field.r1.used == 0 || ctx->order.r1.used == 0 ||
-        ctx->base.Z.used == 0) {
+    if (!init_scratch(ctx) || !reserve3(&ctx->base, work_words(ctx)) || ctx->field.modulus.used == 0 ||
+        ctx->field.r1.used == 0 || ctx->order.r1.used == 0 || ctx->base.Z.used == 0) {
         zkr_ecc_curve_release(ctx);
         return ZKR_UNKNOWN_ERROR;
     }
 
-    const mp_num *m = &ctx->field.modulus;
+    const mp_num* m = &ctx->field.modulus;
     if (zkr_fast::PmField::suits(m)) {
         // R^-1 = (R mod p)^-1 leaves the Montgomery form of the general numbers.
         mp_num rinv;
@@ -937,7 +931,7 @@ ZkrRet zkr_ecc_curve_init_canonical(const zkr_ecc_params *pr, zkr_ecc_curve *ctx
     return ZKR_SUCCESS;
 }
 
-ZkrRet zkr_ecc_curve_create(uint32_t id, zkr_ecc_curve *ctx)
+ZkrRet zkr_ecc_curve_create(uint32_t id, zkr_ecc_curve* ctx)
 {
     zkr_ecc_params params;
     ZkrRet r = zkr_ecc_curve_params(id, &params);
@@ -946,13 +940,13 @@ ZkrRet zkr_ecc_curve_create(uint32_t id, zkr_ecc_curve *ctx)
     return zkr_ecc_curve_init_canonical(&params, ctx);
 }
 
-ZkrRet zkr_ecc_point_check(zkr_ecc_curve *ctx, const zkr_point2 *p)
+ZkrRet zkr_ecc_point_check(zkr_ecc_curve* ctx, const zkr_point2* p)
 {
     if (!ctx)
         return ZKR_WRONG_CONTEXT;
     if (!p)
         return ZKR_WRONG_INPUT;
-    const mp_num *m = P_(ctx);
+    const mp_num* m = P_(ctx);
     // Coordinates must be residues: a value not below p names no point.
     if (mp_cmp(&p->x, m) >= 0 || mp_cmp(&p->y, m) >= 0)
         return ZKR_WRONG_KEY;
@@ -965,24 +959,23 @@ ZkrRet zkr_ecc_point_check(zkr_ecc_curve *ctx, const zkr_point2 *p)
         mp_deletes(&l, &r, &a, &t, nullptr);
         return ZKR_UNKNOWN_ERROR;
     }
-    const mp_mont *f = &ctx->field;
+    const mp_mont* f = &ctx->field;
     mp_mont_mul_swap(&r, &p->x, &p->x, f, &t);
-    mp_mont_mul_swap(&r, &r, &f->r2, f, &t);        // x^2
+    mp_mont_mul_swap(&r, &r, &f->r2, f, &t); // x^2
     mp_copy(&a, &ctx->a);
-    mp_mont_redc(&a, f);                            // plain a
+    mp_mont_redc(&a, f); // plain a
     mp_add_mod(&r, &a, m);
     mp_mont_mul_swap(&r, &r, &p->x, f, &t);
-    mp_mont_mul_swap(&r, &r, &f->r2, f, &t);        // (x^2 + a) x
+    mp_mont_mul_swap(&r, &r, &f->r2, f, &t); // (x^2 + a) x
     mp_add_mod(&r, &ctx->b, m);
     mp_mont_mul_swap(&l, &p->y, &p->y, f, &t);
-    mp_mont_mul_swap(&l, &l, &f->r2, f, &t);        // y^2
+    mp_mont_mul_swap(&l, &l, &f->r2, f, &t); // y^2
     const int eq = mp_equal(&l, &r);
     mp_deletes(&l, &r, &a, &t, nullptr);
     return eq ? ZKR_SUCCESS : ZKR_WRONG_KEY;
 }
 
-ZkrRet zkr_ecc_point_check_xy(zkr_ecc_curve *ctx, const uint8_t *x, size_t x_length,
-                              const uint8_t *y, size_t y_length)
+ZkrRet zkr_ecc_point_check_xy(zkr_ecc_curve* ctx, const uint8_t* x, size_t x_length, const uint8_t* y, size_t y_length)
 {
     if (!ctx)
         return ZKR_WRONG_CONTEXT;
@@ -1007,7 +1000,7 @@ ZkrRet zkr_ecc_point_check_xy(zkr_ecc_curve *ctx, const uint8_t *x, size_t x_len
     return r;
 }
 
-ZkrRet zkr_ecc_check_public_key_shared(zkr_ecc_curve *ctx, const uint8_t *point, size_t length)
+ZkrRet zkr_ecc_check_public_key_shared(zkr_ecc_curve* ctx, const uint8_t* point, size_t length)
 {
     if (!ctx)
         return ZKR_WRONG_CONTEXT;
@@ -1018,8 +1011,7 @@ ZkrRet zkr_ecc_check_public_key_shared(zkr_ecc_curve *ctx, const uint8_t *point,
     return zkr_ecc_point_check_xy(ctx, point, ctx->n, point + ctx->n, ctx->n);
 }
 
-ZkrRet zkr_ecc_point_affine_to_projective(zkr_ecc_curve *ctx, const uint8_t *point, size_t length,
-                                          zkr_point3 *out)
+ZkrRet zkr_ecc_point_affine_to_projective(zkr_ecc_curve* ctx, const uint8_t* point, size_t length, zkr_point3* out)
 {
     if (!ctx)
         return ZKR_WRONG_CONTEXT;
@@ -1037,8 +1029,7 @@ ZkrRet zkr_ecc_point_affine_to_projective(zkr_ecc_curve *ctx, const uint8_t *poi
     return ZKR_SUCCESS;
 }
 
-ZkrRet zkr_ecc_point_projective_to_affine(zkr_ecc_curve *ctx, const zkr_point3 *p, uint8_t *buffer,
-                                          size_t length)
+ZkrRet zkr_ecc_point_projective_to_affine(zkr_ecc_curve* ctx, const zkr_point3* p, uint8_t* buffer, size_t length)
 {
     if (!ctx)
         return ZKR_WRONG_CONTEXT;
@@ -1056,7 +1047,7 @@ ZkrRet zkr_ecc_point_projective_to_affine(zkr_ecc_curve *ctx, const zkr_point3 *
     return ZKR_SUCCESS;
 }
 
-ZkrRet zkr_ecc_point_negate(zkr_ecc_curve *ctx, zkr_point3 *p)
+ZkrRet zkr_ecc_point_negate(zkr_ecc_curve* ctx, zkr_point3* p)
 {
     if (!ctx)
         return ZKR_WRONG_CONTEXT;
@@ -1066,7 +1057,7 @@ ZkrRet zkr_ecc_point_negate(zkr_ecc_curve *ctx, zkr_point3 *p)
     return ZKR_SUCCESS;
 }
 
-ZkrRet zkr_ecc_point_add(zkr_ecc_curve *ctx, zkr_point3 *p, const zkr_point3 *q)
+ZkrRet zkr_ecc_point_add(zkr_ecc_curve* ctx, zkr_point3* p, const zkr_point3* q)
 {
     if (!ctx)
         return ZKR_WRONG_CONTEXT;
@@ -1079,7 +1070,7 @@ ZkrRet zkr_ecc_point_add(zkr_ecc_curve *ctx, zkr_point3 *p, const zkr_point3 *q)
     return ZKR_SUCCESS;
 }
 
-ZkrRet zkr_ecc_point_mul_scalar(zkr_ecc_curve *ctx, const mp_num *k, zkr_point3 *p)
+ZkrRet zkr_ecc_point_mul_scalar(zkr_ecc_curve* ctx, const mp_num* k, zkr_point3* p)
 {
     if (!ctx)
         return ZKR_WRONG_CONTEXT;
@@ -1097,8 +1088,8 @@ ZkrRet zkr_ecc_point_mul_scalar(zkr_ecc_curve *ctx, const mp_num *k, zkr_point3 
     }
 }
 
-ZkrRet zkr_ecc_point_mul_scalar_xy(zkr_ecc_curve *ctx, const uint8_t *k, size_t k_length,
-                                   uint8_t *point, size_t point_length)
+ZkrRet zkr_ecc_point_mul_scalar_xy(zkr_ecc_curve* ctx, const uint8_t* k, size_t k_length, uint8_t* point,
+                                   size_t point_length)
 {
     ZkrRet r = zkr_ecc_check_public_key_shared(ctx, point, point_length);
     if (r != ZKR_SUCCESS)
@@ -1133,7 +1124,7 @@ ZkrRet zkr_ecc_point_mul_scalar_xy(zkr_ecc_curve *ctx, const uint8_t *k, size_t 
     return r;
 }
 
-ZkrRet zkr_ecc_point_check_infinity(zkr_ecc_curve *ctx, const zkr_point2 *p)
+ZkrRet zkr_ecc_point_check_infinity(zkr_ecc_curve* ctx, const zkr_point2* p)
 {
     if (!ctx)
         return ZKR_WRONG_CONTEXT;
@@ -1159,8 +1150,8 @@ ZkrRet zkr_ecc_point_check_infinity(zkr_ecc_curve *ctx, const zkr_point2 *p)
     return r;
 }
 
-ZkrRet zkr_ecc_point_check_infinity_xy(zkr_ecc_curve *ctx, const uint8_t *x, size_t x_length,
-                                       const uint8_t *y, size_t y_length)
+ZkrRet zkr_ecc_point_check_infinity_xy(zkr_ecc_curve* ctx, const uint8_t* x, size_t x_length, const uint8_t* y,
+                                       size_t y_length)
 {
     if (!ctx)
         return ZKR_WRONG_CONTEXT;

@@ -17,7 +17,7 @@ template <int N> struct Fe {
     uint64_t v[N];
 };
 
-template <int N> inline bool fe_is_zero(const Fe<N> &a)
+template <int N> inline bool fe_is_zero(const Fe<N>& a)
 {
     uint64_t t = 0;
     for (int i = 0; i < N; ++i)
@@ -25,7 +25,7 @@ template <int N> inline bool fe_is_zero(const Fe<N> &a)
     return t == 0;
 }
 
-template <int N> inline bool fe_eq(const Fe<N> &a, const Fe<N> &b)
+template <int N> inline bool fe_eq(const Fe<N>& a, const Fe<N>& b)
 {
     uint64_t t = 0;
     for (int i = 0; i < N; ++i)
@@ -33,14 +33,14 @@ template <int N> inline bool fe_eq(const Fe<N> &a, const Fe<N> &b)
     return t == 0;
 }
 
-template <int N> inline void fe_from_limbs(Fe<N> &r, const mp_num *x)
+template <int N> inline void fe_from_limbs(Fe<N>& r, const mp_num* x)
 {
     for (int i = 0; i < N; ++i)
         r.v[i] = (uint64_t)i < x->used ? x->limbs[i] : 0;
 }
 
 // Returns 0 when the number could not grow.
-template <int N> inline int fe_to_limbs(mp_num *x, const Fe<N> &a)
+template <int N> inline int fe_to_limbs(mp_num* x, const Fe<N>& a)
 {
     if (!mp_reserve(x, N))
         return 0;
@@ -55,7 +55,7 @@ template <int N> inline int fe_to_limbs(mp_num *x, const Fe<N> &a)
 }
 
 // len bytes (at most 8N) in the given byte order (0 little-endian).
-template <int N> inline void fe_from_bytes(Fe<N> &r, const uint8_t *s, size_t len, int big)
+template <int N> inline void fe_from_bytes(Fe<N>& r, const uint8_t* s, size_t len, int big)
 {
     std::memset(&r, 0, sizeof(r));
     for (size_t i = 0; i < len; ++i) {
@@ -64,7 +64,7 @@ template <int N> inline void fe_from_bytes(Fe<N> &r, const uint8_t *s, size_t le
     }
 }
 
-template <int N> inline void fe_to_bytes(uint8_t *d, size_t len, const Fe<N> &a, int big)
+template <int N> inline void fe_to_bytes(uint8_t* d, size_t len, const Fe<N>& a, int big)
 {
     for (size_t i = 0; i < len; ++i) {
         const uint8_t b = i / 8 < (size_t)N ? (uint8_t)(a.v[i / 8] >> (8 * (i % 8))) : 0;
@@ -75,7 +75,7 @@ template <int N> inline void fe_to_bytes(uint8_t *d, size_t len, const Fe<N> &a,
     }
 }
 
-template <int N> inline bool fe_below(const Fe<N> &a, const uint64_t *p)
+template <int N> inline bool fe_below(const Fe<N>& a, const uint64_t* p)
 {
     for (int i = N; i-- > 0;)
         if (a.v[i] != p[i])
@@ -84,7 +84,7 @@ template <int N> inline bool fe_below(const Fe<N> &a, const uint64_t *p)
 }
 
 // r = s - p when (carry | s >= p), else s; s < 2p.
-template <int N> inline void cond_sub(Fe<N> &r, const uint64_t *s, uint64_t carry, const uint64_t *p)
+template <int N> inline void cond_sub(Fe<N>& r, const uint64_t* s, uint64_t carry, const uint64_t* p)
 {
     uint64_t t[N];
     uint64_t br = 0;
@@ -107,7 +107,7 @@ template <int N> struct MontField {
     Fe<N> one; // R mod p
     Fe<N> r2;  // R^2 mod p
 
-    void init(const mp_mont *m)
+    void init(const mp_mont* m)
     {
         for (int i = 0; i < N; ++i)
             p[i] = m->modulus.limbs[i];
@@ -116,7 +116,7 @@ template <int N> struct MontField {
         fe_from_limbs(r2, &m->r2);
     }
 
-    void add(Fe<N> &r, const Fe<N> &a, const Fe<N> &b) const
+    void add(Fe<N>& r, const Fe<N>& a, const Fe<N>& b) const
     {
         uint64_t s[N];
         uint64_t c = 0;
@@ -128,7 +128,7 @@ template <int N> struct MontField {
         cond_sub<N>(r, s, c, p);
     }
 
-    void sub(Fe<N> &r, const Fe<N> &a, const Fe<N> &b) const
+    void sub(Fe<N>& r, const Fe<N>& a, const Fe<N>& b) const
     {
         uint64_t s[N];
         uint64_t br = 0;
@@ -146,7 +146,7 @@ template <int N> struct MontField {
         }
     }
 
-    void mul(Fe<N> &r, const Fe<N> &a, const Fe<N> &b) const
+    void mul(Fe<N>& r, const Fe<N>& a, const Fe<N>& b) const
     {
         uint64_t t[N + 2];
         std::memset(t, 0, sizeof(t));
@@ -176,24 +176,24 @@ template <int N> struct MontField {
         cond_sub<N>(r, t, t[N], p);
     }
 
-    void sqr(Fe<N> &r, const Fe<N> &a) const { mul(r, a, a); }
+    void sqr(Fe<N>& r, const Fe<N>& a) const { mul(r, a, a); }
 
-    void from_mont(Fe<N> &r, const mp_num *x) const { fe_from_limbs(r, x); }
-    int to_mont(mp_num *x, const Fe<N> &a) const { return fe_to_limbs(x, a); }
-    void from_plain(Fe<N> &r, const mp_num *x) const
+    void from_mont(Fe<N>& r, const mp_num* x) const { fe_from_limbs(r, x); }
+    int to_mont(mp_num* x, const Fe<N>& a) const { return fe_to_limbs(x, a); }
+    void from_plain(Fe<N>& r, const mp_num* x) const
     {
         Fe<N> t;
         fe_from_limbs(t, x);
         mul(r, t, r2);
     }
-    void from_plain_fe(Fe<N> &r, const Fe<N> &x) const { mul(r, x, r2); }
-    void to_plain_fe(Fe<N> &r, const Fe<N> &a) const
+    void from_plain_fe(Fe<N>& r, const Fe<N>& x) const { mul(r, x, r2); }
+    void to_plain_fe(Fe<N>& r, const Fe<N>& a) const
     {
         Fe<N> one_plain = {};
         one_plain.v[0] = 1;
         mul(r, a, one_plain);
     }
-    int to_plain(mp_num *x, const Fe<N> &a) const
+    int to_plain(mp_num* x, const Fe<N>& a) const
     {
         Fe<N> one_plain = {};
         one_plain.v[0] = 1;
@@ -213,7 +213,7 @@ struct PmField {
     Fe<4> one;
     Fe<4> rinv; // R^-1 mod p, to leave the Montgomery form of the general numbers
 
-    void init(const mp_mont *m, const uint64_t *r_inverse)
+    void init(const mp_mont* m, const uint64_t* r_inverse)
     {
         for (int i = 0; i < 4; ++i)
             p[i] = m->modulus.limbs[i];
@@ -223,15 +223,14 @@ struct PmField {
             rinv.v[i] = r_inverse[i];
     }
 
-    static bool suits(const mp_num *p)
+    static bool suits(const mp_num* p)
     {
-        if (p->used != 4 || p->limbs[1] != ~(uint64_t)0 || p->limbs[2] != ~(uint64_t)0 ||
-            p->limbs[3] != ~(uint64_t)0)
+        if (p->used != 4 || p->limbs[1] != ~(uint64_t)0 || p->limbs[2] != ~(uint64_t)0 || p->limbs[3] != ~(uint64_t)0)
             return false;
         return ((uint64_t)0 - p->limbs[0]) < ((uint64_t)1 << 32);
     }
 
-    void add(Fe<4> &r, const Fe<4> &a, const Fe<4> &b) const
+    void add(Fe<4>& r, const Fe<4>& a, const Fe<4>& b) const
     {
         uint64_t s[4], t[4];
         uint64_t c1 = 0;
@@ -251,7 +250,7 @@ struct PmField {
             r.v[i] = (t[i] & mask) | (s[i] & ~mask);
     }
 
-    void sub(Fe<4> &r, const Fe<4> &a, const Fe<4> &b) const
+    void sub(Fe<4>& r, const Fe<4>& a, const Fe<4>& b) const
     {
         uint64_t s[4];
         uint64_t br = 0;
@@ -269,7 +268,7 @@ struct PmField {
         }
     }
 
-    void reduce(Fe<4> &r, const uint64_t *w) const
+    void reduce(Fe<4>& r, const uint64_t* w) const
     {
         uint64_t t[4];
         uint64_t carry = 0;
@@ -306,7 +305,7 @@ struct PmField {
             r.v[i] = (s[i] & mask) | (t[i] & ~mask);
     }
 
-    void mul(Fe<4> &r, const Fe<4> &a, const Fe<4> &b) const
+    void mul(Fe<4>& r, const Fe<4>& a, const Fe<4>& b) const
     {
         uint64_t w[8];
         {
@@ -332,7 +331,7 @@ struct PmField {
         reduce(r, w);
     }
 
-    void sqr(Fe<4> &r, const Fe<4> &a) const
+    void sqr(Fe<4>& r, const Fe<4>& a) const
     {
         uint64_t w[8] = {0, 0, 0, 0, 0, 0, 0, 0};
         u128 x;
@@ -372,13 +371,13 @@ struct PmField {
         reduce(r, w);
     }
 
-    void from_mont(Fe<4> &r, const mp_num *x) const
+    void from_mont(Fe<4>& r, const mp_num* x) const
     {
         Fe<4> t;
         fe_from_limbs(t, x);
         mul(r, t, rinv);
     }
-    int to_mont(mp_num *x, const Fe<4> &a) const
+    int to_mont(mp_num* x, const Fe<4>& a) const
     {
         // R mod p is c itself.
         Fe<4> rr = {{c, 0, 0, 0}};
@@ -386,10 +385,10 @@ struct PmField {
         mul(t, a, rr);
         return fe_to_limbs(x, t);
     }
-    void from_plain(Fe<4> &r, const mp_num *x) const { fe_from_limbs(r, x); }
-    void from_plain_fe(Fe<4> &r, const Fe<4> &x) const { r = x; }
-    void to_plain_fe(Fe<4> &r, const Fe<4> &a) const { r = a; }
-    int to_plain(mp_num *x, const Fe<4> &a) const { return fe_to_limbs(x, a); }
+    void from_plain(Fe<4>& r, const mp_num* x) const { fe_from_limbs(r, x); }
+    void from_plain_fe(Fe<4>& r, const Fe<4>& x) const { r = x; }
+    void to_plain_fe(Fe<4>& r, const Fe<4>& a) const { r = a; }
+    int to_plain(mp_num* x, const Fe<4>& a) const { return fe_to_limbs(x, a); }
 };
 
 template <class F> struct Jp {
@@ -407,7 +406,7 @@ template <class F> struct Curve {
     bool a_minus3;
 
     // y^2 = x^3 + a x + b for plain coordinates, both below p.
-    bool on_curve(const E &xp, const E &yp) const
+    bool on_curve(const E& xp, const E& yp) const
     {
         if (!fe_below(xp, f.p) || !fe_below(yp, f.p))
             return false;
@@ -422,14 +421,14 @@ template <class F> struct Curve {
         return fe_eq(l, r);
     }
 
-    void set_infinity(P &r) const
+    void set_infinity(P& r) const
     {
         r.X = f.one;
         r.Y = f.one;
         std::memset(&r.Z, 0, sizeof(r.Z));
     }
 
-    void dbl(P &r) const
+    void dbl(P& r) const
     {
         if (fe_is_zero(r.Z))
             return;
@@ -439,64 +438,64 @@ template <class F> struct Curve {
         }
         E t0, t1, t2, t3, t4;
         if (a_minus3) {
-            f.sqr(t0, r.Z);          // delta
-            f.sqr(t1, r.Y);          // gamma
-            f.mul(t2, r.X, t1);      // beta
+            f.sqr(t0, r.Z);     // delta
+            f.sqr(t1, r.Y);     // gamma
+            f.mul(t2, r.X, t1); // beta
             f.sub(t3, r.X, t0);
             f.add(t4, r.X, t0);
             f.mul(t3, t3, t4);
             f.add(t4, t3, t3);
-            f.add(t3, t4, t3);       // alpha = 3 (X - delta)(X + delta)
+            f.add(t3, t4, t3); // alpha = 3 (X - delta)(X + delta)
             f.add(t4, r.Y, r.Z);
             f.sqr(t4, t4);
             f.sub(t4, t4, t1);
-            f.sub(r.Z, t4, t0);      // Z3 = (Y + Z)^2 - gamma - delta
+            f.sub(r.Z, t4, t0); // Z3 = (Y + Z)^2 - gamma - delta
             f.add(t2, t2, t2);
-            f.add(t2, t2, t2);       // 4 beta
+            f.add(t2, t2, t2); // 4 beta
             f.sqr(t4, t3);
             f.sub(t4, t4, t2);
-            f.sub(r.X, t4, t2);      // X3 = alpha^2 - 8 beta
+            f.sub(r.X, t4, t2); // X3 = alpha^2 - 8 beta
             f.sub(t2, t2, r.X);
             f.mul(t2, t2, t3);
             f.sqr(t1, t1);
             f.add(t1, t1, t1);
             f.add(t1, t1, t1);
-            f.add(t1, t1, t1);       // 8 gamma^2
+            f.add(t1, t1, t1); // 8 gamma^2
             f.sub(r.Y, t2, t1);
         } else {
-            f.sqr(t0, r.X);          // XX
-            f.sqr(t1, r.Y);          // YY
-            f.sqr(t2, t1);           // YYYY
-            f.sqr(t3, r.Z);          // ZZ
+            f.sqr(t0, r.X); // XX
+            f.sqr(t1, r.Y); // YY
+            f.sqr(t2, t1);  // YYYY
+            f.sqr(t3, r.Z); // ZZ
             f.add(t4, r.X, t1);
             f.sqr(t4, t4);
             f.sub(t4, t4, t0);
             f.sub(t4, t4, t2);
-            f.add(t4, t4, t4);       // S
+            f.add(t4, t4, t4); // S
             E m;
             f.sqr(m, t3);
             f.mul(m, m, a);
             f.add(m, m, t0);
             f.add(m, m, t0);
-            f.add(m, m, t0);         // M = 3 XX + a ZZ^2
+            f.add(m, m, t0); // M = 3 XX + a ZZ^2
             f.add(r.Z, r.Y, r.Z);
             f.sqr(r.Z, r.Z);
             f.sub(r.Z, r.Z, t1);
-            f.sub(r.Z, r.Z, t3);     // Z3 = (Y + Z)^2 - YY - ZZ
+            f.sub(r.Z, r.Z, t3); // Z3 = (Y + Z)^2 - YY - ZZ
             f.sqr(r.X, m);
             f.sub(r.X, r.X, t4);
-            f.sub(r.X, r.X, t4);     // X3 = M^2 - 2 S
+            f.sub(r.X, r.X, t4); // X3 = M^2 - 2 S
             f.sub(t4, t4, r.X);
             f.mul(t4, t4, m);
             f.add(t2, t2, t2);
             f.add(t2, t2, t2);
             f.add(t2, t2, t2);
-            f.sub(r.Y, t4, t2);      // Y3 = M (S - X3) - 8 YYYY
+            f.sub(r.Y, t4, t2); // Y3 = M (S - X3) - 8 YYYY
         }
     }
 
     // r += q; q_affine says q.Z is the form of 1 (mixed addition).
-    void add(P &r, const P &q, bool q_affine) const
+    void add(P& r, const P& q, bool q_affine) const
     {
         if (fe_is_zero(q.Z))
             return;
@@ -529,42 +528,42 @@ template <class F> struct Curve {
         }
         E i, j, v;
         f.add(i, h, h);
-        f.sqr(i, i);             // I = (2H)^2
-        f.mul(j, h, i);          // J = H I
-        f.add(rr, rr, rr);       // r = 2 (S2 - S1)
-        f.mul(v, u1, i);         // V = U1 I
+        f.sqr(i, i);       // I = (2H)^2
+        f.mul(j, h, i);    // J = H I
+        f.add(rr, rr, rr); // r = 2 (S2 - S1)
+        f.mul(v, u1, i);   // V = U1 I
         if (q_affine) {
             f.add(r.Z, r.Z, h);
             f.sqr(r.Z, r.Z);
             f.sub(r.Z, r.Z, z1z1);
             f.sqr(i, h);
-            f.sub(r.Z, r.Z, i);  // Z3 = (Z1 + H)^2 - Z1Z1 - HH
+            f.sub(r.Z, r.Z, i); // Z3 = (Z1 + H)^2 - Z1Z1 - HH
         } else {
             f.add(r.Z, r.Z, q.Z);
             f.sqr(r.Z, r.Z);
             f.sub(r.Z, r.Z, z1z1);
             f.sub(r.Z, r.Z, z2z2);
-            f.mul(r.Z, r.Z, h);  // Z3 = ((Z1 + Z2)^2 - Z1Z1 - Z2Z2) H
+            f.mul(r.Z, r.Z, h); // Z3 = ((Z1 + Z2)^2 - Z1Z1 - Z2Z2) H
         }
         f.sqr(r.X, rr);
         f.sub(r.X, r.X, j);
         f.sub(r.X, r.X, v);
-        f.sub(r.X, r.X, v);      // X3 = r^2 - J - 2V
+        f.sub(r.X, r.X, v); // X3 = r^2 - J - 2V
         f.sub(v, v, r.X);
         f.mul(v, v, rr);
         f.mul(s1, s1, j);
         f.add(s1, s1, s1);
-        f.sub(r.Y, v, s1);       // Y3 = r (V - X3) - 2 S1 J
+        f.sub(r.Y, v, s1); // Y3 = r (V - X3) - 2 S1 J
     }
 
-    void neg(P &r) const
+    void neg(P& r) const
     {
         E zero = {};
         f.sub(r.Y, zero, r.Y);
     }
 
     // a^(p-2) with 4-bit windows.
-    void inv(E &r, const E &x) const
+    void inv(E& r, const E& x) const
     {
         uint64_t e[F::L];
         uint64_t br = 2;

@@ -21,7 +21,8 @@ struct SboxTable {
 };
 
 // T_k[x] = ROL11((π'_{2k+1}[x >> 4] << 4 | π'_{2k}[x & 15]) << 8k).
-constexpr SboxTable make_sbox() {
+constexpr SboxTable make_sbox()
+{
     SboxTable r{};
     for (int k = 0; k < 4; ++k)
         for (int x = 0; x < 256; ++x) {
@@ -33,7 +34,8 @@ constexpr SboxTable make_sbox() {
 
 alignas(64) constexpr SboxTable CIPHER_SBOX_TC26_Z = make_sbox();
 
-inline uint32_t g(const uint32_t* t, uint32_t a, uint32_t k) {
+inline uint32_t g(const uint32_t* t, uint32_t a, uint32_t k)
+{
     const uint32_t s = a + k;
     return t[s & 0xff] | t[256 + ((s >> 8) & 0xff)] | t[512 + ((s >> 16) & 0xff)] | t[768 + (s >> 24)];
 }
@@ -41,7 +43,8 @@ inline uint32_t g(const uint32_t* t, uint32_t a, uint32_t k) {
 // y is a1 (the first four bytes), x is a0. The rounds alternate which half
 // they update instead of swapping, so after 32 keys x holds the half that
 // the last round changed, which the standard writes first.
-inline void crypt_block(const uint32_t* t, const uint32_t* k, const uint8_t* in, uint8_t* out) {
+inline void crypt_block(const uint32_t* t, const uint32_t* k, const uint8_t* in, uint8_t* out)
+{
     uint32_t y = load_be32(in), x = load_be32(in + 4);
     for (int i = 0; i < 32; i += 2) {
         y ^= g(t, x, k[i]);
@@ -51,7 +54,8 @@ inline void crypt_block(const uint32_t* t, const uint32_t* k, const uint8_t* in,
     store_be32(out + 4, y);
 }
 
-inline void crypt_block_4(const uint32_t* t, const uint32_t* k, const uint8_t* in, uint8_t* out) {
+inline void crypt_block_4(const uint32_t* t, const uint32_t* k, const uint8_t* in, uint8_t* out)
+{
     uint32_t y0 = load_be32(in), x0 = load_be32(in + 4);
     uint32_t y1 = load_be32(in + 8), x1 = load_be32(in + 12);
     uint32_t y2 = load_be32(in + 16), x2 = load_be32(in + 20);
@@ -77,60 +81,80 @@ inline void crypt_block_4(const uint32_t* t, const uint32_t* k, const uint8_t* i
     store_be32(out + 28, y3);
 }
 
-void magma_set_key(zkr_engine* e, const uint8_t* key) {
+void magma_set_key(zkr_engine* e, const uint8_t* key)
+{
     uint32_t kw[8];
-    for (int i = 0; i < 8; ++i) kw[i] = load_be32(key + 4 * i);
-    for (int i = 0; i < 24; ++i) e->enc_keys[i] = kw[i % 8];
-    for (int i = 0; i < 8; ++i) e->enc_keys[24 + i] = kw[7 - i];
-    for (int i = 0; i < 8; ++i) e->dec_keys[i] = kw[i];
-    for (int i = 8; i < 32; ++i) e->dec_keys[i] = kw[7 - (i % 8)];
+    for (int i = 0; i < 8; ++i)
+        kw[i] = load_be32(key + 4 * i);
+    for (int i = 0; i < 24; ++i)
+        e->enc_keys[i] = kw[i % 8];
+    for (int i = 0; i < 8; ++i)
+        e->enc_keys[24 + i] = kw[7 - i];
+    for (int i = 0; i < 8; ++i)
+        e->dec_keys[i] = kw[i];
+    for (int i = 8; i < 32; ++i)
+        e->dec_keys[i] = kw[7 - (i % 8)];
     zkr_explicit_zeromem(kw, sizeof kw);
 }
 
-void magma_get_key(const zkr_engine* e, uint8_t* out) {
-    for (int i = 0; i < 8; ++i) store_be32(out + 4 * i, e->enc_keys[i]);
+void magma_get_key(const zkr_engine* e, uint8_t* out)
+{
+    for (int i = 0; i < 8; ++i)
+        store_be32(out + 4 * i, e->enc_keys[i]);
 }
 
-void magma_encrypt_block(const zkr_engine* e, const uint8_t* in, uint8_t* out) {
+void magma_encrypt_block(const zkr_engine* e, const uint8_t* in, uint8_t* out)
+{
     crypt_block(e->sbox, e->enc_keys, in, out);
 }
 
-void magma_decrypt_block(const zkr_engine* e, const uint8_t* in, uint8_t* out) {
+void magma_decrypt_block(const zkr_engine* e, const uint8_t* in, uint8_t* out)
+{
     crypt_block(e->sbox, e->dec_keys, in, out);
 }
 
-void magma_encrypt_block_4(const zkr_engine* e, const uint8_t* in, uint8_t* out) {
+void magma_encrypt_block_4(const zkr_engine* e, const uint8_t* in, uint8_t* out)
+{
     crypt_block_4(e->sbox, e->enc_keys, in, out);
 }
 
-void magma_decrypt_block_4(const zkr_engine* e, const uint8_t* in, uint8_t* out) {
+void magma_decrypt_block_4(const zkr_engine* e, const uint8_t* in, uint8_t* out)
+{
     crypt_block_4(e->sbox, e->dec_keys, in, out);
 }
 
 // The same operations on the vector path; an engine gets one set or the
 // other when it is initialised, and the modes follow its choice.
-void magma_encrypt_block_vector(const zkr_engine* e, const uint8_t* in, uint8_t* out) {
+void magma_encrypt_block_vector(const zkr_engine* e, const uint8_t* in, uint8_t* out)
+{
     zkr_detail::magma_ecb_vector(e->enc_keys, in, out, 1);
 }
 
-void magma_decrypt_block_vector(const zkr_engine* e, const uint8_t* in, uint8_t* out) {
+void magma_decrypt_block_vector(const zkr_engine* e, const uint8_t* in, uint8_t* out)
+{
     zkr_detail::magma_ecb_vector(e->dec_keys, in, out, 1);
 }
 
-void magma_encrypt_block_4_vector(const zkr_engine* e, const uint8_t* in, uint8_t* out) {
+void magma_encrypt_block_4_vector(const zkr_engine* e, const uint8_t* in, uint8_t* out)
+{
     zkr_detail::magma_ecb_vector(e->enc_keys, in, out, 4);
 }
 
-void magma_decrypt_block_4_vector(const zkr_engine* e, const uint8_t* in, uint8_t* out) {
+void magma_decrypt_block_4_vector(const zkr_engine* e, const uint8_t* in, uint8_t* out)
+{
     zkr_detail::magma_ecb_vector(e->dec_keys, in, out, 4);
 }
 
-void magma_wipe(zkr_engine* e) {
+void magma_wipe(zkr_engine* e)
+{
     zkr_rng_clear(e->enc_keys, sizeof e->enc_keys + sizeof e->dec_keys);
     zkr_rng_clear(e->key_change, sizeof e->key_change);
 }
 
-uint8_t* magma_pending_key(zkr_engine* e) { return e->key_change; }
+uint8_t* magma_pending_key(zkr_engine* e)
+{
+    return e->key_change;
+}
 
 static_assert(offsetof(zkr_engine, dec_keys) == offsetof(zkr_engine, enc_keys) + 128,
               "the two schedules are wiped as one 256-byte area");
@@ -150,7 +174,8 @@ constexpr uint8_t kTestCtrCipher[32] = {0x4e, 0x98, 0x11, 0x0c, 0x97, 0xb7, 0xb9
 
 // Known answers for the block and CTR forms, then the long CTR loop and the
 // MAC chain against the checked block form.
-bool vector_self_test() {
+bool vector_self_test()
+{
     using namespace zkr_detail;
     zkr_engine e{};
     magma_set_key(&e, kTestKey);
@@ -174,7 +199,8 @@ bool vector_self_test() {
     uint8_t chain[8] = {0}, expect[8] = {0};
     magma_mac_vector(e.enc_keys, chain, kTestCtrPlain, 4);
     for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 8; ++j) expect[j] ^= kTestCtrPlain[8 * i + j];
+        for (int j = 0; j < 8; ++j)
+            expect[j] ^= kTestCtrPlain[8 * i + j];
         magma_ecb_vector(e.enc_keys, expect, expect, 1);
     }
     ok = ok && std::memcmp(chain, expect, 8) == 0;
@@ -182,20 +208,27 @@ bool vector_self_test() {
     return ok;
 }
 
-bool vector_selected() {
+bool vector_selected()
+{
     static const bool selected = zkr_detail::vector_units_allowed() && vector_self_test();
     return selected;
 }
 
-}  // namespace
+} // namespace
 
 namespace zkr_detail {
 
-bool magma_vector_selected() { return vector_selected(); }
+bool magma_vector_selected()
+{
+    return vector_selected();
+}
 
-ZkrRet magma_init_path(zkr_engine* e, const uint8_t* key, bool vector) {
-    if (!e) return ZKR_WRONG_ENGINE;
-    if (!key) return ZKR_WRONG_KEY;
+ZkrRet magma_init_path(zkr_engine* e, const uint8_t* key, bool vector)
+{
+    if (!e)
+        return ZKR_WRONG_ENGINE;
+    if (!key)
+        return ZKR_WRONG_KEY;
     std::memset(e, 0, sizeof *e);
     e->set_key = magma_set_key;
     e->get_key = magma_get_key;
@@ -213,18 +246,24 @@ ZkrRet magma_init_path(zkr_engine* e, const uint8_t* key, bool vector) {
     return ZKR_SUCCESS;
 }
 
-bool magma_engine_vector(const zkr_engine* e) { return e->encrypt_block == magma_encrypt_block_vector; }
+bool magma_engine_vector(const zkr_engine* e)
+{
+    return e->encrypt_block == magma_encrypt_block_vector;
+}
 
-void magma_block_table(const zkr_engine* e, const uint32_t* keys, const uint8_t* in, uint8_t* out) {
+void magma_block_table(const zkr_engine* e, const uint32_t* keys, const uint8_t* in, uint8_t* out)
+{
     crypt_block(e->sbox, keys, in, out);
 }
 
-bool magma_is_engine(const zkr_engine* e) {
+bool magma_is_engine(const zkr_engine* e)
+{
     return (e->encrypt_block == magma_encrypt_block || e->encrypt_block == magma_encrypt_block_vector) &&
            e->sbox == CIPHER_SBOX_TC26_Z.t;
 }
 
-void magma_mac_blocks(const zkr_engine* e, uint8_t* state, const uint8_t* data, size_t blocks) {
+void magma_mac_blocks(const zkr_engine* e, uint8_t* state, const uint8_t* data, size_t blocks)
+{
     if (magma_engine_vector(e)) {
         magma_mac_vector(e->enc_keys, state, data, blocks);
         return;
@@ -245,14 +284,18 @@ void magma_mac_blocks(const zkr_engine* e, uint8_t* state, const uint8_t* data, 
     store_be32(state + 4, lo);
 }
 
-}  // namespace zkr_detail
+} // namespace zkr_detail
 
 extern "C" {
 
-const uint32_t* cipher_sbox_tc26_z(void) { return CIPHER_SBOX_TC26_Z.t; }
+const uint32_t* cipher_sbox_tc26_z(void)
+{
+    return CIPHER_SBOX_TC26_Z.t;
+}
 
-ZkrRet zkr_magma_init(zkr_engine* e, const uint8_t* key) {
+ZkrRet zkr_magma_init(zkr_engine* e, const uint8_t* key)
+{
     return zkr_detail::magma_init_path(e, key, vector_selected());
 }
 
-}  // extern "C"
+} // extern "C"

@@ -23,16 +23,17 @@ using zkr_detail::load_be32;
 using zkr_detail::store_be32;
 
 struct MagmaVec {
-    alignas(64) uint8_t low[64];   // [16j + x] = π'_{2j}[x]
-    alignas(64) uint8_t high[64];  // [16j + x] = π'_{2j+1}[x] << 4
+    alignas(64) uint8_t low[64];  // [16j + x] = π'_{2j}[x]
+    alignas(64) uint8_t high[64]; // [16j + x] = π'_{2j+1}[x] << 4
     alignas(64) uint8_t position[64];
     alignas(64) uint8_t bswap64[64];
     alignas(64) uint32_t even[16], odd[16];      // halves out of two qword vectors
-    alignas(64) uint32_t merge0[16], merge1[16];  // and back, low half first
+    alignas(64) uint32_t merge0[16], merge1[16]; // and back, low half first
     alignas(64) uint64_t steps[8];
 };
 
-constexpr MagmaVec make_magma_vec() {
+constexpr MagmaVec make_magma_vec()
+{
     MagmaVec t{};
     for (int j = 0; j < 4; ++j)
         for (int x = 0; x < 16; ++x) {
@@ -50,7 +51,8 @@ constexpr MagmaVec make_magma_vec() {
         t.merge0[i] = static_cast<uint32_t>(i % 2 ? 16 + i / 2 : i / 2);
         t.merge1[i] = static_cast<uint32_t>(i % 2 ? 24 + i / 2 : 8 + i / 2);
     }
-    for (int i = 0; i < 8; ++i) t.steps[i] = static_cast<uint64_t>(i);
+    for (int i = 0; i < 8; ++i)
+        t.steps[i] = static_cast<uint64_t>(i);
     return t;
 }
 
@@ -63,7 +65,8 @@ struct Regs {
     __m512i low, high, position, nibble;
 };
 
-ZKR_VEC_INLINE Regs load_regs() {
+ZKR_VEC_INLINE Regs load_regs()
+{
     return {_mm512_load_si512(kMv.low), _mm512_load_si512(kMv.high), _mm512_load_si512(kMv.position),
             _mm512_set1_epi8(0x0F)};
 }
@@ -76,8 +79,8 @@ constexpr int kXorOr = 0x1E;
 // MAC, single blocks) waits on each round, so it rotates both halves of
 // the S-box result and merges them into y at once: one step shorter, one
 // instruction more, which the many-block code would rather not pay.
-template <bool kShortChain>
-ZKR_VEC_INLINE __m512i xor_g(__m512i y, __m512i a, __m512i k, const Regs& r) {
+template <bool kShortChain> ZKR_VEC_INLINE __m512i xor_g(__m512i y, __m512i a, __m512i k, const Regs& r)
+{
     const __m512i s = _mm512_add_epi32(a, k);
     const __m512i lo = _mm512_ternarylogic_epi32(s, r.nibble, r.position, kAndOr);
     const __m512i hi = _mm512_ternarylogic_epi32(_mm512_srli_epi32(s, 4), r.nibble, r.position, kAndOr);
@@ -90,40 +93,44 @@ ZKR_VEC_INLINE __m512i xor_g(__m512i y, __m512i a, __m512i k, const Regs& r) {
 // The 32 rounds over G groups of sixteen blocks; y holds the first halves
 // (a1), x the second (a0). As in the table code the rounds alternate the
 // half they change, so afterwards x holds the half that is written first.
-template <int G>
-ZKR_VEC_INLINE void rounds(const uint32_t* keys, __m512i* x, __m512i* y, const Regs& r) {
+template <int G> ZKR_VEC_INLINE void rounds(const uint32_t* keys, __m512i* x, __m512i* y, const Regs& r)
+{
     constexpr bool kShortChain = G == 1;
     for (int i = 0; i < 32; i += 2) {
         const __m512i ka = _mm512_set1_epi32(static_cast<int>(keys[i]));
         const __m512i kb = _mm512_set1_epi32(static_cast<int>(keys[i + 1]));
 #pragma GCC unroll 4
-        for (int j = 0; j < G; ++j) y[j] = xor_g<kShortChain>(y[j], x[j], ka, r);
+        for (int j = 0; j < G; ++j)
+            y[j] = xor_g<kShortChain>(y[j], x[j], ka, r);
 #pragma GCC unroll 4
-        for (int j = 0; j < G; ++j) x[j] = xor_g<kShortChain>(x[j], y[j], kb, r);
+        for (int j = 0; j < G; ++j)
+            x[j] = xor_g<kShortChain>(x[j], y[j], kb, r);
     }
 }
 
 // Sixteen blocks, as two vectors of eight big-endian qwords, to halves: x
 // gets the second halves (a0, the low dwords), y the first (a1).
-ZKR_VEC_INLINE void split(__m512i q0, __m512i q1, __m512i& x, __m512i& y) {
+ZKR_VEC_INLINE void split(__m512i q0, __m512i q1, __m512i& x, __m512i& y)
+{
     x = _mm512_permutex2var_epi32(q0, _mm512_load_si512(kMv.even), q1);
     y = _mm512_permutex2var_epi32(q0, _mm512_load_si512(kMv.odd), q1);
 }
 
 // And back to output byte order: block j is x || y big-endian, that is the
 // qword (x << 32 | y) byte-swapped.
-ZKR_VEC_INLINE void merge(__m512i x, __m512i y, __m512i& out0, __m512i& out1) {
+ZKR_VEC_INLINE void merge(__m512i x, __m512i y, __m512i& out0, __m512i& out1)
+{
     const __m512i bswap = _mm512_load_si512(kMv.bswap64);
     out0 = _mm512_shuffle_epi8(_mm512_permutex2var_epi32(y, _mm512_load_si512(kMv.merge0), x), bswap);
     out1 = _mm512_shuffle_epi8(_mm512_permutex2var_epi32(y, _mm512_load_si512(kMv.merge1), x), bswap);
 }
 
 // Key stream of the counters c, c + 1, ..., c + 16G - 1.
-template <int G>
-ZKR_VEC_INLINE void key_stream(const uint32_t* keys, uint64_t counter, __m512i* out, const Regs& r) {
+template <int G> ZKR_VEC_INLINE void key_stream(const uint32_t* keys, uint64_t counter, __m512i* out, const Regs& r)
+{
     __m512i x[G], y[G];
-    const __m512i base = _mm512_add_epi64(_mm512_set1_epi64(static_cast<long long>(counter)),
-                                          _mm512_load_si512(kMv.steps));
+    const __m512i base =
+        _mm512_add_epi64(_mm512_set1_epi64(static_cast<long long>(counter)), _mm512_load_si512(kMv.steps));
 #pragma GCC unroll 4
     for (int j = 0; j < G; ++j) {
         const __m512i q0 = _mm512_add_epi64(base, _mm512_set1_epi64(16 * j));
@@ -131,23 +138,32 @@ ZKR_VEC_INLINE void key_stream(const uint32_t* keys, uint64_t counter, __m512i* 
     }
     rounds<G>(keys, x, y, r);
 #pragma GCC unroll 4
-    for (int j = 0; j < G; ++j) merge(x[j], y[j], out[2 * j], out[2 * j + 1]);
+    for (int j = 0; j < G; ++j)
+        merge(x[j], y[j], out[2 * j], out[2 * j + 1]);
 }
 
 // Masks for the first n (1..16) of sixteen qwords.
-ZKR_VEC_INLINE void tail_masks(size_t n, __mmask8& m0, __mmask8& m1) {
+ZKR_VEC_INLINE void tail_masks(size_t n, __mmask8& m0, __mmask8& m1)
+{
     m0 = static_cast<__mmask8>(n >= 8 ? 0xFF : (1u << n) - 1);
     m1 = static_cast<__mmask8>(n > 8 ? (1u << (n - 8)) - 1 : 0);
 }
 
-ZKR_VEC_INLINE __m512i lane0(uint32_t v) { return _mm512_castsi128_si512(_mm_cvtsi32_si128(static_cast<int>(v))); }
-ZKR_VEC_INLINE uint32_t lane0(__m512i v) { return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm512_castsi512_si128(v))); }
+ZKR_VEC_INLINE __m512i lane0(uint32_t v)
+{
+    return _mm512_castsi128_si512(_mm_cvtsi32_si128(static_cast<int>(v)));
+}
+ZKR_VEC_INLINE uint32_t lane0(__m512i v)
+{
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm512_castsi512_si128(v)));
+}
 
-}  // namespace
+} // namespace
 
 namespace zkr_detail {
 
-ZKR_VEC_FN void magma_ecb_vector(const uint32_t* keys, const uint8_t* in, uint8_t* out, size_t blocks) {
+ZKR_VEC_FN void magma_ecb_vector(const uint32_t* keys, const uint8_t* in, uint8_t* out, size_t blocks)
+{
     const Regs r = load_regs();
     const __m512i bswap = _mm512_load_si512(kMv.bswap64);
     while (blocks) {
@@ -162,14 +178,15 @@ ZKR_VEC_FN void magma_ecb_vector(const uint32_t* keys, const uint8_t* in, uint8_
         _mm512_mask_storeu_epi64(out, m0, o0);
         _mm512_mask_storeu_epi64(out + 64, m1, o1);
         blocks -= n;
-        if (!blocks) break;
+        if (!blocks)
+            break;
         in += 128;
         out += 128;
     }
 }
 
-ZKR_VEC_FN void magma_ctr_vector(const uint32_t* keys, uint64_t counter, const uint8_t* in, uint8_t* out,
-                                 size_t blocks) {
+ZKR_VEC_FN void magma_ctr_vector(const uint32_t* keys, uint64_t counter, const uint8_t* in, uint8_t* out, size_t blocks)
+{
     const Regs r = load_regs();
     __m512i ks[8];
     // Four groups in flight hide the latency of a round.
@@ -187,14 +204,16 @@ ZKR_VEC_FN void magma_ctr_vector(const uint32_t* keys, uint64_t counter, const u
         _mm512_mask_storeu_epi64(out, m0, _mm512_xor_si512(ks[0], _mm512_maskz_loadu_epi64(m0, in)));
         _mm512_mask_storeu_epi64(out + 64, m1, _mm512_xor_si512(ks[1], _mm512_maskz_loadu_epi64(m1, in + 64)));
         blocks -= n;
-        if (!blocks) break;
+        if (!blocks)
+            break;
         counter += 16;
         in += 128;
         out += 128;
     }
 }
 
-ZKR_VEC_FN void magma_mac_vector(const uint32_t* keys, uint8_t* state, const uint8_t* data, size_t blocks) {
+ZKR_VEC_FN void magma_mac_vector(const uint32_t* keys, uint8_t* state, const uint8_t* data, size_t blocks)
+{
     const Regs r = load_regs();
     __m512i hi = lane0(load_be32(state)), lo = lane0(load_be32(state + 4));
     for (size_t b = 0; b < blocks; ++b, data += 8) {
@@ -208,7 +227,7 @@ ZKR_VEC_FN void magma_mac_vector(const uint32_t* keys, uint8_t* state, const uin
     store_be32(state + 4, lane0(lo));
 }
 
-}  // namespace zkr_detail
+} // namespace zkr_detail
 
 #else
 
@@ -217,6 +236,6 @@ namespace zkr_detail {
 void magma_ecb_vector(const uint32_t*, const uint8_t*, uint8_t*, size_t) {}
 void magma_ctr_vector(const uint32_t*, uint64_t, const uint8_t*, uint8_t*, size_t) {}
 void magma_mac_vector(const uint32_t*, uint8_t*, const uint8_t*, size_t) {}
-}  // namespace zkr_detail
+} // namespace zkr_detail
 
 #endif

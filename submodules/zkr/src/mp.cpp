@@ -11,21 +11,21 @@ typedef unsigned __int128 u128;
 
 namespace {
 
-void trim(mp_num *x)
+void trim(mp_num* x)
 {
     while (x->used > 0 && x->limbs[x->used - 1] == 0)
         --x->used;
 }
 
 // A number whose growth failed is left at zero.
-void fail(mp_num *x)
+void fail(mp_num* x)
 {
     if (x->limbs)
         std::memset(x->limbs, 0, x->allocated * sizeof(uint64_t));
     x->used = 0;
 }
 
-bool grow(mp_num *x, uint64_t k)
+bool grow(mp_num* x, uint64_t k)
 {
     if (mp_reserve(x, k))
         return true;
@@ -33,7 +33,7 @@ bool grow(mp_num *x, uint64_t k)
     return false;
 }
 
-void swap_records(mp_num *a, mp_num *b)
+void swap_records(mp_num* a, mp_num* b)
 {
     mp_num t = *a;
     *a = *b;
@@ -46,7 +46,7 @@ int top_bits(uint64_t w)
 }
 
 // r := a * b into r's own array; r is neither a nor b.
-void mul_into(mp_num *r, const mp_num *a, const mp_num *b)
+void mul_into(mp_num* r, const mp_num* a, const mp_num* b)
 {
     const uint64_t na = a->used, nb = b->used;
     if (na == 0 || nb == 0) {
@@ -55,7 +55,7 @@ void mul_into(mp_num *r, const mp_num *a, const mp_num *b)
     }
     if (!grow(r, na + nb))
         return;
-    uint64_t *rl = r->limbs;
+    uint64_t* rl = r->limbs;
     std::memset(rl, 0, (r->used > na + nb ? r->used : na + nb) * sizeof(uint64_t));
     const uint64_t *al = a->limbs, *bl = b->limbs;
     if (al == bl && na > 9) {
@@ -101,7 +101,7 @@ void mul_into(mp_num *r, const mp_num *a, const mp_num *b)
 }
 
 // Short division by a divisor below 2^32, on 32-bit halves from the top down.
-uint32_t short_divide(mp_num *q, const mp_num *a, uint32_t d)
+uint32_t short_divide(mp_num* q, const mp_num* a, uint32_t d)
 {
     uint64_t rem = 0;
     for (uint64_t i = a->used; i-- > 0;) {
@@ -118,7 +118,7 @@ uint32_t short_divide(mp_num *q, const mp_num *a, uint32_t d)
     return (uint32_t)rem;
 }
 
-void halve_mod(mp_num *x, const mp_num *m)
+void halve_mod(mp_num* x, const mp_num* m)
 {
     if (x->used && (x->limbs[0] & 1))
         mp_add(x, m);
@@ -129,7 +129,7 @@ void halve_mod(mp_num *x, const mp_num *m)
 
 extern "C" {
 
-void mp_init(mp_num *x)
+void mp_init(mp_num* x)
 {
     if (!x)
         return;
@@ -138,16 +138,16 @@ void mp_init(mp_num *x)
     x->used = 0;
 }
 
-void mp_inits(mp_num *x, ...)
+void mp_inits(mp_num* x, ...)
 {
     va_list ap;
     va_start(ap, x);
-    for (mp_num *p = x; p; p = va_arg(ap, mp_num *))
+    for (mp_num* p = x; p; p = va_arg(ap, mp_num*))
         mp_init(p);
     va_end(ap);
 }
 
-void mp_delete(mp_num *x)
+void mp_delete(mp_num* x)
 {
     if (!x)
         return;
@@ -159,16 +159,16 @@ void mp_delete(mp_num *x)
     mp_init(x);
 }
 
-void mp_deletes(mp_num *x, ...)
+void mp_deletes(mp_num* x, ...)
 {
     va_list ap;
     va_start(ap, x);
-    for (mp_num *p = x; p; p = va_arg(ap, mp_num *))
+    for (mp_num* p = x; p; p = va_arg(ap, mp_num*))
         mp_delete(p);
     va_end(ap);
 }
 
-void mp_wipe(mp_num *x)
+void mp_wipe(mp_num* x)
 {
     if (!x)
         return;
@@ -177,13 +177,13 @@ void mp_wipe(mp_num *x)
     mp_delete(x);
 }
 
-int mp_reserve(mp_num *x, uint64_t k)
+int mp_reserve(mp_num* x, uint64_t k)
 {
     if (x->allocated >= k)
         return 1;
     if (k + 1 > SIZE_MAX / sizeof(uint64_t))
         return 0;
-    uint64_t *n = static_cast<uint64_t *>(zkr_malloc((k + 1) * sizeof(uint64_t)));
+    uint64_t* n = static_cast<uint64_t*>(zkr_malloc((k + 1) * sizeof(uint64_t)));
     if (!n)
         return 0;
     if (x->used)
@@ -199,14 +199,14 @@ int mp_reserve(mp_num *x, uint64_t k)
     return 1;
 }
 
-void mp_clear(mp_num *x)
+void mp_clear(mp_num* x)
 {
     if (x->limbs)
         std::memset(x->limbs, 0, x->allocated * sizeof(uint64_t));
     x->used = 0;
 }
 
-void mp_copy(mp_num *dst, const mp_num *src)
+void mp_copy(mp_num* dst, const mp_num* src)
 {
     if (dst == src)
         return;
@@ -219,7 +219,7 @@ void mp_copy(mp_num *dst, const mp_num *src)
     dst->used = src->used;
 }
 
-int mp_set(mp_num *x, uint64_t v)
+int mp_set(mp_num* x, uint64_t v)
 {
     mp_clear(x);
     if (v == 0)
@@ -231,24 +231,24 @@ int mp_set(mp_num *x, uint64_t v)
     return 1;
 }
 
-int mp_value_is(const mp_num *x, uint64_t v)
+int mp_value_is(const mp_num* x, uint64_t v)
 {
     return x->used == 1 && x->limbs[0] == v;
 }
 
-void mp_init_set(mp_num *x, uint64_t v)
+void mp_init_set(mp_num* x, uint64_t v)
 {
     mp_init(x);
     mp_set(x, v);
 }
 
-void mp_init_copy(mp_num *x, const mp_num *y)
+void mp_init_copy(mp_num* x, const mp_num* y)
 {
     mp_init(x);
     mp_copy(x, y);
 }
 
-void mp_load_le(mp_num *x, const uint8_t *bytes, size_t len)
+void mp_load_le(mp_num* x, const uint8_t* bytes, size_t len)
 {
     mp_clear(x);
     if (len == 0 || !bytes)
@@ -262,7 +262,7 @@ void mp_load_le(mp_num *x, const uint8_t *bytes, size_t len)
     trim(x);
 }
 
-void mp_load_be(mp_num *x, const uint8_t *bytes, size_t len)
+void mp_load_be(mp_num* x, const uint8_t* bytes, size_t len)
 {
     mp_clear(x);
     if (len == 0 || !bytes)
@@ -276,7 +276,7 @@ void mp_load_be(mp_num *x, const uint8_t *bytes, size_t len)
     trim(x);
 }
 
-void mp_load(mp_num *x, const uint8_t *bytes, size_t len, int flag)
+void mp_load(mp_num* x, const uint8_t* bytes, size_t len, int flag)
 {
     if (flag)
         mp_load_be(x, bytes, len);
@@ -284,32 +284,32 @@ void mp_load(mp_num *x, const uint8_t *bytes, size_t len, int flag)
         mp_load_le(x, bytes, len);
 }
 
-void mp_init_load_le(mp_num *x, const uint8_t *bytes, size_t len)
+void mp_init_load_le(mp_num* x, const uint8_t* bytes, size_t len)
 {
     mp_init(x);
     mp_load_le(x, bytes, len);
 }
 
-void mp_init_load_be(mp_num *x, const uint8_t *bytes, size_t len)
+void mp_init_load_be(mp_num* x, const uint8_t* bytes, size_t len)
 {
     mp_init(x);
     mp_load_be(x, bytes, len);
 }
 
-void mp_init_load(mp_num *x, const uint8_t *bytes, size_t len, int flag)
+void mp_init_load(mp_num* x, const uint8_t* bytes, size_t len, int flag)
 {
     mp_init(x);
     mp_load(x, bytes, len, flag);
 }
 
-size_t mp_storage_size(const mp_num *x)
+size_t mp_storage_size(const mp_num* x)
 {
     if (x->used == 0)
         return 0;
     return 8 * (x->used - 1) + (top_bits(x->limbs[x->used - 1]) + 7) / 8;
 }
 
-void mp_store_le(uint8_t *buf, size_t len, const mp_num *x)
+void mp_store_le(uint8_t* buf, size_t len, const mp_num* x)
 {
     for (size_t i = 0; i < len; ++i) {
         const uint64_t w = i / 8;
@@ -317,7 +317,7 @@ void mp_store_le(uint8_t *buf, size_t len, const mp_num *x)
     }
 }
 
-void mp_store_be(uint8_t *buf, size_t len, const mp_num *x)
+void mp_store_be(uint8_t* buf, size_t len, const mp_num* x)
 {
     for (size_t i = 0; i < len; ++i) {
         const uint64_t w = i / 8;
@@ -325,7 +325,7 @@ void mp_store_be(uint8_t *buf, size_t len, const mp_num *x)
     }
 }
 
-void mp_store(uint8_t *buf, size_t len, const mp_num *x, int flag)
+void mp_store(uint8_t* buf, size_t len, const mp_num* x, int flag)
 {
     if (flag)
         mp_store_be(buf, len, x);
@@ -333,7 +333,7 @@ void mp_store(uint8_t *buf, size_t len, const mp_num *x, int flag)
         mp_store_le(buf, len, x);
 }
 
-int mp_equal(const mp_num *x, const mp_num *y)
+int mp_equal(const mp_num* x, const mp_num* y)
 {
     if (x == y)
         return 1;
@@ -345,7 +345,7 @@ int mp_equal(const mp_num *x, const mp_num *y)
     return 1;
 }
 
-int mp_cmp(const mp_num *x, const mp_num *y)
+int mp_cmp(const mp_num* x, const mp_num* y)
 {
     if (x->used != y->used)
         return x->used < y->used ? -1 : 1;
@@ -355,14 +355,14 @@ int mp_cmp(const mp_num *x, const mp_num *y)
     return 0;
 }
 
-uint64_t mp_bits(const mp_num *x)
+uint64_t mp_bits(const mp_num* x)
 {
     if (x->used == 0)
         return 0;
     return 64 * (x->used - 1) + top_bits(x->limbs[x->used - 1]);
 }
 
-void mp_shl(mp_num *x)
+void mp_shl(mp_num* x)
 {
     if (x->used == 0)
         return;
@@ -376,7 +376,7 @@ void mp_shl(mp_num *x)
     x->limbs[0] <<= 1;
 }
 
-void mp_shr(mp_num *x)
+void mp_shr(mp_num* x)
 {
     if (x->used == 0)
         return;
@@ -386,7 +386,7 @@ void mp_shr(mp_num *x)
     trim(x);
 }
 
-void mp_shl_bits(mp_num *x, uint64_t n)
+void mp_shl_bits(mp_num* x, uint64_t n)
 {
     if (x->used == 0 || n == 0)
         return;
@@ -395,7 +395,7 @@ void mp_shl_bits(mp_num *x, uint64_t n)
     const uint64_t old = x->used;
     if (!grow(x, old + words + 1))
         return;
-    uint64_t *l = x->limbs;
+    uint64_t* l = x->limbs;
     l[old + words] = 0;
     for (uint64_t i = old; i-- > 0;) {
         uint64_t w = l[i];
@@ -412,7 +412,7 @@ void mp_shl_bits(mp_num *x, uint64_t n)
     trim(x);
 }
 
-void mp_set_bit(mp_num *x, uint64_t i)
+void mp_set_bit(mp_num* x, uint64_t i)
 {
     const uint64_t w = i / 64;
     if (!grow(x, w + 1))
@@ -422,7 +422,7 @@ void mp_set_bit(mp_num *x, uint64_t i)
         x->used = w + 1;
 }
 
-int mp_test_bit(const mp_num *x, uint64_t i)
+int mp_test_bit(const mp_num* x, uint64_t i)
 {
     const uint64_t w = i / 64;
     if (w >= x->used)
@@ -430,7 +430,7 @@ int mp_test_bit(const mp_num *x, uint64_t i)
     return (int)((x->limbs[w] >> (i % 64)) & 1);
 }
 
-void mp_add(mp_num *x, const mp_num *y)
+void mp_add(mp_num* x, const mp_num* y)
 {
     const uint64_t n = x->used > y->used ? x->used : y->used;
     if (n == 0)
@@ -438,8 +438,8 @@ void mp_add(mp_num *x, const mp_num *y)
     const uint64_t yn = y->used;
     if (!grow(x, n + 1))
         return;
-    uint64_t *xl = x->limbs;
-    const uint64_t *yl = y->limbs; // re-read: y may be x itself
+    uint64_t* xl = x->limbs;
+    const uint64_t* yl = y->limbs; // re-read: y may be x itself
     uint64_t c = 0;
     for (uint64_t i = 0; i < n; ++i) {
         u128 t = (u128)xl[i] + (i < yn ? yl[i] : 0) + c;
@@ -450,7 +450,7 @@ void mp_add(mp_num *x, const mp_num *y)
     x->used = c ? n + 1 : n;
 }
 
-void mp_usub(mp_num *x, const mp_num *y)
+void mp_usub(mp_num* x, const mp_num* y)
 {
     uint64_t b = 0;
     const uint64_t yn = y->used;
@@ -466,15 +466,15 @@ void mp_usub(mp_num *x, const mp_num *y)
     trim(x);
 }
 
-int mp_sub(mp_num *r, const mp_num *a, const mp_num *b)
+int mp_sub(mp_num* r, const mp_num* a, const mp_num* b)
 {
     if (a == b) {
         mp_clear(r);
         return 0;
     }
     const int s = mp_cmp(a, b);
-    const mp_num *big = s >= 0 ? a : b;
-    const mp_num *small = s >= 0 ? b : a;
+    const mp_num* big = s >= 0 ? a : b;
+    const mp_num* small = s >= 0 ? b : a;
     if (r == small) {
         mp_num t;
         mp_init_copy(&t, big);
@@ -488,7 +488,7 @@ int mp_sub(mp_num *r, const mp_num *a, const mp_num *b)
     return s;
 }
 
-void mp_mul(mp_num *r, const mp_num *a, const mp_num *b)
+void mp_mul(mp_num* r, const mp_num* a, const mp_num* b)
 {
     if (r == a || r == b) {
         mp_num t;
@@ -501,7 +501,7 @@ void mp_mul(mp_num *r, const mp_num *a, const mp_num *b)
     mul_into(r, a, b);
 }
 
-void mp_mul_swap(mp_num *r, const mp_num *a, const mp_num *b, mp_num *t)
+void mp_mul_swap(mp_num* r, const mp_num* a, const mp_num* b, mp_num* t)
 {
     if (a->used == 0 || b->used == 0) {
         mp_clear(r);
@@ -511,7 +511,7 @@ void mp_mul_swap(mp_num *r, const mp_num *a, const mp_num *b, mp_num *t)
     swap_records(r, t);
 }
 
-void mp_divide(mp_num *q, mp_num *r, const mp_num *a, const mp_num *d)
+void mp_divide(mp_num* q, mp_num* r, const mp_num* a, const mp_num* d)
 {
     if (d->used == 0)
         return;
@@ -555,7 +555,7 @@ void mp_divide(mp_num *q, mp_num *r, const mp_num *a, const mp_num *d)
     mp_deletes(&rem, &sd, &qt, nullptr);
 }
 
-void mp_remainder(mp_num *r, const mp_num *a, const mp_num *m)
+void mp_remainder(mp_num* r, const mp_num* a, const mp_num* m)
 {
     if (m->used == 0) {
         mp_copy(r, a);
@@ -564,14 +564,14 @@ void mp_remainder(mp_num *r, const mp_num *a, const mp_num *m)
     mp_divide(nullptr, r, a, m);
 }
 
-uint32_t mp_mod_u32(const mp_num *a, uint32_t m)
+uint32_t mp_mod_u32(const mp_num* a, uint32_t m)
 {
     if (m <= 1)
         return 0;
     return short_divide(nullptr, a, m);
 }
 
-void mp_mod(mp_num *a, const mp_num *m)
+void mp_mod(mp_num* a, const mp_num* m)
 {
     if (m->used == 0)
         return;
@@ -588,13 +588,13 @@ void mp_mod(mp_num *a, const mp_num *m)
         mp_remainder(a, a, m);
 }
 
-void mp_add_mod(mp_num *a, const mp_num *b, const mp_num *m)
+void mp_add_mod(mp_num* a, const mp_num* b, const mp_num* m)
 {
     mp_add(a, b);
     mp_mod(a, m);
 }
 
-void mp_sub_mod(mp_num *a, const mp_num *b, const mp_num *m)
+void mp_sub_mod(mp_num* a, const mp_num* b, const mp_num* m)
 {
     if (a == b) {
         mp_clear(a);
@@ -609,7 +609,7 @@ void mp_sub_mod(mp_num *a, const mp_num *b, const mp_num *m)
     mp_usub(a, b);
 }
 
-void mp_negate_mod(mp_num *a, const mp_num *m)
+void mp_negate_mod(mp_num* a, const mp_num* m)
 {
     mp_num t;
     mp_init_copy(&t, m);
@@ -618,7 +618,7 @@ void mp_negate_mod(mp_num *a, const mp_num *m)
     mp_delete(&t);
 }
 
-void mp_inv_mod(mp_num *r, const mp_num *a, const mp_num *m)
+void mp_inv_mod(mp_num* r, const mp_num* a, const mp_num* m)
 {
     if (a->used == 0)
         return;
@@ -701,7 +701,7 @@ void mp_inv_mod(mp_num *r, const mp_num *a, const mp_num *m)
     mp_deletes(&r0, &r1, &t0, &t1, &q, &rr, &prod, &nt, nullptr);
 }
 
-void mp_mont_init(mp_mont *ctx, const mp_num *m)
+void mp_mont_init(mp_mont* ctx, const mp_num* m)
 {
     if (m->used == 0)
         return;
@@ -735,7 +735,7 @@ void mp_mont_init(mp_mont *ctx, const mp_num *m)
     mp_mont_redc(&ctx->r1, ctx);
 }
 
-void mp_mont_delete(mp_mont *ctx)
+void mp_mont_delete(mp_mont* ctx)
 {
     if (!ctx)
         return;
@@ -744,15 +744,15 @@ void mp_mont_delete(mp_mont *ctx)
     mp_delete(&ctx->r1);
 }
 
-void mp_mont_redc(mp_num *x, const mp_mont *ctx)
+void mp_mont_redc(mp_num* x, const mp_mont* ctx)
 {
     const uint64_t k = ctx->modulus.used;
     if (k == 0)
         return;
     if (!grow(x, 2 * k + 1))
         return;
-    uint64_t *xl = x->limbs;
-    const uint64_t *ml = ctx->modulus.limbs;
+    uint64_t* xl = x->limbs;
+    const uint64_t* ml = ctx->modulus.limbs;
     const uint64_t top = x->allocated;
     for (uint64_t i = 0; i < k; ++i) {
         const uint64_t u = xl[i] * ctx->m_inv;
@@ -778,19 +778,19 @@ void mp_mont_redc(mp_num *x, const mp_mont *ctx)
     mp_mod(x, &ctx->modulus);
 }
 
-void mp_mont_mul(mp_num *r, const mp_num *a, const mp_num *b, const mp_mont *ctx)
+void mp_mont_mul(mp_num* r, const mp_num* a, const mp_num* b, const mp_mont* ctx)
 {
     mp_mul(r, a, b);
     mp_mont_redc(r, ctx);
 }
 
-void mp_mont_mul_swap(mp_num *r, const mp_num *a, const mp_num *b, const mp_mont *ctx, mp_num *t)
+void mp_mont_mul_swap(mp_num* r, const mp_num* a, const mp_num* b, const mp_mont* ctx, mp_num* t)
 {
     mp_mul_swap(r, a, b, t);
     mp_mont_redc(r, ctx);
 }
 
-void mp_mont_mul_mod(mp_num *r, const mp_num *a, const mp_num *b, const mp_mont *ctx)
+void mp_mont_mul_mod(mp_num* r, const mp_num* a, const mp_num* b, const mp_mont* ctx)
 {
     mp_mont_mul(r, a, b, ctx);
     mp_mont_mul(r, r, &ctx->r2, ctx);

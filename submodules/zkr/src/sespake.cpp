@@ -13,19 +13,19 @@ namespace {
 
 const uint64_t kIterations = 2000;
 
-bool usable(const zkr_sespake_ctx *ctx)
+bool usable(const zkr_sespake_ctx* ctx)
 {
     return ctx && ctx->curve;
 }
 
-size_t pt_len(const zkr_sespake_ctx *ctx)
+size_t pt_len(const zkr_sespake_ctx* ctx)
 {
     return 2 * (size_t)ctx->curve->n;
 }
 
 // Copies a point between the curve's byte order and little-endian
 // coordinates (a plain copy for the little-endian curves of the table).
-void to_le(const zkr_ecc_curve *c, uint8_t *dst, const uint8_t *src)
+void to_le(const zkr_ecc_curve* c, uint8_t* dst, const uint8_t* src)
 {
     std::memcpy(dst, src, 2 * (size_t)c->n);
     if (c->byte_order) {
@@ -35,7 +35,7 @@ void to_le(const zkr_ecc_curve *c, uint8_t *dst, const uint8_t *src)
 }
 
 // out := a - b (points of 2n bytes in the curve's byte order), affine.
-ZkrRet subtract(zkr_ecc_curve *c, const uint8_t *a, const uint8_t *b, uint8_t *out)
+ZkrRet subtract(zkr_ecc_curve* c, const uint8_t* a, const uint8_t* b, uint8_t* out)
 {
     const size_t len = 2 * (size_t)c->n;
     zkr_point3 pa, pb;
@@ -56,8 +56,7 @@ ZkrRet subtract(zkr_ecc_curve *c, const uint8_t *a, const uint8_t *b, uint8_t *o
 }
 
 // HMAC-Streebog-256 under K over tag || ID || ind || salt || u1 || u2 || extra.
-ZkrRet transcript_mac(const zkr_sespake_ctx *ctx, uint8_t tag, const uint8_t *extra,
-                      size_t extra_length, uint8_t *mac)
+ZkrRet transcript_mac(const zkr_sespake_ctx* ctx, uint8_t tag, const uint8_t* extra, size_t extra_length, uint8_t* mac)
 {
     zkr_hmac_ctx h;
     ZkrRet r = zkr_hmac_init(&h, ZKR_HASH_STRIBOG256, ctx->K, sizeof(ctx->K));
@@ -80,7 +79,7 @@ ZkrRet transcript_mac(const zkr_sespake_ctx *ctx, uint8_t tag, const uint8_t *ex
 }
 
 // Equal lengths; the time does not depend on where the bytes differ.
-bool equal_ct(const uint8_t *a, const uint8_t *b, size_t n)
+bool equal_ct(const uint8_t* a, const uint8_t* b, size_t n)
 {
     volatile uint8_t d = 0;
     for (size_t i = 0; i < n; ++i)
@@ -92,8 +91,7 @@ bool equal_ct(const uint8_t *a, const uint8_t *b, size_t n)
 
 extern "C" {
 
-ZkrRet zkr_sespake_init(zkr_sespake_ctx *ctx, zkr_ecc_curve *curve, const uint8_t *identity,
-                        size_t identity_length)
+ZkrRet zkr_sespake_init(zkr_sespake_ctx* ctx, zkr_ecc_curve* curve, const uint8_t* identity, size_t identity_length)
 {
     if (!ctx)
         return ZKR_WRONG_CONTEXT;
@@ -119,7 +117,7 @@ ZkrRet zkr_sespake_init(zkr_sespake_ctx *ctx, zkr_ecc_curve *curve, const uint8_
     return ZKR_SUCCESS;
 }
 
-ZkrRet zkr_sespake_set_salt(zkr_sespake_ctx *ctx, const uint8_t *salt, size_t salt_length)
+ZkrRet zkr_sespake_set_salt(zkr_sespake_ctx* ctx, const uint8_t* salt, size_t salt_length)
 {
     if (!ctx)
         return ZKR_WRONG_CONTEXT;
@@ -131,7 +129,7 @@ ZkrRet zkr_sespake_set_salt(zkr_sespake_ctx *ctx, const uint8_t *salt, size_t sa
     return ZKR_SUCCESS;
 }
 
-ZkrRet zkr_sespake_set_qind(zkr_sespake_ctx *ctx, uint8_t ind, const uint8_t *q_ind, size_t length)
+ZkrRet zkr_sespake_set_qind(zkr_sespake_ctx* ctx, uint8_t ind, const uint8_t* q_ind, size_t length)
 {
     if (!usable(ctx))
         return ZKR_WRONG_CONTEXT;
@@ -151,7 +149,7 @@ ZkrRet zkr_sespake_set_qind(zkr_sespake_ctx *ctx, uint8_t ind, const uint8_t *q_
     return ZKR_SUCCESS;
 }
 
-ZkrRet zkr_sespake_set_counter_limits(zkr_sespake_ctx *ctx, uint64_t c1, uint64_t c2, uint64_t c3)
+ZkrRet zkr_sespake_set_counter_limits(zkr_sespake_ctx* ctx, uint64_t c1, uint64_t c2, uint64_t c3)
 {
     if (!usable(ctx))
         return ZKR_WRONG_CONTEXT;
@@ -163,8 +161,8 @@ ZkrRet zkr_sespake_set_counter_limits(zkr_sespake_ctx *ctx, uint64_t c1, uint64_
     return ZKR_SUCCESS;
 }
 
-ZkrRet zkr_sespake_calc_qpw(zkr_sespake_ctx *ctx, const uint8_t *password, size_t password_length,
-                            uint8_t *q_pw, size_t q_pw_length)
+ZkrRet zkr_sespake_calc_qpw(zkr_sespake_ctx* ctx, const uint8_t* password, size_t password_length, uint8_t* q_pw,
+                            size_t q_pw_length)
 {
     if (!usable(ctx) || !ctx->q_ind)
         return ZKR_WRONG_CONTEXT;
@@ -174,8 +172,8 @@ ZkrRet zkr_sespake_calc_qpw(zkr_sespake_ctx *ctx, const uint8_t *password, size_
     if (password_length < 6)
         return ZKR_WRONG_LENGTH;
     uint8_t z[64];
-    ZkrRet r = zkr_pbkdf2_hmac(ZKR_HASH_STRIBOG512, password, password_length, ctx->salt,
-                               ctx->salt_length, kIterations, z, n);
+    ZkrRet r =
+        zkr_pbkdf2_hmac(ZKR_HASH_STRIBOG512, password, password_length, ctx->salt, ctx->salt_length, kIterations, z, n);
     if (r == ZKR_SUCCESS) {
         std::memcpy(q_pw, ctx->q_ind, len);
         if (ctx->curve->byte_order == 0)
@@ -188,13 +186,12 @@ ZkrRet zkr_sespake_calc_qpw(zkr_sespake_ctx *ctx, const uint8_t *password, size_
     return r;
 }
 
-ZkrRet zkr_sespake_client_u1(zkr_sespake_ctx *ctx, const uint8_t *q_pw, size_t q_pw_length,
-                             const uint8_t *random, size_t random_length, uint8_t *u1,
-                             size_t u1_length)
+ZkrRet zkr_sespake_client_u1(zkr_sespake_ctx* ctx, const uint8_t* q_pw, size_t q_pw_length, const uint8_t* random,
+                             size_t random_length, uint8_t* u1, size_t u1_length)
 {
     if (!usable(ctx))
         return ZKR_WRONG_CONTEXT;
-    zkr_ecc_curve *c = ctx->curve;
+    zkr_ecc_curve* c = ctx->curve;
     const size_t n = c->n, len = pt_len(ctx);
     if (!q_pw || q_pw_length != len)
         return ZKR_WRONG_PARAMS;
@@ -210,9 +207,8 @@ ZkrRet zkr_sespake_client_u1(zkr_sespake_ctx *ctx, const uint8_t *q_pw, size_t q
     --ctx->counter2;
     --ctx->counter3;
 
-    uint8_t *alpha_p = ctx->u + len; // the u2 place serves until accept
-    if (zkr_ecc_generate_key_pair_shared(c, random, random_length, ctx->alpha, n, alpha_p, len) !=
-        ZKR_SUCCESS)
+    uint8_t* alpha_p = ctx->u + len; // the u2 place serves until accept
+    if (zkr_ecc_generate_key_pair_shared(c, random, random_length, ctx->alpha, n, alpha_p, len) != ZKR_SUCCESS)
         return ZKR_FUNCTION_FAILED;
     ctx->failure = 0;
     ZkrRet r = zkr_ecc_check_public_key_shared(c, alpha_p, len);
@@ -232,12 +228,12 @@ ZkrRet zkr_sespake_client_u1(zkr_sespake_ctx *ctx, const uint8_t *q_pw, size_t q
     return r;
 }
 
-ZkrRet zkr_sespake_client_accept(zkr_sespake_ctx *ctx, const uint8_t *u2, size_t u2_length,
-                                 const uint8_t *q_pw, size_t q_pw_length)
+ZkrRet zkr_sespake_client_accept(zkr_sespake_ctx* ctx, const uint8_t* u2, size_t u2_length, const uint8_t* q_pw,
+                                 size_t q_pw_length)
 {
     if (!usable(ctx))
         return ZKR_WRONG_CONTEXT;
-    zkr_ecc_curve *c = ctx->curve;
+    zkr_ecc_curve* c = ctx->curve;
     const size_t n = c->n, len = pt_len(ctx);
     if (!q_pw || q_pw_length != len)
         return ZKR_WRONG_PARAMS;
@@ -251,23 +247,21 @@ ZkrRet zkr_sespake_client_accept(zkr_sespake_ctx *ctx, const uint8_t *u2, size_t
         return r;
     uint8_t qb[128];
     r = subtract(c, u2, q_pw, qb);
-    if (r == ZKR_SUCCESS &&
-        zkr_ecc_point_check_infinity_xy(c, qb, n, qb + n, n) == ZKR_SUCCESS) {
+    if (r == ZKR_SUCCESS && zkr_ecc_point_check_infinity_xy(c, qb, n, qb + n, n) == ZKR_SUCCESS) {
         // A point of small order from the server: go on with our own point
         // so that nothing tells the two cases apart; the confirmation fails.
         std::memcpy(qb, ctx->u + len, len);
         ctx->failure = 1;
     }
     if (r == ZKR_SUCCESS)
-        r = zkr_gost3410_derive_key_default_ukm_shared(c, ZKR_HASH_STRIBOG256, ctx->alpha, n, qb,
-                                                        len, ctx->K);
+        r = zkr_gost3410_derive_key_default_ukm_shared(c, ZKR_HASH_STRIBOG256, ctx->alpha, n, qb, len, ctx->K);
     if (r == ZKR_SUCCESS)
         to_le(c, ctx->u + len, u2);
     zkr_rng_clear(qb, sizeof(qb));
     return r;
 }
 
-ZkrRet zkr_sespake_client_auth(zkr_sespake_ctx *ctx, uint8_t *mac, size_t mac_length)
+ZkrRet zkr_sespake_client_auth(zkr_sespake_ctx* ctx, uint8_t* mac, size_t mac_length)
 {
     if (!usable(ctx))
         return ZKR_WRONG_CONTEXT;
@@ -280,9 +274,8 @@ ZkrRet zkr_sespake_client_auth(zkr_sespake_ctx *ctx, uint8_t *mac, size_t mac_le
     return transcript_mac(ctx, 0x01, nullptr, 0, mac);
 }
 
-ZkrRet zkr_sespake_client_confirm(zkr_sespake_ctx *ctx, const uint8_t *server_data,
-                                  size_t server_data_length, const uint8_t *mac_b,
-                                  size_t mac_b_length)
+ZkrRet zkr_sespake_client_confirm(zkr_sespake_ctx* ctx, const uint8_t* server_data, size_t server_data_length,
+                                  const uint8_t* mac_b, size_t mac_b_length)
 {
     if (!usable(ctx))
         return ZKR_WRONG_CONTEXT;

@@ -27,14 +27,16 @@ struct Table {
 // Entry [j][x]: L of the 64-bit word holding π(x) at byte j. P moves byte
 // i of input word j to byte j of output word i, so output word i is the
 // xor over j of [j][byte i of input word j].
-constexpr Table make_table() {
+constexpr Table make_table()
+{
     Table r{};
     for (int j = 0; j < 8; ++j)
         for (int x = 0; x < 256; ++x) {
             uint64_t v = 0;
             const unsigned s = kPi[x];
             for (int b = 0; b < 8; ++b)
-                if ((s >> b) & 1) v ^= kA[63 - (8 * j + b)];
+                if ((s >> b) & 1)
+                    v ^= kA[63 - (8 * j + b)];
             r.t[j][x] = v;
         }
     return r;
@@ -45,10 +47,11 @@ alignas(64) constexpr Table stribog_table = make_table();
 // out := LPS(a ^ b), the eight output words as xors of byte-indexed
 // look-ups: output word i takes byte i of every input word.
 #define STB_T(j, i) stribog_table.t[j][static_cast<uint8_t>(w##j >> (8 * (i)))]
-#define STB_COL(i) \
+#define STB_COL(i)                                                                                                     \
     (STB_T(0, i) ^ STB_T(1, i) ^ STB_T(2, i) ^ STB_T(3, i) ^ STB_T(4, i) ^ STB_T(5, i) ^ STB_T(6, i) ^ STB_T(7, i))
 
-__attribute__((always_inline)) inline void lpsx(uint64_t* out, const uint64_t* a, const uint64_t* b) {
+__attribute__((always_inline)) inline void lpsx(uint64_t* out, const uint64_t* a, const uint64_t* b)
+{
     const uint64_t w0 = a[0] ^ b[0], w1 = a[1] ^ b[1], w2 = a[2] ^ b[2], w3 = a[3] ^ b[3];
     const uint64_t w4 = a[4] ^ b[4], w5 = a[5] ^ b[5], w6 = a[6] ^ b[6], w7 = a[7] ^ b[7];
     const uint64_t r0 = STB_COL(0), r1 = STB_COL(1), r2 = STB_COL(2), r3 = STB_COL(3);
@@ -66,23 +69,33 @@ __attribute__((always_inline)) inline void lpsx(uint64_t* out, const uint64_t* a
 // Both LPS of a round at once, column by column: t := LPS(t ^ k) and
 // k := LPS(k ^ c) are independent, and alternating their columns gives the
 // processor two chains to overlap.
-__attribute__((always_inline)) inline void lpsx2(uint64_t* t, uint64_t* k, const uint64_t* c) {
+__attribute__((always_inline)) inline void lpsx2(uint64_t* t, uint64_t* k, const uint64_t* c)
+{
     const uint64_t w0 = t[0] ^ k[0], w1 = t[1] ^ k[1], w2 = t[2] ^ k[2], w3 = t[3] ^ k[3];
     const uint64_t w4 = t[4] ^ k[4], w5 = t[5] ^ k[5], w6 = t[6] ^ k[6], w7 = t[7] ^ k[7];
     uint64_t v[8];
-    for (int j = 0; j < 8; ++j) v[j] = k[j] ^ c[j];
+    for (int j = 0; j < 8; ++j)
+        v[j] = k[j] ^ c[j];
 #define STB_V(j, i) stribog_table.t[j][static_cast<uint8_t>(v[j] >> (8 * (i)))]
-#define STB_VCOL(i) \
+#define STB_VCOL(i)                                                                                                    \
     (STB_V(0, i) ^ STB_V(1, i) ^ STB_V(2, i) ^ STB_V(3, i) ^ STB_V(4, i) ^ STB_V(5, i) ^ STB_V(6, i) ^ STB_V(7, i))
     uint64_t r[8], q[8];
-    r[0] = STB_COL(0); q[0] = STB_VCOL(0);
-    r[1] = STB_COL(1); q[1] = STB_VCOL(1);
-    r[2] = STB_COL(2); q[2] = STB_VCOL(2);
-    r[3] = STB_COL(3); q[3] = STB_VCOL(3);
-    r[4] = STB_COL(4); q[4] = STB_VCOL(4);
-    r[5] = STB_COL(5); q[5] = STB_VCOL(5);
-    r[6] = STB_COL(6); q[6] = STB_VCOL(6);
-    r[7] = STB_COL(7); q[7] = STB_VCOL(7);
+    r[0] = STB_COL(0);
+    q[0] = STB_VCOL(0);
+    r[1] = STB_COL(1);
+    q[1] = STB_VCOL(1);
+    r[2] = STB_COL(2);
+    q[2] = STB_VCOL(2);
+    r[3] = STB_COL(3);
+    q[3] = STB_VCOL(3);
+    r[4] = STB_COL(4);
+    q[4] = STB_VCOL(4);
+    r[5] = STB_COL(5);
+    q[5] = STB_VCOL(5);
+    r[6] = STB_COL(6);
+    q[6] = STB_VCOL(6);
+    r[7] = STB_COL(7);
+    q[7] = STB_VCOL(7);
 #undef STB_VCOL
 #undef STB_V
     for (int i = 0; i < 8; ++i) {
@@ -96,35 +109,42 @@ __attribute__((always_inline)) inline void lpsx2(uint64_t* t, uint64_t* k, const
 // h := g_N(h, m) = E(LPS(h ^ N), m) ^ h ^ m.
 // Word arrays only, no vector temporaries: mixing 16-byte vector stores with
 // the 8-byte loads of the table look-ups stalls store forwarding.
-__attribute__((optimize("no-tree-vectorize"))) void g(uint64_t h[8], const uint64_t n[8],
-                                                       const uint64_t m[8]) {
+__attribute__((optimize("no-tree-vectorize"))) void g(uint64_t h[8], const uint64_t n[8], const uint64_t m[8])
+{
     uint64_t k[8], t[8];
     lpsx(k, h, n);
     lpsx(t, k, m);
     lpsx(k, k, C16.c[0]);
-    for (int r = 1; r < 12; ++r) lpsx2(t, k, C16.c[r]);
-    for (int i = 0; i < 8; ++i) h[i] ^= t[i] ^ k[i] ^ m[i];
+    for (int r = 1; r < 12; ++r)
+        lpsx2(t, k, C16.c[r]);
+    for (int i = 0; i < 8; ++i)
+        h[i] ^= t[i] ^ k[i] ^ m[i];
 }
 
 // The round keys of g_N(h, .) depend on h and N only; a caller that
 // compresses many different blocks from one state computes them once.
-__attribute__((optimize("no-tree-vectorize"))) void round_keys(const uint64_t h[8],
-                                                                const uint64_t n[8],
-                                                                uint64_t keys[13][8]) {
+__attribute__((optimize("no-tree-vectorize"))) void round_keys(const uint64_t h[8], const uint64_t n[8],
+                                                               uint64_t keys[13][8])
+{
     lpsx(keys[0], h, n);
-    for (int r = 0; r < 12; ++r) lpsx(keys[r + 1], keys[r], C16.c[r]);
+    for (int r = 0; r < 12; ++r)
+        lpsx(keys[r + 1], keys[r], C16.c[r]);
 }
 
 // h := g_N(h, m) with the round keys of (h, N) already computed.
 __attribute__((optimize("no-tree-vectorize"))) void g_keyed(uint64_t h[8], const uint64_t keys[13][8],
-                                                             const uint64_t m[8]) {
+                                                            const uint64_t m[8])
+{
     uint64_t t[8];
     lpsx(t, keys[0], m);
-    for (int r = 1; r < 12; ++r) lpsx(t, t, keys[r]);
-    for (int i = 0; i < 8; ++i) h[i] ^= t[i] ^ keys[12][i] ^ m[i];
+    for (int r = 1; r < 12; ++r)
+        lpsx(t, t, keys[r]);
+    for (int i = 0; i < 8; ++i)
+        h[i] ^= t[i] ^ keys[12][i] ^ m[i];
 }
 
-inline void add512(uint64_t a[8], const uint64_t b[8]) {
+inline void add512(uint64_t a[8], const uint64_t b[8])
+{
     uint64_t carry = 0;
     for (int i = 0; i < 8; ++i) {
         uint64_t s = a[i] + b[i];
@@ -136,37 +156,50 @@ inline void add512(uint64_t a[8], const uint64_t b[8]) {
     }
 }
 
-inline void add512_small(uint64_t a[8], uint64_t v) {
+inline void add512_small(uint64_t a[8], uint64_t v)
+{
     uint64_t s = a[0] + v;
     uint64_t carry = s < a[0];
     a[0] = s;
-    for (int i = 1; i < 8 && carry; ++i) carry = (++a[i] == 0);
+    for (int i = 1; i < 8 && carry; ++i)
+        carry = (++a[i] == 0);
 }
 
 // Layout of the work area: h, N, (block buffer), sigma.
-inline uint64_t* st_h(zkr_hash_ctx* c) { return c->work.q; }
-inline uint64_t* st_n(zkr_hash_ctx* c) { return c->work.q + 8; }
-inline uint64_t* st_sigma(zkr_hash_ctx* c) { return c->work.q + 24; }
+inline uint64_t* st_h(zkr_hash_ctx* c)
+{
+    return c->work.q;
+}
+inline uint64_t* st_n(zkr_hash_ctx* c)
+{
+    return c->work.q + 8;
+}
+inline uint64_t* st_sigma(zkr_hash_ctx* c)
+{
+    return c->work.q + 24;
+}
 
 using GFn = void (*)(uint64_t*, const uint64_t*, const uint64_t*);
 
-template <GFn G>
-void stribog_update(zkr_hash_ctx* c, const uint8_t* block) {
+template <GFn G> void stribog_update(zkr_hash_ctx* c, const uint8_t* block)
+{
     uint64_t m[8];
-    for (int i = 0; i < 8; ++i) m[i] = load_le64(block + 8 * i);
+    for (int i = 0; i < 8; ++i)
+        m[i] = load_le64(block + 8 * i);
     G(st_h(c), st_n(c), m);
     add512_small(st_n(c), 512);
     add512(st_sigma(c), m);
 }
 
-template <GFn G>
-void stribog_last(zkr_hash_ctx* c, uint8_t* out, size_t n) {
+template <GFn G> void stribog_last(zkr_hash_ctx* c, uint8_t* out, size_t n)
+{
     uint8_t* buf = hash_buffer(c);
     const size_t f = c->fill;
     buf[f] = 0x01;
     std::memset(buf + f + 1, 0, 63 - f);
     uint64_t m[8];
-    for (int i = 0; i < 8; ++i) m[i] = load_le64(buf + 8 * i);
+    for (int i = 0; i < 8; ++i)
+        m[i] = load_le64(buf + 8 * i);
     G(st_h(c), st_n(c), m);
     add512_small(st_n(c), 8 * f);
     add512(st_sigma(c), m);
@@ -174,37 +207,43 @@ void stribog_last(zkr_hash_ctx* c, uint8_t* out, size_t n) {
     G(st_h(c), zero, st_n(c));
     G(st_h(c), zero, st_sigma(c));
     uint8_t digest[64];
-    for (int i = 0; i < 8; ++i) store_le64(digest + 8 * i, st_h(c)[i]);
+    for (int i = 0; i < 8; ++i)
+        store_le64(digest + 8 * i, st_h(c)[i]);
     // Streebog-256 is the most significant half: the last 32 bytes.
     std::memcpy(out, digest + 64 - c->digest_length, n);
     zkr_explicit_zeromem(digest, sizeof digest);
 }
 
-void stribog_clear(zkr_hash_ctx* c) {
+void stribog_clear(zkr_hash_ctx* c)
+{
     std::memset(c->work.b, 0, sizeof c->work.b);
     c->bit_counter[0] = c->bit_counter[1] = 0;
     c->fill = 0;
 }
 
-void stribog256_reset(zkr_hash_ctx* c) {
+void stribog256_reset(zkr_hash_ctx* c)
+{
     stribog_clear(c);
-    for (int i = 0; i < 8; ++i) st_h(c)[i] = 0x0101010101010101ULL;
+    for (int i = 0; i < 8; ++i)
+        st_h(c)[i] = 0x0101010101010101ULL;
 }
 
-void stribog512_reset(zkr_hash_ctx* c) { stribog_clear(c); }
+void stribog512_reset(zkr_hash_ctx* c)
+{
+    stribog_clear(c);
+}
 
-}  // namespace
+} // namespace
 
 namespace {
 
 // The GOST R 34.11-2012 (RFC 6986) examples M1 and M2 in the engine's byte
 // order, with their 512-bit and 256-bit digests.
 constexpr uint8_t kSelfTestM2[72] = {
-    0xd1, 0xe5, 0x20, 0xe2, 0xe5, 0xf2, 0xf0, 0xe8, 0x2c, 0x20, 0xd1, 0xf2, 0xf0, 0xe8, 0xe1, 0xee,
-    0xe6, 0xe8, 0x20, 0xe2, 0xed, 0xf3, 0xf6, 0xe8, 0x2c, 0x20, 0xe2, 0xe5, 0xfe, 0xf2, 0xfa, 0x20,
-    0xf1, 0x20, 0xec, 0xee, 0xf0, 0xff, 0x20, 0xf1, 0xf2, 0xf0, 0xe5, 0xeb, 0xe0, 0xec, 0xe8, 0x20,
-    0xed, 0xe0, 0x20, 0xf5, 0xf0, 0xe0, 0xe1, 0xf0, 0xfb, 0xff, 0x20, 0xef, 0xeb, 0xfa, 0xea, 0xfb,
-    0x20, 0xc8, 0xe3, 0xee, 0xf0, 0xe5, 0xe2, 0xfb,
+    0xd1, 0xe5, 0x20, 0xe2, 0xe5, 0xf2, 0xf0, 0xe8, 0x2c, 0x20, 0xd1, 0xf2, 0xf0, 0xe8, 0xe1, 0xee, 0xe6, 0xe8,
+    0x20, 0xe2, 0xed, 0xf3, 0xf6, 0xe8, 0x2c, 0x20, 0xe2, 0xe5, 0xfe, 0xf2, 0xfa, 0x20, 0xf1, 0x20, 0xec, 0xee,
+    0xf0, 0xff, 0x20, 0xf1, 0xf2, 0xf0, 0xe5, 0xeb, 0xe0, 0xec, 0xe8, 0x20, 0xed, 0xe0, 0x20, 0xf5, 0xf0, 0xe0,
+    0xe1, 0xf0, 0xfb, 0xff, 0x20, 0xef, 0xeb, 0xfa, 0xea, 0xfb, 0x20, 0xc8, 0xe3, 0xee, 0xf0, 0xe5, 0xe2, 0xfb,
 };
 constexpr uint8_t kSelfTestM1Digest512[64] = {
     0x1b, 0x54, 0xd0, 0x1a, 0x4a, 0xf5, 0xb9, 0xd5, 0xcc, 0x3d, 0x86, 0xd6, 0x8d, 0x28, 0x54, 0x62,
@@ -217,7 +256,8 @@ constexpr uint8_t kSelfTestM2Digest256[32] = {
     0xc0, 0xca, 0xc6, 0x28, 0xfc, 0x66, 0x9a, 0x74, 0x1d, 0x50, 0x06, 0x3c, 0x55, 0x7e, 0x8f, 0x50,
 };
 
-bool vector_digest_is(int32_t id, const uint8_t* msg, size_t length, const uint8_t* expected) {
+bool vector_digest_is(int32_t id, const uint8_t* msg, size_t length, const uint8_t* expected)
+{
     zkr_hash_ctx c;
     uint8_t out[64];
     stribog_init_path(&c, id, true);
@@ -228,10 +268,13 @@ bool vector_digest_is(int32_t id, const uint8_t* msg, size_t length, const uint8
 
 // Known answers through the vector path, and its keyed form against its
 // plain form, before the vector path is first used.
-bool vector_self_test() {
+bool vector_self_test()
+{
     uint8_t m1[63];
-    for (int i = 0; i < 63; ++i) m1[i] = static_cast<uint8_t>('0' + i % 10);
-    if (!vector_digest_is(ZKR_HASH_STRIBOG512, m1, sizeof m1, kSelfTestM1Digest512)) return false;
+    for (int i = 0; i < 63; ++i)
+        m1[i] = static_cast<uint8_t>('0' + i % 10);
+    if (!vector_digest_is(ZKR_HASH_STRIBOG512, m1, sizeof m1, kSelfTestM1Digest512))
+        return false;
     if (!vector_digest_is(ZKR_HASH_STRIBOG256, kSelfTestM2, sizeof kSelfTestM2, kSelfTestM2Digest256))
         return false;
     uint64_t h[8], n[8], m[8], a[8], b[8];
@@ -247,7 +290,8 @@ bool vector_self_test() {
     stribog_keys_vector(h, n, keys.k);
     uint64_t n1[8], sigma[8] = {1, 0, 0, 0, 0, 0, 0, 0};
     static const uint64_t zero[8] = {0};
-    for (int i = 0; i < 8; ++i) n1[i] = n[i];
+    for (int i = 0; i < 8; ++i)
+        n1[i] = n[i];
     add512_small(n1, 512);
     add512(sigma, m);
     stribog_keyed_block_vector(a, keys.k, m, n1, sigma);
@@ -259,27 +303,31 @@ bool vector_self_test() {
     return std::memcmp(a, b, sizeof a) == 0;
 }
 
-}  // namespace
+} // namespace
 
 namespace zkr_detail {
 
-bool stribog_vector_selected() {
+bool stribog_vector_selected()
+{
     static const bool selected = vector_units_allowed() && vector_self_test();
     return selected;
 }
 
-ZkrRet stribog_init_path(zkr_hash_ctx* c, int32_t id, bool vector) {
-    if (!c) return ZKR_WRONG_CONTEXT;
-    if (id != ZKR_HASH_STRIBOG256 && id != ZKR_HASH_STRIBOG512) return ZKR_WRONG_PARAMS;
+ZkrRet stribog_init_path(zkr_hash_ctx* c, int32_t id, bool vector)
+{
+    if (!c)
+        return ZKR_WRONG_CONTEXT;
+    if (id != ZKR_HASH_STRIBOG256 && id != ZKR_HASH_STRIBOG512)
+        return ZKR_WRONG_PARAMS;
     const bool is256 = id == ZKR_HASH_STRIBOG256;
     hash_setup(c, id, is256 ? 32 : 64, 64, vector ? stribog_update<stribog_g_vector> : stribog_update<g>,
-               vector ? stribog_last<stribog_g_vector> : stribog_last<g>,
-               is256 ? stribog256_reset : stribog512_reset);
+               vector ? stribog_last<stribog_g_vector> : stribog_last<g>, is256 ? stribog256_reset : stribog512_reset);
     c->reset(c);
     return ZKR_SUCCESS;
 }
 
-void stribog_prepare(const zkr_hash_ctx* c, StribogKeys* keys) {
+void stribog_prepare(const zkr_hash_ctx* c, StribogKeys* keys)
+{
     const uint64_t* q = c->work.q;
     keys->vector = c->compress == stribog_update<stribog_g_vector>;
     if (keys->vector)
@@ -288,8 +336,8 @@ void stribog_prepare(const zkr_hash_ctx* c, StribogKeys* keys) {
         round_keys(q, q + 8, keys->k);
 }
 
-void stribog_one_block(const zkr_hash_ctx* c, const StribogKeys* keys, const uint8_t* block,
-                       uint8_t* out) {
+void stribog_one_block(const zkr_hash_ctx* c, const StribogKeys* keys, const uint8_t* block, uint8_t* out)
+{
     const uint64_t* q = c->work.q;
     uint64_t h[8], n[8], sigma[8], m[8], pad[8] = {1, 0, 0, 0, 0, 0, 0, 0};
     for (int i = 0; i < 8; ++i) {
@@ -312,23 +360,26 @@ void stribog_one_block(const zkr_hash_ctx* c, const StribogKeys* keys, const uin
         g(h, zero, sigma);
     }
     uint8_t digest[64];
-    for (int i = 0; i < 8; ++i) store_le64(digest + 8 * i, h[i]);
+    for (int i = 0; i < 8; ++i)
+        store_le64(digest + 8 * i, h[i]);
     std::memcpy(out, digest + 64 - c->digest_length, c->digest_length);
     zkr_explicit_zeromem(digest, sizeof digest);
     zkr_explicit_zeromem(h, sizeof h);
     zkr_explicit_zeromem(sigma, sizeof sigma);
 }
 
-}  // namespace zkr_detail
+} // namespace zkr_detail
 
 extern "C" {
 
-ZkrRet zkr_hash_stribog256_init(zkr_hash_ctx* c) {
+ZkrRet zkr_hash_stribog256_init(zkr_hash_ctx* c)
+{
     return stribog_init_path(c, ZKR_HASH_STRIBOG256, stribog_vector_selected());
 }
 
-ZkrRet zkr_hash_stribog512_init(zkr_hash_ctx* c) {
+ZkrRet zkr_hash_stribog512_init(zkr_hash_ctx* c)
+{
     return stribog_init_path(c, ZKR_HASH_STRIBOG512, stribog_vector_selected());
 }
 
-}  // extern "C"
+} // extern "C"

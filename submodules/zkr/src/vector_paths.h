@@ -26,19 +26,18 @@ void stribog_keys_vector(const uint64_t h[8], const uint64_t n[8], uint64_t keys
 // h := g_N(h, m) with the keys, then the empty padding block under n (the
 // counter after m), then g_0 with n and with sigma (the sum with m and the
 // padding block in it). h is then the final value.
-void stribog_keyed_block_vector(uint64_t h[8], const uint64_t keys[13][8], const uint64_t m[8],
-                                const uint64_t n[8], const uint64_t sigma[8]);
+void stribog_keyed_block_vector(uint64_t h[8], const uint64_t keys[13][8], const uint64_t m[8], const uint64_t n[8],
+                                const uint64_t sigma[8]);
 
 // Magma with a 32-word schedule (the engine's enc_keys or dec_keys).
 // Independent blocks (one or more); in and out may be the same buffer.
 void magma_ecb_vector(const uint32_t* keys, const uint8_t* in, uint8_t* out, size_t blocks);
 // out := in ^ E(counter), E(counter + 1), ... over whole 8-byte blocks; the
 // counter is the big-endian block read as a number and wraps modulo 2^64.
-void magma_ctr_vector(const uint32_t* keys, uint64_t counter, const uint8_t* in, uint8_t* out,
-                      size_t blocks);
+void magma_ctr_vector(const uint32_t* keys, uint64_t counter, const uint8_t* in, uint8_t* out, size_t blocks);
 // state := E(state ^ block) over whole blocks (the OMAC1 chain).
 void magma_mac_vector(const uint32_t* keys, uint8_t* state, const uint8_t* data, size_t blocks);
 
-}  // namespace zkr_detail
+} // namespace zkr_detail
 
 #endif

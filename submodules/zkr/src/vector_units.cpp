@@ -11,16 +11,21 @@
 
 namespace zkr_detail {
 
-bool cpu_has_vector_units() {
+bool cpu_has_vector_units()
+{
 #if defined(__x86_64__)
     unsigned a, b, c, d;
-    if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
-    if (!(c & (1u << 27))) return false;  // OSXSAVE: XGETBV is usable
+    if (!__get_cpuid(1, &a, &b, &c, &d))
+        return false;
+    if (!(c & (1u << 27)))
+        return false; // OSXSAVE: XGETBV is usable
     unsigned lo, hi;
     __asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
     // SSE, AVX, opmask, upper halves of zmm0-15 and zmm16-31.
-    if ((lo & 0xE6u) != 0xE6u) return false;
-    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+    if ((lo & 0xE6u) != 0xE6u)
+        return false;
+    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d))
+        return false;
     const bool f = b & (1u << 16), bw = b & (1u << 30), vl = b & (1u << 31);
     const bool vbmi = c & (1u << 1), gfni = c & (1u << 8);
     return f && bw && vl && vbmi && gfni;
@@ -29,13 +34,15 @@ bool cpu_has_vector_units() {
 #endif
 }
 
-bool vector_units_allowed() {
+bool vector_units_allowed()
+{
     static const bool allowed = [] {
         const char* force = std::getenv("ZKR_FORCE_TABLE");
-        if (force && *force && std::strcmp(force, "0") != 0) return false;
+        if (force && *force && std::strcmp(force, "0") != 0)
+            return false;
         return cpu_has_vector_units();
     }();
     return allowed;
 }
 
-}  // namespace zkr_detail
+} // namespace zkr_detail

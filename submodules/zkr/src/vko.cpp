@@ -9,9 +9,8 @@
 
 extern "C" {
 
-ZkrRet zkr_ecc_generate_key_pair_shared(zkr_ecc_curve *curve, const uint8_t *random,
-                                        size_t random_length, uint8_t *private_key,
-                                        size_t private_length, uint8_t *public_key,
+ZkrRet zkr_ecc_generate_key_pair_shared(zkr_ecc_curve* curve, const uint8_t* random, size_t random_length,
+                                        uint8_t* private_key, size_t private_length, uint8_t* public_key,
                                         size_t public_length)
 {
     if (!curve)
@@ -40,7 +39,7 @@ ZkrRet zkr_ecc_generate_key_pair_shared(zkr_ecc_curve *curve, const uint8_t *ran
             r = ecc_fast_mul_bytes(curve, d, (size_t)ecc_order_words(curve), g, public_key);
         }
         if (r == ZKR_SUCCESS) {
-            uint8_t *out = private_key;
+            uint8_t* out = private_key;
             for (size_t i = 0; i < n; ++i) {
                 const uint8_t b = (uint8_t)(d[i / 8] >> (8 * (i % 8)));
                 out[curve->byte_order ? n - 1 - i : i] = b;
@@ -68,9 +67,8 @@ ZkrRet zkr_ecc_generate_key_pair_shared(zkr_ecc_curve *curve, const uint8_t *ran
     return r;
 }
 
-ZkrRet zkr_ecc_ecdh_shared(zkr_ecc_curve *curve, const uint8_t *ukm, size_t ukm_length,
-                           const uint8_t *private_key, size_t private_length,
-                           const uint8_t *peer_public, size_t public_length, uint8_t *product)
+ZkrRet zkr_ecc_ecdh_shared(zkr_ecc_curve* curve, const uint8_t* ukm, size_t ukm_length, const uint8_t* private_key,
+                           size_t private_length, const uint8_t* peer_public, size_t public_length, uint8_t* product)
 {
     ZkrRet r = zkr_ecc_check_public_key_shared(curve, peer_public, public_length);
     if (r != ZKR_SUCCESS)
@@ -82,8 +80,7 @@ ZkrRet zkr_ecc_ecdh_shared(zkr_ecc_curve *curve, const uint8_t *ukm, size_t ukm_
 
     if (ecc_order_words(curve)) {
         uint64_t k[8] = {0};
-        const int flags = ecc_order_product(curve, ukm, ukm_length, private_key, private_length,
-                                            curve->cofactor, k);
+        const int flags = ecc_order_product(curve, ukm, ukm_length, private_key, private_length, curve->cofactor, k);
         if (flags >= 0) {
             uint8_t g[128];
             const size_t len = 2 * (size_t)curve->n;
@@ -99,7 +96,7 @@ ZkrRet zkr_ecc_ecdh_shared(zkr_ecc_curve *curve, const uint8_t *ukm, size_t ukm_
             return r;
         }
     }
-    const mp_num *q = &curve->order.modulus;
+    const mp_num* q = &curve->order.modulus;
     mp_num u, d, h, k;
     mp_init_load(&u, ukm, ukm_length, curve->byte_order);
     mp_init_load(&d, private_key, private_length, curve->byte_order);
@@ -129,8 +126,7 @@ ZkrRet zkr_ecc_ecdh_shared(zkr_ecc_curve *curve, const uint8_t *ukm, size_t ukm_
         zkr_point3 pp;
         zkr_point3_init(&pp);
         curve->to_projective(curve, &peer, &pp);
-        if (mp_equal(&pp.X, &curve->base.X) && mp_equal(&pp.Y, &curve->base.Y) &&
-            mp_equal(&pp.Z, &curve->base.Z))
+        if (mp_equal(&pp.X, &curve->base.X) && mp_equal(&pp.Y, &curve->base.Y) && mp_equal(&pp.Z, &curve->base.Z))
             r = ZKR_FUNCTION_FAILED;
         zkr_point3_delete(&pp);
     }
@@ -153,10 +149,9 @@ ZkrRet zkr_ecc_ecdh_shared(zkr_ecc_curve *curve, const uint8_t *ukm, size_t ukm_
     return r;
 }
 
-ZkrRet zkr_gost3410_derive_key_shared(zkr_ecc_curve *curve, int32_t hash_id,
-                                      const uint8_t *private_key, size_t private_length,
-                                      const uint8_t *peer_public, size_t public_length,
-                                      const uint8_t *ukm, size_t ukm_length, uint8_t *key)
+ZkrRet zkr_gost3410_derive_key_shared(zkr_ecc_curve* curve, int32_t hash_id, const uint8_t* private_key,
+                                      size_t private_length, const uint8_t* peer_public, size_t public_length,
+                                      const uint8_t* ukm, size_t ukm_length, uint8_t* key)
 {
     if (!curve)
         return ZKR_WRONG_CONTEXT;
@@ -179,8 +174,7 @@ ZkrRet zkr_gost3410_derive_key_shared(zkr_ecc_curve *curve, int32_t hash_id,
         return r;
     if (2 * n > sizeof(s.buf))
         return ZKR_WRONG_LENGTH;
-    r = zkr_ecc_ecdh_shared(curve, ukm, ukm_length, private_key, private_length, peer_public,
-                            public_length, s.buf);
+    r = zkr_ecc_ecdh_shared(curve, ukm, ukm_length, private_key, private_length, peer_public, public_length, s.buf);
     if (r == ZKR_SUCCESS) {
         if (curve->byte_order) {
             zkr_reverse(s.buf, n);
@@ -194,15 +188,13 @@ ZkrRet zkr_gost3410_derive_key_shared(zkr_ecc_curve *curve, int32_t hash_id,
     return r;
 }
 
-ZkrRet zkr_gost3410_derive_key_default_ukm_shared(zkr_ecc_curve *curve, int32_t hash_id,
-                                                  const uint8_t *private_key,
-                                                  size_t private_length,
-                                                  const uint8_t *peer_public,
-                                                  size_t public_length, uint8_t *key)
+ZkrRet zkr_gost3410_derive_key_default_ukm_shared(zkr_ecc_curve* curve, int32_t hash_id, const uint8_t* private_key,
+                                                  size_t private_length, const uint8_t* peer_public,
+                                                  size_t public_length, uint8_t* key)
 {
     static const uint8_t one = 1;
-    return zkr_gost3410_derive_key_shared(curve, hash_id, private_key, private_length,
-                                          peer_public, public_length, &one, 1, key);
+    return zkr_gost3410_derive_key_shared(curve, hash_id, private_key, private_length, peer_public, public_length, &one,
+                                          1, key);
 }
 
 } // extern "C"

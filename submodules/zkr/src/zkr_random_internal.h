@@ -9,8 +9,7 @@
 extern "C" {
 #endif
 
-ZkrRet zkr_system_random_from(const char* const* paths, size_t count, uint8_t* buffer,
-                              size_t length);
+ZkrRet zkr_system_random_from(const char* const* paths, size_t count, uint8_t* buffer, size_t length);
 void zkr_rng_clear_from(const char* const* paths, size_t count, void* buffer, size_t length);
 
 #ifdef __cplusplus

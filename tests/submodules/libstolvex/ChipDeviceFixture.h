@@ -34,9 +34,9 @@ public:
     struct Shared {
         std::mutex mutex;
         std::vector<Event> events;
-        chipemu::Chip *chip = nullptr;
+        chipemu::Chip* chip = nullptr;
         // Returns an answer to use instead of the chip's, or nothing.
-        std::function<std::optional<Bytes>(const Bytes &)> script;
+        std::function<std::optional<Bytes>(const Bytes&)> script;
         bool failEndTransaction = false;
         bool available = true;
     };
@@ -44,9 +44,9 @@ public:
     RecordingTransport(std::shared_ptr<Shared> s, TransmitBy by) : m_s(std::move(s)), m_by(by) {}
 
     TransmitBy transmitBy() const override { return m_by; }
-    bool exchange(const Bytes &command, Bytes &answer) override
+    bool exchange(const Bytes& command, Bytes& answer) override
     {
-        std::function<std::optional<Bytes>(const Bytes &)> script;
+        std::function<std::optional<Bytes>(const Bytes&)> script;
         {
             std::lock_guard<std::mutex> lock(m_s->mutex);
             m_s->events.push_back({Event::Command, command});
@@ -85,14 +85,20 @@ private:
     TransmitBy m_by;
 };
 
-inline bool isSelect(const Bytes &c) { return c.size() >= 4 && c[0] == 0x00 && c[1] == 0xA4; }
-inline bool isMain(const Bytes &c, uint8_t p1, uint8_t p2)
+inline bool isSelect(const Bytes& c)
+{
+    return c.size() >= 4 && c[0] == 0x00 && c[1] == 0xA4;
+}
+inline bool isMain(const Bytes& c, uint8_t p1, uint8_t p2)
 {
     return c.size() >= 4 && c[0] == 0x80 && c[1] == 0xA6 && c[2] == p1 && c[3] == p2;
 }
 // Data after the time of a main-applet command.
-inline Bytes dataOf(const Bytes &c) { return c.size() > 9 ? Bytes(c.begin() + 9, c.end()) : Bytes(); }
-inline uint32_t timeOf(const Bytes &c)
+inline Bytes dataOf(const Bytes& c)
+{
+    return c.size() > 9 ? Bytes(c.begin() + 9, c.end()) : Bytes();
+}
+inline uint32_t timeOf(const Bytes& c)
 {
     return c.size() >= 9 ? static_cast<uint32_t>(c[5] | c[6] << 8 | c[7] << 16 | static_cast<uint32_t>(c[8]) << 24) : 0;
 }
@@ -122,26 +128,26 @@ protected:
     ApduTransportFactory factory(ApduTransport::TransmitBy by = ApduTransport::CCID)
     {
         auto s = m_shared;
-        return [s, by](const std::string &, ApduTransport::TransmitBy) {
+        return [s, by](const std::string&, ApduTransport::TransmitBy) {
             return std::unique_ptr<ApduTransport>(new RecordingTransport(s, by));
         };
     }
 
-    void open(const std::string &serial = "STX10001", ApduTransport::TransmitBy by = ApduTransport::CCID)
+    void open(const std::string& serial = "STX10001", ApduTransport::TransmitBy by = ApduTransport::CCID)
     {
         device = std::make_unique<Device>(by, "Stolvex Virtual Drive 00 00", serial, factory(by));
         clearLog();
     }
 
-    void script(std::function<std::optional<Bytes>(const Bytes &)> f)
+    void script(std::function<std::optional<Bytes>(const Bytes&)> f)
     {
         std::lock_guard<std::mutex> lock(m_shared->mutex);
         m_shared->script = std::move(f);
     }
     // Answers the given main-applet code with a fixed answer.
-    void answer(uint8_t p1, uint8_t p2, const Bytes &reply)
+    void answer(uint8_t p1, uint8_t p2, const Bytes& reply)
     {
-        script([=](const Bytes &c) -> std::optional<Bytes> {
+        script([=](const Bytes& c) -> std::optional<Bytes> {
             if (isMain(c, p1, p2))
                 return reply;
             return std::nullopt;
@@ -157,7 +163,7 @@ protected:
     std::vector<Bytes> commands()
     {
         std::vector<Bytes> out;
-        for (const auto &e : events())
+        for (const auto& e : events())
             if (e.kind == Event::Command)
                 out.push_back(e.apdu);
         return out;
@@ -166,7 +172,7 @@ protected:
     std::vector<Bytes> mainCommands()
     {
         std::vector<Bytes> out;
-        for (const auto &c : commands())
+        for (const auto& c : commands())
             if (!isSelect(c))
                 out.push_back(c);
         return out;
@@ -178,7 +184,7 @@ protected:
     }
 
     // Header and Lc, a current time, then the data.
-    static void expectCommand(const Bytes &c, std::initializer_list<uint8_t> headerLc, const Bytes &data)
+    static void expectCommand(const Bytes& c, std::initializer_list<uint8_t> headerLc, const Bytes& data)
     {
         ASSERT_GE(c.size(), 9u);
         EXPECT_EQ(Bytes(c.begin(), c.begin() + 5), Bytes(headerLc));

@@ -34,18 +34,18 @@ Bytes needle(uint8_t seed)
 // Counts released blocks holding the needle while it is in scope.
 class Scan {
 public:
-    explicit Scan(const Bytes &b) { heapscan::setNeedle(b.data(), b.size()); }
+    explicit Scan(const Bytes& b) { heapscan::setNeedle(b.data(), b.size()); }
     ~Scan() { heapscan::clearNeedle(); }
 };
 
 // A Device over a transport that answers every command with 90 00, or with
 // what `reply` returns for it.
 struct AnsweringDrive {
-    std::function<Bytes(const Bytes &)> reply;
+    std::function<Bytes(const Bytes&)> reply;
     std::unique_ptr<Device> open()
     {
         return std::make_unique<Device>(BaseApplet::CCID, "heap", "SN1",
-                                        CallbackTransport::factory([this](const Bytes &c) {
+                                        CallbackTransport::factory([this](const Bytes& c) {
                                             if (reply) {
                                                 Bytes a = reply(c);
                                                 if (!a.empty())
@@ -64,13 +64,13 @@ TEST(ReleasedBlocks, ScannerFindsWhatIsLeftInAReleasedBlock)
     const Bytes secret = needle(1);
     Scan scan(secret);
     {
-        auto *left = new Bytes(secret);
+        auto* left = new Bytes(secret);
         delete left;
     }
     // Through a pointer the compiler cannot see through, so the pair stays.
-    void *(*volatile allocate)(std::size_t) = std::malloc;
-    void (*volatile release)(void *) = std::free;
-    void *raw = allocate(64);
+    void* (*volatile allocate)(std::size_t) = std::malloc;
+    void (*volatile release)(void*) = std::free;
+    void* raw = allocate(64);
     std::memcpy(raw, secret.data(), secret.size());
     release(raw);
     EXPECT_EQ(heapscan::hits(), 2u);
@@ -132,7 +132,7 @@ TEST(ReleasedBlocks, MasterKeysOfAnOverLongStorageAnswer)
 {
     const Bytes key = needle(4);
     AnsweringDrive drive;
-    drive.reply = [&key](const Bytes &c) -> Bytes {
+    drive.reply = [&key](const Bytes& c) -> Bytes {
         if (c.size() < 12 || c[0] != 0x80 || c[2] != 0x00 || c[3] != 0x0A)
             return {};
         Bytes a;
@@ -141,7 +141,7 @@ TEST(ReleasedBlocks, MasterKeysOfAnOverLongStorageAnswer)
         a.resize(4, 0);
         a.insert(a.end(), key.begin(), key.end());
         for (uint8_t b : {0x10, 0x20, 0x30, 0x40})
-            a.push_back(b); // creation time
+            a.push_back(b);       // creation time
         a.resize(c[11] + 20u, 0); // longer than asked
         a.push_back(0x90);
         a.push_back(0x00);

@@ -32,7 +32,7 @@ protected:
         ASSERT_TRUE(m_emu->start());
         m_reader = testsupport::readerName(0);
         ASSERT_TRUE(testsupport::waitFor([&] { return cardPresent(); }, std::chrono::seconds(10),
-                                        std::chrono::milliseconds(50)));
+                                         std::chrono::milliseconds(50)));
     }
     void TearDown() override
     {
@@ -48,11 +48,11 @@ protected:
 };
 
 // Starts the emulator on reader 0 and leaves the test when that failed.
-#define START_CHIP(permissive)                                                                       \
-    do {                                                                                             \
-        start(permissive);                                                                           \
-        if (HasFatalFailure() || IsSkipped())                                                        \
-            return;                                                                                  \
+#define START_CHIP(permissive)                                                                                         \
+    do {                                                                                                               \
+        start(permissive);                                                                                             \
+        if (HasFatalFailure() || IsSkipped())                                                                          \
+            return;                                                                                                    \
     } while (0)
 
 TEST_F(PcscDeviceTest, QueriesOverTheReader)
@@ -102,7 +102,7 @@ TEST_F(PcscDeviceTest, OtherClientCannotSlipIntoAnOperation)
         while (!stop) {
             try {
                 b.getMPO_Checksum();
-            } catch (const std::exception &) {
+            } catch (const std::exception&) {
                 // refused while the other client holds the card
             }
         }
@@ -112,7 +112,7 @@ TEST_F(PcscDeviceTest, OtherClientCannotSlipIntoAnOperation)
         try {
             a.getAppletVersion();
             a.generateRandomSequence(480);
-        } catch (const std::exception &e) {
+        } catch (const std::exception& e) {
             ++failures;
             ADD_FAILURE() << e.what();
         }
@@ -135,10 +135,10 @@ TEST_F(PcscDeviceTest, CardRemovedMidOperationFailsClearly)
     bool threw = false;
     try {
         dev.getAppletVersion();
-    } catch (const CardException &e) {
+    } catch (const CardException& e) {
         threw = true;
         EXPECT_NE(std::string(e.what()).find("SCARD_"), std::string::npos) << e.what();
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         threw = true;
         ADD_FAILURE() << "unexpected exception type: " << e.what();
     }
@@ -155,10 +155,9 @@ TEST_F(PcscDeviceTest, UnknownReaderNamesThePcscError)
     try {
         Device dev(BaseApplet::CCID, "No Such Reader 00 00", "S");
         FAIL();
-    } catch (const CardException &e) {
+    } catch (const CardException& e) {
         EXPECT_STREQ(e.what(), "SCARD_E_UNKNOWN_READER");
     }
 }
 
 } // namespace
-

@@ -42,10 +42,7 @@ protected:
             m_emu->stop();
     }
     // Answering the configuration applet's SELECT.
-    bool cardPresent()
-    {
-        return cardAnswersSelect(m_reader, {0xA0, 0x00, 0x00, 0x07, 0x31, 0x00, 0x0F, 0x01});
-    }
+    bool cardPresent() { return cardAnswersSelect(m_reader, {0xA0, 0x00, 0x00, 0x07, 0x31, 0x00, 0x0F, 0x01}); }
     std::unique_ptr<testsupport::EmulatorProcess> m_emu;
     std::string m_reader;
 };
@@ -137,7 +134,8 @@ TEST_F(PcscTransportTest, TransactionExcludesOtherClients)
         ADD_FAILURE() << e.what();
     }
     EXPECT_FALSE(first.getCard()->isInTransaction());
-    EXPECT_TRUE(testsupport::waitFor([&] { return secondIn.load() || !secondError.empty(); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(
+        testsupport::waitFor([&] { return secondIn.load() || !secondError.empty(); }, std::chrono::seconds(10)));
     other.join();
     EXPECT_TRUE(secondIn);
     EXPECT_EQ(secondError, "");
@@ -199,4 +197,3 @@ TEST_F(PcscTransportTest, EmptyReaderGivesNoSmartcard)
         EXPECT_TRUE(e.code == 0x8010000C || e.code == 0x80100069 || e.code == 0x80100066) << e.what();
     }
 }
-

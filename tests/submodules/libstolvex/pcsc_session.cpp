@@ -26,7 +26,10 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes text(const std::string &s) { return Bytes(s.begin(), s.end()); }
+Bytes text(const std::string& s)
+{
+    return Bytes(s.begin(), s.end());
+}
 
 const Bytes kFactoryAdmin = {'1', '2', '3', '4', '5', '6', '7', '8', '9', '0', 0};
 const Bytes kFactoryReset = text("FactoryReset");
@@ -35,15 +38,13 @@ const Bytes kUser = text("UserPass2024");
 
 // Records the commands a Device sends and keeps the transport of the last
 // class-80 command, so that a test can send it a second time.
-struct Recorder
-{
+struct Recorder {
     std::mutex mutex;
     std::vector<Bytes> commands;
-    ApduTransport *lastMainTransport = nullptr;
+    ApduTransport* lastMainTransport = nullptr;
 };
 
-class RecordingTransport : public ApduTransport
-{
+class RecordingTransport : public ApduTransport {
 public:
     RecordingTransport(std::unique_ptr<ApduTransport> inner, std::shared_ptr<Recorder> rec)
         : m_inner(std::move(inner)), m_rec(std::move(rec))
@@ -56,7 +57,7 @@ public:
             m_rec->lastMainTransport = nullptr;
     }
     TransmitBy transmitBy() const override { return m_inner->transmitBy(); }
-    bool exchange(const Bytes &command, Bytes &answer) override
+    bool exchange(const Bytes& command, Bytes& answer) override
     {
         {
             std::lock_guard<std::mutex> lock(m_rec->mutex);
@@ -70,7 +71,7 @@ public:
     bool isAvailable() const override { return m_inner->isAvailable(); }
     void beginTransaction() override { m_inner->beginTransaction(); }
     void endTransaction() override { m_inner->endTransaction(); }
-    Card *card() noexcept override { return m_inner->card(); }
+    Card* card() noexcept override { return m_inner->card(); }
 
 private:
     std::unique_ptr<ApduTransport> m_inner;
@@ -79,7 +80,7 @@ private:
 
 enum class Route { Pcsc, Tunnel };
 
-std::string routeName(const testing::TestParamInfo<Route> &info)
+std::string routeName(const testing::TestParamInfo<Route>& info)
 {
     return info.param == Route::Pcsc ? "pcsc" : "tunnel";
 }
@@ -105,12 +106,11 @@ AdditionalInitInformation userInfo()
     return info;
 }
 
-template <typename F>
-int64_t statusOf(F &&f, std::string *name = nullptr)
+template <typename F> int64_t statusOf(F&& f, std::string* name = nullptr)
 {
     try {
         f();
-    } catch (const StolvexAppletException &e) {
+    } catch (const StolvexAppletException& e) {
         if (name)
             *name = e.what();
         return e.code;
@@ -118,8 +118,7 @@ int64_t statusOf(F &&f, std::string *name = nullptr)
     return -1;
 }
 
-class SessionOverStack : public ::testing::TestWithParam<Route>
-{
+class SessionOverStack : public ::testing::TestWithParam<Route> {
 protected:
     void SetUp() override
     {
@@ -142,7 +141,7 @@ protected:
                         PcscTransport t(m_name);
                         Bytes answer;
                         return t.exchange(select, answer) && answer.size() >= 2;
-                    } catch (const std::exception &) {
+                    } catch (const std::exception&) {
                         return false;
                     }
                 },
@@ -172,12 +171,12 @@ protected:
             m_emu->stop();
     }
 
-    Device &device()
+    Device& device()
     {
         if (!m_device) {
             auto rec = m_rec;
             auto inner = m_inner;
-            ApduTransportFactory f = [rec, inner](const std::string &name, ApduTransport::TransmitBy by) {
+            ApduTransportFactory f = [rec, inner](const std::string& name, ApduTransport::TransmitBy by) {
                 return std::unique_ptr<ApduTransport>(new RecordingTransport(inner(name, by), rec));
             };
             m_device.reset(new Device(m_by, m_name, "STX10001", f));
@@ -185,12 +184,12 @@ protected:
         return *m_device;
     }
 
-    bool signIn(uint32_t id, const Bytes &password)
+    bool signIn(uint32_t id, const Bytes& password)
     {
         Bytes pw = password;
         return device().signIn(id, pw);
     }
-    int64_t signInStatus(uint32_t id, const Bytes &password, std::string *name = nullptr)
+    int64_t signInStatus(uint32_t id, const Bytes& password, std::string* name = nullptr)
     {
         return statusOf([&] { signIn(id, password); }, name);
     }
@@ -217,7 +216,7 @@ protected:
 TEST_P(SessionOverStack, SignInsWrongPasswordsSignOutAndAgain)
 {
     provision();
-    Device &dev = device();
+    Device& dev = device();
 
     // The administrator's new password is what the next sign-in needs.
     EXPECT_EQ(0x6755, signInStatus(0, kFactoryAdmin));
@@ -248,7 +247,7 @@ TEST_P(SessionOverStack, SignInsWrongPasswordsSignOutAndAgain)
 TEST_P(SessionOverStack, EachPasswordOperationChangesTheNextSignIn)
 {
     provision();
-    Device &dev = device();
+    Device& dev = device();
 
     // The administrator changes the user's password; the session stays his.
     ASSERT_TRUE(signIn(0, kAdmin));
@@ -312,16 +311,16 @@ TEST_P(SessionOverStack, CorruptedMacBareAnswersAndReplay)
     try {
         device().getAccountIds();
         FAIL() << "a corrupted answer was taken";
-    } catch (const StolvexAppletException &e) {
+    } catch (const StolvexAppletException& e) {
         FAIL() << "a corrupted answer was read as status word " << e.what();
-    } catch (const std::runtime_error &) {
+    } catch (const std::runtime_error&) {
     }
     // Both sides took the answer's step: the channel goes on.
     EXPECT_EQ(1u, device().getAccountIds().size());
 
     // A command sent a second time is refused by the chip.
     Bytes wrapped;
-    ApduTransport *transport = nullptr;
+    ApduTransport* transport = nullptr;
     {
         std::lock_guard<std::mutex> lock(m_rec->mutex);
         for (auto it = m_rec->commands.rbegin(); it != m_rec->commands.rend() && wrapped.empty(); ++it)
@@ -366,7 +365,7 @@ TEST_P(SessionOverStack, CardResetByAnotherClientEndsOnlyTheSession)
     try {
         device().getAccountIds();
         FAIL() << "the reset went unnoticed";
-    } catch (const CardException &e) {
+    } catch (const CardException& e) {
         EXPECT_TRUE(CardException::isCardReset(e.code)) << e.what();
     }
     EXPECT_FALSE(device().currentSessionIsAuthenticated());
@@ -379,4 +378,3 @@ TEST_P(SessionOverStack, CardResetByAnotherClientEndsOnlyTheSession)
 INSTANTIATE_TEST_SUITE_P(Routes, SessionOverStack, ::testing::Values(Route::Pcsc, Route::Tunnel), routeName);
 
 } // namespace
-

@@ -61,8 +61,8 @@ TEST(ConfigurationApplet, ShortAnswers)
         bool lengthError;
         Bytes value;
     } cases[] = {
-        {{0x90, 0x00}, true, {}},             // left as 90 00: two bytes, too short
-        {{0x01, 0x90, 0x00}, true, {}},       // one byte of data
+        {{0x90, 0x00}, true, {}},                    // left as 90 00: two bytes, too short
+        {{0x01, 0x90, 0x00}, true, {}},              // one byte of data
         {{0x01, 0x02, 0x03, 0x90, 0x00}, false, {}}, // exactly three: empty value
         {{0x01, 0x02, 0x41, 0x03, 0x90, 0x00}, false, {0x41}},
     };
@@ -121,7 +121,13 @@ TEST(ChecksumApplet, SelectKeepsTheAnswer)
         Bytes answer;
         Bytes checksum;
     } cases[] = {
-        {[&] { Bytes a = sixteen; a.push_back(0x90); a.push_back(0x00); return a; }(), sixteen},
+        {[&] {
+             Bytes a = sixteen;
+             a.push_back(0x90);
+             a.push_back(0x00);
+             return a;
+         }(),
+         sixteen},
         {{0x90, 0x00}, {0x90, 0x00}}, // a bare status word is kept as it is
     };
     for (auto by : kBoth) {
@@ -197,8 +203,9 @@ TEST(BaseAppletDispatch, TunnelDisciplineRetriesThenFFFF)
         ++thrown;
         throw std::runtime_error("device gone");
     };
-    EXPECT_THROW(ChecksumApplet(std::unique_ptr<ApduTransport>(new CallbackTransport(throwing, ApduTransport::MSCD2CCID, 3))),
-                 ChecksumAppletException);
+    EXPECT_THROW(
+        ChecksumApplet(std::unique_ptr<ApduTransport>(new CallbackTransport(throwing, ApduTransport::MSCD2CCID, 3))),
+        ChecksumAppletException);
     EXPECT_EQ(thrown, 1);
 }
 

@@ -87,7 +87,7 @@ TEST_F(DeviceTest, CcidWithoutCardSendsNothing)
     try {
         device->getAppletVersion();
         FAIL() << "no exception";
-    } catch (const std::runtime_error &e) {
+    } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "Card object is not available");
     }
     EXPECT_TRUE(events().empty());
@@ -98,7 +98,7 @@ TEST_F(DeviceTest, TunnelDeviceNeverChecksForACard)
     m_shared->available = false;
     open("S1", ApduTransport::MSCD2CCID);
     EXPECT_EQ(device->getAppletVersion().str(), "1.2.0.7");
-    for (const auto &e : events())
+    for (const auto& e : events())
         EXPECT_EQ(e.kind, Event::Command); // no PC/SC transaction on the tunnel
 }
 
@@ -115,7 +115,7 @@ TEST_F(DeviceTest, AccountIdsParsing)
         {{0xFF, 0, 0, 0}, {255}},
         {{2, 0, 0, 0, 0x90, 0x00, 0x05, 0x00}, {2}},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         answer(0x00, 0x02, withSw(c.answer));
         EXPECT_EQ(device->getAccountIds(), c.ids);
@@ -131,7 +131,7 @@ TEST_F(DeviceTest, AccountInfoCommandAndRecord)
     try {
         device->getAccountInfoById(3);
         FAIL() << "account 3 does not exist";
-    } catch (const StolvexAppletException &e) {
+    } catch (const StolvexAppletException& e) {
         EXPECT_EQ(e.code, 0x6707);
         EXPECT_STREQ(e.what(), "ACCOUNT_NOT_FOUND");
     }
@@ -180,7 +180,7 @@ TEST_F(DeviceTest, ChecksumComesFromTheChecksumApplet)
 TEST_F(DeviceTest, StatusWordsBecomeNamedExceptions)
 {
     open();
-    const std::pair<uint16_t, const char *> cases[] = {
+    const std::pair<uint16_t, const char*> cases[] = {
         {0x6504, "FS_CRYPTO_LIBRARIES_MISSING"},
         {0x6581, "FS_FILE_SYSTEM_ERROR"},
         {0x6700, "INVALID_APDU_COMMAND_LENGTH"},
@@ -197,14 +197,14 @@ TEST_F(DeviceTest, StatusWordsBecomeNamedExceptions)
         {0x6A82, "VQ_GOST_UNKNOWN_EXCEPTION (code 6A82)"},
     };
     EXPECT_EQ(StolvexAppletException::Errors.size(), 29u);
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         answer(0x00, 0x00, withSw({1, 2, 3, 4}, c.first));
         FdCapture out(1);
         try {
             device->getAppletVersion();
             ADD_FAILURE() << std::hex << c.first;
-        } catch (const StolvexAppletException &e) {
+        } catch (const StolvexAppletException& e) {
             EXPECT_EQ(e.code, c.first);
             EXPECT_STREQ(e.what(), c.second);
         }
@@ -221,7 +221,7 @@ TEST_F(DeviceTest, SilentTunnelEndsAsIternalError)
     try {
         device->diskIsConnected(1);
         FAIL();
-    } catch (const StolvexAppletException &e) {
+    } catch (const StolvexAppletException& e) {
         EXPECT_EQ(e.code, 0xFFFF);
     }
     EXPECT_EQ(mainCommands().size(), 3u);
@@ -258,7 +258,7 @@ TEST_F(SessionLifetimeTest, DestructionSignsOut)
 {
     device.reset();
     std::vector<std::string> names;
-    for (const auto &c : commands())
+    for (const auto& c : commands())
         names.push_back(StolvexApplet::apduName(c[0], c[1], static_cast<uint8_t>(c[2] & ~1), c[3]));
     ASSERT_GE(names.size(), 2u);
     EXPECT_NE(std::find(names.begin(), names.end(), " | ENTER GUEST MODE"), names.end());
@@ -277,7 +277,7 @@ TEST_F(SessionLifetimeTest, RebootedDeviceIsNotSignedOut)
 
 TEST_F(SessionLifetimeTest, GoneDriveLeavesTheDestructorQuietly)
 {
-    script([](const Bytes &) -> std::optional<Bytes> { return Bytes{}; }); // nothing answers
+    script([](const Bytes&) -> std::optional<Bytes> { return Bytes{}; }); // nothing answers
     EXPECT_NO_THROW(device.reset());
 }
 
@@ -323,7 +323,7 @@ TEST_F(DeviceTest, OperationsOfTwoThreadsNeverInterleave)
     ASSERT_FALSE(failed);
     int depth = 0;
     int commandsInBlock = 0;
-    for (const auto &e : events()) {
+    for (const auto& e : events()) {
         if (e.kind == Event::Begin) {
             EXPECT_EQ(depth, 0);
             ++depth;
@@ -339,4 +339,3 @@ TEST_F(DeviceTest, OperationsOfTwoThreadsNeverInterleave)
 }
 
 } // namespace
-

@@ -19,7 +19,7 @@ protected:
     std::vector<std::pair<uint16_t, Bytes>> storageWrites()
     {
         std::vector<std::pair<uint16_t, Bytes>> out;
-        for (const auto &c : mainCommands())
+        for (const auto& c : mainCommands())
             if (isMain(c, 0x10, 0x0A)) {
                 const Bytes d = dataOf(c);
                 out.emplace_back(static_cast<uint16_t>(d[0] | d[1] << 8), Bytes(d.begin() + 2, d.end()));
@@ -29,7 +29,7 @@ protected:
     std::vector<std::pair<uint16_t, uint8_t>> storageReads()
     {
         std::vector<std::pair<uint16_t, uint8_t>> out;
-        for (const auto &c : mainCommands())
+        for (const auto& c : mainCommands())
             if (isMain(c, 0x00, 0x0A)) {
                 const Bytes d = dataOf(c);
                 out.emplace_back(static_cast<uint16_t>(d[0] | d[1] << 8), d[2]);
@@ -78,7 +78,7 @@ TEST_F(StorageTest, OtherStatusWordsAndShortAnswersPropagate)
     try {
         device->getAdminTemplate();
         FAIL();
-    } catch (const std::runtime_error &e) {
+    } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "Not enough data to deserialize AdminTemplate");
     }
     EXPECT_NE(out.take().find("Failed to get Admin template obj"), std::string::npos);
@@ -160,7 +160,10 @@ TEST_F(StorageTest, AdditionalInformationTravelsInThreePieces)
     EXPECT_EQ(reads, expected);
 }
 
-Bytes keyBytes(uint8_t fill, std::size_t n = 32) { return Bytes(n, fill); }
+Bytes keyBytes(uint8_t fill, std::size_t n = 32)
+{
+    return Bytes(n, fill);
+}
 
 TEST_F(StorageTest, MasterKeysAreAddedStampedAndRotated)
 {
@@ -219,4 +222,3 @@ TEST_F(StorageTest, AddMasterKeyRefusesAShortAnswer)
 }
 
 } // namespace
-

@@ -42,7 +42,7 @@ AdditionalInitInformation sampleInfo()
 
 const Bytes kUserPassword = {'U', 's', 'e', 'r', 'P', 'a', 's', 's', '2', '0', '2', '4'};
 
-std::string codeName(const Bytes &c)
+std::string codeName(const Bytes& c)
 {
     if (isSelect(c))
         return "SELECT";
@@ -54,18 +54,18 @@ protected:
     std::vector<std::string> names()
     {
         std::vector<std::string> out;
-        for (const auto &c : commands())
+        for (const auto& c : commands())
             out.push_back(codeName(c));
         return out;
     }
     Bytes dataOfFirst(uint8_t p1, uint8_t p2)
     {
-        for (const auto &c : mainCommands())
+        for (const auto& c : mainCommands())
             if (isMain(c, p1, p2))
                 return dataOf(c);
         return {};
     }
-    void createAccountOnChip(uint32_t id, const char *label)
+    void createAccountOnChip(uint32_t id, const char* label)
     {
         AdditionalInitInformation info;
         AdditionalInitInformation::setText(info._full_name, label);
@@ -109,12 +109,24 @@ TEST_F(InitTest, InitDeviceRunsTheWholeSequence)
     const std::string text = out.take();
     EXPECT_NE(text.find("All test passed!"), std::string::npos);
 
-    const std::vector<std::string> expected = {
-        "SELECT", "GET INFO IDs", "DELETE ACCOUNT", "ON/OFF TUNNELLING", "CREATE ACCOUNT", "MODIFY PASSWORD",
-        "MODIFY ACCOUNT", "SET DEVICE INFO DATA", "SET DEVICE INFO DATA", "SET DEVICE INFO DATA",
-        "SET DEVICE INFO DATA", "SET DEVICE INFO DATA", "SET DEVICE INFO DATA", "GET ADDITIONAL DEVICE INFO DATA",
-        "GET ADDITIONAL DEVICE INFO DATA", "GET ADDITIONAL DEVICE INFO DATA", "SET DISK CIPHER TYPE",
-        "UPDATE LIFECYCLE"};
+    const std::vector<std::string> expected = {"SELECT",
+                                               "GET INFO IDs",
+                                               "DELETE ACCOUNT",
+                                               "ON/OFF TUNNELLING",
+                                               "CREATE ACCOUNT",
+                                               "MODIFY PASSWORD",
+                                               "MODIFY ACCOUNT",
+                                               "SET DEVICE INFO DATA",
+                                               "SET DEVICE INFO DATA",
+                                               "SET DEVICE INFO DATA",
+                                               "SET DEVICE INFO DATA",
+                                               "SET DEVICE INFO DATA",
+                                               "SET DEVICE INFO DATA",
+                                               "GET ADDITIONAL DEVICE INFO DATA",
+                                               "GET ADDITIONAL DEVICE INFO DATA",
+                                               "GET ADDITIONAL DEVICE INFO DATA",
+                                               "SET DISK CIPHER TYPE",
+                                               "UPDATE LIFECYCLE"};
     EXPECT_EQ(names(), expected);
     // One transaction around all of it.
     const auto ev = events();
@@ -149,7 +161,7 @@ TEST_F(InitTest, AdministratorAccountIsNeverDeleted)
     clearLog();
     device->initDevice(sampleTemplate(), sampleInfo(), kUserPassword);
     std::vector<Bytes> deleted;
-    for (const auto &c : mainCommands())
+    for (const auto& c : mainCommands())
         if (isMain(c, 0x10, 0x02))
             deleted.push_back(dataOf(c));
     EXPECT_EQ(deleted, (std::vector<Bytes>{{1, 0, 0, 0}, {2, 0, 0, 0}}));
@@ -161,9 +173,12 @@ TEST_F(InitTest, TemplateChoicesBecomeTunnellingAndCipherType)
         uint8_t mscd, ccid, encrypt, mask;
         uint8_t tunnel, cipher;
     } cases[] = {
-        {1, 1, 1, 1, 0, 3}, {1, 0, 0, 1, 1, 5}, {0, 0, 0, 0, 0, 0}, {0, 1, 1, 0, 0, 3},
+        {1, 1, 1, 1, 0, 3},
+        {1, 0, 0, 1, 1, 5},
+        {0, 0, 0, 0, 0, 0},
+        {0, 1, 1, 0, 0, 3},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         chip.factoryState();
         chip.setPermissive(true);
@@ -183,7 +198,7 @@ TEST_F(InitTest, ReadBackMismatchRevertsAccountAndInterface)
 {
     open();
     // The information area reads back as something else.
-    script([](const Bytes &c) -> std::optional<Bytes> {
+    script([](const Bytes& c) -> std::optional<Bytes> {
         if (isMain(c, 0x00, 0x0A))
             return withSw(Bytes(dataOf(c)[2], 0x00));
         return std::nullopt;
@@ -191,10 +206,10 @@ TEST_F(InitTest, ReadBackMismatchRevertsAccountAndInterface)
     FdCapture out(1);
     EXPECT_FALSE(device->initDevice(sampleTemplate(), sampleInfo(), kUserPassword));
     const std::string text = out.take();
-    const char *lines[] = {"Tests isn't passed!", "Starting revert init dev operation!", "Delete created account!",
+    const char* lines[] = {"Tests isn't passed!", "Starting revert init dev operation!", "Delete created account!",
                            "Turn on MSCD2CCID", "Revert of init dev operation is executed successfull!"};
     std::size_t at = 0;
-    for (const char *l : lines) {
+    for (const char* l : lines) {
         const auto p = text.find(l, at);
         ASSERT_NE(p, std::string::npos) << l;
         at = p;
@@ -204,7 +219,7 @@ TEST_F(InitTest, ReadBackMismatchRevertsAccountAndInterface)
     EXPECT_EQ(n[n.size() - 2], "DELETE ACCOUNT");
     EXPECT_EQ(n.back(), "ON/OFF TUNNELLING");
     EXPECT_EQ(dataOf(mainCommands().back()), (Bytes{0, 1}));
-    for (const auto &name : n) {
+    for (const auto& name : n) {
         EXPECT_NE(name, "SET DISK CIPHER TYPE");
         EXPECT_NE(name, "UPDATE LIFECYCLE");
     }
@@ -226,7 +241,7 @@ TEST_F(InitTest, SlaveInitializationEndsWithTheAdministratorKey)
     EXPECT_TRUE(device->initDeivceAsSlave(sampleTemplate(), sampleInfo(), key, kUserPassword));
     const auto n = names();
     EXPECT_EQ(n.back(), "SET ADMIN KEY");
-    for (const auto &name : n)
+    for (const auto& name : n)
         EXPECT_NE(name, "GET ADDITIONAL DEVICE INFO DATA");
     Bytes expected(4, 0);
     expected.insert(expected.end(), key.begin(), key.end());
@@ -250,7 +265,7 @@ TEST_F(InitTest, UnlockRestoresTheSessionAttempts)
     rec[97] = 5;
     rec[98] = 3;
     rec[99] = 10;
-    script([rec](const Bytes &c) -> std::optional<Bytes> {
+    script([rec](const Bytes& c) -> std::optional<Bytes> {
         if (isMain(c, 0x00, 0x03))
             return withSw(rec);
         if (isMain(c, 0x10, 0x01))
@@ -284,7 +299,11 @@ TEST_F(InitTest, LifecycleStateCommand)
 
 // Secret command data never reaches a log line, at any level.
 std::string g_syslog;
-void captureSyslog(int, const char *message) { g_syslog += message; g_syslog += '\n'; }
+void captureSyslog(int, const char* message)
+{
+    g_syslog += message;
+    g_syslog += '\n';
+}
 
 TEST_F(InitTest, PasswordNeverReachesTheLog)
 {
@@ -308,4 +327,3 @@ TEST_F(InitTest, PasswordNeverReachesTheLog)
 }
 
 } // namespace
-

@@ -34,7 +34,7 @@ protected:
         header[15] = 0x55;
         std::copy(header.begin(), header.end(), area.begin());
         m_area = area;
-        script([area](const Bytes &c) -> std::optional<Bytes> {
+        script([area](const Bytes& c) -> std::optional<Bytes> {
             if (!isMain(c, 0x00, 0x07))
                 return std::nullopt;
             const Bytes d = dataOf(c);
@@ -46,7 +46,7 @@ protected:
     std::vector<std::pair<uint32_t, uint8_t>> journalRequests()
     {
         std::vector<std::pair<uint32_t, uint8_t>> out;
-        for (const auto &c : mainCommands())
+        for (const auto& c : mainCommands())
             if (isMain(c, 0x00, 0x07)) {
                 const Bytes d = dataOf(c);
                 out.emplace_back(d[0] | d[1] << 8 | d[2] << 16 | static_cast<uint32_t>(d[3]) << 24, d[4]);
@@ -91,9 +91,9 @@ TEST_F(JournalTest, BlockedJournalThrowsAStandardException)
     try {
         device->readEventLog();
         FAIL();
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         EXPECT_STREQ(e.what(), "Access blocked");
-        EXPECT_NE(dynamic_cast<const JournalAccessBlocked *>(&e), nullptr);
+        EXPECT_NE(dynamic_cast<const JournalAccessBlocked*>(&e), nullptr);
     }
     EXPECT_EQ(journalRequests().size(), 1u);
 }
@@ -113,7 +113,7 @@ TEST_F(JournalTest, ShortPiecesAreRefused)
 TEST_F(JournalTest, HeaderClaimingMoreThanTheAreaIsRefused)
 {
     const struct {
-        const char *what;
+        const char* what;
         uint32_t capacity, length;
         uint8_t state, mode;
     } cases[] = {
@@ -122,7 +122,7 @@ TEST_F(JournalTest, HeaderClaimingMoreThanTheAreaIsRefused)
         {"one byte over", 0, Device::kMaxJournalArea + 1, 0, 0},
     };
     open();
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         journalArea(c.capacity, c.length, c.state, c.mode, 4096);
         clearLog();
@@ -180,9 +180,9 @@ TEST_F(JournalTest, DiskStateWordTable)
         uint32_t word;
         uint8_t lun;
         bool connected;
-    } cases[] = {{0xC, 1, true}, {0x4, 1, false}, {0x0, 1, true}, {0x8, 1, true},
+    } cases[] = {{0xC, 1, true},     {0x4, 1, false},    {0x0, 1, true},  {0x8, 1, true},
                  {0x4000, 7, false}, {0x5555, 8, false}, {0x0, 8, false}, {0x1, 0, false}};
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         Bytes word(4);
         std::memcpy(word.data(), &c.word, 4);
@@ -233,7 +233,7 @@ TEST_F(JournalTest, RandomBytesInPieces)
     const Bytes r = device->generateRandomSequence(500);
     EXPECT_EQ(r.size(), 500u);
     std::vector<uint8_t> asked;
-    for (const auto &c : mainCommands()) {
+    for (const auto& c : mainCommands()) {
         EXPECT_TRUE(isMain(c, 0x00, 0x05));
         EXPECT_EQ(c[4], 0x05);
         asked.push_back(dataOf(c).at(0));
@@ -274,8 +274,14 @@ TEST_F(JournalTest, GeneratorSeedCommand)
     EXPECT_TRUE(mainCommands().empty());
 }
 
-zkr_rng_stats goodSmall() { return {20.0f, 8000, 8000, 20, 20}; }
-zkr_rng_stats goodLarge() { return {250.0f, 409600, 409600, 20, 20}; }
+zkr_rng_stats goodSmall()
+{
+    return {20.0f, 8000, 8000, 20, 20};
+}
+zkr_rng_stats goodLarge()
+{
+    return {250.0f, 409600, 409600, 20, 20};
+}
 
 TEST(RngHealthCheckTest, SmallSampleBounds)
 {
@@ -283,21 +289,21 @@ TEST(RngHealthCheckTest, SmallSampleBounds)
     EXPECT_TRUE(smallSamplePasses(ZKR_SUCCESS, goodSmall()));
     EXPECT_FALSE(smallSamplePasses(ZKR_WRONG_LENGTH, goodSmall()));
     struct Case {
-        void (*set)(zkr_rng_stats &);
+        void (*set)(zkr_rng_stats&);
         bool pass;
     } cases[] = {
-        {[](zkr_rng_stats &s) { s.ones = 8272; }, true},
-        {[](zkr_rng_stats &s) { s.ones = 8273; }, false},
-        {[](zkr_rng_stats &s) { s.ones = 7856; }, true},
-        {[](zkr_rng_stats &s) { s.ones = 7855; }, false},
-        {[](zkr_rng_stats &s) { s.changes = 8271; }, true},
-        {[](zkr_rng_stats &s) { s.changes = 8272; }, false},
-        {[](zkr_rng_stats &s) { s.chi_square = 34.0f; }, true},
-        {[](zkr_rng_stats &s) { s.chi_square = 34.01f; }, false},
-        {[](zkr_rng_stats &s) { s.chi_square = std::numeric_limits<float>::quiet_NaN(); }, false},
-        {[](zkr_rng_stats &s) { s.longest_zeros = 9; }, false},
-        {[](zkr_rng_stats &s) { s.longest_ones = 32; }, true},
-        {[](zkr_rng_stats &s) { s.longest_ones = 33; }, false},
+        {[](zkr_rng_stats& s) { s.ones = 8272; }, true},
+        {[](zkr_rng_stats& s) { s.ones = 8273; }, false},
+        {[](zkr_rng_stats& s) { s.ones = 7856; }, true},
+        {[](zkr_rng_stats& s) { s.ones = 7855; }, false},
+        {[](zkr_rng_stats& s) { s.changes = 8271; }, true},
+        {[](zkr_rng_stats& s) { s.changes = 8272; }, false},
+        {[](zkr_rng_stats& s) { s.chi_square = 34.0f; }, true},
+        {[](zkr_rng_stats& s) { s.chi_square = 34.01f; }, false},
+        {[](zkr_rng_stats& s) { s.chi_square = std::numeric_limits<float>::quiet_NaN(); }, false},
+        {[](zkr_rng_stats& s) { s.longest_zeros = 9; }, false},
+        {[](zkr_rng_stats& s) { s.longest_ones = 32; }, true},
+        {[](zkr_rng_stats& s) { s.longest_ones = 33; }, false},
     };
     for (std::size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
         zkr_rng_stats s = goodSmall();
@@ -343,12 +349,12 @@ TEST_F(JournalTest, FailedSmallSampleTakesTheLargeOne)
     // The large sample comes from a fixed generator: the chip's own bytes
     // fail the bounds now and then, as any random sample does.
     std::mt19937 generator(1);
-    script([&randomCommands, &generator](const Bytes &c) -> std::optional<Bytes> {
+    script([&randomCommands, &generator](const Bytes& c) -> std::optional<Bytes> {
         if (!isMain(c, 0x00, 0x05))
             return std::nullopt;
         Bytes sample(dataOf(c).at(0), 0x00); // a constant sample fails
         if (++randomCommands > 9)
-            for (uint8_t &b : sample)
+            for (uint8_t& b : sample)
                 b = static_cast<uint8_t>(generator());
         return withSw(sample);
     });
@@ -357,4 +363,3 @@ TEST_F(JournalTest, FailedSmallSampleTakesTheLargeOne)
 }
 
 } // namespace
-

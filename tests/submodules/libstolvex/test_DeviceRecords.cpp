@@ -30,12 +30,11 @@ Bytes patterned(std::size_t n, uint8_t seed)
     return b;
 }
 
-template <typename F>
-std::string errorOf(F f)
+template <typename F> std::string errorOf(F f)
 {
     try {
         f();
-    } catch (const std::runtime_error &e) {
+    } catch (const std::runtime_error& e) {
         return e.what();
     }
     return "";
@@ -195,7 +194,8 @@ TEST(MemoryCardInfoTest, Texts)
     part.sectors = 2048;
     part.deviceType = 4;
     EXPECT_EQ(part.str(), "Наименование раздела: SECURE\nКоличество секторов в разделе: 2048\n"
-                          "Флаги настроек раздела: \n" + part.flags.str() + "\nТип устройства: 4");
+                          "Флаги настроек раздела: \n" +
+                              part.flags.str() + "\nТип устройства: 4");
 
     MemoryCardInfo info;
     info.serial = "CARD";
@@ -206,8 +206,9 @@ TEST(MemoryCardInfoTest, Texts)
     info.checksum = 77;
     EXPECT_EQ(info.str(), "Доступность изменения параметров карты: Not available\nСерийный номер карты: CARD\n"
                           "Количество разделов карты: 1\nНастраиваемые параметры разделов: \n" +
-                              part.str() + "\nМаксимальное количество учетных записей: 8\n"
-                                           "Жизненные циклы апплета: 1\nКонтрольная сумма: 77");
+                              part.str() +
+                              "\nМаксимальное количество учетных записей: 8\n"
+                              "Жизненные циклы апплета: 1\nКонтрольная сумма: 77");
 
     DeviceInformation di;
     di.name = "reader";
@@ -235,8 +236,7 @@ TEST(Lun2StrTest, Names)
 }
 
 // The storage records share the rules: exact length, all-0xFF is empty.
-template <typename R>
-void checkStorableRules(std::size_t size, const std::string &name)
+template <typename R> void checkStorableRules(std::size_t size, const std::string& name)
 {
     R r;
     const Bytes image = patterned(size, 5);
@@ -304,8 +304,7 @@ TEST(AdditionalInitInformationTest, TextsAndComparison)
     b._percent4notify_log_overrflow = 80;
     testing::internal::CaptureStderr();
     EXPECT_FALSE(compareAdditionalData(a, b));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("FAILED: _percent4notify_log_overrflow"),
-              std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("FAILED: _percent4notify_log_overrflow"), std::string::npos);
 }
 
 MasterKey keyOf(uint8_t fill, uint32_t time)

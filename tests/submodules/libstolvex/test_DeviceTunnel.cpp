@@ -54,7 +54,7 @@ TEST_F(TunnelDeviceTest, QueriesThroughTheTunnelFile)
     try {
         dev.getMasterKeys();
         ADD_FAILURE();
-    } catch (const StolvexAppletException &e) {
+    } catch (const StolvexAppletException& e) {
         EXPECT_EQ(e.code, 0x6708);
     }
 }
@@ -67,7 +67,7 @@ TEST_F(TunnelDeviceTest, StatusWordsComeBackInsideTheAnswer)
     try {
         dev.getAccountIds();
         FAIL();
-    } catch (const StolvexAppletException &e) {
+    } catch (const StolvexAppletException& e) {
         EXPECT_EQ(e.code, 0x6708);
     }
     EXPECT_EQ(dev.getAccountIds(), std::vector<uint32_t>{0});
@@ -81,7 +81,7 @@ TEST_F(TunnelDeviceTest, SilentChipEndsQuicklyWithTheTunnelError)
     try {
         dev.getAppletVersion();
         FAIL();
-    } catch (const StolvexAppletException &e) {
+    } catch (const StolvexAppletException& e) {
         EXPECT_EQ(e.code, 0xFFFF);
         EXPECT_STREQ(e.what(), "ITERNAL_MSCD2CCID_ERROR");
     }
@@ -91,4 +91,3 @@ TEST_F(TunnelDeviceTest, SilentChipEndsQuicklyWithTheTunnelError)
 }
 
 } // namespace
-

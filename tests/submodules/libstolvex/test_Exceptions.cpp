@@ -10,8 +10,7 @@
 
 namespace {
 
-template <class E>
-std::string nameOf(int64_t code)
+template <class E> std::string nameOf(int64_t code)
 {
     try {
         throw E(code);

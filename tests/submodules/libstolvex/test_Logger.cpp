@@ -132,9 +132,8 @@ TEST_F(LoggerTest, WriteLogToStdoutAndSyslog)
         const char* prefix; // empty: no console line
         bool toSyslog;
     } cases[] = {
-        {3, "\33[31mERROR", true}, {4, "\33[33mWARN", true}, {1, "\33[33mALERT", true},
-        {6, "\33[36mINFO", true},  {7, "", true /*console only*/}, {5, nullptr, true},
-        {0, nullptr, true},        {2, nullptr, true},
+        {3, "\33[31mERROR", true},      {4, "\33[33mWARN", true}, {1, "\33[33mALERT", true}, {6, "\33[36mINFO", true},
+        {7, "", true /*console only*/}, {5, nullptr, true},       {0, nullptr, true},        {2, nullptr, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.level);

@@ -20,15 +20,15 @@ namespace {
 // Stands in for a SCSI device file: each field says how the next call ends.
 class FakeScsiIo : public ScsiDeviceIo {
 public:
-    int openErrno = 0;              // non-zero: open fails with it
-    int turErrno = 0;               // non-zero: TEST UNIT READY pass-through fails
+    int openErrno = 0; // non-zero: open fails with it
+    int turErrno = 0;  // non-zero: TEST UNIT READY pass-through fails
     unsigned char turStatus = 0;
     int inqErrno = 0;
     unsigned char inqStatus = 0;
     unsigned short inqHost = 0, inqDriver = 0;
     std::vector<unsigned char> inqData; // what the device transfers
     std::vector<unsigned char> sense;
-    int inqResid = -1;                  // -1: 255 minus the data's size
+    int inqResid = -1; // -1: 255 minus the data's size
 
     std::vector<std::string> opened;
     std::vector<int> openFlags;
@@ -179,10 +179,26 @@ TEST_F(ScsiTest, InquiryLengthAndErrorStatus)
         {"own length shorter than the transfer", inquiryData(31), 0, 0, 0, 0, {}, 0, 36, ""},
         {"nothing transferred", {}, 255, 0, 0, 0, {}, 0, 0, ""},
         {"four bytes", {1, 2, 3, 4}, -1, 0, 0, 0, {}, 0, 4, ""},
-        {"check condition with sense", inquiryData(31), 255 - 10, 2, 0, 0, {0x70, 0x00, 0x05, 0xAB}, -2, 10,
+        {"check condition with sense",
+         inquiryData(31),
+         255 - 10,
+         2,
+         0,
+         0,
+         {0x70, 0x00, 0x05, 0xAB},
+         -2,
+         10,
          "SCSI INQUIRY command completed with an error.\n  SCSI Status: 0x2\n  Host Status: 0x0\n"
          "  Driver Status: 0x0\n  Sense Data (4 bytes): 70 00 05 ab \n"},
-        {"host status", {}, 255, 0, 0x1f, 0x8, {}, -2, 0,
+        {"host status",
+         {},
+         255,
+         0,
+         0x1f,
+         0x8,
+         {},
+         -2,
+         0,
          "SCSI INQUIRY command completed with an error.\n  SCSI Status: 0x0\n  Host Status: 0x1f\n"
          "  Driver Status: 0x8\n"},
     };
@@ -233,7 +249,8 @@ TEST_F(ScsiTest, FailureModes)
         EXPECT_EQ(SCSI::execTestUnitReady("/dev/sdb", io), 0);
         EXPECT_EQ(SCSI::execInquiryGetInformation("/dev/sdb", out, io), -1);
         EXPECT_EQ(err.take(), "No medium found for device: /dev/sdb\nExeption of executing the SCSI-command\n"
-                              "ioctl(SG_IO) for INQUIRY command failed. errno: 5 (" + std::string(strerror(EIO)) + ")\n");
+                              "ioctl(SG_IO) for INQUIRY command failed. errno: 5 (" +
+                                  std::string(strerror(EIO)) + ")\n");
         EXPECT_EQ(io.openCount, io.closeCount);
     }
     {

@@ -15,11 +15,10 @@ using Bytes = std::vector<uint8_t>;
 class AppletTest : public ::testing::Test {
 protected:
     AppletTest()
-        : applet(std::unique_ptr<ApduTransport>(new CallbackTransport(
-                     [this](const Bytes &c) {
-                         sent.push_back(c);
-                         return reply;
-                     })),
+        : applet(std::unique_ptr<ApduTransport>(new CallbackTransport([this](const Bytes& c) {
+                     sent.push_back(c);
+                     return reply;
+                 })),
                  channel)
     {
         sent.clear();
@@ -34,7 +33,7 @@ TEST_F(AppletTest, ConstructionSelectsTheMainApplet)
 {
     std::vector<Bytes> log;
     SecureChannel ch;
-    StolvexApplet a(std::unique_ptr<ApduTransport>(new CallbackTransport([&log](const Bytes &c) {
+    StolvexApplet a(std::unique_ptr<ApduTransport>(new CallbackTransport([&log](const Bytes& c) {
                         log.push_back(c);
                         return Bytes{0x90, 0x00};
                     })),
@@ -130,7 +129,7 @@ TEST_F(AppletTest, EveryTableEntryIsNamedAndItsSecretsMasked)
     reply = marker;
     reply.push_back(0x90);
     reply.push_back(0x00);
-    for (const StolvexApplet::Command &c : StolvexApplet::kCommands) {
+    for (const StolvexApplet::Command& c : StolvexApplet::kCommands) {
         SCOPED_TRACE(c.name);
         Bytes data = marker;
         if (c.lc != StolvexApplet::kVariableLc)
@@ -163,7 +162,7 @@ TEST_F(AppletTest, EveryTableEntryIsNamedAndItsSecretsMasked)
 
 TEST_F(AppletTest, TableCodesAreUniqueAndSecretCommandsHaveSecretAnswers)
 {
-    for (const StolvexApplet::Command &c : StolvexApplet::kCommands) {
+    for (const StolvexApplet::Command& c : StolvexApplet::kCommands) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(StolvexApplet::findCommand(c.code), &c);
         if (c.secretCommand) {

@@ -74,8 +74,8 @@ protected:
     }
     std::unique_ptr<RawApplet> applet(unsigned polls = 200)
     {
-        return std::unique_ptr<RawApplet>(new RawApplet(
-            std::unique_ptr<ApduTransport>(new TunnelFileTransport(m_dir, fast(polls)))));
+        return std::unique_ptr<RawApplet>(
+            new RawApplet(std::unique_ptr<ApduTransport>(new TunnelFileTransport(m_dir, fast(polls)))));
     }
 
     sxlog::SyslogSink m_oldSink = nullptr;
@@ -229,8 +229,7 @@ TEST_F(TunnelTest, CommandTooLargeForSector)
 
 TEST_F(TunnelTest, RequestIsOneSectorOnDisk)
 {
-    const std::vector<uint8_t> select = {0x00, 0xA4, 0x04, 0x00, 0x08, 0xA0, 0x00,
-                                         0x00, 0x07, 0x31, 0x00, 0x0F, 0x01};
+    const std::vector<uint8_t> select = {0x00, 0xA4, 0x04, 0x00, 0x08, 0xA0, 0x00, 0x00, 0x07, 0x31, 0x00, 0x0F, 0x01};
     // Garbage around and in the sector shows what the write covers.
     {
         FILE* f = fopen(m_file.c_str(), "r+b");

@@ -13,7 +13,7 @@ namespace {
 
 const std::vector<uint8_t> kSecret(32, 0x5A);
 
-bool holdsSecret(const uint8_t *p, std::size_t n)
+bool holdsSecret(const uint8_t* p, std::size_t n)
 {
     return n >= kSecret.size() && std::memcmp(p, kSecret.data(), kSecret.size()) == 0;
 }
@@ -56,13 +56,10 @@ TEST(Wipe, ConstantTimeEqual)
         std::size_t n;
         bool equal;
     } cases[] = {
-        {{1, 2, 3, 4}, 4, true},
-        {{1, 2, 3, 5}, 4, false},
-        {{0, 2, 3, 4}, 4, false},
-        {{1, 2, 9, 9}, 2, true},
-        {{9, 9, 9, 9}, 0, true},
+        {{1, 2, 3, 4}, 4, true}, {{1, 2, 3, 5}, 4, false}, {{0, 2, 3, 4}, 4, false},
+        {{1, 2, 9, 9}, 2, true}, {{9, 9, 9, 9}, 0, true},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "n=" << c.n << " b0=" << int(c.b[0]));
         EXPECT_EQ(stolvex::constantTimeEqual(a, c.b, c.n), c.equal);
     }
@@ -105,9 +102,9 @@ TEST(Wipe, ThreadsAndForkedChildrenDoNotRepeatBytes)
 
     std::vector<std::vector<uint8_t>> results(4);
     std::vector<std::thread> threads;
-    for (auto &r : results)
+    for (auto& r : results)
         threads.emplace_back([&r, &draw] { r = draw(); });
-    for (auto &t : threads)
+    for (auto& t : threads)
         t.join();
 
     int pipeFd[2];

@@ -16,11 +16,9 @@
 
 using Bytes = std::vector<uint8_t>;
 
-class SecureChannelTestAccess
-{
+class SecureChannelTestAccess {
 public:
-    static void setKeys(SecureChannel &ch, const Bytes &master, const Bytes &sm, const Bytes &mac,
-                        uint32_t counter)
+    static void setKeys(SecureChannel& ch, const Bytes& master, const Bytes& sm, const Bytes& mac, uint32_t counter)
     {
         std::memcpy(ch.m_keys.master, master.data(), 32);
         std::memcpy(ch.m_keys.sm, sm.data(), 32);
@@ -28,21 +26,24 @@ public:
         ch.m_keys.counter = counter;
         ch.m_established = true;
     }
-    static void setCounter(SecureChannel &ch, uint32_t counter) { ch.m_keys.counter = counter; }
-    static Bytes master(const SecureChannel &ch) { return Bytes(ch.m_keys.master, ch.m_keys.master + 32); }
-    static Bytes sm(const SecureChannel &ch) { return Bytes(ch.m_keys.sm, ch.m_keys.sm + 32); }
-    static Bytes mac(const SecureChannel &ch) { return Bytes(ch.m_keys.mac, ch.m_keys.mac + 32); }
+    static void setCounter(SecureChannel& ch, uint32_t counter) { ch.m_keys.counter = counter; }
+    static Bytes master(const SecureChannel& ch) { return Bytes(ch.m_keys.master, ch.m_keys.master + 32); }
+    static Bytes sm(const SecureChannel& ch) { return Bytes(ch.m_keys.sm, ch.m_keys.sm + 32); }
+    static Bytes mac(const SecureChannel& ch) { return Bytes(ch.m_keys.mac, ch.m_keys.mac + 32); }
 };
 using Access = SecureChannelTestAccess;
 
 namespace {
 
-Bytes hex(const std::string &h) { return testsupport::fromHex(h); }
+Bytes hex(const std::string& h)
+{
+    return testsupport::fromHex(h);
+}
 
 Bytes cat(std::initializer_list<Bytes> parts)
 {
     Bytes out;
-    for (const Bytes &p : parts)
+    for (const Bytes& p : parts)
         out.insert(out.end(), p.begin(), p.end());
     return out;
 }
@@ -53,7 +54,7 @@ Bytes le32(uint32_t v)
             static_cast<uint8_t>(v >> 24)};
 }
 
-Bytes omac4(const Bytes &key, const Bytes &data)
+Bytes omac4(const Bytes& key, const Bytes& data)
 {
     Bytes mac(4);
     EXPECT_EQ(ZKR_SUCCESS, zkr_magma_omac1_sign_s(key.data(), data.data(), data.size(), mac.data(), 4));
@@ -62,12 +63,12 @@ Bytes omac4(const Bytes &key, const Bytes &data)
 
 // KDF_GOSTR3411_2012_256 written out from its definition over the engine's
 // HMAC-Streebog-256: HMAC(key, 01 || label || 00 || seed || 01 00).
-Bytes kdfByDefinition(const Bytes &key, const std::string &label, const Bytes &seed)
+Bytes kdfByDefinition(const Bytes& key, const std::string& label, const Bytes& seed)
 {
     Bytes msg = cat({{0x01}, Bytes(label.begin(), label.end()), {0x00}, seed, {0x01, 0x00}});
     Bytes out(32);
-    EXPECT_EQ(ZKR_SUCCESS, zkr_hmac_once(ZKR_HASH_STRIBOG256, key.data(), key.size(), msg.data(),
-                                         msg.size(), out.data()));
+    EXPECT_EQ(ZKR_SUCCESS,
+              zkr_hmac_once(ZKR_HASH_STRIBOG256, key.data(), key.size(), msg.data(), msg.size(), out.data()));
     return out;
 }
 
@@ -90,7 +91,7 @@ Bytes keystream()
 
 // A channel whose SM and MAC keys are the published Magma key and whose next
 // step uses the published IV.
-void loadPublished(SecureChannel &ch)
+void loadPublished(SecureChannel& ch)
 {
     Access::setKeys(ch, Bytes(32, 0x55), kMagmaKey, kMagmaKey, kPublishedCounter - 1);
 }
@@ -100,8 +101,8 @@ void loadPublished(SecureChannel &ch)
 TEST(SecureChannelVectors, EngineReproducesPublishedMagmaAndKdf)
 {
     Bytes out(32);
-    ASSERT_EQ(ZKR_SUCCESS, zkr_magma_ctr(kMagmaKey.data(), hex("12345678").data(), 4, 8,
-                                         kMagmaPlain.data(), 32, out.data()));
+    ASSERT_EQ(ZKR_SUCCESS,
+              zkr_magma_ctr(kMagmaKey.data(), hex("12345678").data(), 4, 8, kMagmaPlain.data(), 32, out.data()));
     EXPECT_EQ(kMagmaCtr, out);
     EXPECT_EQ(kMagmaMac32, omac4(kMagmaKey, kMagmaPlain));
 
@@ -110,8 +111,8 @@ TEST(SecureChannelVectors, EngineReproducesPublishedMagmaAndKdf)
     const Bytes label = hex("26bdb878");
     const Bytes seed = hex("af21434145656378");
     const Bytes expected = hex("a1aa5f7de402d7b3d323f2991c8d4534013137010a83754fd0af6d7cd4922ed9");
-    ASSERT_EQ(ZKR_SUCCESS, zkr_kdf_gost3411_2012_256(key.data(), 32, label.data(), label.size(),
-                                                      seed.data(), seed.size(), out.data()));
+    ASSERT_EQ(ZKR_SUCCESS, zkr_kdf_gost3411_2012_256(key.data(), 32, label.data(), label.size(), seed.data(),
+                                                     seed.size(), out.data()));
     EXPECT_EQ(expected, out);
     EXPECT_EQ(expected, kdfByDefinition(key, std::string(label.begin(), label.end()), seed));
 }
@@ -173,9 +174,8 @@ TEST(SecureChannelMessaging, CorruptedAnswerMacIsRefusedAndNothingReadableIsLeft
 
 TEST(SecureChannelMessaging, CommandLengthRules)
 {
-    struct Case
-    {
-        const char *what;
+    struct Case {
+        const char* what;
         Bytes command;
         size_t expected; // 0: refused
     };
@@ -193,7 +193,7 @@ TEST(SecureChannelMessaging, CommandLengthRules)
         {"bytes beyond Lc and Le", hex("80 A6 00 03 01 11 22 33"), 0},
         {"shorter than a header", hex("80 A6 00"), 0},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         SecureChannel ch;
         loadPublished(ch);
@@ -226,8 +226,7 @@ TEST(SecureChannelMessaging, CommandLengthRules)
 
 TEST(SecureChannelMessaging, AnswerLengthRules)
 {
-    struct Case
-    {
+    struct Case {
         size_t length;
         bool steps;
         size_t expected;
@@ -235,7 +234,7 @@ TEST(SecureChannelMessaging, AnswerLengthRules)
     const Case cases[] = {
         {2, false, 2}, {3, false, 0}, {4, false, 0}, {5, false, 0}, {259, false, 0},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         SecureChannel ch;
         loadPublished(ch);
@@ -259,8 +258,8 @@ TEST(SecureChannelMessaging, AnswerLengthRules)
     loadPublished(ch);
     const Bytes data(252, 0x3C);
     Bytes enc(252);
-    ASSERT_EQ(ZKR_SUCCESS, zkr_magma_ctr(kMagmaKey.data(), le32(kPublishedCounter).data(), 4, 8,
-                                         data.data(), data.size(), enc.data()));
+    ASSERT_EQ(ZKR_SUCCESS, zkr_magma_ctr(kMagmaKey.data(), le32(kPublishedCounter).data(), 4, 8, data.data(),
+                                         data.size(), enc.data()));
     const ChannelPlaintext full =
         ch.decrypt(cat({enc, omac4(kMagmaKey, cat({le32(kPublishedCounter), data, sw})), sw}));
     EXPECT_EQ(cat({data, sw}), Bytes(full.begin(), full.end()));
@@ -335,6 +334,6 @@ TEST(SespakeErrorText, NamesTheStepAndTheCode)
     EXPECT_STREQ("[SESPAKE] Fail calculate Qpw, ZKR_WRONG_LENGTH",
                  SespakeError("Fail calculate Qpw", ZKR_WRONG_LENGTH).what());
     EXPECT_STREQ("[SESPAKE] Invalid U2 size", SespakeError("Invalid U2 size", ZKR_SUCCESS).what());
-    const std::runtime_error &base = SespakeError("Fail update keys", ZKR_WRONG_KEY);
+    const std::runtime_error& base = SespakeError("Fail update keys", ZKR_WRONG_KEY);
     EXPECT_STREQ("[SESPAKE] Fail update keys, ZKR_WRONG_KEY", base.what());
 }

@@ -16,9 +16,12 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-Bytes hex(const std::string &h) { return testsupport::fromHex(h); }
+Bytes hex(const std::string& h)
+{
+    return testsupport::fromHex(h);
+}
 
-Bytes cat(const Bytes &a, const Bytes &b)
+Bytes cat(const Bytes& a, const Bytes& b)
 {
     Bytes out = a;
     out.insert(out.end(), b.begin(), b.end());
@@ -40,8 +43,7 @@ const Bytes kMacB = hex("9ee0e8733b069850804d9798731dcd1cffe87a3b151f0ae83ea96af
 
 // The example's values as settings; the server side answers with the
 // example's u2 and MAC_B and records what the client sent.
-struct Exchange
-{
+struct Exchange {
     Bytes u1Seen;
     Bytes macASeen;
     int randomCalls = 0;
@@ -58,17 +60,17 @@ struct Exchange
             ++randomCalls;
             return Bytes(count, 0x5A);
         };
-        s.firstMessage = [this](const Bytes &u1) {
+        s.firstMessage = [this](const Bytes& u1) {
             ++firstCalls;
             u1Seen = u1;
             return u2;
         };
-        s.confirmation = [this](const Bytes &macA) {
+        s.confirmation = [this](const Bytes& macA) {
             macASeen = macA;
             return macB;
         };
         if (exampleAlpha)
-            s.hostRandom = [](uint8_t *out, size_t count) {
+            s.hostRandom = [](uint8_t* out, size_t count) {
                 ASSERT_EQ(32u, count);
                 // The engine reads the scalar least significant byte first.
                 std::reverse_copy(kAlphaBE.begin(), kAlphaBE.end(), out);
@@ -77,13 +79,13 @@ struct Exchange
     }
 };
 
-std::string messageOf(const std::exception_ptr &p)
+std::string messageOf(const std::exception_ptr& p)
 {
     if (!p)
         return "";
     try {
         std::rethrow_exception(p);
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         return e.what();
     }
     return "?";
@@ -126,28 +128,27 @@ TEST(SecureChannelOpening, LongerSaltIsUsedForItsFirst16Bytes)
 
 TEST(SecureChannelOpening, FailuresNameTheirStepAndLeaveTheChannelReleased)
 {
-    struct Case
-    {
-        const char *what;
-        void (*change)(Exchange &, SecureChannelSettings &, Bytes &password);
+    struct Case {
+        const char* what;
+        void (*change)(Exchange&, SecureChannelSettings&, Bytes& password);
         std::string message;
         int firstCalls;
     };
     const Case cases[] = {
-        {"salt of 15 bytes", [](Exchange &, SecureChannelSettings &s, Bytes &) { s.salt.resize(15); },
+        {"salt of 15 bytes", [](Exchange&, SecureChannelSettings& s, Bytes&) { s.salt.resize(15); },
          "[SESPAKE] Incorrect salt length", 0},
-        {"password of 5 bytes", [](Exchange &, SecureChannelSettings &, Bytes &p) { p.resize(5); },
+        {"password of 5 bytes", [](Exchange&, SecureChannelSettings&, Bytes& p) { p.resize(5); },
          "[SESPAKE] Fail calculate Qpw, ZKR_WRONG_LENGTH", 0},
-        {"U2 of 63 bytes", [](Exchange &e, SecureChannelSettings &, Bytes &) { e.u2.resize(63); },
+        {"U2 of 63 bytes", [](Exchange& e, SecureChannelSettings&, Bytes&) { e.u2.resize(63); },
          "[SESPAKE] Invalid U2 size", 1},
-        {"U2 off the curve", [](Exchange &e, SecureChannelSettings &, Bytes &) { e.u2[63] ^= 1; },
+        {"U2 off the curve", [](Exchange& e, SecureChannelSettings&, Bytes&) { e.u2[63] ^= 1; },
          "[SESPAKE] Fail accept U2, ", 1},
-        {"MAC_B changed", [](Exchange &e, SecureChannelSettings &, Bytes &) { e.macB[0] ^= 0x80; },
+        {"MAC_B changed", [](Exchange& e, SecureChannelSettings&, Bytes&) { e.macB[0] ^= 0x80; },
          "[SESPAKE] Fail confirm MACb, ZKR_SESPAKE_FAIL_AUTH", 1},
-        {"unknown curve", [](Exchange &, SecureChannelSettings &s, Bytes &) { s.curveId = 12; },
+        {"unknown curve", [](Exchange&, SecureChannelSettings& s, Bytes&) { s.curveId = 12; },
          "[SESPAKE] Fail init elliptic curve, ZKR_WRONG_PARAM_SET", 0},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         Exchange ex;
         SecureChannelSettings s = ex.settings();
@@ -165,7 +166,7 @@ TEST(SecureChannelOpening, CallbackFailureIsReturnedUnchanged)
 {
     Exchange ex;
     SecureChannelSettings s = ex.settings();
-    s.confirmation = [](const Bytes &) -> Bytes { throw std::out_of_range("device gone"); };
+    s.confirmation = [](const Bytes&) -> Bytes { throw std::out_of_range("device gone"); };
     SecureChannel ch;
     const std::exception_ptr failure = ch.establish(s, kPassword.data(), kPassword.size());
     ASSERT_TRUE(failure);
@@ -188,7 +189,7 @@ TEST(SecureChannelOpening, HostScalarIsIndependentOfTheChipsRandomAnswer)
             le.resize(count);
             return le;
         };
-        s.firstMessage = [&ex](const Bytes &u1) -> Bytes {
+        s.firstMessage = [&ex](const Bytes& u1) -> Bytes {
             ex.u1Seen = u1;
             throw std::runtime_error("stop after u1");
         };

@@ -21,13 +21,16 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-Bytes text(const std::string &s) { return Bytes(s.begin(), s.end()); }
+Bytes text(const std::string& s)
+{
+    return Bytes(s.begin(), s.end());
+}
 
 // The bytes as hex in the usual dump forms: upper or lower case, with or
 // without a blank after each byte.
-std::string hexOf(const Bytes &b, bool upper, bool spaced)
+std::string hexOf(const Bytes& b, bool upper, bool spaced)
 {
-    const char *digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
     std::string out;
     for (uint8_t v : b) {
         out += digits[v >> 4];
@@ -40,18 +43,17 @@ std::string hexOf(const Bytes &b, bool upper, bool spaced)
 
 // The in-process chip behind a transport that records every command and can
 // rewrite answers.
-class InprocDrive
-{
+class InprocDrive {
 public:
-    using AnswerHook = std::function<Bytes(const Bytes &command, const Bytes &answer)>;
+    using AnswerHook = std::function<Bytes(const Bytes& command, const Bytes& answer)>;
 
     explicit InprocDrive(chipemu::ChipConfig config = {}) : chip(std::move(config)) {}
 
     std::unique_ptr<Device> open(BaseApplet::TransmitBy route = BaseApplet::CCID)
     {
-        ApduTransportFactory factory = [this](const std::string &, ApduTransport::TransmitBy by) {
+        ApduTransportFactory factory = [this](const std::string&, ApduTransport::TransmitBy by) {
             return std::make_unique<CallbackTransport>(
-                [this](const Bytes &command) {
+                [this](const Bytes& command) {
                     const bool protectedCommand = command.size() > 2 && command[0] == 0x80 && (command[2] & 1);
                     if (silent && protectedCommand)
                         return Bytes{}; // the chip never sees it
@@ -80,7 +82,7 @@ public:
         return {};
     }
 
-    void addUser(uint32_t id, const Bytes &password)
+    void addUser(uint32_t id, const Bytes& password)
     {
         chipemu::Account a;
         a.id = id;
@@ -107,12 +109,11 @@ const Bytes kAdmin = chipemu::ChipConfig::defaultAdminPassword();
 const Bytes kUser = text("user-secret-1");
 
 // Status word of a StolvexAppletException thrown by f, or -1.
-template <typename F>
-int64_t statusOf(F &&f, std::string *name = nullptr)
+template <typename F> int64_t statusOf(F&& f, std::string* name = nullptr)
 {
     try {
         f();
-    } catch (const StolvexAppletException &e) {
+    } catch (const StolvexAppletException& e) {
         if (name)
             *name = e.what();
         return e.code;
@@ -215,7 +216,7 @@ TEST(DeviceSession, ShortPasswordFailsAtThePasswordPointBeforeTheChipSeesAnExcha
     try {
         dev->signIn(0, pw);
         FAIL() << "a 5-byte password cannot open the channel";
-    } catch (const SespakeError &e) {
+    } catch (const SespakeError& e) {
         EXPECT_STREQ("[SESPAKE] Fail calculate Qpw, ZKR_WRONG_LENGTH", e.what());
     }
     EXPECT_TRUE(drive.lastCommand(0x20, 0x00).empty()) << "no INIT SECURE CHANNEL";
@@ -353,9 +354,9 @@ TEST(DeviceSession, CorruptedAnswerMacRaisesAndIsNeverData)
     try {
         dev->getAccountIds();
         FAIL() << "a corrupted answer was taken";
-    } catch (const StolvexAppletException &) {
+    } catch (const StolvexAppletException&) {
         FAIL() << "a corrupted answer must not be read as a status word";
-    } catch (const std::runtime_error &) {
+    } catch (const std::runtime_error&) {
     }
 }
 
@@ -394,7 +395,7 @@ TEST(DeviceSession, HostScalarDoesNotComeFromTheChipsRandomAnswer)
     InprocDrive drive;
     // Every GET RANDOM answer is all zeros: a scalar taken from it would be 0
     // and the opening would fail; the same answer twice would give the same U1.
-    drive.hook = [](const Bytes &command, const Bytes &answer) {
+    drive.hook = [](const Bytes& command, const Bytes& answer) {
         if (command.size() >= 4 && command[0] == 0x80 && command[2] == 0x00 && command[3] == 0x05 &&
             answer.size() > 2) {
             Bytes zeros(answer.size() - 2, 0);
@@ -440,7 +441,7 @@ TEST(DeviceSession, NoSecretInAnyLogLineAtDebugLevel)
     current_log_level = 7;
     static std::vector<std::string> syslogLines;
     syslogLines.clear();
-    const auto savedSink = sxlog::setSyslogSink([](int, const char *m) { syslogLines.emplace_back(m); });
+    const auto savedSink = sxlog::setSyslogSink([](int, const char* m) { syslogLines.emplace_back(m); });
 
     const Bytes newAdmin = text("Adm1n-Pa55word!");
     const Bytes newUser = text("user-secret-9");
@@ -461,13 +462,18 @@ TEST(DeviceSession, NoSecretInAnyLogLineAtDebugLevel)
     std::string out = testing::internal::GetCapturedStdout();
     current_log_level = savedLevel;
     sxlog::setSyslogSink(savedSink);
-    for (const std::string &l : syslogLines)
+    for (const std::string& l : syslogLines)
         out += l + "\n";
 
     ASSERT_NE(std::string::npos, out.find("Open secure channel for account 0 [SUCCESS]"));
-    const std::vector<Bytes> secrets = {kAdmin, newAdmin, newUser, newReset, kUser, text("wrong-pass-1"),
+    const std::vector<Bytes> secrets = {kAdmin,
+                                        newAdmin,
+                                        newUser,
+                                        newReset,
+                                        kUser,
+                                        text("wrong-pass-1"),
                                         chipemu::ChipConfig::defaultFactoryResetPassword()};
-    for (const Bytes &s : secrets) {
+    for (const Bytes& s : secrets) {
         const Bytes core(s.begin(), s.begin() + 6);
         for (bool upper : {true, false})
             for (bool spaced : {true, false}) {
@@ -487,7 +493,7 @@ TEST(DeviceSession, ChannelOutOfStepIsReleasedAndTheNextSignInWorks)
 {
     enum Fault { Silent, LostAnswer, ChipReboot };
     const struct {
-        const char *what;
+        const char* what;
         BaseApplet::TransmitBy route;
         Fault fault;
     } cases[] = {
@@ -498,7 +504,7 @@ TEST(DeviceSession, ChannelOutOfStepIsReleasedAndTheNextSignInWorks)
         {"pc/sc, answer lost", BaseApplet::CCID, LostAnswer},
         {"pc/sc, chip rebooted", BaseApplet::CCID, ChipReboot},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         InprocDrive drive;
         auto dev = drive.open(c.route);

@@ -22,10 +22,7 @@ namespace {
 // A drive's open volume: a temporary directory whose tunnel file is served
 // by the chip emulator.
 struct EmulatedVolume {
-    explicit EmulatedVolume(const std::string& serial)
-    {
-        options.serial = serial;
-    }
+    explicit EmulatedVolume(const std::string& serial) { options.serial = serial; }
     bool start()
     {
         if (!volume.valid() || !volume.createTunnelFile())
@@ -194,12 +191,10 @@ TEST_F(ControllerTest, PrimaryHandOverWhenThePrimaryLeaves)
     EXPECT_EQ(controller.getConnectedDevices().size(), 2u);
 
     std::vector<std::string> order;
-    QObject::connect(&controller, &DeviceControllerNoDubles::sig_currDevDisconnected, [&] {
-        order.push_back("disconnected:" + controller.getPrimaryDeviceName());
-    });
-    QObject::connect(&controller, &DeviceControllerNoDubles::sig_currDevChoised, [&] {
-        order.push_back("chosen:" + controller.getPrimaryDeviceSerialNumber());
-    });
+    QObject::connect(&controller, &DeviceControllerNoDubles::sig_currDevDisconnected,
+                     [&] { order.push_back("disconnected:" + controller.getPrimaryDeviceName()); });
+    QObject::connect(&controller, &DeviceControllerNoDubles::sig_currDevChoised,
+                     [&] { order.push_back("chosen:" + controller.getPrimaryDeviceSerialNumber()); });
     volumeEvent(TokenMonitorThread::EVENT_REMOVED, first.path(), "STX10001");
     EXPECT_EQ(order, (std::vector<std::string>{"disconnected:", "chosen:STX10002"}));
     EXPECT_EQ(controller.getPrimaryDevice(), controller.getDeviceBySerialNumber("STX10002"));

@@ -91,8 +91,8 @@ TEST(DriveTable, ADriveTakenOutOfTheTableStaysInvalid)
     writer.onProcessingDeivceEvent(MonitorThread::ADDED, volume("SN1", dir.path())); // identical, new object
     EXPECT_FALSE(writer.isValid(old));
     EXPECT_FALSE(writer.isValid(nullptr));
-    EXPECT_EQ(writer.writeDataToFileTo(old, FilePath{"", "f.csv"}, WriterThread::CreateIfMissing,
-                                       WriterThread::Append, std::string("x")),
+    EXPECT_EQ(writer.writeDataToFileTo(old, FilePath{"", "f.csv"}, WriterThread::CreateIfMissing, WriterThread::Append,
+                                       std::string("x")),
               -1);
     EXPECT_EQ(writer.writeDataToFileTo(nullptr, FilePath{"", "f.csv"}, WriterThread::CreateIfMissing,
                                        WriterThread::Append, std::string("x")),
@@ -150,9 +150,9 @@ TEST_F(FileWriter, ModesOfCreatingAndWriting)
     }
     // Byte-buffer data travel unchanged, zero bytes included.
     const std::vector<unsigned char> bytes{0x00, 0xFF, 0x0A, 0x00};
-    EXPECT_EQ(writer.writeDataToFileTo(drive, FilePath{"", "bin"}, WriterThread::OpenTruncate,
-                                       WriterThread::Rewrite, bytes),
-              0);
+    EXPECT_EQ(
+        writer.writeDataToFileTo(drive, FilePath{"", "bin"}, WriterThread::OpenTruncate, WriterThread::Rewrite, bytes),
+        0);
     EXPECT_EQ(readFile(dir.sub("media/x/bin")), std::string("\x00\xFF\x0A\x00", 4));
 }
 
@@ -191,9 +191,15 @@ TEST_F(FileWriter, PathsThatWouldLeaveTheMountPointAreRefused)
 {
     writeFile(dir.sub("outside/keep"), "k");
     const FilePath refused[] = {
-        {"..", "escape.csv"},          {"../outside", "keep"}, {"a/../..", "escape.csv"},
-        {"/tmp", "escape.csv"},        {"", "../escape.csv"},  {"", "a/b.csv"},
-        {"", ".."},                    {"", ""},               {"a", std::string("x\0y", 3)},
+        {"..", "escape.csv"},
+        {"../outside", "keep"},
+        {"a/../..", "escape.csv"},
+        {"/tmp", "escape.csv"},
+        {"", "../escape.csv"},
+        {"", "a/b.csv"},
+        {"", ".."},
+        {"", ""},
+        {"a", std::string("x\0y", 3)},
     };
     for (const FilePath& p : refused)
         EXPECT_EQ(write(p, WriterThread::OpenTruncate, WriterThread::Rewrite, "bad"), DeviceFile::kWriteFailed)

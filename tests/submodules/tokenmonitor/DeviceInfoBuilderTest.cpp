@@ -81,16 +81,15 @@ TEST(DeviceInfoBuilder, SerialNumberFromTheReaderName)
         const char* serial;
     } cases[] = {
         {"Stolvex Virtual Drive (STX10001) 00 00", "STX10001"},
-        {"Reader (A1B2) (C3)", "A1B2"},   // the first group
-        {"Reader () (C3)", "C3"},         // the first group with text
-        {"Reader (A (B) C)", "A (B"},     // up to the first closing parenthesis
+        {"Reader (A1B2) (C3)", "A1B2"}, // the first group
+        {"Reader () (C3)", "C3"},       // the first group with text
+        {"Reader (A (B) C)", "A (B"},   // up to the first closing parenthesis
     };
     for (const Case& c : cases)
         EXPECT_EQ(DeviceInfoBuilder::serialNumberGet(InfoBuilderDevObj(BaseApplet::CCID, c.name, "")), c.serial)
             << c.name;
     // A serial that came with the event is kept, with no device command.
-    EXPECT_EQ(DeviceInfoBuilder::serialNumberGet(InfoBuilderDevObj(BaseApplet::CCID, "Reader (A1)", "GIVEN")),
-              "GIVEN");
+    EXPECT_EQ(DeviceInfoBuilder::serialNumberGet(InfoBuilderDevObj(BaseApplet::CCID, "Reader (A1)", "GIVEN")), "GIVEN");
     EXPECT_EQ(DeviceInfoBuilder::serialNumberGet(InfoBuilderDevObj(BaseApplet::MSCD2CCID, "/media/none", "GIVEN")),
               "GIVEN");
 }

@@ -91,7 +91,9 @@ inline FakeDrive makeDrive(fakeudev::Bus& bus, const std::string& sysRoot, const
     d.hub = bus.add(nullptr, "usb", "usb_device", "usb1");
     d.hub->properties = {{"ID_VENDOR_ID", "1d6b"}, {"ID_MODEL_ID", "0002"}};
     d.usb = bus.add(d.hub, "usb", "usb_device", "1-1-" + diskName);
-    d.usb->properties = {{"ID_VENDOR_ID", vendor}, {"ID_MODEL_ID", model}, {"ID_SERIAL_SHORT", serial},
+    d.usb->properties = {{"ID_VENDOR_ID", vendor},
+                         {"ID_MODEL_ID", model},
+                         {"ID_SERIAL_SHORT", serial},
                          {"ID_SERIAL", "Stolvex_Drive_" + serial}};
     d.iface = bus.add(d.usb, "usb", "usb_interface", "1-1-" + diskName + ":1.0");
     const std::string diskSys = sysRoot + "/" + diskName;

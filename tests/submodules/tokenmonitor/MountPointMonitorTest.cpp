@@ -265,8 +265,8 @@ TEST(LibudevEventSource, EnumeratesAndMonitorsThroughLibudev)
 
 struct DetailsCase {
     const char* name;
-    const char* sizeText;       // sysfs size in 512-byte units; nullptr: no file
-    const char* hwSectorText;   // the disk's hw_sector_size; nullptr: no file
+    const char* sizeText;     // sysfs size in 512-byte units; nullptr: no file
+    const char* hwSectorText; // the disk's hw_sector_size; nullptr: no file
     uint64_t size_bytes, sector_size, sector_count;
 };
 

@@ -60,9 +60,9 @@ TEST_F(ObserverTest, MountAndUnmountReachEveryListenerInRegistrationOrder)
     ASSERT_TRUE(waitFor([&] { return rec.size() == 2; }));
     table.unmount("/dev/sdb1");
     ASSERT_TRUE(waitFor([&] { return rec.size() == 4; }));
-    EXPECT_EQ(rec.snapshot(), (std::vector<std::string>{
-                                  "A mount /dev/sdb1 /media/u/VOL", "B mount /dev/sdb1 /media/u/VOL",
-                                  "A unmount /dev/sdb1 /media/u/VOL", "B unmount /dev/sdb1 /media/u/VOL"}));
+    EXPECT_EQ(rec.snapshot(),
+              (std::vector<std::string>{"A mount /dev/sdb1 /media/u/VOL", "B mount /dev/sdb1 /media/u/VOL",
+                                        "A unmount /dev/sdb1 /media/u/VOL", "B unmount /dev/sdb1 /media/u/VOL"}));
 }
 
 TEST_F(ObserverTest, ListenerOfRecordedMountIsNotifiedBeforeRegistrateReturns)
@@ -91,11 +91,11 @@ TEST_F(ObserverTest, MountTableMatchingRules)
         const char* node;
         const char* expected;
     } cases[] = {
-        {"/dev/sdd1", "/media/exfat"},   // listed file-system suffix
-        {"/dev/sdd2", ""},               // unlisted suffix
-        {"/dev/sdd", ""},                // a prefix of another node is not that node
-        {"/dev/sde1", "/media/first"},   // the first line wins
-        {"/dev/SDE1", ""},               // case-sensitive
+        {"/dev/sdd1", "/media/exfat"}, // listed file-system suffix
+        {"/dev/sdd2", ""},             // unlisted suffix
+        {"/dev/sdd", ""},              // a prefix of another node is not that node
+        {"/dev/sde1", "/media/first"}, // the first line wins
+        {"/dev/SDE1", ""},             // case-sensitive
     };
     for (const Case& c : cases)
         EXPECT_EQ(observer.find_mount_point(c.node), c.expected) << c.node;
@@ -139,9 +139,9 @@ TEST_F(ObserverTest, UnregisteredListenersAreNeverCalledAgain)
     table.mount("/dev/sdg", "/media/g2");
     table.unmount("/dev/sentinel");
     ASSERT_TRUE(waitFor([&] { return rec.size() == 4; }));
-    EXPECT_EQ(rec.snapshot(), (std::vector<std::string>{"A mount /dev/sdg /media/g", "B mount /dev/sdg /media/g",
-                                                        "S mount /dev/sentinel /media/s",
-                                                        "S unmount /dev/sentinel /media/s"}));
+    EXPECT_EQ(rec.snapshot(),
+              (std::vector<std::string>{"A mount /dev/sdg /media/g", "B mount /dev/sdg /media/g",
+                                        "S mount /dev/sentinel /media/s", "S unmount /dev/sentinel /media/s"}));
     // Ids are never reused.
     EXPECT_EQ(observer.registrate("/dev/sdg", nullptr, nullptr), 4u);
 }

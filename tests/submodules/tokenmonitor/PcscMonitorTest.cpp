@@ -240,8 +240,7 @@ protected:
     }
     void volumeArrives()
     {
-        controller.on_TokenMonitorThreadEvent(TokenMonitorThread::EVENT_CONNECTED,
-                                              TokenMonitorThread::MOD_STANDALONE,
+        controller.on_TokenMonitorThreadEvent(TokenMonitorThread::EVENT_CONNECTED, TokenMonitorThread::MOD_STANDALONE,
                                               QString::fromStdString(volume.path()), "STX10001");
     }
     std::unique_ptr<testsupport::EmulatorProcess> card;

@@ -15,7 +15,7 @@ namespace ecctest {
 
 using Bytes = std::vector<uint8_t>;
 
-inline Bytes hex(const std::string &h)
+inline Bytes hex(const std::string& h)
 {
     Bytes b;
     std::string s;
@@ -43,13 +43,12 @@ inline void gcrypt_ready()
 }
 
 // libgcrypt's name for the parameter set behind each curve id.
-inline const char *gcrypt_name(uint32_t id)
+inline const char* gcrypt_name(uint32_t id)
 {
-    static const char *names[ZKR_CURVE_COUNT] = {
-        "GOST2012-256-A",       "GOST2001-CryptoPro-A", "GOST2001-CryptoPro-B",
-        "GOST2001-CryptoPro-C", "GOST2012-512-tc26-A",  "GOST2012-512-tc26-B",
-        "GOST2012-512-tc26-C",  "GOST2001-CryptoPro-A", "GOST2001-CryptoPro-B",
-        "GOST2001-CryptoPro-C", "GOST2001-CryptoPro-A", "GOST2001-CryptoPro-B",
+    static const char* names[ZKR_CURVE_COUNT] = {
+        "GOST2012-256-A",       "GOST2001-CryptoPro-A", "GOST2001-CryptoPro-B", "GOST2001-CryptoPro-C",
+        "GOST2012-512-tc26-A",  "GOST2012-512-tc26-B",  "GOST2012-512-tc26-C",  "GOST2001-CryptoPro-A",
+        "GOST2001-CryptoPro-B", "GOST2001-CryptoPro-C", "GOST2001-CryptoPro-A", "GOST2001-CryptoPro-B",
     };
     return names[id];
 }
@@ -67,7 +66,7 @@ inline Bytes mpi_be(gcry_mpi_t m, size_t n)
     return b;
 }
 
-inline gcry_mpi_t mpi_of_be(const Bytes &be)
+inline gcry_mpi_t mpi_of_be(const Bytes& be)
 {
     gcry_mpi_t m = nullptr;
     if (be.empty())
@@ -80,14 +79,14 @@ inline gcry_mpi_t mpi_of_be(const Bytes &be)
 struct GCurve {
     gcry_ctx_t ctx = nullptr;
     size_t n = 0;
-    explicit GCurve(const char *name, size_t bytes) : n(bytes)
+    explicit GCurve(const char* name, size_t bytes) : n(bytes)
     {
         gcrypt_ready();
         gcry_mpi_ec_new(&ctx, nullptr, name);
     }
     ~GCurve() { gcry_ctx_release(ctx); }
-    gcry_mpi_t get(const char *what) { return gcry_mpi_ec_get_mpi(what, ctx, 1); }
-    Bytes get_be(const char *what)
+    gcry_mpi_t get(const char* what) { return gcry_mpi_ec_get_mpi(what, ctx, 1); }
+    Bytes get_be(const char* what)
     {
         gcry_mpi_t m = get(what);
         Bytes b = mpi_be(m, n);
@@ -96,7 +95,7 @@ struct GCurve {
     }
     // k * (x, y) with x, y, k big-endian; the result as our 2n-byte little-endian
     // point, all zero for the point at infinity.
-    Bytes mul_le(const Bytes &k_be, const Bytes &x_be, const Bytes &y_be)
+    Bytes mul_le(const Bytes& k_be, const Bytes& x_be, const Bytes& y_be)
     {
         gcry_mpi_t k = mpi_of_be(k_be), x = mpi_of_be(x_be), y = mpi_of_be(y_be);
         gcry_mpi_t one = gcry_mpi_set_ui(nullptr, 1);
@@ -120,19 +119,16 @@ struct GCurve {
         gcry_mpi_point_release(r);
         return out;
     }
-    Bytes mul_base_le(const Bytes &k_be)
-    {
-        return mul_le(k_be, get_be("g.x"), get_be("g.y"));
-    }
+    Bytes mul_base_le(const Bytes& k_be) { return mul_le(k_be, get_be("g.x"), get_be("g.y")); }
 };
 
 // Little-endian 2n-byte point -> big-endian halves.
-inline Bytes x_be(const Bytes &pt)
+inline Bytes x_be(const Bytes& pt)
 {
     size_t n = pt.size() / 2;
     return reversed(Bytes(pt.begin(), pt.begin() + n));
 }
-inline Bytes y_be(const Bytes &pt)
+inline Bytes y_be(const Bytes& pt)
 {
     size_t n = pt.size() / 2;
     return reversed(Bytes(pt.begin() + n, pt.end()));

@@ -11,24 +11,34 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-TEST(ZkrCore, ResultNames) {
+TEST(ZkrCore, ResultNames)
+{
     struct {
         int32_t code;
         const char* name;
     } cases[] = {
-        {0, "ZKR_SUCCESS"},          {1, "ZKR_UNKNOWN_ERROR"},     {5, "ZKR_WRONG_MODE"},
-        {13, "ZKR_WRONG_ENGINE"},    {19, "ZKR_WRONG_PARAMS"},     {21, "ZKR_RNG_STAT_FAILED"},
-        {28, "ZKR_RSA_FAIL_GENERATE_PRIME"}, {32, "ZKR_SESPAKE_FAIL_AUTH"},
-        {33, "unknown"},             {-1, "unknown"},              {INT32_MIN, "unknown"},
+        {0, "ZKR_SUCCESS"},
+        {1, "ZKR_UNKNOWN_ERROR"},
+        {5, "ZKR_WRONG_MODE"},
+        {13, "ZKR_WRONG_ENGINE"},
+        {19, "ZKR_WRONG_PARAMS"},
+        {21, "ZKR_RNG_STAT_FAILED"},
+        {28, "ZKR_RSA_FAIL_GENERATE_PRIME"},
+        {32, "ZKR_SESPAKE_FAIL_AUTH"},
+        {33, "unknown"},
+        {-1, "unknown"},
+        {INT32_MIN, "unknown"},
     };
-    for (const auto& c : cases) EXPECT_STREQ(zkr_ret_string(c.code), c.name) << c.code;
+    for (const auto& c : cases)
+        EXPECT_STREQ(zkr_ret_string(c.code), c.name) << c.code;
     for (int32_t i = 0; i <= 32; ++i) {
         ASSERT_NE(zkr_ret_string(i), nullptr);
         EXPECT_EQ(std::strncmp(zkr_ret_string(i), "ZKR_", 4), 0) << i;
     }
 }
 
-TEST(ZkrCore, MemoryHelpersTolerateNull) {
+TEST(ZkrCore, MemoryHelpersTolerateNull)
+{
     EXPECT_EQ(zkr_memset(nullptr, 0, 4), nullptr);
     uint8_t a[4] = {1, 2, 3, 4};
     uint8_t b[4] = {1, 2, 3, 5};
@@ -53,9 +63,11 @@ TEST(ZkrCore, MemoryHelpersTolerateNull) {
     zkr_explicit_zeromem(nullptr, 4);
 }
 
-TEST(ZkrCore, ConstantTimeEqual) {
+TEST(ZkrCore, ConstantTimeEqual)
+{
     uint8_t a[32], b[32];
-    for (int i = 0; i < 32; ++i) a[i] = b[i] = static_cast<uint8_t>(i * 7);
+    for (int i = 0; i < 32; ++i)
+        a[i] = b[i] = static_cast<uint8_t>(i * 7);
     EXPECT_EQ(zkr_ct_equal(a, b, 32), 1);
     for (int i = 0; i < 32; ++i) {
         b[i] ^= 0x80;
@@ -66,7 +78,8 @@ TEST(ZkrCore, ConstantTimeEqual) {
     EXPECT_EQ(zkr_ct_equal(nullptr, nullptr, 0), 1);
 }
 
-TEST(ZkrCore, CountArray) {
+TEST(ZkrCore, CountArray)
+{
     // count_array_be: big-endian +1, carry out of the first byte lost.
     struct {
         Bytes in, out;
@@ -95,7 +108,8 @@ TEST(ZkrCore, CountArray) {
     }
 }
 
-TEST(ZkrCore, BitShiftLeft) {
+TEST(ZkrCore, BitShiftLeft)
+{
     Bytes a = {0x80, 0x01};
     zkr_bit_shift_left(a.data(), a.size(), 1);
     EXPECT_EQ(a, (Bytes{0x00, 0x02}));
@@ -107,7 +121,8 @@ TEST(ZkrCore, BitShiftLeft) {
     EXPECT_EQ(c, (Bytes{0x23, 0x45, 0x60}));
 }
 
-TEST(ZkrCore, XorOverAlignmentsAndAliasing) {
+TEST(ZkrCore, XorOverAlignmentsAndAliasing)
+{
     alignas(16) uint8_t buf[3][80];
     for (size_t off = 0; off < 9; ++off) {
         for (size_t len : {0u, 1u, 7u, 8u, 9u, 31u, 64u}) {
@@ -135,7 +150,8 @@ TEST(ZkrCore, XorOverAlignmentsAndAliasing) {
     EXPECT_EQ(out[2], 0);
 }
 
-TEST(ZkrCore, Reversal) {
+TEST(ZkrCore, Reversal)
+{
     Bytes a = {1, 2, 3, 4, 5};
     EXPECT_EQ(zkr_reverse(a.data(), a.size()), a.data() + 5);
     EXPECT_EQ(a, (Bytes{5, 4, 3, 2, 1}));
@@ -168,15 +184,20 @@ struct RecordingMode {
     int calls;
 };
 
-ZkrRet recording_update(void* ctx, zkr_engine*, const uint8_t*, size_t, uint8_t*) {
+ZkrRet recording_update(void* ctx, zkr_engine*, const uint8_t*, size_t, uint8_t*)
+{
     static_cast<RecordingMode*>(ctx)->calls++;
-    return ZKR_WRONG_S;  // something distinctive, passed through unchanged
+    return ZKR_WRONG_S; // something distinctive, passed through unchanged
 }
 
 void dummy_block(const zkr_engine*, const uint8_t*, uint8_t*) {}
-void dummy_wipe(zkr_engine* e) { e->enc_keys[0] = 0; }
+void dummy_wipe(zkr_engine* e)
+{
+    e->enc_keys[0] = 0;
+}
 
-TEST(ZkrCore, CipherUpdateChecksInOrder) {
+TEST(ZkrCore, CipherUpdateChecksInOrder)
+{
     RecordingMode mode{{recording_update, nullptr}, 0};
     zkr_engine engine;
     std::memset(&engine, 0, sizeof engine);
@@ -203,7 +224,8 @@ TEST(ZkrCore, CipherUpdateChecksInOrder) {
     EXPECT_EQ(mode.calls, 1);
 }
 
-TEST(ZkrCore, EngineWipe) {
+TEST(ZkrCore, EngineWipe)
+{
     zkr_engine engine;
     std::memset(&engine, 0, sizeof engine);
     EXPECT_EQ(zkr_engine_wipe(nullptr), ZKR_WRONG_ENGINE);
@@ -214,11 +236,13 @@ TEST(ZkrCore, EngineWipe) {
     EXPECT_EQ(engine.enc_keys[0], 0u);
 }
 
-TEST(ZkrCore, CacheSteps) {
+TEST(ZkrCore, CacheSteps)
+{
     zkr_cache cache;
     zkr_cache_init(&cache, 16);
     uint8_t msg[40];
-    for (int i = 0; i < 40; ++i) msg[i] = static_cast<uint8_t>(i);
+    for (int i = 0; i < 40; ++i)
+        msg[i] = static_cast<uint8_t>(i);
     const uint8_t* block = msg;
 
     EXPECT_EQ(zkr_cache_next(&cache, msg, 0, &block), 0u);
@@ -245,4 +269,4 @@ TEST(ZkrCore, CacheSteps) {
     EXPECT_EQ(cache.fill, 8);
 }
 
-}  // namespace
+} // namespace

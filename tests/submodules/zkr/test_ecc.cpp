@@ -21,22 +21,21 @@ struct Curve {
     }
 };
 
-Bytes base_point(zkr_ecc_curve *c)
+Bytes base_point(zkr_ecc_curve* c)
 {
     Bytes out(2 * c->n);
     EXPECT_EQ(zkr_ecc_point_projective_to_affine(c, &c->base, out.data(), out.size()), ZKR_SUCCESS);
     return out;
 }
 
-Bytes mul_xy(zkr_ecc_curve *c, const Bytes &k_le, Bytes pt)
+Bytes mul_xy(zkr_ecc_curve* c, const Bytes& k_le, Bytes pt)
 {
-    EXPECT_EQ(zkr_ecc_point_mul_scalar_xy(c, k_le.data(), k_le.size(), pt.data(), pt.size()),
-              ZKR_SUCCESS);
+    EXPECT_EQ(zkr_ecc_point_mul_scalar_xy(c, k_le.data(), k_le.size(), pt.data(), pt.size()), ZKR_SUCCESS);
     return pt;
 }
 
 // The same product through the general numbers only.
-Bytes mul_general(zkr_ecc_curve *c, const Bytes &k_le, const Bytes &pt)
+Bytes mul_general(zkr_ecc_curve* c, const Bytes& k_le, const Bytes& pt)
 {
     mp_num k;
     mp_init_load_le(&k, k_le.data(), k_le.size());
@@ -58,7 +57,7 @@ protected:
     Bytes random_bytes(size_t n)
     {
         Bytes b(n);
-        for (auto &x : b)
+        for (auto& x : b)
             x = (uint8_t)rng();
         return b;
     }
@@ -79,7 +78,7 @@ TEST_F(EccTest, EveryCurveIdLoadsWithLibgcryptConstants)
         const size_t n = cv.c.n;
         EXPECT_EQ(n, pr.bits / 8);
         GCurve g(gcrypt_name(id), n);
-        auto be = [&](const uint8_t *le, size_t len) {
+        auto be = [&](const uint8_t* le, size_t len) {
             Bytes b(n, 0);
             for (size_t i = 0; i < len; ++i)
                 b[n - 1 - i] = le[i];
@@ -116,7 +115,7 @@ TEST_F(EccTest, EdwardsFormMapsToTheWeierstrassBasePoint)
     for (uint32_t id : {0u, 6u}) {
         zkr_ecc_params pr;
         ASSERT_EQ(zkr_ecc_curve_params(id, &pr), ZKR_SUCCESS);
-        auto m = [](const uint8_t *le, size_t len) { return mpi_of_be(reversed(Bytes(le, le + len))); };
+        auto m = [](const uint8_t* le, size_t len) { return mpi_of_be(reversed(Bytes(le, le + len))); };
         gcry_mpi_t p = m(pr.p, pr.p_length), d = m(pr.d, pr.d_length), u = m(pr.u, pr.uv_length),
                    v = m(pr.v, pr.uv_length), x = m(pr.x, pr.x_length), y = m(pr.y, pr.y_length);
         gcry_mpi_t one = gcry_mpi_set_ui(nullptr, 1), four = gcry_mpi_set_ui(nullptr, 4),
@@ -130,9 +129,9 @@ TEST_F(EccTest, EdwardsFormMapsToTheWeierstrassBasePoint)
         gcry_mpi_invm(inv, six, p);
         gcry_mpi_mulm(t, t, inv, p);
         gcry_mpi_addm(w, one, v, p);
-        gcry_mpi_mulm(w, w, s, p);  // s (1 + v)
+        gcry_mpi_mulm(w, w, s, p); // s (1 + v)
         gcry_mpi_subm(z, one, v, p);
-        gcry_mpi_invm(inv, z, p);   // 1 / (1 - v)
+        gcry_mpi_invm(inv, z, p); // 1 / (1 - v)
         gcry_mpi_mulm(w, w, inv, p);
         gcry_mpi_addm(z, w, t, p);
         EXPECT_EQ(gcry_mpi_cmp(z, x), 0) << id;
@@ -150,7 +149,7 @@ TEST_F(EccTest, BasePointsLieOnTheirCurvesAndHaveTheStatedOrder)
         SCOPED_TRACE(id);
         Curve cv(id);
         ASSERT_EQ(cv.rc, ZKR_SUCCESS);
-        zkr_ecc_curve *c = &cv.c;
+        zkr_ecc_curve* c = &cv.c;
         const size_t n = c->n;
         Bytes g = base_point(c);
         EXPECT_EQ(zkr_ecc_check_public_key_shared(c, g.data(), g.size()), ZKR_SUCCESS);
@@ -163,12 +162,12 @@ TEST_F(EccTest, BasePointsLieOnTheirCurvesAndHaveTheStatedOrder)
         Bytes q(pr.q, pr.q + pr.q_length);
         q.resize(n, 0);
         Bytes zero(2 * n, 0);
-        EXPECT_EQ(mul_xy(c, q, g), zero);        // q G = O
+        EXPECT_EQ(mul_xy(c, q, g), zero); // q G = O
         EXPECT_EQ(mul_general(c, q, g), zero);
         Bytes one = {1};
-        EXPECT_EQ(mul_xy(c, one, g), g);         // 1 G = G
+        EXPECT_EQ(mul_xy(c, one, g), g); // 1 G = G
         Bytes k0 = {0};
-        EXPECT_EQ(mul_xy(c, k0, g), zero);       // 0 G = O
+        EXPECT_EQ(mul_xy(c, k0, g), zero); // 0 G = O
 
         // The same on projective points.
         zkr_point3 p;
@@ -189,18 +188,18 @@ TEST_F(EccTest, ScalarMultiplicationAgreesWithLibgcrypt)
         SCOPED_TRACE(id);
         Curve cv(id);
         ASSERT_EQ(cv.rc, ZKR_SUCCESS);
-        zkr_ecc_curve *c = &cv.c;
+        zkr_ecc_curve* c = &cv.c;
         const size_t n = c->n;
         GCurve g(gcrypt_name(id), n);
         Bytes q = g.get_be("n");
         gcry_mpi_t qm = mpi_of_be(q), t = gcry_mpi_new(0);
         std::vector<Bytes> scalars; // big-endian
         gcry_mpi_sub_ui(t, qm, 1);
-        scalars.push_back(mpi_be(t, n));           // q - 1
+        scalars.push_back(mpi_be(t, n)); // q - 1
         gcry_mpi_add_ui(t, qm, 1);
-        scalars.push_back(mpi_be(t, n));           // q + 1
-        scalars.push_back(Bytes{0x80, 0x00});      // 16 bits: window method
-        scalars.push_back(Bytes{0x7f, 0xff});      // 15 bits: NAF method
+        scalars.push_back(mpi_be(t, n));      // q + 1
+        scalars.push_back(Bytes{0x80, 0x00}); // 16 bits: window method
+        scalars.push_back(Bytes{0x7f, 0xff}); // 15 bits: NAF method
         scalars.push_back(Bytes{0x00, 0x02});
         scalars.push_back(Bytes{0x0b});
         scalars.push_back(Bytes{0xff, 0xff, 0xff});
@@ -212,7 +211,7 @@ TEST_F(EccTest, ScalarMultiplicationAgreesWithLibgcrypt)
         Bytes gp = base_point(c);
         // A random point of the group: r G computed by libgcrypt.
         Bytes pt = g.mul_base_le(random_bytes(n));
-        for (const Bytes &k : scalars) {
+        for (const Bytes& k : scalars) {
             Bytes k_le = reversed(k);
             k_le.resize(n, 0);
             Bytes expect = g.mul_le(k, x_be(pt), y_be(pt));
@@ -288,7 +287,7 @@ TEST_F(EccTest, AdditionHandlesInfinityAndInverses)
     for (uint32_t id : {0u, 2u, 6u, 7u}) {
         SCOPED_TRACE(id);
         Curve cv(id);
-        zkr_ecc_curve *c = &cv.c;
+        zkr_ecc_curve* c = &cv.c;
         const size_t n = c->n;
         GCurve g(gcrypt_name(id), n);
         Bytes k1 = random_bytes(n), k2 = random_bytes(n);
@@ -364,7 +363,7 @@ TEST_F(EccTest, AdditionHandlesInfinityAndInverses)
         EXPECT_EQ(zkr_ecc_point_add(nullptr, &s, &a), ZKR_WRONG_CONTEXT);
         EXPECT_EQ(zkr_ecc_point_add(c, &s, nullptr), ZKR_WRONG_INPUT);
         EXPECT_EQ(zkr_ecc_point_negate(c, nullptr), ZKR_WRONG_INPUT);
-        for (zkr_point3 *q : {&a, &b, &inf, &s, &d, &neg})
+        for (zkr_point3* q : {&a, &b, &inf, &s, &d, &neg})
             zkr_point3_delete(q);
     }
 }
@@ -372,7 +371,7 @@ TEST_F(EccTest, AdditionHandlesInfinityAndInverses)
 TEST_F(EccTest, PointChecksRejectBadInput)
 {
     Curve cv(7);
-    zkr_ecc_curve *c = &cv.c;
+    zkr_ecc_curve* c = &cv.c;
     Bytes g = base_point(c);
     EXPECT_EQ(zkr_ecc_point_check_xy(c, g.data(), 0, g.data() + 32, 32), ZKR_WRONG_LENGTH);
     EXPECT_EQ(zkr_ecc_point_check_xy(c, g.data(), 33, g.data() + 32, 32), ZKR_WRONG_LENGTH);
@@ -434,7 +433,7 @@ TEST_F(EccTest, CofactorCheckOnTheEdwardsSets)
     for (uint32_t id : {0u, 6u}) {
         SCOPED_TRACE(id);
         Curve cv(id);
-        zkr_ecc_curve *c = &cv.c;
+        zkr_ecc_curve* c = &cv.c;
         const size_t n = c->n;
         GCurve g(gcrypt_name(id), n);
         Bytes gp = base_point(c);
@@ -466,10 +465,8 @@ TEST_F(EccTest, CofactorCheckOnTheEdwardsSets)
             Bytes small = mul_xy(c, q, pt);
             EXPECT_EQ(small, g.mul_le(g.get_be("n"), x_be(pt), y_be(pt)));
             if (small != Bytes(2 * n, 0)) {
-                EXPECT_EQ(zkr_ecc_point_check_infinity_xy(c, small.data(), n, small.data() + n, n),
-                          ZKR_SUCCESS);
-                EXPECT_EQ(zkr_ecc_point_check_infinity_xy(c, pt.data(), n, pt.data() + n, n),
-                          ZKR_WRONG_KEY);
+                EXPECT_EQ(zkr_ecc_point_check_infinity_xy(c, small.data(), n, small.data() + n, n), ZKR_SUCCESS);
+                EXPECT_EQ(zkr_ecc_point_check_infinity_xy(c, pt.data(), n, pt.data() + n, n), ZKR_WRONG_KEY);
             }
         }
         EXPECT_EQ(found, 3);

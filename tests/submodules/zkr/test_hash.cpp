@@ -22,7 +22,8 @@ struct Vector {
     Bytes digest;
 };
 
-std::vector<Vector> published() {
+std::vector<Vector> published()
+{
     const std::string abc = "abc";
     const std::string s448 = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
     const std::string s896 =
@@ -43,12 +44,9 @@ std::vector<Vector> published() {
          unhex_reversed("508f7e553c06501d749a66fc28c6cac0b005746d97537fa85d9e40904efed29d")},
         // GOST R 34.11-94 with the CryptoPro parameter set (the published
         // CryptoPro-S-box examples, digest bytes in output order).
-        {"GOST 94 CP empty", 0, Bytes(),
-         unhex("981e5f3ca30c841487830f84fb433e13ac1101569b9c13584ac483234cd656c0")},
-        {"GOST 94 CP a", 0, text("a"),
-         unhex("e74c52dd282183bf37af0079c9f78055715a103f17e3133ceff1aacf2f403011")},
-        {"GOST 94 CP abc", 0, text(abc),
-         unhex("b285056dbf18d7392d7677369524dd14747459ed8143997e163b2986f92fd42c")},
+        {"GOST 94 CP empty", 0, Bytes(), unhex("981e5f3ca30c841487830f84fb433e13ac1101569b9c13584ac483234cd656c0")},
+        {"GOST 94 CP a", 0, text("a"), unhex("e74c52dd282183bf37af0079c9f78055715a103f17e3133ceff1aacf2f403011")},
+        {"GOST 94 CP abc", 0, text(abc), unhex("b285056dbf18d7392d7677369524dd14747459ed8143997e163b2986f92fd42c")},
         {"GOST 94 CP message digest", 0, text("message digest"),
          unhex("bc6041dd2aa401ebfa6e9886734174febdb4729aa972d60f549ac39b29721ba0")},
         {"GOST 94 CP fox", 0, text("The quick brown fox jumps over the lazy dog"),
@@ -61,14 +59,10 @@ std::vector<Vector> published() {
         {"SHA-1 empty", 3, Bytes(), unhex("da39a3ee5e6b4b0d3255bfef95601890afd80709")},
         {"SHA-224 abc", 4, text(abc), unhex("23097d223405d8228642a477bda255b32aadbce4bda0b3f7e36c9da7")},
         {"SHA-224 448", 4, text(s448), unhex("75388b16512776cc5dba5da1fd890150b0c6455cb4f58b1952522525")},
-        {"SHA-224 empty", 4, Bytes(),
-         unhex("d14a028c2a3a2bc9476102bb288234c415a2b01f828ea62ac5b3e42f")},
-        {"SHA-256 abc", 5, text(abc),
-         unhex("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad")},
-        {"SHA-256 448", 5, text(s448),
-         unhex("248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1")},
-        {"SHA-256 empty", 5, Bytes(),
-         unhex("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855")},
+        {"SHA-224 empty", 4, Bytes(), unhex("d14a028c2a3a2bc9476102bb288234c415a2b01f828ea62ac5b3e42f")},
+        {"SHA-256 abc", 5, text(abc), unhex("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad")},
+        {"SHA-256 448", 5, text(s448), unhex("248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1")},
+        {"SHA-256 empty", 5, Bytes(), unhex("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855")},
         {"SHA-384 abc", 6, text(abc),
          unhex("cb00753f45a35e8bb5a03d699ac65007272c32ab0eded1631a8b605a43ff5bed8086072ba1e7cc2358baec"
                "a134c825a7")},
@@ -90,24 +84,27 @@ std::vector<Vector> published() {
     };
 }
 
-TEST(ZkrHash, PublishedVectors) {
+TEST(ZkrHash, PublishedVectors)
+{
     for (const auto& v : published()) {
         Bytes out(kDigest[v.id]);
-        ASSERT_EQ(zkr_hash_once(v.id, v.message.data(), v.message.size(), out.data()), ZKR_SUCCESS)
-            << v.source;
+        ASSERT_EQ(zkr_hash_once(v.id, v.message.data(), v.message.size(), out.data()), ZKR_SUCCESS) << v.source;
         EXPECT_EQ(hex(out), hex(v.digest)) << v.source;
     }
 }
 
 // The first GOST R 34.11-2012 example message is the ASCII text "012...012"
 // in the engine's byte order.
-TEST(ZkrHash, StreebogM1IsTheDigitText) {
+TEST(ZkrHash, StreebogM1IsTheDigitText)
+{
     std::string digits;
-    for (int i = 0; i < 63; ++i) digits += static_cast<char>('0' + i % 10);
+    for (int i = 0; i < 63; ++i)
+        digits += static_cast<char>('0' + i % 10);
     EXPECT_EQ(hex(unhex_reversed(kM1)), hex(text(digits)));
 }
 
-TEST(ZkrHash, MillionA) {
+TEST(ZkrHash, MillionA)
+{
     // GOST R 34.11-94 CryptoPro and FIPS 180-4 / RFC 6234 TEST3 (10^6 x 'a').
     struct {
         int id;
@@ -129,11 +126,12 @@ TEST(ZkrHash, MillionA) {
     }
 }
 
-const size_t kLengths[] = {0,   1,   2,   3,   7,   8,   9,   15,  16,  17,  31,  32,   33,   47,
-                           55,  56,  57,  63,  64,  65,  95,  96,  111, 112, 113, 119,  120,  127,
+const size_t kLengths[] = {0,   1,   2,   3,   7,   8,   9,   15,  16,  17,   31,   32,   33,   47,
+                           55,  56,  57,  63,  64,  65,  95,  96,  111, 112,  113,  119,  120,  127,
                            128, 129, 191, 192, 255, 256, 257, 511, 512, 1000, 1023, 1024, 2049, 4097};
 
-TEST(ZkrHash, MatchesLibgcryptOverLengths) {
+TEST(ZkrHash, MatchesLibgcryptOverLengths)
+{
     for (int id = 0; id < 8; ++id) {
         for (size_t len : kLengths) {
             Bytes msg = pattern(len, static_cast<uint32_t>(len + 100 * id));
@@ -146,7 +144,8 @@ TEST(ZkrHash, MatchesLibgcryptOverLengths) {
 
 // All-0xFF blocks make every 64-bit word of Streebog's 512-bit sum carry
 // (and GOST 94's 256-bit sum).
-TEST(ZkrHash, ChecksumCarries) {
+TEST(ZkrHash, ChecksumCarries)
+{
     for (int id : {0, 1, 2}) {
         for (size_t len : {64u, 128u, 192u, 200u, 640u}) {
             Bytes msg(len, 0xFF);
@@ -157,7 +156,8 @@ TEST(ZkrHash, ChecksumCarries) {
     }
 }
 
-TEST(ZkrHash, PiecewiseAndUnalignedFeeding) {
+TEST(ZkrHash, PiecewiseAndUnalignedFeeding)
+{
     const size_t len = 777;
     Bytes storage(len + 16);
     Bytes msg = pattern(len, 9);
@@ -180,7 +180,8 @@ TEST(ZkrHash, PiecewiseAndUnalignedFeeding) {
     }
 }
 
-TEST(ZkrHash, ResetRestartsTheAlgorithm) {
+TEST(ZkrHash, ResetRestartsTheAlgorithm)
+{
     Bytes a = pattern(300, 1), b = pattern(70, 2);
     for (int id = 0; id < 8; ++id) {
         zkr_hash_ctx ctx;
@@ -195,7 +196,8 @@ TEST(ZkrHash, ResetRestartsTheAlgorithm) {
     }
 }
 
-TEST(ZkrHash, PortableSha256MatchesTheDefault) {
+TEST(ZkrHash, PortableSha256MatchesTheDefault)
+{
     for (size_t len : kLengths) {
         Bytes msg = pattern(len, 77);
         zkr_hash_ctx ctx;
@@ -208,7 +210,8 @@ TEST(ZkrHash, PortableSha256MatchesTheDefault) {
     }
 }
 
-TEST(ZkrHash, TruncatedFinal) {
+TEST(ZkrHash, TruncatedFinal)
+{
     Bytes msg = text("abc");
     Bytes full(32), part(32, 0xEE);
     zkr_hash_once(ZKR_HASH_SHA256, msg.data(), msg.size(), full.data());
@@ -218,18 +221,19 @@ TEST(ZkrHash, TruncatedFinal) {
 
     zkr_hash_once(ZKR_HASH_STRIBOG256, msg.data(), msg.size(), full.data());
     std::fill(part.begin(), part.end(), 0xEE);
-    ASSERT_EQ(zkr_hash_once_s(ZKR_HASH_STRIBOG256, msg.data(), msg.size(), part.data(), 16),
-              ZKR_SUCCESS);
+    ASSERT_EQ(zkr_hash_once_s(ZKR_HASH_STRIBOG256, msg.data(), msg.size(), part.data(), 16), ZKR_SUCCESS);
     EXPECT_EQ(Bytes(part.begin(), part.begin() + 16), Bytes(full.begin(), full.begin() + 16));
     EXPECT_EQ(part[16], 0xEE);
 }
 
-TEST(ZkrHash, ArgumentChecks) {
+TEST(ZkrHash, ArgumentChecks)
+{
     zkr_hash_ctx ctx;
     uint8_t out[64];
     EXPECT_EQ(zkr_hash_init(8, &ctx), ZKR_WRONG_PARAMS);
     EXPECT_EQ(zkr_hash_init(-1, &ctx), ZKR_WRONG_PARAMS);
-    for (int id = 0; id < 8; ++id) EXPECT_EQ(zkr_hash_init(id, nullptr), ZKR_WRONG_CONTEXT);
+    for (int id = 0; id < 8; ++id)
+        EXPECT_EQ(zkr_hash_init(id, nullptr), ZKR_WRONG_CONTEXT);
     EXPECT_EQ(zkr_hash_update(nullptr, out, 1), ZKR_WRONG_CONTEXT);
     EXPECT_EQ(zkr_hash_final(nullptr, out), ZKR_WRONG_CONTEXT);
     EXPECT_EQ(zkr_hash_final_s(nullptr, out, 1), ZKR_WRONG_CONTEXT);
@@ -261,4 +265,4 @@ TEST(ZkrHash, ArgumentChecks) {
     EXPECT_EQ(zkr_hash_digest_length(8), 0u);
 }
 
-}  // namespace
+} // namespace

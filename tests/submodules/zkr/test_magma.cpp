@@ -21,14 +21,16 @@ struct Engine {
     zkr_engine e;
     explicit Engine(const Bytes& key) { EXPECT_EQ(zkr_magma_init(&e, key.data()), ZKR_SUCCESS); }
     ~Engine() { zkr_engine_wipe(&e); }
-    Bytes enc(const Bytes& in) {
+    Bytes enc(const Bytes& in)
+    {
         Bytes out(8);
         e.encrypt_block(&e, in.data(), out.data());
         return out;
     }
 };
 
-TEST(ZkrMagma, StandardBlockExample) {
+TEST(ZkrMagma, StandardBlockExample)
+{
     Engine m(unhex(kKey));
     Bytes pt = unhex("fedcba9876543210");
     Bytes ct = m.enc(pt);
@@ -50,7 +52,8 @@ TEST(ZkrMagma, StandardBlockExample) {
     EXPECT_TRUE(zkr_is_zero(m.e.key_change, 32));
 }
 
-TEST(ZkrMagma, MatchesLibgcryptGost28147) {
+TEST(ZkrMagma, MatchesLibgcryptGost28147)
+{
     for (uint32_t seed = 1; seed <= 20; ++seed) {
         Bytes key = pattern(32, seed);
         Engine m(key);
@@ -68,7 +71,8 @@ TEST(ZkrMagma, MatchesLibgcryptGost28147) {
     }
 }
 
-TEST(ZkrMagma, SetKeyAndWipe) {
+TEST(ZkrMagma, SetKeyAndWipe)
+{
     Engine m(pattern(32, 5));
     Bytes key = unhex(kKey);
     m.e.set_key(&m.e, key.data());
@@ -77,29 +81,31 @@ TEST(ZkrMagma, SetKeyAndWipe) {
     std::memcpy(before, m.e.enc_keys, sizeof before);
     ASSERT_EQ(zkr_engine_wipe(&m.e), ZKR_SUCCESS);
     int same = 0;
-    for (int i = 0; i < 32; ++i) same += m.e.enc_keys[i] == before[i];
-    for (int i = 0; i < 32; ++i) same += m.e.dec_keys[i] == before[32 + i];
+    for (int i = 0; i < 32; ++i)
+        same += m.e.enc_keys[i] == before[i];
+    for (int i = 0; i < 32; ++i)
+        same += m.e.dec_keys[i] == before[32 + i];
     EXPECT_LT(same, 3);
     EXPECT_EQ(zkr_magma_init(nullptr, key.data()), ZKR_WRONG_ENGINE);
     EXPECT_EQ(zkr_magma_init(&m.e, nullptr), ZKR_WRONG_KEY);
 }
 
 // GOST R 34.13-2015 A.2.2: CTR with IV = 12345678, s = 64.
-TEST(ZkrCtr, StandardExample) {
+TEST(ZkrCtr, StandardExample)
+{
     Bytes key = unhex(kKey), iv = unhex("12345678"), pt = unhex(kPlain), ct(32);
-    ASSERT_EQ(zkr_magma_ctr(key.data(), iv.data(), iv.size(), 8, pt.data(), pt.size(), ct.data()),
-              ZKR_SUCCESS);
+    ASSERT_EQ(zkr_magma_ctr(key.data(), iv.data(), iv.size(), 8, pt.data(), pt.size(), ct.data()), ZKR_SUCCESS);
     EXPECT_EQ(hex(ct), "4e98110c97b7b93c3e250d93d6e85d69136d868807b2dbef568eb680ab52a12d");
     Bytes back(32);
-    ASSERT_EQ(zkr_magma_ctr(key.data(), iv.data(), iv.size(), 8, ct.data(), ct.size(), back.data()),
-              ZKR_SUCCESS);
+    ASSERT_EQ(zkr_magma_ctr(key.data(), iv.data(), iv.size(), 8, ct.data(), ct.size(), back.data()), ZKR_SUCCESS);
     EXPECT_EQ(back, pt);
 }
 
 // The key stream is E(IV || 0), E(IV || 1), ... ; checked against libgcrypt's
 // block function, with a counter that carries into the IV bytes and every
 // split of the message between calls.
-TEST(ZkrCtr, KeyStreamAgainstLibgcrypt) {
+TEST(ZkrCtr, KeyStreamAgainstLibgcrypt)
+{
     Bytes key = pattern(32, 77);
     GcryMagma ref(key);
     Engine m(key);
@@ -111,17 +117,16 @@ TEST(ZkrCtr, KeyStreamAgainstLibgcrypt) {
             std::copy(iv.begin(), iv.end(), ctr.begin());
             for (size_t pos = 0; pos < len; pos += s) {
                 Bytes ks = ref.encrypt(ctr);
-                for (size_t i = 0; i < s && pos + i < len; ++i) expected[pos + i] = pt[pos + i] ^ ks[i];
+                for (size_t i = 0; i < s && pos + i < len; ++i)
+                    expected[pos + i] = pt[pos + i] ^ ks[i];
                 count_array_be(ctr.data(), 8);
             }
             for (size_t split : {0u, 1u, 3u, 7u, 8u, 13u, 32u, 33u, 200u}) {
                 zkr_ctr_ctx c;
-                ASSERT_EQ(zkr_ctr_init(&c, 8, iv.empty() ? pt.data() : iv.data(), iv.size(), s),
-                          ZKR_SUCCESS);
+                ASSERT_EQ(zkr_ctr_init(&c, 8, iv.empty() ? pt.data() : iv.data(), iv.size(), s), ZKR_SUCCESS);
                 Bytes out(len);
                 ASSERT_EQ(zkr_cipher_update(&c, &m.e, pt.data(), split, out.data()), ZKR_SUCCESS);
-                ASSERT_EQ(zkr_cipher_update(&c, &m.e, pt.data() + split, len - split, out.data() + split),
-                          ZKR_SUCCESS);
+                ASSERT_EQ(zkr_cipher_update(&c, &m.e, pt.data() + split, len - split, out.data() + split), ZKR_SUCCESS);
                 EXPECT_EQ(hex(out), hex(expected)) << "iv " << hex(iv) << " s " << s << " split " << split;
             }
         }
@@ -130,7 +135,8 @@ TEST(ZkrCtr, KeyStreamAgainstLibgcrypt) {
 
 // Messages long enough for the many-block loops, split between calls at
 // block and non-block offsets, with a counter that wraps past 2^64.
-TEST(ZkrCtr, LongMessagesAgainstLibgcrypt) {
+TEST(ZkrCtr, LongMessagesAgainstLibgcrypt)
+{
     Bytes key = pattern(32, 78);
     GcryMagma ref(key);
     Engine m(key);
@@ -140,7 +146,8 @@ TEST(ZkrCtr, LongMessagesAgainstLibgcrypt) {
         std::copy(iv.begin(), iv.end(), ctr.begin());
         for (size_t pos = 0; pos < len; pos += 8) {
             Bytes ks = ref.encrypt(ctr);
-            for (size_t i = 0; i < 8 && pos + i < len; ++i) expected[pos + i] = pt[pos + i] ^ ks[i];
+            for (size_t i = 0; i < 8 && pos + i < len; ++i)
+                expected[pos + i] = pt[pos + i] ^ ks[i];
             count_array_be(ctr.data(), 8);
         }
         for (size_t split : {0u, 5u, 512u, 777u, 4096u}) {
@@ -148,14 +155,14 @@ TEST(ZkrCtr, LongMessagesAgainstLibgcrypt) {
             ASSERT_EQ(zkr_ctr_init(&c, 8, iv.data(), iv.size(), 8), ZKR_SUCCESS);
             Bytes out(len);
             ASSERT_EQ(zkr_cipher_update(&c, &m.e, pt.data(), split, out.data()), ZKR_SUCCESS);
-            ASSERT_EQ(zkr_cipher_update(&c, &m.e, pt.data() + split, len - split, out.data() + split),
-                      ZKR_SUCCESS);
+            ASSERT_EQ(zkr_cipher_update(&c, &m.e, pt.data() + split, len - split, out.data() + split), ZKR_SUCCESS);
             EXPECT_EQ(hex(out), hex(expected)) << "iv " << hex(iv) << " split " << split;
         }
     }
 }
 
-TEST(ZkrCtr, InPlaceAndThreePlusThirteen) {
+TEST(ZkrCtr, InPlaceAndThreePlusThirteen)
+{
     Bytes key = pattern(32, 1), iv = unhex("01020304"), pt = pattern(16, 2);
     Bytes whole(16);
     ASSERT_EQ(zkr_magma_ctr(key.data(), iv.data(), 4, 8, pt.data(), 16, whole.data()), ZKR_SUCCESS);
@@ -168,7 +175,8 @@ TEST(ZkrCtr, InPlaceAndThreePlusThirteen) {
     EXPECT_EQ(buf, whole);
 }
 
-TEST(ZkrCtr, ArgumentChecks) {
+TEST(ZkrCtr, ArgumentChecks)
+{
     zkr_ctr_ctx c;
     uint8_t iv[9] = {0};
     EXPECT_EQ(zkr_ctr_init(nullptr, 8, iv, 4, 8), ZKR_WRONG_CONTEXT);
@@ -189,12 +197,15 @@ TEST(ZkrCtr, ArgumentChecks) {
 }
 
 // OMAC1 computed from its definition over libgcrypt's block function.
-Bytes reference_omac(GcryMagma& ref, const Bytes& msg) {
+Bytes reference_omac(GcryMagma& ref, const Bytes& msg)
+{
     auto dbl = [](const Bytes& in) {
         Bytes out(8);
-        for (int i = 0; i < 7; ++i) out[i] = static_cast<uint8_t>(in[i] << 1 | in[i + 1] >> 7);
+        for (int i = 0; i < 7; ++i)
+            out[i] = static_cast<uint8_t>(in[i] << 1 | in[i + 1] >> 7);
         out[7] = static_cast<uint8_t>(in[7] << 1);
-        if (in[0] & 0x80) out[7] ^= 0x1B;
+        if (in[0] & 0x80)
+            out[7] ^= 0x1B;
         return out;
     };
     Bytes k1 = dbl(ref.encrypt(Bytes(8, 0))), k2 = dbl(k1);
@@ -206,18 +217,22 @@ Bytes reference_omac(GcryMagma& ref, const Bytes& msg) {
         size_t take = std::min<size_t>(8, msg.size() - std::min(msg.size(), 8 * b));
         std::copy(msg.begin() + 8 * b, msg.begin() + 8 * b + take, blk.begin());
         if (b + 1 == blocks) {
-            if (!complete) blk[take] = 0x80;
+            if (!complete)
+                blk[take] = 0x80;
             const Bytes& k = complete ? k1 : k2;
-            for (int i = 0; i < 8; ++i) blk[i] ^= k[i];
+            for (int i = 0; i < 8; ++i)
+                blk[i] ^= k[i];
         }
-        for (int i = 0; i < 8; ++i) state[i] ^= blk[i];
+        for (int i = 0; i < 8; ++i)
+            state[i] ^= blk[i];
         state = ref.encrypt(state);
     }
     return state;
 }
 
 // GOST R 34.13-2015 A.2.6: MAC of the four blocks, s = 32; K1 and K2 as printed.
-TEST(ZkrOmac, StandardExample) {
+TEST(ZkrOmac, StandardExample)
+{
     Bytes key = unhex(kKey), pt = unhex(kPlain);
     Engine m(key);
     zkr_omac1_ctx c;
@@ -235,11 +250,11 @@ TEST(ZkrOmac, StandardExample) {
     EXPECT_EQ(hex(mac), "154e7210");
     EXPECT_EQ(zkr_magma_omac1_verify_s(key.data(), pt.data(), pt.size(), mac.data(), 4), ZKR_SUCCESS);
     mac[2] ^= 1;
-    EXPECT_EQ(zkr_magma_omac1_verify_s(key.data(), pt.data(), pt.size(), mac.data(), 4),
-              ZKR_WRONG_SIGNATURE);
+    EXPECT_EQ(zkr_magma_omac1_verify_s(key.data(), pt.data(), pt.size(), mac.data(), 4), ZKR_WRONG_SIGNATURE);
 }
 
-TEST(ZkrOmac, LengthsAgainstDefinition) {
+TEST(ZkrOmac, LengthsAgainstDefinition)
+{
     Bytes key = pattern(32, 44);
     GcryMagma ref(key);
     Engine m(key);
@@ -247,7 +262,8 @@ TEST(ZkrOmac, LengthsAgainstDefinition) {
         Bytes msg = pattern(len, static_cast<uint32_t>(len));
         Bytes expected = reference_omac(ref, msg);
         for (size_t split : {0u, 1u, 8u, 9u}) {
-            if (split > len) continue;
+            if (split > len)
+                continue;
             zkr_omac1_ctx c;
             ASSERT_EQ(zkr_omac1_init(&c, &m.e), ZKR_SUCCESS);
             zkr_cipher_update(&c, &m.e, msg.data(), split, nullptr);
@@ -269,7 +285,8 @@ TEST(ZkrOmac, LengthsAgainstDefinition) {
 
 // Keys whose L = E(0) and K1 have their top bit set take the reduction
 // by 0x1B when doubling: enough keys that both cases occur for K1 and K2.
-TEST(ZkrOmac, SubkeyReductionAcrossKeys) {
+TEST(ZkrOmac, SubkeyReductionAcrossKeys)
+{
     int l_top = 0, k1_top = 0;
     for (uint32_t seed = 1; seed <= 24; ++seed) {
         Bytes key = pattern(32, seed * 7 + 1);
@@ -290,7 +307,8 @@ TEST(ZkrOmac, SubkeyReductionAcrossKeys) {
     EXPECT_LT(k1_top, 24);
 }
 
-TEST(ZkrOmac, FinalizationOperation) {
+TEST(ZkrOmac, FinalizationOperation)
+{
     Bytes key = pattern(32, 4), msg = pattern(20, 5);
     Engine m(key);
     zkr_omac1_ctx c;
@@ -308,9 +326,13 @@ TEST(ZkrOmac, FinalizationOperation) {
 }
 
 // An engine whose block size is neither 8 nor 16.
-void fake_block(const zkr_engine*, const uint8_t* in, uint8_t* out) { std::memmove(out, in, 12); }
+void fake_block(const zkr_engine*, const uint8_t* in, uint8_t* out)
+{
+    std::memmove(out, in, 12);
+}
 
-TEST(ZkrOmac, ArgumentChecks) {
+TEST(ZkrOmac, ArgumentChecks)
+{
     Bytes key = pattern(32, 1);
     Engine m(key);
     zkr_omac1_ctx c;
@@ -341,12 +363,13 @@ TEST(ZkrOmac, ArgumentChecks) {
     EXPECT_EQ(zkr_magma_omac1_sign(key.data(), nullptr, 3, mac), ZKR_WRONG_INPUT);
 }
 
-TEST(ZkrPadding, Lengths) {
+TEST(ZkrPadding, Lengths)
+{
     struct {
         int proc;
         size_t in, out;
-    } cases[] = {{1, 0, 0}, {1, 5, 8}, {1, 8, 8}, {2, 0, 8}, {2, 8, 16}, {2, 3, 8},
-                 {3, 0, 8}, {3, 8, 8}, {3, 9, 16}, {3, 1, 8}};
+    } cases[] = {{1, 0, 0}, {1, 5, 8}, {1, 8, 8}, {2, 0, 8},  {2, 8, 16},
+                 {2, 3, 8}, {3, 0, 8}, {3, 8, 8}, {3, 9, 16}, {3, 1, 8}};
     for (auto c : cases) {
         size_t l = c.in;
         ASSERT_EQ(zkr_pad_length(c.proc, 8, &l), ZKR_SUCCESS);
@@ -361,7 +384,8 @@ TEST(ZkrPadding, Lengths) {
     EXPECT_EQ(zkr_pad_length(1, 8, nullptr), ZKR_WRONG_OUTPUT);
 }
 
-TEST(ZkrPadding, Blocks) {
+TEST(ZkrPadding, Blocks)
+{
     uint8_t buf[16];
     std::memset(buf, 0xEE, sizeof buf);
     EXPECT_EQ(zkr_pad_block(2, 8, buf, 8, 8), ZKR_WRONG_LENGTH);
@@ -381,10 +405,10 @@ TEST(ZkrPadding, Blocks) {
     std::memset(buf, 0xEE, sizeof buf);
     ASSERT_EQ(zkr_pad_block(3, 8, buf, 0, 8), ZKR_SUCCESS);
     EXPECT_EQ(hex(buf, 8), "8000000000000000");
-    EXPECT_EQ(zkr_pad_block(3, 8, buf, 8, 8), ZKR_SUCCESS);  // already aligned
+    EXPECT_EQ(zkr_pad_block(3, 8, buf, 8, 8), ZKR_SUCCESS); // already aligned
     EXPECT_EQ(zkr_pad_block(3, 8, nullptr, 3, 8), ZKR_WRONG_INPUT);
     EXPECT_EQ(zkr_pad_block(3, 0, buf, 3, 8), ZKR_WRONG_PARAMS);
     EXPECT_EQ(zkr_pad_block(5, 8, buf, 3, 8), ZKR_WRONG_PADDING);
 }
 
-}  // namespace
+} // namespace

@@ -15,12 +15,12 @@ using Bytes = std::vector<uint8_t>;
 struct Num {
     mp_num v;
     Num() { mp_init(&v); }
-    explicit Num(const Bytes &be) { mp_init_load_be(&v, be.data(), be.size()); }
+    explicit Num(const Bytes& be) { mp_init_load_be(&v, be.data(), be.size()); }
     explicit Num(uint64_t x) { mp_init_set(&v, x); }
     ~Num() { mp_delete(&v); }
-    Num(const Num &) = delete;
-    Num &operator=(const Num &) = delete;
-    mp_num *operator&() { return &v; }
+    Num(const Num&) = delete;
+    Num& operator=(const Num&) = delete;
+    mp_num* operator&() { return &v; }
 };
 
 Bytes trimmed(Bytes b)
@@ -31,7 +31,7 @@ Bytes trimmed(Bytes b)
     return Bytes(b.begin() + i, b.end());
 }
 
-Bytes be_of(const mp_num *x)
+Bytes be_of(const mp_num* x)
 {
     Bytes b(mp_storage_size(x));
     mp_store_be(b.data(), b.size(), x);
@@ -40,7 +40,7 @@ Bytes be_of(const mp_num *x)
 
 struct Gmpi {
     gcry_mpi_t m = nullptr;
-    explicit Gmpi(const Bytes &be)
+    explicit Gmpi(const Bytes& be)
     {
         if (be.empty())
             m = gcry_mpi_new(0);
@@ -51,7 +51,7 @@ struct Gmpi {
     ~Gmpi() { gcry_mpi_release(m); }
     Bytes bytes() const
     {
-        unsigned char *buf = nullptr;
+        unsigned char* buf = nullptr;
         size_t n = 0;
         gcry_mpi_aprint(GCRYMPI_FMT_USG, &buf, &n, m);
         Bytes b(buf, buf + n);
@@ -72,7 +72,7 @@ protected:
     Bytes random_bytes(size_t n)
     {
         Bytes b(n);
-        for (auto &c : b)
+        for (auto& c : b)
             c = (uint8_t)rng();
         return b;
     }
@@ -88,7 +88,7 @@ protected:
                 b[i] = 0;
             break;
         case 1:
-            for (auto &c : b)
+            for (auto& c : b)
                 c = 0xff;
             break;
         default:
@@ -97,9 +97,10 @@ protected:
         return b;
     }
     // Edge values around a modulus m: 0, 1, m-1, m, m+1, one limb, top limbs zero.
-    std::vector<Bytes> edges(const Bytes &m)
+    std::vector<Bytes> edges(const Bytes& m)
     {
-        std::vector<Bytes> out = {{}, {1}, {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 5}};
+        std::vector<Bytes> out = {
+            {}, {1}, {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 5}};
         Gmpi gm(m);
         Gmpi t;
         gcry_mpi_sub_ui(t.m, gm.m, 1);
@@ -112,7 +113,7 @@ protected:
 };
 
 // Curve primes and orders: the moduli the curve code really uses.
-const char *kModuli[] = {
+const char* kModuli[] = {
     "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFD97",
     "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF6C611070995AD10045841B09B761B893",
     "8000000000000000000000000000000000000000000000000000000000000C99",
@@ -120,12 +121,13 @@ const char *kModuli[] = {
     "400000000000000000000000000000000FD8CDDFC87B6635C115AF556C360C67",
     "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"
     "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFDC7",
-    "800000000000000000000000000000000000000000000000000000000000000149A1EC142565A545ACFDB77BD9D40CFA8B996712101BEA0EC6346C54374F25BD",
-    "FFFFFFFFFFFFFFC5", // one limb
+    "800000000000000000000000000000000000000000000000000000000000000149A1EC142565A545ACFDB77BD9D40CFA8B996712101BEA0EC6"
+    "346C54374F25BD",
+    "FFFFFFFFFFFFFFC5",                                                                   // one limb
     "010000000000000000000000000000000000000000000000000000000000000000000000000000000D", // top limb small
 };
 
-Bytes hex(const std::string &h)
+Bytes hex(const std::string& h)
 {
     Bytes b;
     for (size_t i = 0; i + 1 < h.size(); i += 2)
@@ -299,7 +301,7 @@ TEST_F(MpTest, ArithmeticAgreesWithLibgcrypt)
 
 TEST_F(MpTest, ModularAndMontgomeryAgreeWithLibgcrypt)
 {
-    for (const char *mh : kModuli) {
+    for (const char* mh : kModuli) {
         Bytes mb = hex(mh);
         Gmpi gm(mb);
         Num m(mb);
@@ -324,8 +326,8 @@ TEST_F(MpTest, ModularAndMontgomeryAgreeWithLibgcrypt)
             vals.push_back(red.bytes());
         }
         for (size_t i = 0; i < vals.size(); ++i) {
-            const Bytes &ab = vals[i];
-            const Bytes &bb = vals[(i * 7 + 3) % vals.size()];
+            const Bytes& ab = vals[i];
+            const Bytes& bb = vals[(i * 7 + 3) % vals.size()];
             Gmpi ga(ab), gb(bb), gr, ga_red, gb_red;
             gcry_mpi_mod(ga_red.m, ga.m, gm.m);
             gcry_mpi_mod(gb_red.m, gb.m, gm.m);

@@ -15,7 +15,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-TEST(ZkrRandom, LehmerSequence) {
+TEST(ZkrRandom, LehmerSequence)
+{
     // 279470273 = 0x10A860C1, written least significant byte first.
     uint8_t out[8];
     uint32_t state = 1;
@@ -51,7 +52,8 @@ TEST(ZkrRandom, LehmerSequence) {
     EXPECT_EQ(zkr_rng_parkmiller_lcg(out, 4, nullptr), ZKR_WRONG_SEED);
 }
 
-TEST(ZkrRandom, SystemSource) {
+TEST(ZkrRandom, SystemSource)
+{
     uint8_t buf[64] = {0};
     EXPECT_EQ(zkr_rng_gen_system_random(nullptr, 0, nullptr), ZKR_WRONG_INPUT);
     EXPECT_EQ(zkr_rng_gen_system_random(nullptr, 8, nullptr), ZKR_WRONG_INPUT);
@@ -65,7 +67,8 @@ TEST(ZkrRandom, SystemSource) {
 
 // A regular file and a missing path are skipped; /dev/null is a character
 // device but yields end of file, which fails the whole call at once.
-TEST(ZkrRandom, DeviceList) {
+TEST(ZkrRandom, DeviceList)
+{
     char tmpl[] = "/tmp/zkr_rand_XXXXXX";
     int fd = mkstemp(tmpl);
     ASSERT_GE(fd, 0);
@@ -82,11 +85,13 @@ TEST(ZkrRandom, DeviceList) {
     std::remove(tmpl);
 }
 
-TEST(ZkrRandom, ClearOverwrites) {
+TEST(ZkrRandom, ClearOverwrites)
+{
     Bytes secret(1500, 0x5A);
     zkr_rng_clear(secret.data(), secret.size());
     size_t same = 0;
-    for (uint8_t b : secret) same += (b == 0x5A);
+    for (uint8_t b : secret)
+        same += (b == 0x5A);
     EXPECT_LT(same, 40u);
     zkr_rng_clear(nullptr, 10);
     uint8_t one = 0x5A;
@@ -98,19 +103,22 @@ TEST(ZkrRandom, ClearOverwrites) {
 // seed must not come from the secret: wiping two different secrets in the
 // same buffer must not give outputs that reveal them (two equal secrets
 // wiped at once are the easy check that the contents played no part).
-TEST(ZkrRandom, ClearFallbackIgnoresTheSecret) {
+TEST(ZkrRandom, ClearFallbackIgnoresTheSecret)
+{
     const char* none[] = {"/nonexistent/zkr"};
     Bytes a(256, 0x11);
     zkr_rng_clear_from(none, 1, a.data(), a.size());
     size_t same = 0;
-    for (uint8_t b : a) same += (b == 0x11);
+    for (uint8_t b : a)
+        same += (b == 0x11);
     EXPECT_LT(same, 16u);
     EXPECT_FALSE(zkr_is_zero(a.data(), a.size()));
 
     // Reconstruct what a seed derived from address, length and contents
     // would give and check the wipe did not produce it.
     Bytes secret(64);
-    for (size_t i = 0; i < secret.size(); ++i) secret[i] = static_cast<uint8_t>(i * 31 + 7);
+    for (size_t i = 0; i < secret.size(); ++i)
+        secret[i] = static_cast<uint8_t>(i * 31 + 7);
     uint64_t addr = reinterpret_cast<uintptr_t>(secret.data());
     uint32_t leaky = static_cast<uint32_t>(addr ^ (addr >> 32)) ^ 64u;
     for (size_t i = 0; i < 16; ++i) {
@@ -124,7 +132,8 @@ TEST(ZkrRandom, ClearFallbackIgnoresTheSecret) {
     EXPECT_NE(secret, leaky_out);
 }
 
-TEST(ZkrRandom, ClearExUsesTheGivenSource) {
+TEST(ZkrRandom, ClearExUsesTheGivenSource)
+{
     auto fill_c3 = [](uint8_t* b, size_t n, void* user) -> ZkrRet {
         ++*static_cast<int*>(user);
         std::memset(b, 0xC3, n);
@@ -146,4 +155,4 @@ TEST(ZkrRandom, ClearExUsesTheGivenSource) {
     EXPECT_FALSE(zkr_is_zero(sys.data(), sys.size()));
 }
 
-}  // namespace
+} // namespace

@@ -14,27 +14,32 @@ namespace {
 using namespace zkrtest;
 
 // Deterministic source: the Lehmer generator over a caller-held state.
-ZkrRet lehmer_source(uint8_t* b, size_t n, void* user) {
+ZkrRet lehmer_source(uint8_t* b, size_t n, void* user)
+{
     return zkr_rng_parkmiller_lcg(b, n, static_cast<uint32_t*>(user));
 }
 
 struct FailingSource {
     int calls = 0;
-    static ZkrRet fn(uint8_t*, size_t, void* user) {
+    static ZkrRet fn(uint8_t*, size_t, void* user)
+    {
         static_cast<FailingSource*>(user)->calls++;
         return ZKR_FUNCTION_FAILED;
     }
 };
 
 // A 36-byte seed whose first 32 bytes pass the block test.
-Bytes good_seed(uint32_t start) {
+Bytes good_seed(uint32_t start)
+{
     for (uint32_t s = start;; ++s) {
         Bytes seed = pattern(36, s);
-        if (dynamic_test_32(seed.data())) return seed;
+        if (dynamic_test_32(seed.data()))
+            return seed;
     }
 }
 
-TEST(ZkrBlockTest, RejectsStuckAndBiasedBlocks) {
+TEST(ZkrBlockTest, RejectsStuckAndBiasedBlocks)
+{
     struct {
         const char* what;
         Bytes block;
@@ -45,23 +50,26 @@ TEST(ZkrBlockTest, RejectsStuckAndBiasedBlocks) {
         {"0x33: runs of 2", Bytes(32, 0x33)},
         {"0xF7: too many ones", Bytes(32, 0xF7)},
     };
-    for (const auto& b : bad) EXPECT_EQ(dynamic_test_32(b.block.data()), 0) << b.what;
+    for (const auto& b : bad)
+        EXPECT_EQ(dynamic_test_32(b.block.data()), 0) << b.what;
     EXPECT_EQ(dynamic_test_32(nullptr), 0);
 
     // Random-looking blocks mostly pass; a 25-bit zero run makes one fail.
     int passed = 0;
-    for (uint32_t s = 1; s <= 200; ++s) passed += dynamic_test_32(pattern(32, s).data());
+    for (uint32_t s = 1; s <= 200; ++s)
+        passed += dynamic_test_32(pattern(32, s).data());
     EXPECT_GT(passed, 180);
     Bytes good = good_seed(7);
     good.resize(32);
     Bytes run = good;
-    run[10] = 0x80;  // ...1 then 25 zeros
+    run[10] = 0x80; // ...1 then 25 zeros
     run[11] = run[12] = run[13] = 0;
     run[14] = 0x40;
     EXPECT_EQ(dynamic_test_32(run.data()), 0);
 }
 
-TEST(ZkrSampleTest, Statistics) {
+TEST(ZkrSampleTest, Statistics)
+{
     zkr_rng_stats st;
     Bytes zero16(16, 0);
     ASSERT_EQ(zkr_rng_test(zero16.data(), 16, 4, &st), ZKR_SUCCESS);
@@ -86,9 +94,10 @@ TEST(ZkrSampleTest, Statistics) {
     EXPECT_FLOAT_EQ(st.chi_square, 112.0f);
 
     Bytes s512(512);
-    for (size_t i = 0; i < s512.size(); ++i) s512[i] = static_cast<uint8_t>(i);
+    for (size_t i = 0; i < s512.size(); ++i)
+        s512[i] = static_cast<uint8_t>(i);
     ASSERT_EQ(zkr_rng_test(s512.data(), 512, 8, &st), ZKR_SUCCESS);
-    EXPECT_FLOAT_EQ(st.chi_square, 0.0f);  // every value twice, E = 2
+    EXPECT_FLOAT_EQ(st.chi_square, 0.0f); // every value twice, E = 2
     EXPECT_EQ(st.ones, 2048u);
 
     EXPECT_EQ(zkr_rng_test(s512.data(), 511, 8, &st), ZKR_WRONG_LENGTH);
@@ -101,7 +110,8 @@ TEST(ZkrSampleTest, Statistics) {
 
 // A stuck source: one value counted L times. (L - E)^2 exceeds 32 bits, so
 // a 32-bit square would wrap and report a plausible-looking figure.
-TEST(ZkrSampleTest, StuckSampleDoesNotOverflow) {
+TEST(ZkrSampleTest, StuckSampleDoesNotOverflow)
+{
     const size_t n = 1 << 20;
     Bytes stuck(n, 0x00);
     zkr_rng_stats st;
@@ -118,7 +128,8 @@ TEST(ZkrSampleTest, StuckSampleDoesNotOverflow) {
 // The generator's first block recomputed from its definition with the
 // Magma one-shots: key = S ^ F, a 72-byte key stream gives K1 V1 K2 V2, and
 // the output is the key stream of K2 and V2.
-TEST(ZkrSoftwareRng, FirstBlockFollowsTheSeeding) {
+TEST(ZkrSoftwareRng, FirstBlockFollowsTheSeeding)
+{
     uint32_t src_state = 12345;
     Bytes seed = good_seed(1);
     zkr_rng_ctx g;
@@ -130,10 +141,10 @@ TEST(ZkrSoftwareRng, FirstBlockFollowsTheSeeding) {
     Bytes fresh(32);
     zkr_rng_parkmiller_lcg(fresh.data(), 32, &ref_state);
     Bytes key(32);
-    for (int i = 0; i < 32; ++i) key[i] = seed[i] ^ fresh[i];
+    for (int i = 0; i < 32; ++i)
+        key[i] = seed[i] ^ fresh[i];
     Bytes zero72(72, 0), stream(72);
-    ASSERT_EQ(zkr_magma_ctr(key.data(), seed.data() + 32, 4, 8, zero72.data(), 72, stream.data()),
-              ZKR_SUCCESS);
+    ASSERT_EQ(zkr_magma_ctr(key.data(), seed.data() + 32, 4, 8, zero72.data(), 72, stream.data()), ZKR_SUCCESS);
     ASSERT_TRUE(dynamic_test_32(stream.data()) && dynamic_test_32(stream.data() + 36))
         << "pick another seed: the first round was rejected";
     Bytes zero32(32, 0), block(32);
@@ -148,7 +159,8 @@ TEST(ZkrSoftwareRng, FirstBlockFollowsTheSeeding) {
     zkr_engine_wipe(&g.engine);
 }
 
-TEST(ZkrSoftwareRng, RemainderComesFromAFreshBlock) {
+TEST(ZkrSoftwareRng, RemainderComesFromAFreshBlock)
+{
     Bytes seed = good_seed(3);
     uint32_t s1 = 99, s2 = 99;
     zkr_rng_ctx a, b;
@@ -167,10 +179,12 @@ TEST(ZkrSoftwareRng, RemainderComesFromAFreshBlock) {
     // Every block the generator hands out passes the block test.
     Bytes many(32 * 50);
     ASSERT_EQ(zkr_rng_gen_random(&a, many.data(), many.size()), ZKR_SUCCESS);
-    for (size_t i = 0; i < many.size(); i += 32) EXPECT_TRUE(dynamic_test_32(many.data() + i));
+    for (size_t i = 0; i < many.size(); i += 32)
+        EXPECT_TRUE(dynamic_test_32(many.data() + i));
 }
 
-TEST(ZkrSoftwareRng, ReseedKeepsItReady) {
+TEST(ZkrSoftwareRng, ReseedKeepsItReady)
+{
     Bytes seed = good_seed(5);
     uint32_t s = 7;
     zkr_rng_ctx g;
@@ -183,7 +197,8 @@ TEST(ZkrSoftwareRng, ReseedKeepsItReady) {
     EXPECT_NE(before, after);
 }
 
-TEST(ZkrSoftwareRng, SystemSeeded) {
+TEST(ZkrSoftwareRng, SystemSeeded)
+{
     zkr_rng_ctx g;
     ASSERT_EQ(zkr_rng_init_from_system(&g), ZKR_SUCCESS);
     EXPECT_EQ(g.header.source, generate_system_random);
@@ -202,7 +217,8 @@ TEST(ZkrSoftwareRng, SystemSeeded) {
     EXPECT_EQ(zkr_rng_init_from_system(nullptr), ZKR_WRONG_ENGINE);
 }
 
-TEST(ZkrSoftwareRng, ArgumentChecks) {
+TEST(ZkrSoftwareRng, ArgumentChecks)
+{
     zkr_rng_ctx g;
     Bytes seed = good_seed(11);
     uint32_t s = 1;
@@ -229,23 +245,25 @@ struct FakeGen {
     zkr_rng_header h;
     int calls;
 };
-ZkrRet fake_block(void* ctx, uint8_t* out) {
+ZkrRet fake_block(void* ctx, uint8_t* out)
+{
     FakeGen* f = static_cast<FakeGen*>(ctx);
     std::memset(out, 0xAB, 32);
     return ++f->calls > 1 ? ZKR_RNG_STAT_FAILED : ZKR_SUCCESS;
 }
 
-TEST(ZkrSoftwareRng, BlockFailurePropagates) {
+TEST(ZkrSoftwareRng, BlockFailurePropagates)
+{
     FakeGen f{};
     f.h.ready = 1;
     f.h.block_size = 32;
     f.h.generate_block = fake_block;
     Bytes out(70, 0);
     EXPECT_EQ(zkr_rng_gen_random(&f, out.data(), out.size()), ZKR_RNG_STAT_FAILED);
-    EXPECT_EQ(out[0], 0xAB);  // the block produced before the failure stays
+    EXPECT_EQ(out[0], 0xAB); // the block produced before the failure stays
     f.h.generate_block = nullptr;
     EXPECT_EQ(zkr_rng_gen_random(&f, out.data(), 4), ZKR_WRONG_ENGINE);
     EXPECT_EQ(zkr_rng_gen_random(&f, out.data(), 0), ZKR_SUCCESS);
 }
 
-}  // namespace
+} // namespace

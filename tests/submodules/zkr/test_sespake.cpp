@@ -15,21 +15,22 @@ using namespace ecctest;
 namespace {
 
 // RFC 8133, Appendix B: common inputs of every example.
-const char *kPassword = "123456";
-const char *kSalt = "29 23 BE 84 E1 6C D6 AE 52 90 49 F1 F1 BB E9 EB";
+const char* kPassword = "123456";
+const char* kSalt = "29 23 BE 84 E1 6C D6 AE 52 90 49 F1 F1 BB E9 EB";
 const uint8_t kIdA[4] = {0, 0, 0, 0};
 
 // RFC 8133, Appendix B, one example per parameter set: Q_ind (X then Y,
 // big-endian as published), Q_PW, alpha, u1, u2 (big-endian x, y), K,
 // MAC_A and MAC_B (byte strings).
 struct Example {
-    const char *name;
+    const char* name;
     std::vector<uint32_t> ids;
     const char *qind_x, *qind_y, *qpw_x, *qpw_y, *alpha, *u1_x, *u1_y, *u2_x, *u2_y, *k, *mac_a, *mac_b;
 };
 
 const Example kExamples[] = {
-    {"CryptoPro-A", {ZKR_CURVE_TC26_256_B, ZKR_CURVE_CRYPTOPRO_A, ZKR_CURVE_CRYPTOPRO_A_ALT},
+    {"CryptoPro-A",
+     {ZKR_CURVE_TC26_256_B, ZKR_CURVE_CRYPTOPRO_A, ZKR_CURVE_CRYPTOPRO_A_ALT},
      "a69d51caf1a309fa9e9b66187759b0174c274e080356f23cfcbfe84d396ad7bb",
      "5d26f29ecc2e9ac0404dcf7986fa55fe94986362170f54b9616426a659786dac",
      "59495655d1e7c7424c622485f575ccf121f3122d274101e8ab734cc9c9a9b45e",
@@ -42,7 +43,8 @@ const Example kExamples[] = {
      "1a626554921dc2e92b4dd8d67dbe5a5662e56299373f06799535ad26094ecaa3",
      "237a03c35f4917ce86b3589445f11e1a6f108b2fdd0aa9e810664b255960b579",
      "9ee0e8733b069850804d9798731dcd1cffe87a3b151f0ae83ea96afb4ffc31e4"},
-    {"CryptoPro-B", {ZKR_CURVE_CRYPTOPRO_B, ZKR_CURVE_TC26_256_C},
+    {"CryptoPro-B",
+     {ZKR_CURVE_CRYPTOPRO_B, ZKR_CURVE_TC26_256_C},
      "3d715a874a4b17cb3b517893a9794a2b36c89d2ffc693f01ee4cc27e7f49e399",
      "1c5a641fcf7ce7e87cdf8cea38f3db3096eace2fad158384b53953365f4fe7fe",
      "6dc2ae26bc691fca5a73d9c452790d15e34ba5404d92955b914c8d2662abb985",
@@ -56,7 +58,8 @@ const Example kExamples[] = {
      "b91f43902afa90d3e5c691cbdc438a1ebf547f4c2cb41443cc38797be247a7d0",
      "79d55483fd99b12bcca5edc6bbe1d7b915ce0451b0891e775d4a61cb16e33fcc"},
     // The set whose base x is zero.
-    {"CryptoPro-C", {ZKR_CURVE_CRYPTOPRO_C, ZKR_CURVE_TC26_256_D},
+    {"CryptoPro-C",
+     {ZKR_CURVE_CRYPTOPRO_C, ZKR_CURVE_TC26_256_D},
      "1e36383e43bb6cfa2917167d71b7b5dd3d6d462b43d7c64282ae67dfbec2559d",
      "137478a9f721c73932ea06b45cf72e37eb78a63f29a542e563c614650c8b6399",
      "945821daf91e158b839939630655a3b21ff3e146d27041e86c05650eb3b46b59",
@@ -69,7 +72,8 @@ const Example kExamples[] = {
      "be7e7e47b41116f2c77e3b8fce403072ca82450d65defc71a95649e4deeaecee",
      "d3b41ae2c9431136063e6d08a61be963bd5ed6a1fff937fa8b090a98e162bfed",
      "d6b39a4499bed3e04facf955502d16b2cb674a205fac3cd83d54ec2fd5fce258"},
-    {"tc26-256-A", {ZKR_CURVE_TC26_256_A},
+    {"tc26-256-A",
+     {ZKR_CURVE_TC26_256_A},
      "b51adf93a40ab15792164fad3352f95b66369eb2a4ef5efae32829320363350e",
      "74a358cc08593612f5955d249c96afb7e8b0bb6d8bd2bbe491046650d822be18",
      "dbf99827078956812fa48c6e695df589def1d18a2d4d35a96d75bf6854237629",
@@ -82,29 +86,39 @@ const Example kExamples[] = {
      "7df71ac327ed517d0de403e817c6204bc19165b9d1002b9f1088a6cda6eacf27",
      "f929b61a3c833985b829f268557fa811009f820ab1a730b5aa334c3e6ba3177f",
      "a2928a5cf620bbc4900de403f7fc59a5e980b68be046d0b5d9b4ae6abfa80bd6"},
-    {"tc26-512-A", {ZKR_CURVE_TC26_512_A},
-     "2a17f8833a32795327478871b5c5e88aefb91126c64b4b8327289bea62559425d18198f133f400874328b220c74497cd240586cb249e158532cb8090776cd61c",
-     "728f0c4a73b48da41ce928358fad26b47a6e094e9362bae82559f83cddc4ec3a4676bd3707edeaf4cd85e99695c64c241edc622be87dc0cf87f51f4367f723c5",
-     "0c0ab53d0e0a9c607cad758f558915a0a7dc5dc87b45e9a58fddf30ec3385960283e030cd322d9e46b070637785fd49d2cd711f46807a24c40af9a42c8e2d740",
-     "df93a8012b86d3a3d4f8a4d487da15fc739eb31b20b3b0e8c8c032aaf8072c6337cf7d5b404719e5b4407c41d9a3216a08ca69c271484e9ed72b8aaa52e28b8b",
-     "3ce54325db52fe798824aead11bb16fa766857d04a4af7d468672f16d90e7396046a46f815693e85b1ce5464da9270181f82333b0715057bbe8d61d400505f0e",
-     "e7510a9edd37b869566c81052e2515e1563fdfe79f1d782d6200f33c3cc2764d40d0070b73ad5a47bae9a8f2289c1b07dac26a1a2ff9d3ecb0a8a94a4f179f13",
-     "ba333b912570777b626a5337bc7f727952460eeba2775707fe4537372e902df5636080b25399751bf48fb154f3c2319a91857c23f39f89ef54a8f043853f82de",
-     "c33844126216e81b372001e77c1fe9c7547f9223cf7bb865c4472ec18be0c79a678cc5ae4028e3f3620cce355514f1e589f8a0c433ceafcbd2ee87884d953411",
-     "8b520d083aaf257e8a54ec90cbadbaf4feed2c2d868c82ff04fcbb9ef6f38e56f6baf9472d477414da7e36f538ed223d2e2ee02fae1a20a98c5a9fcf03b6f30d",
+    {"tc26-512-A",
+     {ZKR_CURVE_TC26_512_A},
+     "2a17f8833a32795327478871b5c5e88aefb91126c64b4b8327289bea62559425d18198f133f400874328b220c74497cd240586cb249e15853"
+     "2cb8090776cd61c",
+     "728f0c4a73b48da41ce928358fad26b47a6e094e9362bae82559f83cddc4ec3a4676bd3707edeaf4cd85e99695c64c241edc622be87dc0cf8"
+     "7f51f4367f723c5",
+     "0c0ab53d0e0a9c607cad758f558915a0a7dc5dc87b45e9a58fddf30ec3385960283e030cd322d9e46b070637785fd49d2cd711f46807a24c4"
+     "0af9a42c8e2d740",
+     "df93a8012b86d3a3d4f8a4d487da15fc739eb31b20b3b0e8c8c032aaf8072c6337cf7d5b404719e5b4407c41d9a3216a08ca69c271484e9ed"
+     "72b8aaa52e28b8b",
+     "3ce54325db52fe798824aead11bb16fa766857d04a4af7d468672f16d90e7396046a46f815693e85b1ce5464da9270181f82333b0715057bb"
+     "e8d61d400505f0e",
+     "e7510a9edd37b869566c81052e2515e1563fdfe79f1d782d6200f33c3cc2764d40d0070b73ad5a47bae9a8f2289c1b07dac26a1a2ff9d3ecb"
+     "0a8a94a4f179f13",
+     "ba333b912570777b626a5337bc7f727952460eeba2775707fe4537372e902df5636080b25399751bf48fb154f3c2319a91857c23f39f89ef5"
+     "4a8f043853f82de",
+     "c33844126216e81b372001e77c1fe9c7547f9223cf7bb865c4472ec18be0c79a678cc5ae4028e3f3620cce355514f1e589f8a0c433ceafcbd"
+     "2ee87884d953411",
+     "8b520d083aaf257e8a54ec90cbadbaf4feed2c2d868c82ff04fcbb9ef6f38e56f6baf9472d477414da7e36f538ed223d2e2ee02fae1a20a98"
+     "c5a9fcf03b6f30d",
      "5324def848b663cc26422f5e45eec34c51d24361b16560ca58a3d3284586cb7a",
      "e8ef9ea8f1e6b12668e58cd22dd8eec64a16710039faa6b603992220fafe5614",
      "61143460836b235cecd0b49b587ea45d513c3a38783f1c9d3b05970a956a55ba"},
 };
 
-Bytes le_point(const char *x_be, const char *y_be)
+Bytes le_point(const char* x_be, const char* y_be)
 {
     Bytes x = reversed(hex(x_be)), y = reversed(hex(y_be));
     x.insert(x.end(), y.begin(), y.end());
     return x;
 }
 
-Bytes be_point(const char *x_be, const char *y_be)
+Bytes be_point(const char* x_be, const char* y_be)
 {
     Bytes x = hex(x_be), y = hex(y_be);
     x.insert(x.end(), y.begin(), y.end());
@@ -115,8 +129,7 @@ struct Exchange {
     zkr_ecc_curve curve;
     zkr_sespake_ctx ctx;
     Bytes qind;
-    explicit Exchange(uint32_t id, const Bytes &q_ind, const uint8_t *idA = kIdA, size_t idlen = 4)
-        : qind(q_ind)
+    explicit Exchange(uint32_t id, const Bytes& q_ind, const uint8_t* idA = kIdA, size_t idlen = 4) : qind(q_ind)
     {
         EXPECT_EQ(zkr_ecc_curve_create(id, &curve), ZKR_SUCCESS);
         EXPECT_EQ(zkr_sespake_init(&ctx, &curve, idA, idlen), ZKR_SUCCESS);
@@ -130,11 +143,10 @@ struct Exchange {
         zkr_ecc_curve_release(&curve);
     }
     size_t n() const { return curve.n; }
-    Bytes qpw(const char *pw = kPassword)
+    Bytes qpw(const char* pw = kPassword)
     {
         Bytes out(2 * n());
-        EXPECT_EQ(zkr_sespake_calc_qpw(&ctx, (const uint8_t *)pw, strlen(pw), out.data(), out.size()),
-                  ZKR_SUCCESS);
+        EXPECT_EQ(zkr_sespake_calc_qpw(&ctx, (const uint8_t*)pw, strlen(pw), out.data(), out.size()), ZKR_SUCCESS);
         return out;
     }
 };
@@ -146,7 +158,7 @@ protected:
 
 TEST_F(SespakeTest, Rfc8133Examples)
 {
-    for (const Example &e : kExamples) {
+    for (const Example& e : kExamples) {
         for (uint32_t id : e.ids) {
             SCOPED_TRACE(std::string(e.name) + " id " + std::to_string(id));
             Exchange x(id, be_point(e.qind_x, e.qind_y));
@@ -155,25 +167,23 @@ TEST_F(SespakeTest, Rfc8133Examples)
             EXPECT_EQ(qpw, le_point(e.qpw_x, e.qpw_y));
             Bytes alpha = reversed(hex(e.alpha)); // the random bytes, in the curve's order
             Bytes u1(2 * n);
-            ASSERT_EQ(zkr_sespake_client_u1(&x.ctx, qpw.data(), qpw.size(), alpha.data(), alpha.size(),
-                                            u1.data(), u1.size()),
-                      ZKR_SUCCESS);
+            ASSERT_EQ(
+                zkr_sespake_client_u1(&x.ctx, qpw.data(), qpw.size(), alpha.data(), alpha.size(), u1.data(), u1.size()),
+                ZKR_SUCCESS);
             EXPECT_EQ(u1, le_point(e.u1_x, e.u1_y));
             Bytes u2 = le_point(e.u2_x, e.u2_y);
-            ASSERT_EQ(zkr_sespake_client_accept(&x.ctx, u2.data(), u2.size(), qpw.data(), qpw.size()),
-                      ZKR_SUCCESS);
+            ASSERT_EQ(zkr_sespake_client_accept(&x.ctx, u2.data(), u2.size(), qpw.data(), qpw.size()), ZKR_SUCCESS);
             EXPECT_EQ(Bytes(x.ctx.K, x.ctx.K + 32), hex(e.k));
             Bytes mac(32);
             ASSERT_EQ(zkr_sespake_client_auth(&x.ctx, mac.data(), mac.size()), ZKR_SUCCESS);
             EXPECT_EQ(mac, hex(e.mac_a));
             Bytes mac_b = hex(e.mac_b);
-            EXPECT_EQ(zkr_sespake_client_confirm(&x.ctx, nullptr, 0, mac_b.data(), mac_b.size()),
-                      ZKR_SUCCESS);
+            EXPECT_EQ(zkr_sespake_client_confirm(&x.ctx, nullptr, 0, mac_b.data(), mac_b.size()), ZKR_SUCCESS);
         }
     }
 }
 
-const Example &kA = kExamples[0];
+const Example& kA = kExamples[0];
 
 TEST_F(SespakeTest, ArgumentChecks)
 {
@@ -223,16 +233,16 @@ TEST_F(SespakeTest, ArgumentChecks)
 
     Bytes qpw(64), mac(32);
     // calc_qpw before Q_ind is set
-    EXPECT_EQ(zkr_sespake_calc_qpw(&ctx, (const uint8_t *)"123456", 6, qpw.data(), 64), ZKR_WRONG_CONTEXT);
+    EXPECT_EQ(zkr_sespake_calc_qpw(&ctx, (const uint8_t*)"123456", 6, qpw.data(), 64), ZKR_WRONG_CONTEXT);
     ASSERT_EQ(zkr_sespake_set_qind(&ctx, 1, q.data(), q.size()), ZKR_SUCCESS);
     // the salt is not set yet: PBKDF2 refuses
-    EXPECT_EQ(zkr_sespake_calc_qpw(&ctx, (const uint8_t *)"123456", 6, qpw.data(), 64), ZKR_WRONG_SALT);
+    EXPECT_EQ(zkr_sespake_calc_qpw(&ctx, (const uint8_t*)"123456", 6, qpw.data(), 64), ZKR_WRONG_SALT);
     EXPECT_EQ(zkr_sespake_client_auth(&ctx, mac.data(), 32), ZKR_WRONG_SALT);
     ASSERT_EQ(zkr_sespake_set_salt(&ctx, salt, 16), ZKR_SUCCESS);
-    EXPECT_EQ(zkr_sespake_calc_qpw(&ctx, (const uint8_t *)"12345", 5, qpw.data(), 64), ZKR_WRONG_LENGTH);
-    EXPECT_EQ(zkr_sespake_calc_qpw(&ctx, (const uint8_t *)"123456", 6, qpw.data(), 63), ZKR_WRONG_OUTPUT);
-    EXPECT_EQ(zkr_sespake_calc_qpw(&ctx, (const uint8_t *)"123456", 6, nullptr, 64), ZKR_WRONG_OUTPUT);
-    EXPECT_EQ(zkr_sespake_calc_qpw(&ctx, (const uint8_t *)"123456", 6, qpw.data(), 64), ZKR_SUCCESS);
+    EXPECT_EQ(zkr_sespake_calc_qpw(&ctx, (const uint8_t*)"12345", 5, qpw.data(), 64), ZKR_WRONG_LENGTH);
+    EXPECT_EQ(zkr_sespake_calc_qpw(&ctx, (const uint8_t*)"123456", 6, qpw.data(), 63), ZKR_WRONG_OUTPUT);
+    EXPECT_EQ(zkr_sespake_calc_qpw(&ctx, (const uint8_t*)"123456", 6, nullptr, 64), ZKR_WRONG_OUTPUT);
+    EXPECT_EQ(zkr_sespake_calc_qpw(&ctx, (const uint8_t*)"123456", 6, qpw.data(), 64), ZKR_SUCCESS);
 
     Bytes rnd(32, 7), u1(64);
     EXPECT_EQ(zkr_sespake_client_u1(&ctx, qpw.data(), 63, rnd.data(), 32, u1.data(), 64), ZKR_WRONG_PARAMS);
@@ -257,19 +267,22 @@ TEST_F(SespakeTest, ArgumentChecks)
 // The server side composed here from the same engine steps (beta P + Q_PW,
 // K = VKO(beta, u1 + Q_PW)), to run full exchanges with chosen faults.
 struct Server {
-    Exchange &x;
+    Exchange& x;
     Bytes u2, k;
-    Server(Exchange &ex, const Bytes &qpw, const Bytes &u1, uint8_t seed) : x(ex)
+    Server(Exchange& ex, const Bytes& qpw, const Bytes& u1, uint8_t seed) : x(ex)
     {
         const size_t n = x.n();
         Bytes beta(n, seed), bp(2 * n), b(n);
-        EXPECT_EQ(zkr_ecc_generate_key_pair_shared(&x.curve, beta.data(), n, b.data(), n, bp.data(), 2 * n), ZKR_SUCCESS);
+        EXPECT_EQ(zkr_ecc_generate_key_pair_shared(&x.curve, beta.data(), n, b.data(), n, bp.data(), 2 * n),
+                  ZKR_SUCCESS);
         u2 = add(bp, qpw);
         Bytes qa = add(u1, qpw);
         k.resize(32);
-        EXPECT_EQ(zkr_gost3410_derive_key_default_ukm_shared(&x.curve, ZKR_HASH_STRIBOG256, b.data(), n, qa.data(), 2 * n, k.data()), ZKR_SUCCESS);
+        EXPECT_EQ(zkr_gost3410_derive_key_default_ukm_shared(&x.curve, ZKR_HASH_STRIBOG256, b.data(), n, qa.data(),
+                                                             2 * n, k.data()),
+                  ZKR_SUCCESS);
     }
-    Bytes add(const Bytes &a, const Bytes &b)
+    Bytes add(const Bytes& a, const Bytes& b)
     {
         zkr_point3 p, q;
         zkr_point3_init(&p);
@@ -283,7 +296,7 @@ struct Server {
         zkr_point3_delete(&q);
         return out;
     }
-    Bytes mac(uint8_t tag, const Bytes &u1)
+    Bytes mac(uint8_t tag, const Bytes& u1)
     {
         Bytes msg = {tag};
         msg.insert(msg.end(), kIdA, kIdA + 4);
@@ -343,7 +356,7 @@ TEST_F(SespakeTest, FullExchangeCountersAndTamperedMac)
 TEST_F(SespakeTest, DeterministicForEqualInputs)
 {
     Bytes results[2];
-    for (auto &res : results) {
+    for (auto& res : results) {
         Exchange x(7, be_point(kA.qind_x, kA.qind_y));
         Bytes qpw = x.qpw("a longer password");
         Bytes rnd(32, 0x42), u1(64), mac(32);
@@ -379,7 +392,7 @@ TEST_F(SespakeTest, BadServerPoints)
 // even with the MAC that matches the key.
 TEST_F(SespakeTest, SmallOrderServerPointFailsAtConfirmation)
 {
-    const Example &e = kExamples[3]; // tc26-256-A
+    const Example& e = kExamples[3]; // tc26-256-A
     Exchange x(ZKR_CURVE_TC26_256_A, be_point(e.qind_x, e.qind_y));
     Bytes qpw = x.qpw();
     Bytes rnd = reversed(hex(e.alpha)), u1(64);
@@ -387,7 +400,8 @@ TEST_F(SespakeTest, SmallOrderServerPointFailsAtConfirmation)
     // T of order 2: (x, 0) with x a root of x^3 + a x + b, found as q R.
     GCurve g(gcrypt_name(0), 32);
     gcry_mpi_t p = g.get("p"), a = g.get("a"), b = g.get("b");
-    gcry_mpi_t ex = gcry_mpi_new(0), xm = gcry_mpi_new(0), r = gcry_mpi_new(0), y = gcry_mpi_new(0), t = gcry_mpi_new(0);
+    gcry_mpi_t ex = gcry_mpi_new(0), xm = gcry_mpi_new(0), r = gcry_mpi_new(0), y = gcry_mpi_new(0),
+               t = gcry_mpi_new(0);
     gcry_mpi_add_ui(ex, p, 1);
     gcry_mpi_rshift(ex, ex, 2);
     Bytes small;

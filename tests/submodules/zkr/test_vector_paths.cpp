@@ -19,31 +19,36 @@ namespace {
 
 using namespace zkrtest;
 
-#define SKIP_WITHOUT_VECTOR_UNITS()                                                              \
-    if (!zkr_detail::cpu_has_vector_units())                                                     \
-    GTEST_SKIP() << "this processor lacks AVX-512 F/BW/VL/VBMI or GFNI, or the system does not " \
+#define SKIP_WITHOUT_VECTOR_UNITS()                                                                                    \
+    if (!zkr_detail::cpu_has_vector_units())                                                                           \
+    GTEST_SKIP() << "this processor lacks AVX-512 F/BW/VL/VBMI or GFNI, or the system does not "                       \
                     "save the zmm registers: only the table path is tested here"
 
 enum class Path { table, vector };
 
-std::string path_name(const ::testing::TestParamInfo<Path>& info) {
+std::string path_name(const ::testing::TestParamInfo<Path>& info)
+{
     return info.param == Path::table ? "Table" : "Vector";
 }
 
 class StreebogPath : public ::testing::TestWithParam<Path> {
 protected:
-    void SetUp() override {
-        if (GetParam() == Path::vector) SKIP_WITHOUT_VECTOR_UNITS();
+    void SetUp() override
+    {
+        if (GetParam() == Path::vector)
+            SKIP_WITHOUT_VECTOR_UNITS();
     }
     bool vector() const { return GetParam() == Path::vector; }
 
     void init(zkr_hash_ctx* c, int id) { ASSERT_EQ(zkr_detail::stribog_init_path(c, id, vector()), ZKR_SUCCESS); }
 
     // The digest through this path, fed in pieces of `piece` bytes (0: whole).
-    Bytes digest(int id, const Bytes& msg, size_t piece = 0) {
+    Bytes digest(int id, const Bytes& msg, size_t piece = 0)
+    {
         zkr_hash_ctx c;
         init(&c, id);
-        if (piece == 0) piece = msg.size() + 1;
+        if (piece == 0)
+            piece = msg.size() + 1;
         for (size_t pos = 0; pos < msg.size(); pos += piece)
             EXPECT_EQ(zkr_hash_update(&c, msg.data() + pos, std::min(piece, msg.size() - pos)), ZKR_SUCCESS);
         Bytes out(c.digest_length);
@@ -52,7 +57,8 @@ protected:
     }
 };
 
-TEST_P(StreebogPath, PublishedVectors) {
+TEST_P(StreebogPath, PublishedVectors)
+{
     struct {
         const char* source;
         int id;
@@ -73,7 +79,8 @@ TEST_P(StreebogPath, PublishedVectors) {
 }
 
 // Lengths around the 64-byte block and the padding, fed whole and in pieces.
-TEST_P(StreebogPath, MatchesLibgcryptOverLengthsAndSplits) {
+TEST_P(StreebogPath, MatchesLibgcryptOverLengthsAndSplits)
+{
     const size_t lengths[] = {0, 1, 31, 32, 55, 63, 64, 65, 127, 128, 129, 191, 200, 511, 512, 1000, 4097};
     for (int id : {ZKR_HASH_STRIBOG256, ZKR_HASH_STRIBOG512})
         for (size_t len : lengths) {
@@ -86,7 +93,8 @@ TEST_P(StreebogPath, MatchesLibgcryptOverLengthsAndSplits) {
 }
 
 // All-0xFF blocks carry through every word of the 512-bit sum Σ.
-TEST_P(StreebogPath, ChecksumCarries) {
+TEST_P(StreebogPath, ChecksumCarries)
+{
     for (int id : {ZKR_HASH_STRIBOG256, ZKR_HASH_STRIBOG512})
         for (size_t len : {63u, 64u, 128u, 192u, 200u, 639u, 640u}) {
             Bytes msg(len, 0xFF);
@@ -98,7 +106,8 @@ TEST_P(StreebogPath, ChecksumCarries) {
 
 // PBKDF2's shortcut: the round keys of a keyed state computed once, then one
 // more block hashed from that state.
-TEST_P(StreebogPath, KeyedOneBlockMatchesPlainHashing) {
+TEST_P(StreebogPath, KeyedOneBlockMatchesPlainHashing)
+{
     for (int id : {ZKR_HASH_STRIBOG256, ZKR_HASH_STRIBOG512})
         for (size_t prefix : {0u, 64u, 192u}) {
             Bytes head = pattern(prefix, 5), block = pattern(64, static_cast<uint32_t>(prefix + id));
@@ -118,12 +127,13 @@ TEST_P(StreebogPath, KeyedOneBlockMatchesPlainHashing) {
 
 // The password-point derivation of the sign-in (2000 iterations) and
 // outputs that end inside a block.
-TEST_P(StreebogPath, Pbkdf2MatchesLibgcrypt) {
+TEST_P(StreebogPath, Pbkdf2MatchesLibgcrypt)
+{
     for (size_t n : {1u, 64u, 100u})
         for (uint64_t iterations : {1u, 2u, 2000u}) {
             Bytes pw = text("123456"), salt = pattern(16, static_cast<uint32_t>(n)), out(n);
-            ASSERT_EQ(zkr_detail::pbkdf2_stribog512_path(vector(), pw.data(), pw.size(), salt.data(),
-                                                         salt.size(), iterations, out.data(), n),
+            ASSERT_EQ(zkr_detail::pbkdf2_stribog512_path(vector(), pw.data(), pw.size(), salt.data(), salt.size(),
+                                                         iterations, out.data(), n),
                       ZKR_SUCCESS);
             EXPECT_EQ(hex(out), hex(gcry_pbkdf2(ZKR_HASH_STRIBOG512, pw, salt, iterations, n)))
                 << "n " << n << " iterations " << iterations;
@@ -132,14 +142,17 @@ TEST_P(StreebogPath, Pbkdf2MatchesLibgcrypt) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, StreebogPath, ::testing::Values(Path::table, Path::vector), path_name);
 
-void fill_random(std::mt19937_64& rng, void* p, size_t n) {
+void fill_random(std::mt19937_64& rng, void* p, size_t n)
+{
     auto* b = static_cast<uint8_t*>(p);
-    for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(rng());
+    for (size_t i = 0; i < n; ++i)
+        b[i] = static_cast<uint8_t>(rng());
 }
 
 // Arbitrary chaining states, counters and sums (not only those a message
 // can reach), one compression and one finish on each path.
-TEST(StreebogVector, MatchesTableOnRandomStates) {
+TEST(StreebogVector, MatchesTableOnRandomStates)
+{
     SKIP_WITHOUT_VECTOR_UNITS();
     std::mt19937_64 rng(20121);
     for (int round = 0; round < 200; ++round) {
@@ -168,16 +181,19 @@ struct Schedule {
     zkr_engine e;
     explicit Schedule(const Bytes& key) { EXPECT_EQ(zkr_magma_init(&e, key.data()), ZKR_SUCCESS); }
     ~Schedule() { zkr_engine_wipe(&e); }
-    Bytes table(const uint32_t* keys, const uint8_t* block) {
+    Bytes table(const uint32_t* keys, const uint8_t* block)
+    {
         Bytes out(8);
         zkr_detail::magma_block_table(&e, keys, block, out.data());
         return out;
     }
 };
 
-Bytes counter_block(uint64_t v) {
+Bytes counter_block(uint64_t v)
+{
     Bytes b(8);
-    for (int i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(v >> (56 - 8 * i));
+    for (int i = 0; i < 8; ++i)
+        b[i] = static_cast<uint8_t>(v >> (56 - 8 * i));
     return b;
 }
 
@@ -185,7 +201,8 @@ Bytes counter_block(uint64_t v) {
 // (64 blocks), so every tail mask is used.
 const size_t kBlockCounts[] = {1, 2, 7, 8, 9, 15, 16, 17, 31, 33, 63, 64, 65, 100, 129};
 
-TEST(MagmaVector, BlocksMatchTable) {
+TEST(MagmaVector, BlocksMatchTable)
+{
     SKIP_WITHOUT_VECTOR_UNITS();
     for (uint32_t seed = 1; seed <= 8; ++seed) {
         Schedule s(pattern(32, seed));
@@ -209,7 +226,8 @@ TEST(MagmaVector, BlocksMatchTable) {
     }
 }
 
-TEST(MagmaVector, CtrMatchesTable) {
+TEST(MagmaVector, CtrMatchesTable)
+{
     SKIP_WITHOUT_VECTOR_UNITS();
     Schedule s(pattern(32, 31));
     // A carry out of the low half into the high half, and the 2^64 wrap.
@@ -229,7 +247,8 @@ TEST(MagmaVector, CtrMatchesTable) {
         }
 }
 
-TEST(MagmaVector, MacChainMatchesTable) {
+TEST(MagmaVector, MacChainMatchesTable)
+{
     SKIP_WITHOUT_VECTOR_UNITS();
     std::mt19937_64 rng(3413);
     for (int round = 0; round < 50; ++round) {
@@ -242,7 +261,8 @@ TEST(MagmaVector, MacChainMatchesTable) {
         fill_random(rng, state.data(), state.size());
         Bytes expected = state;
         for (size_t b = 0; b < n; ++b) {
-            for (int i = 0; i < 8; ++i) expected[i] ^= data[8 * b + i];
+            for (int i = 0; i < 8; ++i)
+                expected[i] ^= data[8 * b + i];
             expected = s.table(s.e.enc_keys, expected.data());
         }
         zkr_detail::magma_mac_vector(s.e.enc_keys, state.data(), data.data(), n);
@@ -253,7 +273,8 @@ TEST(MagmaVector, MacChainMatchesTable) {
 // Whole modes over a table engine and a vector engine from one key: the
 // same CTR output and the same MAC for random lengths split at random
 // points between calls.
-TEST(MagmaVector, ModesMatchTableEngine) {
+TEST(MagmaVector, ModesMatchTableEngine)
+{
     SKIP_WITHOUT_VECTOR_UNITS();
     std::mt19937_64 rng(3415);
     for (int round = 0; round < 60; ++round) {
@@ -294,14 +315,16 @@ TEST(MagmaVector, ModesMatchTableEngine) {
 
 // ---------------------------------------------------------------- choice
 
-bool table_forced() {
+bool table_forced()
+{
     const char* f = std::getenv("ZKR_FORCE_TABLE");
     return f && *f && std::strcmp(f, "0") != 0;
 }
 
 // The vector path is taken exactly when the processor has it and the
 // environment does not force the table path, and the public inits follow.
-TEST(VectorPaths, ChoiceFollowsProcessorAndEnvironment) {
+TEST(VectorPaths, ChoiceFollowsProcessorAndEnvironment)
+{
     const bool expected = zkr_detail::cpu_has_vector_units() && !table_forced();
     RecordProperty("vector_path", expected ? "used" : "not used");
     EXPECT_EQ(zkr_detail::vector_units_allowed(), expected);
@@ -320,4 +343,4 @@ TEST(VectorPaths, ChoiceFollowsProcessorAndEnvironment) {
     EXPECT_EQ(zkr_detail::stribog_init_path(nullptr, ZKR_HASH_STRIBOG256, expected), ZKR_WRONG_CONTEXT);
 }
 
-}  // namespace
+} // namespace

@@ -15,7 +15,7 @@ namespace testsupport {
 
 std::string EmulatorProcess::programPath()
 {
-    if (const char *p = std::getenv("STOLVEX_CHIP_EMULATOR"))
+    if (const char* p = std::getenv("STOLVEX_CHIP_EMULATOR"))
         if (*p)
             return p;
     return STOLVEX_CHIP_EMULATOR_PATH;
@@ -43,7 +43,7 @@ bool EmulatorProcess::start(std::chrono::milliseconds timeout)
         return false;
     if (m_options.stateFile.empty()) {
         if (m_tempDir.empty()) {
-            const char *t = std::getenv("TMPDIR");
+            const char* t = std::getenv("TMPDIR");
             std::string tmpl = std::string(t && *t ? t : "/tmp") + "/stolvex-emu.XXXXXX";
             std::vector<char> buf(tmpl.begin(), tmpl.end());
             buf.push_back('\0');
@@ -54,8 +54,7 @@ bool EmulatorProcess::start(std::chrono::milliseconds timeout)
         m_options.stateFile = m_tempDir + "/chip.state";
     }
 
-    std::vector<std::string> args{programPath(), "--state", m_options.stateFile, "--serial",
-                                  m_options.serial};
+    std::vector<std::string> args{programPath(), "--state", m_options.stateFile, "--serial", m_options.serial};
     if (!m_options.tunnelDir.empty()) {
         args.push_back("--tunnel");
         args.push_back(m_options.tunnelDir);
@@ -79,9 +78,9 @@ bool EmulatorProcess::start(std::chrono::milliseconds timeout)
         ::close(in[1]);
         return false;
     }
-    std::vector<char *> argv;
-    for (auto &a : args)
-        argv.push_back(const_cast<char *>(a.c_str()));
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
     pid_t pid = ::fork();
@@ -115,7 +114,7 @@ bool EmulatorProcess::start(std::chrono::milliseconds timeout)
     return false;
 }
 
-bool EmulatorProcess::readLine(std::string &line, std::chrono::steady_clock::time_point deadline)
+bool EmulatorProcess::readLine(std::string& line, std::chrono::steady_clock::time_point deadline)
 {
     while (true) {
         auto nl = m_buffer.find('\n');
@@ -124,8 +123,7 @@ bool EmulatorProcess::readLine(std::string &line, std::chrono::steady_clock::tim
             m_buffer.erase(0, nl + 1);
             return true;
         }
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0 || m_fromChild < 0)
             return false;
         pollfd p{m_fromChild, POLLIN, 0};
@@ -142,7 +140,7 @@ bool EmulatorProcess::readLine(std::string &line, std::chrono::steady_clock::tim
     }
 }
 
-bool EmulatorProcess::control(const std::string &command, std::chrono::milliseconds timeout)
+bool EmulatorProcess::control(const std::string& command, std::chrono::milliseconds timeout)
 {
     if (m_toChild < 0)
         return false;

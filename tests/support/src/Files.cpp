@@ -8,7 +8,7 @@
 
 namespace testsupport {
 
-TempDir::TempDir(const std::string &base, const std::string &prefix)
+TempDir::TempDir(const std::string& base, const std::string& prefix)
 {
     std::string tmpl = base + "/" + prefix + ".XXXXXX";
     std::vector<char> buf(tmpl.begin(), tmpl.end());
@@ -25,13 +25,13 @@ TempDir::~TempDir()
     std::filesystem::remove_all(m_path, ec);
 }
 
-std::string readFile(const std::string &path)
+std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-bool writeFile(const std::string &path, const std::string &text)
+bool writeFile(const std::string& path, const std::string& text)
 {
     const std::filesystem::path parent = std::filesystem::path(path).parent_path();
     std::error_code ec;

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-extern "C" void __real_free(void *p);
+extern "C" void __real_free(void* p);
 
 namespace heapscan {
 
@@ -19,7 +19,7 @@ std::atomic<std::size_t> g_length{0};
 std::atomic<std::size_t> g_hits{0};
 std::atomic<std::size_t> g_scanned{0};
 
-void inspect(void *p) noexcept
+void inspect(void* p) noexcept
 {
     const std::size_t length = g_length.load(std::memory_order_acquire);
     if (!p || length == 0)
@@ -30,16 +30,16 @@ void inspect(void *p) noexcept
         g_hits.fetch_add(1, std::memory_order_relaxed);
 }
 
-void release(void *p) noexcept
+void release(void* p) noexcept
 {
     inspect(p);
     __real_free(p);
 }
 
-void *allocate(std::size_t n)
+void* allocate(std::size_t n)
 {
     for (;;) {
-        if (void *p = std::malloc(n ? n : 1))
+        if (void* p = std::malloc(n ? n : 1))
             return p;
         std::new_handler handler = std::get_new_handler();
         if (!handler)
@@ -50,7 +50,7 @@ void *allocate(std::size_t n)
 
 } // namespace
 
-void setNeedle(const uint8_t *bytes, std::size_t length)
+void setNeedle(const uint8_t* bytes, std::size_t length)
 {
     if (length > sizeof(g_needle))
         length = sizeof(g_needle);
@@ -61,23 +61,65 @@ void setNeedle(const uint8_t *bytes, std::size_t length)
     g_length.store(length, std::memory_order_release);
 }
 
-void clearNeedle() { g_length.store(0, std::memory_order_release); }
-std::size_t hits() { return g_hits.load(); }
-std::size_t scanned() { return g_scanned.load(); }
+void clearNeedle()
+{
+    g_length.store(0, std::memory_order_release);
+}
+std::size_t hits()
+{
+    return g_hits.load();
+}
+std::size_t scanned()
+{
+    return g_scanned.load();
+}
 
 } // namespace heapscan
 
-extern "C" void __wrap_free(void *p) { heapscan::release(p); }
+extern "C" void __wrap_free(void* p)
+{
+    heapscan::release(p);
+}
 
 // operator new is replaced too, so that every block operator delete sees came
 // from malloc (the sanitizers' own new/delete pairing would differ).
-void *operator new(std::size_t n) { return heapscan::allocate(n); }
-void *operator new[](std::size_t n) { return heapscan::allocate(n); }
-void *operator new(std::size_t n, const std::nothrow_t &) noexcept { return std::malloc(n ? n : 1); }
-void *operator new[](std::size_t n, const std::nothrow_t &) noexcept { return std::malloc(n ? n : 1); }
-void operator delete(void *p) noexcept { heapscan::release(p); }
-void operator delete[](void *p) noexcept { heapscan::release(p); }
-void operator delete(void *p, std::size_t) noexcept { heapscan::release(p); }
-void operator delete[](void *p, std::size_t) noexcept { heapscan::release(p); }
-void operator delete(void *p, const std::nothrow_t &) noexcept { heapscan::release(p); }
-void operator delete[](void *p, const std::nothrow_t &) noexcept { heapscan::release(p); }
+void* operator new(std::size_t n)
+{
+    return heapscan::allocate(n);
+}
+void* operator new[](std::size_t n)
+{
+    return heapscan::allocate(n);
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept
+{
+    return std::malloc(n ? n : 1);
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept
+{
+    return std::malloc(n ? n : 1);
+}
+void operator delete(void* p) noexcept
+{
+    heapscan::release(p);
+}
+void operator delete[](void* p) noexcept
+{
+    heapscan::release(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    heapscan::release(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    heapscan::release(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    heapscan::release(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+    heapscan::release(p);
+}

@@ -19,7 +19,7 @@ int digit(char c)
 
 } // namespace
 
-std::vector<uint8_t> fromHex(const std::string &text)
+std::vector<uint8_t> fromHex(const std::string& text)
 {
     std::vector<uint8_t> out;
     out.reserve(text.size() / 2);

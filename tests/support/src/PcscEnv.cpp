@@ -7,9 +7,9 @@
 namespace testsupport {
 
 namespace {
-std::string env(const char *name)
+std::string env(const char* name)
 {
-    const char *v = std::getenv(name);
+    const char* v = std::getenv(name);
     return v ? std::string(v) : std::string();
 }
 } // namespace
@@ -58,8 +58,7 @@ int vpcdPort(std::size_t index)
     return index < ports.size() ? ports[index] : 0;
 }
 
-bool waitFor(const std::function<bool()> &condition, std::chrono::milliseconds timeout,
-             std::chrono::milliseconds step)
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout, std::chrono::milliseconds step)
 {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (true) {

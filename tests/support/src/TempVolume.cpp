@@ -10,13 +10,13 @@
 
 namespace testsupport {
 
-bool TempVolume::acceptsODirect(const std::string &dir)
+bool TempVolume::acceptsODirect(const std::string& dir)
 {
     std::string probe = dir + "/.odirect-probe-" + std::to_string(getpid());
     int fd = ::open(probe.c_str(), O_CREAT | O_RDWR | O_DIRECT | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
-    void *buf = nullptr;
+    void* buf = nullptr;
     bool ok = false;
     if (posix_memalign(&buf, 4096, 4096) == 0) {
         std::memset(buf, 0, 4096);
@@ -31,15 +31,15 @@ bool TempVolume::acceptsODirect(const std::string &dir)
 TempVolume::TempVolume()
 {
     std::vector<std::string> candidates;
-    if (const char *v = std::getenv("STOLVEX_TEST_VOLUME_DIR"))
+    if (const char* v = std::getenv("STOLVEX_TEST_VOLUME_DIR"))
         candidates.emplace_back(v);
     candidates.emplace_back("/var/tmp");
     std::error_code ec;
     candidates.push_back(std::filesystem::current_path(ec).string());
-    if (const char *t = std::getenv("TMPDIR"))
+    if (const char* t = std::getenv("TMPDIR"))
         candidates.emplace_back(t);
     candidates.emplace_back("/tmp");
-    for (const auto &base : candidates) {
+    for (const auto& base : candidates) {
         if (base.empty() || !acceptsODirect(base))
             continue;
         std::string tmpl = base + "/stolvex-volume.XXXXXX";
@@ -60,7 +60,7 @@ TempVolume::~TempVolume()
     }
 }
 
-bool TempVolume::createTunnelFile(const std::string &name, std::size_t size)
+bool TempVolume::createTunnelFile(const std::string& name, std::size_t size)
 {
     if (m_path.empty())
         return false;

@@ -13,17 +13,16 @@
 
 class ChipHost {
 public:
-    using Transmit = std::function<chipemu::Bytes(const chipemu::Bytes &)>;
+    using Transmit = std::function<chipemu::Bytes(const chipemu::Bytes&)>;
 
-    explicit ChipHost(chipemu::Chip &chip)
-        : m_transmit([&chip](const chipemu::Bytes &c) { return chip.transmit(c); })
+    explicit ChipHost(chipemu::Chip& chip) : m_transmit([&chip](const chipemu::Bytes& c) { return chip.transmit(c); })
     {
     }
     explicit ChipHost(Transmit t) : m_transmit(std::move(t)) {}
 
-    chipemu::Bytes raw(const chipemu::Bytes &apdu) { return m_transmit(apdu); }
+    chipemu::Bytes raw(const chipemu::Bytes& apdu) { return m_transmit(apdu); }
 
-    static chipemu::Bytes command(std::uint8_t p1, std::uint8_t p2, const chipemu::Bytes &data,
+    static chipemu::Bytes command(std::uint8_t p1, std::uint8_t p2, const chipemu::Bytes& data,
                                   std::uint32_t time = 1700000000)
     {
         chipemu::Bytes c{0x80, 0xA6, p1, p2, static_cast<std::uint8_t>(4 + data.size())};
@@ -32,7 +31,7 @@ public:
         return c;
     }
 
-    static std::uint16_t split(const chipemu::Bytes &answer, chipemu::Bytes &out)
+    static std::uint16_t split(const chipemu::Bytes& answer, chipemu::Bytes& out)
     {
         if (answer.size() < 2)
             return 0;
@@ -41,16 +40,14 @@ public:
         return static_cast<std::uint16_t>(answer[n - 2] << 8 | answer[n - 1]);
     }
 
-    std::uint16_t clear(std::uint8_t p1, std::uint8_t p2, const chipemu::Bytes &data,
-                        chipemu::Bytes &out)
+    std::uint16_t clear(std::uint8_t p1, std::uint8_t p2, const chipemu::Bytes& data, chipemu::Bytes& out)
     {
         return split(raw(command(p1, p2, data)), out);
     }
 
     // Protected while the channel is open, in clear otherwise. A refused
     // answer MAC gives 0.
-    std::uint16_t send(std::uint8_t p1, std::uint8_t p2, const chipemu::Bytes &data,
-                       chipemu::Bytes &out)
+    std::uint16_t send(std::uint8_t p1, std::uint8_t p2, const chipemu::Bytes& data, chipemu::Bytes& out)
     {
         if (!sm.isOpen())
             return clear(p1, p2, data, out);
@@ -60,13 +57,13 @@ public:
             return 0;
         return split(answer, out);
     }
-    std::uint16_t send(std::uint8_t p1, std::uint8_t p2, const chipemu::Bytes &data = {})
+    std::uint16_t send(std::uint8_t p1, std::uint8_t p2, const chipemu::Bytes& data = {})
     {
         chipemu::Bytes ignored;
         return send(p1, p2, data, ignored);
     }
 
-    std::uint16_t select(const chipemu::Bytes &aid, chipemu::Bytes *out = nullptr)
+    std::uint16_t select(const chipemu::Bytes& aid, chipemu::Bytes* out = nullptr)
     {
         chipemu::Bytes c{0x00, 0xA4, 0x04, 0x00, static_cast<std::uint8_t>(aid.size())};
         c.insert(c.end(), aid.begin(), aid.end());
@@ -79,7 +76,7 @@ public:
 
     // SESPAKE opening as the host does it: salt from the record in clear,
     // INIT and FINISH in clear, SET SECURE CHANNEL STATE 3 protected.
-    std::uint16_t openChannel(std::uint32_t id, const chipemu::Bytes &password)
+    std::uint16_t openChannel(std::uint32_t id, const chipemu::Bytes& password)
     {
         sm.close();
         chipemu::Bytes rec, idb;
@@ -108,7 +105,7 @@ public:
         return send(0x20, 0x02, chipemu::Bytes{3});
     }
 
-    std::uint16_t signIn(std::uint32_t id, const chipemu::Bytes &password)
+    std::uint16_t signIn(std::uint32_t id, const chipemu::Bytes& password)
     {
         std::uint16_t s = sm.isOpen() ? chipemu::sw::OK : openChannel(id, password);
         if (s != chipemu::sw::OK)

@@ -16,7 +16,10 @@ using namespace chipemu;
 
 namespace {
 
-Bytes adminPw() { return ChipConfig::defaultAdminPassword(); }
+Bytes adminPw()
+{
+    return ChipConfig::defaultAdminPassword();
+}
 
 Bytes idBytes(std::uint32_t id)
 {
@@ -25,7 +28,7 @@ Bytes idBytes(std::uint32_t id)
     return b;
 }
 
-Bytes userRecord(std::uint32_t id, const std::string &label)
+Bytes userRecord(std::uint32_t id, const std::string& label)
 {
     Account a;
     a.id = id;
@@ -37,11 +40,10 @@ Bytes userRecord(std::uint32_t id, const std::string &label)
     return a.record();
 }
 
-std::string tempPath(const std::string &name)
+std::string tempPath(const std::string& name)
 {
-    return (std::filesystem::temp_directory_path() /
-            (name + "-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+    return (std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name()))
         .string();
 }
 
@@ -67,12 +69,10 @@ TEST(Chip, AppletSelectionAndSmallApplets)
     // [01][len][serial][00]: the host strips two bytes in front and one behind.
     ASSERT_EQ(out.size(), 3u + 8u);
     EXPECT_EQ(std::string(out.begin() + 2, out.end() - 1), "STX10001");
-    EXPECT_EQ(ChipHost::split(host.raw({0x80, 0x0A, 0x20, 0x00, 0x01, 0x07}), out),
-              sw::INVALID_PARAM);
+    EXPECT_EQ(ChipHost::split(host.raw({0x80, 0x0A, 0x20, 0x00, 0x01, 0x07}), out), sw::INVALID_PARAM);
     EXPECT_EQ(ChipHost::split(host.raw({0x80, 0x0A, 0x20, 0x00, 0x02, 0x01, 0x00}), out),
               sw::INVALID_APDU_COMMAND_LENGTH);
-    EXPECT_EQ(ChipHost::split(host.raw({0x80, 0x0B, 0x20, 0x00, 0x01, 0x01}), out),
-              sw::INS_NOT_SUPPORTED);
+    EXPECT_EQ(ChipHost::split(host.raw({0x80, 0x0B, 0x20, 0x00, 0x01, 0x01}), out), sw::INS_NOT_SUPPORTED);
 
     ChipConfig noSum;
     noSum.checksum.clear();
@@ -94,7 +94,7 @@ TEST(Chip, ClearCommandsWithoutSession)
     EXPECT_EQ(Bytes(out.begin(), out.begin() + 4), Bytes(4, 0x5A));
     EXPECT_EQ(std::string(out.begin() + 4, out.begin() + 12), "STX10001");
     EXPECT_EQ(getU32(out.data() + 20), 2u);
-    EXPECT_EQ(out[209], 0); // life cycle
+    EXPECT_EQ(out[209], 0);           // life cycle
     EXPECT_TRUE(out[24 + 21] & 0x08); // tunnelling on
     EXPECT_EQ(host.clear(0x00, 0x02, {}, out), sw::OK);
     EXPECT_EQ(out, idBytes(0));
@@ -142,7 +142,7 @@ TEST(Chip, WireRules)
         {ChipHost::command(0x40, 0x00, idBytes(0)), sw::PRE_AUTHENTICATION_REQUIRED},
         {ChipHost::command(0x00, 0x07, {0, 0, 0, 0, 16}), sw::PRE_AUTHENTICATION_REQUIRED},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         Bytes out;
         EXPECT_EQ(ChipHost::split(host.raw(c.apdu), out), c.sw) << toHex(c.apdu);
@@ -156,7 +156,7 @@ TEST(Chip, GarbageNeverCrashes)
     std::mt19937 rng(42);
     for (int i = 0; i < 3000; ++i) {
         Bytes c(rng() % 300);
-        for (auto &b : c)
+        for (auto& b : c)
             b = static_cast<std::uint8_t>(rng());
         if (c.size() > 1 && i % 2)
             c[0] = 0x80, c[1] = 0xA6;
@@ -463,7 +463,7 @@ TEST(Chip, StateSurvivesSaveAndReload)
     }
     // No password in clear in the file.
     {
-        std::FILE *f = std::fopen(path.c_str(), "rb");
+        std::FILE* f = std::fopen(path.c_str(), "rb");
         ASSERT_NE(f, nullptr);
         std::string text;
         char buf[4096];
@@ -489,7 +489,7 @@ TEST(Chip, StateSurvivesSaveAndReload)
     std::remove(path.c_str());
 
     Chip broken;
-    std::FILE *f = std::fopen(path.c_str(), "wb");
+    std::FILE* f = std::fopen(path.c_str(), "wb");
     std::fputs("stolvex-chip-state 1\naccount zz\n", f);
     std::fclose(f);
     EXPECT_FALSE(broken.load(path, &err));

@@ -8,7 +8,7 @@
 using namespace chipemu;
 
 namespace {
-Bytes ascii(const std::string &s)
+Bytes ascii(const std::string& s)
 {
     return Bytes(s.begin(), s.end());
 }
@@ -36,8 +36,7 @@ TEST(CryptoVectors, HmacAndKdf)
               "A1AA5F7DE402D7B3D323F2991C8D4534013137010A83754FD0AF6D7CD4922ED9");
     // KDF(K, label 26BDB878, seed AF21434145656378) = HMAC(K, 01 label 00 seed 01 00).
     Bytes label = hexBytes("26BDB878");
-    EXPECT_EQ(toHex(crypto::kdf256(key, std::string(label.begin(), label.end()),
-                                   hexBytes("AF21434145656378"))),
+    EXPECT_EQ(toHex(crypto::kdf256(key, std::string(label.begin(), label.end()), hexBytes("AF21434145656378"))),
               "A1AA5F7DE402D7B3D323F2991C8D4534013137010A83754FD0AF6D7CD4922ED9");
 }
 

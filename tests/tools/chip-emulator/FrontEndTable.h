@@ -15,8 +15,7 @@ inline std::vector<chipemu::Bytes> frontEndTable()
     selectConfig.insert(selectConfig.end(), chipemu::Chip::kConfigurationAid.begin(),
                         chipemu::Chip::kConfigurationAid.end());
     Bytes selectChecksum{0x00, 0xA4, 0x04, 0x00, 8};
-    selectChecksum.insert(selectChecksum.end(), chipemu::Chip::kChecksumAid.begin(),
-                          chipemu::Chip::kChecksumAid.end());
+    selectChecksum.insert(selectChecksum.end(), chipemu::Chip::kChecksumAid.begin(), chipemu::Chip::kChecksumAid.end());
     return {
         selectMain,
         ChipHost::command(0x00, 0x00, {}),
@@ -40,10 +39,10 @@ inline std::vector<chipemu::Bytes> frontEndTable()
     };
 }
 
-inline std::vector<chipemu::Bytes> runTable(ChipHost &host)
+inline std::vector<chipemu::Bytes> runTable(ChipHost& host)
 {
     std::vector<chipemu::Bytes> answers;
-    for (const auto &c : frontEndTable())
+    for (const auto& c : frontEndTable())
         answers.push_back(host.raw(c));
     return answers;
 }

@@ -18,7 +18,7 @@ namespace {
 
 class PcscCard {
 public:
-    explicit PcscCard(const std::string &reader) : m_reader(reader)
+    explicit PcscCard(const std::string& reader) : m_reader(reader)
     {
         SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &m_ctx);
     }
@@ -30,8 +30,7 @@ public:
     LONG connect()
     {
         DWORD proto = 0;
-        return SCardConnect(m_ctx, m_reader.c_str(), SCARD_SHARE_SHARED, SCARD_PROTOCOL_T1, &m_card,
-                            &proto);
+        return SCardConnect(m_ctx, m_reader.c_str(), SCARD_SHARE_SHARED, SCARD_PROTOCOL_T1, &m_card, &proto);
     }
     void disconnect()
     {
@@ -40,12 +39,12 @@ public:
             m_card = 0;
         }
     }
-    Bytes transmit(const Bytes &c)
+    Bytes transmit(const Bytes& c)
     {
         Bytes out(258 + 2);
         DWORD len = static_cast<DWORD>(out.size());
-        if (SCardTransmit(m_card, SCARD_PCI_T1, c.data(), static_cast<DWORD>(c.size()), nullptr,
-                          out.data(), &len) != SCARD_S_SUCCESS)
+        if (SCardTransmit(m_card, SCARD_PCI_T1, c.data(), static_cast<DWORD>(c.size()), nullptr, out.data(), &len) !=
+            SCARD_S_SUCCESS)
             return {};
         out.resize(len);
         return out;
@@ -107,7 +106,7 @@ TEST_F(PcscFixture, AnswersTheTableLikeTheInProcessChip)
     ASSERT_TRUE(card.waitPresence(true));
     ASSERT_EQ(card.connect(), SCARD_S_SUCCESS);
     EXPECT_EQ(card.atr(), Chip::atr());
-    ChipHost viaPcsc([&card](const Bytes &c) { return card.transmit(c); });
+    ChipHost viaPcsc([&card](const Bytes& c) { return card.transmit(c); });
     auto answers = runTable(viaPcsc);
 
     Chip chip;
@@ -121,8 +120,7 @@ TEST_F(PcscFixture, AnswersTheTableLikeTheInProcessChip)
     // The serial of the configuration applet is the one in the reader name.
     Bytes serial = answers[15];
     ASSERT_GE(serial.size(), 5u);
-    EXPECT_EQ(std::string(serial.begin() + 2, serial.end() - 3),
-              std::getenv("STOLVEX_READER_SERIAL_0"));
+    EXPECT_EQ(std::string(serial.begin() + 2, serial.end() - 3), std::getenv("STOLVEX_READER_SERIAL_0"));
 
     // The secure channel through pcscd, and many APDUs quickly (TCP_NODELAY/QUICKACK).
     ASSERT_EQ(viaPcsc.signIn(0, ChipConfig::defaultAdminPassword()), sw::OK);
@@ -166,8 +164,8 @@ TEST_F(PcscFixture, TwoDrivesAndARebootCommand)
     ASSERT_TRUE(c2.waitPresence(true));
     ASSERT_EQ(c1.connect(), SCARD_S_SUCCESS);
     ASSERT_EQ(c2.connect(), SCARD_S_SUCCESS);
-    ChipHost h1([&c1](const Bytes &c) { return c1.transmit(c); });
-    ChipHost h2([&c2](const Bytes &c) { return c2.transmit(c); });
+    ChipHost h1([&c1](const Bytes& c) { return c1.transmit(c); });
+    ChipHost h2([&c2](const Bytes& c) { return c2.transmit(c); });
     Bytes info1, info2;
     ASSERT_EQ(h1.clear(0x00, 0x01, {}, info1), sw::OK);
     ASSERT_EQ(h2.clear(0x00, 0x01, {}, info2), sw::OK);

@@ -30,7 +30,7 @@ struct ProgramFixture : ::testing::Test {
     ChipHost host()
     {
         std::string file = volume.path() + "/readme.pdf";
-        return ChipHost([file](const Bytes &c) { return tunnelTransmit(file, c).answer; });
+        return ChipHost([file](const Bytes& c) { return tunnelTransmit(file, c).answer; });
     }
 };
 } // namespace

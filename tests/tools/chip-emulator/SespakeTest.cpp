@@ -24,12 +24,18 @@ const char kU2[] = "DC137A2F1D4A35AEBC0ECBF6D3486DEF8480BFDC752A86DD4F207D7D1910
 const char kMacA[] = "237A03C35F4917CE86B3589445F11E1A6F108B2FDD0AA9E810664B255960B579";
 const char kMacB[] = "9EE0E8733B069850804D9798731DCD1CFFE87A3B151F0AE83EA96AFB4FFC31E4";
 
-Bytes password() { return Bytes{'1', '2', '3', '4', '5', '6'}; }
-Bytes salt() { return hexBytes("2923BE84E16CD6AE529049F1F1BBE9EB"); }
-
-ScalarSource fixed(const char *hex)
+Bytes password()
 {
-    return [hex](Bytes &s) {
+    return Bytes{'1', '2', '3', '4', '5', '6'};
+}
+Bytes salt()
+{
+    return hexBytes("2923BE84E16CD6AE529049F1F1BBE9EB");
+}
+
+ScalarSource fixed(const char* hex)
+{
+    return [hex](Bytes& s) {
         s = hexBytes(hex);
         return true;
     };
@@ -91,8 +97,7 @@ TEST(Sespake, ServerRejectsBadPointsAndMacs)
     SespakeServer server;
     Bytes u1 = hexBytes(kU1), u2;
     u1[63] ^= 1;
-    EXPECT_EQ(server.init(0, qpw, salt(), u1.data(), u2, fixed(kBeta)),
-              sw::INVALID_PUBLIC_KEY_TYPE_FOR_SECURE_CHANNEL);
+    EXPECT_EQ(server.init(0, qpw, salt(), u1.data(), u2, fixed(kBeta)), sw::INVALID_PUBLIC_KEY_TYPE_FOR_SECURE_CHANNEL);
     // U1 = -Q_PW makes Q_A the point at infinity.
     Curve c;
     EcPoint neg;
@@ -101,8 +106,7 @@ TEST(Sespake, ServerRejectsBadPointsAndMacs)
     qm1.back() -= 1; // q - 1 (q is odd)
     ASSERT_TRUE(c.mul(qm1, qpw, neg));
     Bytes negWire = neg.wire();
-    EXPECT_EQ(server.init(0, qpw, salt(), negWire.data(), u2, fixed(kBeta)),
-              sw::QB_CALCULATION_ERROR);
+    EXPECT_EQ(server.init(0, qpw, salt(), negWire.data(), u2, fixed(kBeta)), sw::QB_CALCULATION_ERROR);
 
     u1 = hexBytes(kU1);
     ASSERT_EQ(server.init(0, qpw, salt(), u1.data(), u2, fixed(kBeta)), sw::OK);

@@ -20,7 +20,7 @@ struct TunnelHostResult {
     bool answered = false;
 };
 
-inline TunnelHostResult tunnelTransmit(const std::string &file, const chipemu::Bytes &apdu,
+inline TunnelHostResult tunnelTransmit(const std::string& file, const chipemu::Bytes& apdu,
                                        std::chrono::milliseconds timeout = std::chrono::seconds(5))
 {
     using chipemu::TunnelServer;
@@ -28,12 +28,12 @@ inline TunnelHostResult tunnelTransmit(const std::string &file, const chipemu::B
     int fd = ::open(file.c_str(), O_RDWR | O_DIRECT | O_SYNC | O_CLOEXEC);
     if (fd < 0)
         return res;
-    void *mem = nullptr;
+    void* mem = nullptr;
     if (posix_memalign(&mem, 4096, 4096) != 0) {
         ::close(fd);
         return res;
     }
-    auto *buf = static_cast<std::uint8_t *>(mem);
+    auto* buf = static_cast<std::uint8_t*>(mem);
     chipemu::Bytes frame = TunnelServer::requestFrame(apdu);
     std::memcpy(buf, frame.data(), 512);
     if (::pwrite(fd, buf, 512, TunnelServer::kSectorOffset) == 512) {

@@ -19,7 +19,7 @@ TEST(TunnelFrame, RequestLayoutAndCrc)
     Bytes apdu{0x00, 0xA4, 0x04, 0x00, 0x08, 0xA0, 0x00, 0x00, 0x07, 0x31, 0x00, 0x0F, 0x01};
     Bytes f = TunnelServer::requestFrame(apdu);
     ASSERT_EQ(f.size(), 512u);
-    EXPECT_EQ(std::string(reinterpret_cast<const char *>(f.data())), "CCID2MSCD");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(f.data())), "CCID2MSCD");
     EXPECT_EQ(getU32(f.data() + 16), 13u);
     EXPECT_EQ(getU32(f.data() + 20), 1u);
     EXPECT_EQ(Bytes(f.begin() + 77, f.end()), Bytes(512 - 77, 0));
@@ -58,7 +58,7 @@ struct TunnelFixture : ::testing::Test {
     ChipHost host()
     {
         std::string file = server->filePath();
-        return ChipHost([file](const Bytes &c) { return tunnelTransmit(file, c).answer; });
+        return ChipHost([file](const Bytes& c) { return tunnelTransmit(file, c).answer; });
     }
 };
 
@@ -96,7 +96,7 @@ TEST_F(TunnelFixture, BusyFramesDropsAndGarbage)
         Bytes bad = TunnelServer::requestFrame(ChipHost::command(0x00, 0x06, {}));
         bad[70] ^= 0xFF;
         f.seekp(TunnelServer::kSectorOffset);
-        f.write(reinterpret_cast<const char *>(bad.data()), 512);
+        f.write(reinterpret_cast<const char*>(bad.data()), 512);
     }
     auto before = server->answered();
     r = tunnelTransmit(file, ChipHost::command(0x00, 0x06, {}));
@@ -117,7 +117,9 @@ TEST(TunnelServer, UsesAnExistingLaterName)
     testsupport::TempVolume volume;
     ASSERT_TRUE(volume.valid());
     std::filesystem::create_directories(volume.path() + "/Windows_x64");
-    { std::ofstream(volume.path() + "/Windows_x64/stolvex.exe") << "short"; }
+    {
+        std::ofstream(volume.path() + "/Windows_x64/stolvex.exe") << "short";
+    }
     Chip chip;
     TunnelServer server(chip, volume.path());
     ASSERT_TRUE(server.start());

@@ -28,10 +28,10 @@ public:
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listen, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        ::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a);
         ::listen(m_listen, 4);
         socklen_t len = sizeof a;
-        ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&a), &len);
+        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len);
         m_port = ntohs(a.sin_port);
     }
     ~FakeVpcd()
@@ -54,8 +54,8 @@ public:
             ::close(m_client);
         m_client = -1;
     }
-    void sendRaw(const Bytes &b) { ASSERT_EQ(::send(m_client, b.data(), b.size(), MSG_NOSIGNAL), (ssize_t)b.size()); }
-    void sendFrame(const Bytes &payload)
+    void sendRaw(const Bytes& b) { ASSERT_EQ(::send(m_client, b.data(), b.size(), MSG_NOSIGNAL), (ssize_t)b.size()); }
+    void sendFrame(const Bytes& payload)
     {
         Bytes m{static_cast<std::uint8_t>(payload.size() >> 8), static_cast<std::uint8_t>(payload.size())};
         m.insert(m.end(), payload.begin(), payload.end());

@@ -4,14 +4,14 @@
 
 namespace chipemu {
 
-void wipe(void *data, std::size_t size)
+void wipe(void* data, std::size_t size)
 {
-    volatile std::uint8_t *p = static_cast<volatile std::uint8_t *>(data);
+    volatile std::uint8_t* p = static_cast<volatile std::uint8_t*>(data);
     while (size--)
         *p++ = 0;
 }
 
-std::string toHex(const std::uint8_t *data, std::size_t size)
+std::string toHex(const std::uint8_t* data, std::size_t size)
 {
     static const char digits[] = "0123456789ABCDEF";
     std::string s;
@@ -23,7 +23,7 @@ std::string toHex(const std::uint8_t *data, std::size_t size)
     return s;
 }
 
-bool fromHex(const std::string &text, Bytes &out)
+bool fromHex(const std::string& text, Bytes& out)
 {
     out.clear();
     int hi = -1;
@@ -49,7 +49,7 @@ bool fromHex(const std::string &text, Bytes &out)
     return hi < 0;
 }
 
-Bytes hexBytes(const std::string &text)
+Bytes hexBytes(const std::string& text)
 {
     Bytes b;
     if (!fromHex(text, b))

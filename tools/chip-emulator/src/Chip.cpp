@@ -15,13 +15,11 @@ namespace chipemu {
 
 using namespace chipimpl;
 
-const Bytes Chip::kMainAid{0xA0, 0x00, 0x00, 0x07, 0x31, 0x00, 0x0B,
-                           0xD0, 0xA1, 0x53, 0x74, 0x6F, 0x6C, 0x76};
+const Bytes Chip::kMainAid{0xA0, 0x00, 0x00, 0x07, 0x31, 0x00, 0x0B, 0xD0, 0xA1, 0x53, 0x74, 0x6F, 0x6C, 0x76};
 const Bytes Chip::kConfigurationAid{0xA0, 0x00, 0x00, 0x07, 0x31, 0x00, 0x0F, 0x01};
 const Bytes Chip::kChecksumAid{0xA0, 0x00, 0x00, 0x07, 0x31, 0x43, 0x52, 0x43};
 
-
-Bytes passwordHash(const Bytes &salt, const std::uint8_t *password, std::size_t size)
+Bytes passwordHash(const Bytes& salt, const std::uint8_t* password, std::size_t size)
 {
     return crypto::hmacStreebog256(salt.data(), salt.size(), password, size);
 }
@@ -48,11 +46,11 @@ Bytes Account::record() const
     return r;
 }
 
-bool Account::fromRecord(const Bytes &image, Account &out)
+bool Account::fromRecord(const Bytes& image, Account& out)
 {
     if (image.size() != kRecordSize)
         return false;
-    const std::uint8_t *p = image.data();
+    const std::uint8_t* p = image.data();
     out.id = getU32(p);
     std::copy(p + 4, p + 68, out.label.begin());
     std::copy(p + 68, p + 84, out.salt.begin());
@@ -74,7 +72,6 @@ std::string Account::labelText() const
     auto end = std::find(label.begin(), label.end(), 0);
     return std::string(label.begin(), end);
 }
-
 
 // ---------------------------------------------------------------- Chip
 
@@ -112,14 +109,12 @@ void Chip::factoryState()
     s.partitions = {open, secure};
     s.storage.assign(ChipState::kStorageSize, 0xFF);
     s.lifecycle = 0;
-    s.factoryResetHash = factoryResetHash(m_config.factoryResetPassword.data(),
-                                          m_config.factoryResetPassword.size());
+    s.factoryResetHash = factoryResetHash(m_config.factoryResetPassword.data(), m_config.factoryResetPassword.size());
     if (!m_state.factoryResetHash.empty())
         s.factoryResetHash = m_state.factoryResetHash; // a changed one survives a reset
     m_state = std::move(s);
-    Account &a0 = m_state.accounts[0];
-    setPassword(a0, m_config.adminPassword.data(), m_config.adminPassword.size(),
-                a0.passwordTime, false);
+    Account& a0 = m_state.accounts[0];
+    setPassword(a0, m_config.adminPassword.data(), m_config.adminPassword.size(), a0.passwordTime, false);
     a0.policy |= policy::kMustChange;
     resetVolatile();
     m_dirty = true;
@@ -163,7 +158,7 @@ Bytes Chip::atr()
     return Bytes{0x3B, 0x95, 0x13, 0x81, 0x01, 0x80, 0x73, 0xFF, 0x01, 0x00, 0x0B};
 }
 
-void Chip::setStateFile(const std::string &path)
+void Chip::setStateFile(const std::string& path)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_stateFile = path;
@@ -221,7 +216,7 @@ void Chip::setBetaSource(ScalarSource source)
     m_beta = std::move(source);
 }
 
-bool Chip::provisionAccount(const Account &account, const Bytes &password)
+bool Chip::provisionAccount(const Account& account, const Bytes& password)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     Account a = account;
@@ -229,7 +224,7 @@ bool Chip::provisionAccount(const Account &account, const Bytes &password)
     a.history.clear();
     if (setPassword(a, password.data(), password.size(), a.passwordTime, false) != sw::OK)
         return false;
-    if (Account *old = findAccount(a.id))
+    if (Account* old = findAccount(a.id))
         *old = a;
     else
         m_state.accounts.push_back(a);
@@ -305,8 +300,8 @@ Bytes Chip::memoryCardInfoLocked() const
     std::memcpy(m.data() + 4, m_config.serial.data(), std::min<std::size_t>(16, m_config.serial.size()));
     setU32(m.data() + 20, static_cast<std::uint32_t>(m_state.partitions.size()));
     for (std::size_t i = 0; i < m_state.partitions.size() && i < 8; ++i) {
-        std::uint8_t *p = m.data() + 24 + 23 * i;
-        const Partition &part = m_state.partitions[i];
+        std::uint8_t* p = m.data() + 24 + 23 * i;
+        const Partition& part = m_state.partitions[i];
         std::memcpy(p, part.name.data(), 16);
         setU32(p + 16, part.sectors);
         p[20] = part.flags[0];
@@ -319,9 +314,9 @@ Bytes Chip::memoryCardInfoLocked() const
     return m;
 }
 
-Account *Chip::findAccount(std::uint32_t id)
+Account* Chip::findAccount(std::uint32_t id)
 {
-    for (auto &a : m_state.accounts)
+    for (auto& a : m_state.accounts)
         if (a.id == id)
             return &a;
     return nullptr;
@@ -385,8 +380,8 @@ Bytes Chip::journalArea() const
     return area;
 }
 
-std::uint16_t Chip::setPassword(Account &a, const std::uint8_t *pw, std::size_t size,
-                                std::uint32_t now, bool checkPolicy)
+std::uint16_t Chip::setPassword(Account& a, const std::uint8_t* pw, std::size_t size, std::uint32_t now,
+                                bool checkPolicy)
 {
     if (size < kSespakeMinPasswordLength)
         return sw::PASSWORD_POLICY_VIOLATION;
@@ -408,8 +403,7 @@ std::uint16_t Chip::setPassword(Account &a, const std::uint8_t *pw, std::size_t 
                 special = true;
         }
         if (((a.policy & policy::kUpper) && !upper) || ((a.policy & policy::kLower) && !lower) ||
-            ((a.policy & policy::kDigits) && !digit) ||
-            ((a.policy & policy::kSpecial) && !special))
+            ((a.policy & policy::kDigits) && !digit) || ((a.policy & policy::kSpecial) && !special))
             return sw::PASSWORD_POLICY_VIOLATION;
         unsigned keep = policy::historyCount(a.policy);
         if (keep > 0 && a.hasPassword && constantTimeEqual(hash, a.passwordHash))
@@ -444,7 +438,7 @@ void Chip::saveIfDirty()
 
 // ---------------------------------------------------------------- transmit
 
-Bytes Chip::transmit(const Bytes &command)
+Bytes Chip::transmit(const Bytes& command)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     Bytes answer;
@@ -458,7 +452,7 @@ Bytes Chip::transmit(const Bytes &command)
     return answer;
 }
 
-Bytes Chip::process(const Bytes &c)
+Bytes Chip::process(const Bytes& c)
 {
     if (c.size() < 4)
         return swBytes(sw::INVALID_APDU_COMMAND_LENGTH);
@@ -480,7 +474,7 @@ Bytes Chip::process(const Bytes &c)
     }
 }
 
-Bytes Chip::select(const Bytes &c)
+Bytes Chip::select(const Bytes& c)
 {
     if (c[2] != 0x04 || c[3] != 0x00)
         return swBytes(sw::INVALID_PARAM);
@@ -511,7 +505,7 @@ Bytes Chip::select(const Bytes &c)
     return swBytes(sw::FILE_APP_NOT_EXIST);
 }
 
-Bytes Chip::configurationCommand(const Bytes &c)
+Bytes Chip::configurationCommand(const Bytes& c)
 {
     if (c[1] != 0x0A)
         return swBytes(sw::INS_NOT_SUPPORTED);
@@ -529,7 +523,7 @@ Bytes Chip::configurationCommand(const Bytes &c)
     return out;
 }
 
-Bytes Chip::finishAnswer(const Request &r, std::uint16_t status, const Bytes &data)
+Bytes Chip::finishAnswer(const Request& r, std::uint16_t status, const Bytes& data)
 {
     Bytes out;
     bool underChannel = r.protectedIn && m_channel.isOpen() && status == sw::OK;
@@ -551,7 +545,7 @@ Bytes Chip::finishAnswer(const Request &r, std::uint16_t status, const Bytes &da
     return out;
 }
 
-Bytes Chip::mainCommand(const Bytes &c)
+Bytes Chip::mainCommand(const Bytes& c)
 {
     Request r;
     if (c[2] & 1) {
@@ -562,7 +556,7 @@ Bytes Chip::mainCommand(const Bytes &c)
     } else {
         r.apdu = c;
     }
-    const Bytes &a = r.apdu;
+    const Bytes& a = r.apdu;
     if (a.size() < 5)
         return finishAnswer(r, sw::MISSING_UNIXTIME_IN_APDU, {});
     std::size_t lc = a[4];
@@ -582,7 +576,7 @@ Bytes Chip::mainCommand(const Bytes &c)
     return finishAnswer(r, status, out);
 }
 
-std::uint16_t Chip::dispatch(Request &r, Bytes &out)
+std::uint16_t Chip::dispatch(Request& r, Bytes& out)
 {
     const std::uint16_t op = static_cast<std::uint16_t>(r.p1 << 8 | r.p2);
     // Fixed data sizes (after the time bytes); SIZE_MAX = variable.
@@ -590,7 +584,7 @@ std::uint16_t Chip::dispatch(Request &r, Bytes &out)
         std::uint16_t op;
         std::size_t size;
         enum Access { Clear, Channel, Session } access;
-        std::uint16_t (Chip::*fn)(Request &, Bytes &);
+        std::uint16_t (Chip::*fn)(Request&, Bytes&);
     };
     static const Entry table[] = {
         {0x0000, 0, Entry::Clear, &Chip::cmdVersion},
@@ -625,8 +619,8 @@ std::uint16_t Chip::dispatch(Request &r, Bytes &out)
         {0x4004, SIZE_MAX, Entry::Clear, &Chip::cmdChangeFactoryReset},
         {0x4005, SIZE_MAX, Entry::Session, &Chip::cmdSetAdminKey},
     };
-    const Entry *e = nullptr;
-    for (const auto &t : table)
+    const Entry* e = nullptr;
+    for (const auto& t : table)
         if (t.op == op)
             e = &t;
     if (!e)

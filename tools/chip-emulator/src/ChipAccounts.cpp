@@ -16,7 +16,7 @@ using namespace chipimpl;
 
 // ---------------------------------------------------------------- accounts
 
-std::uint16_t Chip::cmdCreateAccount(Request &r, Bytes &out)
+std::uint16_t Chip::cmdCreateAccount(Request& r, Bytes& out)
 {
     if (!isAdmin())
         return sw::INSUFFICIENT_PRIVILEGES;
@@ -28,7 +28,7 @@ std::uint16_t Chip::cmdCreateAccount(Request &r, Bytes &out)
         return sw::INVALID_COMMAND_DATA;
     if (findAccount(a.id))
         return sw::ACCOUNT_ID_ALREADY_EXISTS;
-    for (const auto &o : m_state.accounts)
+    for (const auto& o : m_state.accounts)
         if (o.labelText() == a.labelText())
             return sw::ACCOUNT_LABEL_ALREADY_EXISTS;
     crypto::randomize(a.salt.data(), a.salt.size());
@@ -43,16 +43,16 @@ std::uint16_t Chip::cmdCreateAccount(Request &r, Bytes &out)
     return sw::OK;
 }
 
-std::uint16_t Chip::cmdModifyAccount(Request &r, Bytes &out)
+std::uint16_t Chip::cmdModifyAccount(Request& r, Bytes& out)
 {
     if (!isAdmin())
         return sw::INSUFFICIENT_PRIVILEGES;
     Account req;
     Account::fromRecord(Bytes(r.data, r.data + r.size), req);
-    Account *a = findAccount(req.id);
+    Account* a = findAccount(req.id);
     if (!a)
         return sw::ACCOUNT_NOT_FOUND;
-    for (const auto &o : m_state.accounts)
+    for (const auto& o : m_state.accounts)
         if (o.id != a->id && o.labelText() == req.labelText())
             return sw::ACCOUNT_LABEL_ALREADY_EXISTS;
     // id, salt and the password state stay the chip's.
@@ -71,15 +71,15 @@ std::uint16_t Chip::cmdModifyAccount(Request &r, Bytes &out)
     return sw::OK;
 }
 
-std::uint16_t Chip::cmdDeleteAccount(Request &r, Bytes &)
+std::uint16_t Chip::cmdDeleteAccount(Request& r, Bytes&)
 {
     if (!isAdmin())
         return sw::INSUFFICIENT_PRIVILEGES;
     std::uint32_t id = getU32(r.data);
     if (id == 0)
         return sw::INSUFFICIENT_PRIVILEGES;
-    auto it = std::find_if(m_state.accounts.begin(), m_state.accounts.end(),
-                           [id](const Account &a) { return a.id == id; });
+    auto it =
+        std::find_if(m_state.accounts.begin(), m_state.accounts.end(), [id](const Account& a) { return a.id == id; });
     if (it == m_state.accounts.end())
         return sw::ACCOUNT_NOT_FOUND;
     if (journalFullBlocking())
@@ -95,12 +95,12 @@ std::uint16_t Chip::cmdDeleteAccount(Request &r, Bytes &)
 
 // ---------------------------------------------------------------- passwords
 
-std::uint16_t Chip::cmdCheckPassword(Request &r, Bytes &)
+std::uint16_t Chip::cmdCheckPassword(Request& r, Bytes&)
 {
     if (r.size < 4)
         return sw::INVALID_APDU_COMMAND_LENGTH;
     std::uint32_t id = getU32(r.data);
-    Account *a = findAccount(id);
+    Account* a = findAccount(id);
     if (!a)
         return sw::ACCOUNT_NOT_FOUND;
     if (a->attemptsLeftSession == 0 || a->attemptsLeftTotal == 0)
@@ -126,7 +126,7 @@ std::uint16_t Chip::cmdCheckPassword(Request &r, Bytes &)
     return sw::OK;
 }
 
-std::uint16_t Chip::cmdModifyPassword(Request &r, Bytes &out)
+std::uint16_t Chip::cmdModifyPassword(Request& r, Bytes& out)
 {
     if (r.size < 4)
         return sw::INVALID_APDU_COMMAND_LENGTH;
@@ -134,7 +134,7 @@ std::uint16_t Chip::cmdModifyPassword(Request &r, Bytes &out)
     if (!acting)
         return sw::PRE_AUTHENTICATION_REQUIRED;
     std::uint32_t id = getU32(r.data);
-    Account *a = findAccount(id);
+    Account* a = findAccount(id);
     if (!a)
         return sw::ACCOUNT_NOT_FOUND;
     bool self = *acting == id;
@@ -156,14 +156,14 @@ std::uint16_t Chip::cmdModifyPassword(Request &r, Bytes &out)
     return sw::OK;
 }
 
-std::uint16_t Chip::cmdGuestMode(Request &, Bytes &)
+std::uint16_t Chip::cmdGuestMode(Request&, Bytes&)
 {
     m_lastChangedAccount.reset();
     m_session.reset();
     return sw::OK;
 }
 
-std::uint16_t Chip::cmdFactoryReset(Request &r, Bytes &)
+std::uint16_t Chip::cmdFactoryReset(Request& r, Bytes&)
 {
     Bytes h = factoryResetHash(r.data, r.size);
     if (!constantTimeEqual(h, m_state.factoryResetHash))
@@ -173,7 +173,7 @@ std::uint16_t Chip::cmdFactoryReset(Request &r, Bytes &)
     return sw::OK;
 }
 
-std::uint16_t Chip::cmdChangeFactoryReset(Request &r, Bytes &)
+std::uint16_t Chip::cmdChangeFactoryReset(Request& r, Bytes&)
 {
     if (r.size < 1)
         return sw::INVALID_COMMAND_DATA;
@@ -193,13 +193,13 @@ std::uint16_t Chip::cmdChangeFactoryReset(Request &r, Bytes &)
     return sw::OK;
 }
 
-std::uint16_t Chip::cmdSetAdminKey(Request &r, Bytes &out)
+std::uint16_t Chip::cmdSetAdminKey(Request& r, Bytes& out)
 {
     if (!isAdmin())
         return sw::INSUFFICIENT_PRIVILEGES;
     if (r.size < 4 || getU32(r.data) != 0)
         return sw::INVALID_COMMAND_DATA;
-    Account *a = findAccount(0);
+    Account* a = findAccount(0);
     if (!a)
         return sw::ACCOUNT_NOT_FOUND;
     std::uint16_t s = setPassword(*a, r.data + 4, r.size - 4, r.time, false);

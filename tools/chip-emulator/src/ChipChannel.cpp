@@ -15,7 +15,7 @@ using namespace chipimpl;
 
 // ---------------------------------------------------------------- secure channel
 
-std::uint16_t Chip::cmdInitChannel(Request &r, Bytes &out)
+std::uint16_t Chip::cmdInitChannel(Request& r, Bytes& out)
 {
     if (m_channelFailures >= m_config.maxChannelFailures)
         return sw::EXHAUSTED_COUNTERS_FOR_SECURE_CHANNEL;
@@ -23,7 +23,7 @@ std::uint16_t Chip::cmdInitChannel(Request &r, Bytes &out)
     m_channel.close();
     m_session.reset();
     std::uint32_t id = getU32(r.data);
-    Account *a = findAccount(id);
+    Account* a = findAccount(id);
     if (!a)
         return sw::ACCOUNT_NOT_FOUND;
     if (!a->hasPassword)
@@ -40,7 +40,7 @@ std::uint16_t Chip::cmdInitChannel(Request &r, Bytes &out)
     return sw::OK;
 }
 
-std::uint16_t Chip::cmdFinishChannel(Request &r, Bytes &out)
+std::uint16_t Chip::cmdFinishChannel(Request& r, Bytes& out)
 {
     if (!m_sespake.pending())
         return sw::MAC_COMPARISON_ERROR;
@@ -49,7 +49,7 @@ std::uint16_t Chip::cmdFinishChannel(Request &r, Bytes &out)
     std::uint16_t s = m_sespake.finish(macA, macB, key);
     if (s != sw::OK) {
         ++m_channelFailures;
-        if (Account *a = findAccount(m_channelAccount)) {
+        if (Account* a = findAccount(m_channelAccount)) {
             if (a->attemptsLeftSession)
                 --a->attemptsLeftSession;
             if (a->attemptsLeftTotal)
@@ -67,7 +67,7 @@ std::uint16_t Chip::cmdFinishChannel(Request &r, Bytes &out)
     return sw::OK;
 }
 
-std::uint16_t Chip::cmdChannelState(Request &r, Bytes &)
+std::uint16_t Chip::cmdChannelState(Request& r, Bytes&)
 {
     unsigned state = r.data[0];
     if (state == 3)

@@ -5,7 +5,7 @@
 namespace chipemu {
 
 namespace {
-Bytes ascii(const char *s, bool trailingZero = false)
+Bytes ascii(const char* s, bool trailingZero = false)
 {
     Bytes b;
     for (; *s; ++s)
@@ -15,7 +15,7 @@ Bytes ascii(const char *s, bool trailingZero = false)
     return b;
 }
 
-std::string trim(const std::string &s)
+std::string trim(const std::string& s)
 {
     auto b = s.find_first_not_of(" \t\r");
     if (b == std::string::npos)
@@ -45,7 +45,7 @@ Bytes ChipConfig::defaultChecksum()
     return hexBytes("3F9A1C27D84E6B05A2C8E17F4D3B9062C51E8A7D0F2B6C94E3A78D15B0C6F249");
 }
 
-bool ChipConfig::loadFile(const std::string &path, std::string *error)
+bool ChipConfig::loadFile(const std::string& path, std::string* error)
 {
     std::ifstream in(path);
     if (!in) {

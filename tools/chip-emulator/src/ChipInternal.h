@@ -12,18 +12,17 @@
 namespace chipemu {
 
 struct Chip::Request {
-    Bytes apdu;          // the original command (P1 bit 0 clear)
+    Bytes apdu; // the original command (P1 bit 0 clear)
     bool protectedIn = false;
     std::uint8_t p1 = 0, p2 = 0;
     std::uint32_t time = 0;
-    const std::uint8_t *data = nullptr; // after the 4 time bytes
+    const std::uint8_t* data = nullptr; // after the 4 time bytes
     std::size_t size = 0;
     bool closeChannelAfter = false;
     bool bareAnswer = false;
 };
 
 namespace chipimpl {
-
 
 constexpr unsigned kMaxAccounts = 8;
 constexpr std::size_t kMasterKeysBegin = 621;
@@ -49,7 +48,7 @@ inline Bytes swBytes(std::uint16_t sw)
     return Bytes{static_cast<std::uint8_t>(sw >> 8), static_cast<std::uint8_t>(sw)};
 }
 
-inline std::uint32_t crc32(const std::uint8_t *data, std::size_t size)
+inline std::uint32_t crc32(const std::uint8_t* data, std::size_t size)
 {
     std::uint32_t c = 0xFFFFFFFFu;
     for (std::size_t i = 0; i < size; ++i) {
@@ -60,7 +59,7 @@ inline std::uint32_t crc32(const std::uint8_t *data, std::size_t size)
     return c ^ 0xFFFFFFFFu;
 }
 
-inline bool constantTimeEqual(const Bytes &a, const Bytes &b)
+inline bool constantTimeEqual(const Bytes& a, const Bytes& b)
 {
     if (a.size() != b.size())
         return false;
@@ -70,12 +69,11 @@ inline bool constantTimeEqual(const Bytes &a, const Bytes &b)
     return d == 0;
 }
 
-inline Bytes factoryResetHash(const std::uint8_t *pw, std::size_t size)
+inline Bytes factoryResetHash(const std::uint8_t* pw, std::size_t size)
 {
     static const char tag[] = "factory reset";
     return passwordHash(Bytes(tag, tag + sizeof tag - 1), pw, size);
 }
-
 
 } // namespace chipimpl
 } // namespace chipemu

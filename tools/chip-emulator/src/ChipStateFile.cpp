@@ -12,12 +12,12 @@ namespace chipemu {
 namespace {
 const char kMagic[] = "stolvex-chip-state 1";
 
-std::string hexOr(const Bytes &b)
+std::string hexOr(const Bytes& b)
 {
     return b.empty() ? std::string("-") : toHex(b);
 }
 
-bool readHex(std::istringstream &in, Bytes &out, std::size_t expect = 0)
+bool readHex(std::istringstream& in, Bytes& out, std::size_t expect = 0)
 {
     std::string t;
     if (!(in >> t))
@@ -30,30 +30,30 @@ bool readHex(std::istringstream &in, Bytes &out, std::size_t expect = 0)
 }
 } // namespace
 
-bool Chip::save(const std::string &path, std::string *error) const
+bool Chip::save(const std::string& path, std::string* error) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return saveLocked(path, error);
 }
 
-bool Chip::load(const std::string &path, std::string *error)
+bool Chip::load(const std::string& path, std::string* error)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return loadLocked(path, error);
 }
 
-bool Chip::saveLocked(const std::string &path, std::string *error) const
+bool Chip::saveLocked(const std::string& path, std::string* error) const
 {
     std::ostringstream o;
     o << kMagic << "\n";
     o << "lifecycle " << unsigned(m_state.lifecycle) << "\n";
     o << "factory_reset " << hexOr(m_state.factoryResetHash) << "\n";
     o << "storage " << toHex(m_state.storage) << "\n";
-    o << "journal_header " << unsigned(m_state.journalState) << " " << unsigned(m_state.journalMode)
-      << " " << unsigned(m_state.journalLast) << " " << m_state.journalTail << "\n";
-    for (const auto &rec : m_state.journal)
+    o << "journal_header " << unsigned(m_state.journalState) << " " << unsigned(m_state.journalMode) << " "
+      << unsigned(m_state.journalLast) << " " << m_state.journalTail << "\n";
+    for (const auto& rec : m_state.journal)
         o << "journal " << toHex(rec.data(), rec.size()) << "\n";
-    for (const auto &p : m_state.partitions) {
+    for (const auto& p : m_state.partitions) {
         Bytes b(p.name.begin(), p.name.end());
         putU32(b, p.sectors);
         b.push_back(p.flags[0]);
@@ -61,11 +61,11 @@ bool Chip::saveLocked(const std::string &path, std::string *error) const
         b.push_back(p.deviceType);
         o << "partition " << toHex(b) << "\n";
     }
-    for (const auto &a : m_state.accounts) {
+    for (const auto& a : m_state.accounts) {
         o << "account " << toHex(a.record()) << " " << (a.hasPassword ? 1 : 0) << " "
-          << hexOr(a.qpw.wire().size() == 64 ? a.qpw.wire() : Bytes()) << " "
-          << hexOr(a.passwordHash) << " " << a.history.size();
-        for (const auto &h : a.history)
+          << hexOr(a.qpw.wire().size() == 64 ? a.qpw.wire() : Bytes()) << " " << hexOr(a.passwordHash) << " "
+          << a.history.size();
+        for (const auto& h : a.history)
             o << " " << toHex(h);
         o << "\n";
     }
@@ -94,7 +94,7 @@ bool Chip::saveLocked(const std::string &path, std::string *error) const
     return true;
 }
 
-bool Chip::loadLocked(const std::string &path, std::string *error)
+bool Chip::loadLocked(const std::string& path, std::string* error)
 {
     std::ifstream f(path, std::ios::binary);
     if (!f) {
@@ -102,7 +102,7 @@ bool Chip::loadLocked(const std::string &path, std::string *error)
             *error = "cannot open " + path;
         return false;
     }
-    auto fail = [&](const std::string &what) {
+    auto fail = [&](const std::string& what) {
         if (error)
             *error = path + ": " + what;
         return false;
@@ -157,8 +157,7 @@ bool Chip::loadLocked(const std::string &path, std::string *error)
             int has = 0;
             Bytes qpw;
             std::size_t count = 0;
-            ok = readHex(in, b, Account::kRecordSize) && Account::fromRecord(b, a) &&
-                 static_cast<bool>(in >> has);
+            ok = readHex(in, b, Account::kRecordSize) && Account::fromRecord(b, a) && static_cast<bool>(in >> has);
             a.hasPassword = has == 1;
             if (ok && a.hasPassword) {
                 ok = readHex(in, qpw, 64) && readHex(in, a.passwordHash, 32);

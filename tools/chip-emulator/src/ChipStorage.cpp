@@ -16,29 +16,29 @@ using namespace chipimpl;
 
 // ---------------------------------------------------------------- GET INFO
 
-std::uint16_t Chip::cmdVersion(Request &, Bytes &out)
+std::uint16_t Chip::cmdVersion(Request&, Bytes& out)
 {
     out = m_config.appletVersion;
     return sw::OK;
 }
 
-std::uint16_t Chip::cmdIds(Request &, Bytes &out)
+std::uint16_t Chip::cmdIds(Request&, Bytes& out)
 {
-    for (const auto &a : m_state.accounts)
+    for (const auto& a : m_state.accounts)
         putU32(out, a.id);
     return sw::OK;
 }
 
-std::uint16_t Chip::cmdParamsById(Request &r, Bytes &out)
+std::uint16_t Chip::cmdParamsById(Request& r, Bytes& out)
 {
-    Account *a = findAccount(getU32(r.data));
+    Account* a = findAccount(getU32(r.data));
     if (!a)
         return sw::ACCOUNT_NOT_FOUND;
     out = a->record();
     return sw::OK;
 }
 
-std::uint16_t Chip::cmdRandom(Request &r, Bytes &out)
+std::uint16_t Chip::cmdRandom(Request& r, Bytes& out)
 {
     unsigned n = r.data[0];
     if (n == 0 || n > 240)
@@ -49,7 +49,7 @@ std::uint16_t Chip::cmdRandom(Request &r, Bytes &out)
     return sw::OK;
 }
 
-std::uint16_t Chip::cmdDeviceState(Request &, Bytes &out)
+std::uint16_t Chip::cmdDeviceState(Request&, Bytes& out)
 {
     std::uint32_t v = 0;
     for (unsigned k = 0; k < m_state.partitions.size() && k < 8; ++k) {
@@ -62,7 +62,7 @@ std::uint16_t Chip::cmdDeviceState(Request &, Bytes &out)
     return sw::OK;
 }
 
-std::uint16_t Chip::cmdJournal(Request &r, Bytes &out)
+std::uint16_t Chip::cmdJournal(Request& r, Bytes& out)
 {
     if (m_state.journalState & 2)
         return sw::INSUFFICIENT_PRIVILEGES;
@@ -75,7 +75,7 @@ std::uint16_t Chip::cmdJournal(Request &r, Bytes &out)
     return sw::OK;
 }
 
-std::uint16_t Chip::cmdSectors(Request &r, Bytes &out)
+std::uint16_t Chip::cmdSectors(Request& r, Bytes& out)
 {
     unsigned lun = r.data[0];
     if (lun >= m_state.partitions.size())
@@ -84,7 +84,7 @@ std::uint16_t Chip::cmdSectors(Request &r, Bytes &out)
     return sw::OK;
 }
 
-std::uint16_t Chip::cmdGetDeviceInfo(Request &r, Bytes &out)
+std::uint16_t Chip::cmdGetDeviceInfo(Request& r, Bytes& out)
 {
     std::size_t offset = getU16(r.data);
     std::size_t len = r.data[2];
@@ -105,7 +105,7 @@ std::uint16_t Chip::cmdGetDeviceInfo(Request &r, Bytes &out)
 
 // ---------------------------------------------------------------- admin operations
 
-std::uint16_t Chip::cmdUpdatePrng(Request &r, Bytes &)
+std::uint16_t Chip::cmdUpdatePrng(Request& r, Bytes&)
 {
     if (!isAdmin())
         return sw::INSUFFICIENT_PRIVILEGES;
@@ -116,7 +116,7 @@ std::uint16_t Chip::cmdUpdatePrng(Request &r, Bytes &)
     return sw::OK;
 }
 
-std::uint16_t Chip::cmdUpdateJournal(Request &r, Bytes &out)
+std::uint16_t Chip::cmdUpdateJournal(Request& r, Bytes& out)
 {
     if (!isAdmin())
         return sw::INSUFFICIENT_PRIVILEGES;
@@ -133,7 +133,7 @@ std::uint16_t Chip::cmdUpdateJournal(Request &r, Bytes &out)
     return sw::OK;
 }
 
-std::uint16_t Chip::cmdClearCard(Request &r, Bytes &)
+std::uint16_t Chip::cmdClearCard(Request& r, Bytes&)
 {
     if (!isAdmin())
         return sw::INSUFFICIENT_PRIVILEGES;
@@ -145,7 +145,7 @@ std::uint16_t Chip::cmdClearCard(Request &r, Bytes &)
     return sw::OK;
 }
 
-std::uint16_t Chip::cmdLifecycle(Request &r, Bytes &out)
+std::uint16_t Chip::cmdLifecycle(Request& r, Bytes& out)
 {
     if (!isAdmin())
         return sw::INSUFFICIENT_PRIVILEGES;
@@ -157,7 +157,7 @@ std::uint16_t Chip::cmdLifecycle(Request &r, Bytes &out)
     return sw::OK;
 }
 
-std::uint16_t Chip::cmdCipherType(Request &r, Bytes &out)
+std::uint16_t Chip::cmdCipherType(Request& r, Bytes& out)
 {
     if (!isAdmin())
         return sw::INSUFFICIENT_PRIVILEGES;
@@ -166,7 +166,7 @@ std::uint16_t Chip::cmdCipherType(Request &r, Bytes &out)
         return sw::INVALID_COMMAND_DATA;
     if (journalFullBlocking())
         return sw::EVENT_LOG_UPDATE_REQUIRED;
-    auto &f = m_state.partitions[lun].flags[1];
+    auto& f = m_state.partitions[lun].flags[1];
     f = static_cast<std::uint8_t>((f & ~7u) | type);
     logEvent(EvPartitionInitialized, r.time, lun);
     m_dirty = true;
@@ -174,7 +174,7 @@ std::uint16_t Chip::cmdCipherType(Request &r, Bytes &out)
     return sw::OK;
 }
 
-std::uint16_t Chip::cmdGenerateKey(Request &r, Bytes &)
+std::uint16_t Chip::cmdGenerateKey(Request& r, Bytes&)
 {
     auto acting = actingAccount();
     if (!acting)
@@ -182,15 +182,14 @@ std::uint16_t Chip::cmdGenerateKey(Request &r, Bytes &)
     // The signed-in account's password, or that of the account whose password
     // this session changed last (the host then sends that one).
     for (auto id : {std::optional<std::uint32_t>(*acting), m_lastChangedAccount}) {
-        Account *a = id ? findAccount(*id) : nullptr;
-        if (a && a->hasPassword &&
-            constantTimeEqual(passwordHash(a->saltBytes(), r.data, r.size), a->passwordHash))
+        Account* a = id ? findAccount(*id) : nullptr;
+        if (a && a->hasPassword && constantTimeEqual(passwordHash(a->saltBytes(), r.data, r.size), a->passwordHash))
             return sw::OK;
     }
     return sw::INVALID_PASSWORD;
 }
 
-std::uint16_t Chip::cmdSetDeviceInfo(Request &r, Bytes &)
+std::uint16_t Chip::cmdSetDeviceInfo(Request& r, Bytes&)
 {
     if (!isAdmin())
         return sw::INSUFFICIENT_PRIVILEGES;
@@ -205,20 +204,20 @@ std::uint16_t Chip::cmdSetDeviceInfo(Request &r, Bytes &)
     return sw::OK;
 }
 
-std::uint16_t Chip::cmdTunnelling(Request &r, Bytes &)
+std::uint16_t Chip::cmdTunnelling(Request& r, Bytes&)
 {
     if (!isAdmin())
         return sw::INSUFFICIENT_PRIVILEGES;
     unsigned lun = r.data[0], on = r.data[1];
     if (lun >= m_state.partitions.size() || on > 1)
         return sw::INVALID_COMMAND_DATA;
-    auto &f = m_state.partitions[lun].flags[1];
+    auto& f = m_state.partitions[lun].flags[1];
     f = static_cast<std::uint8_t>(on ? (f | 0x08) : (f & ~0x08u));
     m_dirty = true;
     return sw::OK;
 }
 
-std::uint16_t Chip::cmdReboot(Request &r, Bytes &)
+std::uint16_t Chip::cmdReboot(Request& r, Bytes&)
 {
     r.bareAnswer = true; // the host drops the channel with it
     r.closeChannelAfter = true;
@@ -232,13 +231,13 @@ std::uint16_t Chip::cmdReboot(Request &r, Bytes &)
     return sw::OK;
 }
 
-std::uint16_t Chip::cmdDiskConnection(Request &r, Bytes &)
+std::uint16_t Chip::cmdDiskConnection(Request& r, Bytes&)
 {
     unsigned lun = r.data[0], state = r.data[1];
     if (lun == 0 || lun >= m_state.partitions.size() || state < 1 || state > 3)
         return sw::INVALID_COMMAND_DATA;
     auto acting = actingAccount();
-    Account *a = acting ? findAccount(*acting) : nullptr;
+    Account* a = acting ? findAccount(*acting) : nullptr;
     if (!a)
         return sw::PRE_AUTHENTICATION_REQUIRED;
     if (!m_config.permissive && ((a->partitionPrivileges >> (2 * lun)) & 3) == 0)

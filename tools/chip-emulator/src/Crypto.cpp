@@ -18,7 +18,7 @@ void init()
 }
 
 namespace {
-Bytes hashOnce(int algo, std::size_t len, const std::uint8_t *data, std::size_t size)
+Bytes hashOnce(int algo, std::size_t len, const std::uint8_t* data, std::size_t size)
 {
     init();
     Bytes out(len);
@@ -27,18 +27,17 @@ Bytes hashOnce(int algo, std::size_t len, const std::uint8_t *data, std::size_t 
 }
 } // namespace
 
-Bytes streebog256(const std::uint8_t *data, std::size_t size)
+Bytes streebog256(const std::uint8_t* data, std::size_t size)
 {
     return hashOnce(GCRY_MD_STRIBOG256, 32, data, size);
 }
 
-Bytes streebog512(const std::uint8_t *data, std::size_t size)
+Bytes streebog512(const std::uint8_t* data, std::size_t size)
 {
     return hashOnce(GCRY_MD_STRIBOG512, 64, data, size);
 }
 
-Bytes hmacStreebog256(const std::uint8_t *key, std::size_t keySize, const std::uint8_t *data,
-                      std::size_t size)
+Bytes hmacStreebog256(const std::uint8_t* key, std::size_t keySize, const std::uint8_t* data, std::size_t size)
 {
     init();
     gcry_mac_hd_t h;
@@ -54,19 +53,18 @@ Bytes hmacStreebog256(const std::uint8_t *key, std::size_t keySize, const std::u
     return out;
 }
 
-Bytes pbkdf2Streebog512(const std::uint8_t *password, std::size_t passwordSize,
-                        const std::uint8_t *salt, std::size_t saltSize, unsigned iterations,
-                        std::size_t outSize)
+Bytes pbkdf2Streebog512(const std::uint8_t* password, std::size_t passwordSize, const std::uint8_t* salt,
+                        std::size_t saltSize, unsigned iterations, std::size_t outSize)
 {
     init();
     Bytes out(outSize);
-    if (gcry_kdf_derive(password, passwordSize, GCRY_KDF_PBKDF2, GCRY_MD_STRIBOG512, salt,
-                        saltSize, iterations, outSize, out.data()))
+    if (gcry_kdf_derive(password, passwordSize, GCRY_KDF_PBKDF2, GCRY_MD_STRIBOG512, salt, saltSize, iterations,
+                        outSize, out.data()))
         out.clear();
     return out;
 }
 
-Bytes kdf256(const Bytes &key, const std::string &label, const Bytes &seed)
+Bytes kdf256(const Bytes& key, const std::string& label, const Bytes& seed)
 {
     Bytes in;
     in.push_back(1);
@@ -78,7 +76,7 @@ Bytes kdf256(const Bytes &key, const std::string &label, const Bytes &seed)
     return hmacStreebog256(key, in);
 }
 
-bool randomize(std::uint8_t *data, std::size_t size)
+bool randomize(std::uint8_t* data, std::size_t size)
 {
     init();
     gcry_randomize(data, size, GCRY_STRONG_RANDOM);
@@ -94,13 +92,13 @@ class KeyedHandles {
 public:
     ~KeyedHandles()
     {
-        for (Slot &s : m_slots)
+        for (Slot& s : m_slots)
             drop(s);
     }
 
     gcry_cipher_hd_t get(const std::uint8_t key[32])
     {
-        for (Slot &s : m_slots)
+        for (Slot& s : m_slots)
             if (s.handle && std::memcmp(s.key, key, 32) == 0)
                 return s.handle;
         gcry_cipher_hd_t h;
@@ -117,7 +115,7 @@ public:
             gcry_cipher_close(h);
             return nullptr;
         }
-        Slot &s = m_slots[m_next];
+        Slot& s = m_slots[m_next];
         m_next = (m_next + 1) % kSlots;
         drop(s);
         std::memcpy(s.key, key, 32);
@@ -132,7 +130,7 @@ private:
     };
     static constexpr std::size_t kSlots = 4;
 
-    static void drop(Slot &s)
+    static void drop(Slot& s)
     {
         if (s.handle)
             gcry_cipher_close(s.handle);
@@ -176,8 +174,7 @@ void Magma::decryptBlock(const std::uint8_t in[8], std::uint8_t out[8]) const
         out[i] = r[7 - i];
 }
 
-Bytes magmaCtr(const Bytes &key, const std::uint8_t iv[4], const std::uint8_t *data,
-               std::size_t size)
+Bytes magmaCtr(const Bytes& key, const std::uint8_t iv[4], const std::uint8_t* data, std::size_t size)
 {
     if (key.size() != 32)
         return {};
@@ -211,7 +208,7 @@ void shiftLeft(std::uint8_t b[8])
 }
 } // namespace
 
-Bytes magmaOmac1(const Bytes &key, const std::uint8_t *data, std::size_t size)
+Bytes magmaOmac1(const Bytes& key, const std::uint8_t* data, std::size_t size)
 {
     if (key.size() != 32)
         return {};
@@ -236,7 +233,7 @@ Bytes magmaOmac1(const Bytes &key, const std::uint8_t *data, std::size_t size)
     std::uint8_t last[8] = {0};
     if (rest)
         std::memcpy(last, data + 8 * full, rest);
-    const std::uint8_t *k = k1;
+    const std::uint8_t* k = k1;
     if (rest < 8) {
         last[rest] = 0x80;
         k = k2;

@@ -15,7 +15,7 @@ Bytes seedOf(std::uint32_t counter)
 }
 } // namespace
 
-void SecureMessaging::open(const SecretBytes &sharedKey)
+void SecureMessaging::open(const SecretBytes& sharedKey)
 {
     m_master = sharedKey;
     m_counter = 0;
@@ -60,7 +60,7 @@ Bytes SecureMessaging::counterLe() const
     return seedOf(m_counter);
 }
 
-Bytes SecureMessaging::mac4(const Bytes &payload) const
+Bytes SecureMessaging::mac4(const Bytes& payload) const
 {
     Bytes in = counterLe();
     in.insert(in.end(), payload.begin(), payload.end());
@@ -70,7 +70,7 @@ Bytes SecureMessaging::mac4(const Bytes &payload) const
     return Bytes(full.begin(), full.begin() + 4);
 }
 
-bool SecureMessaging::unwrapCommand(const Bytes &apdu, Bytes &original)
+bool SecureMessaging::unwrapCommand(const Bytes& apdu, Bytes& original)
 {
     if (!m_open || apdu.size() < 9)
         return false;
@@ -103,7 +103,7 @@ bool SecureMessaging::unwrapCommand(const Bytes &apdu, Bytes &original)
     return true;
 }
 
-Bytes SecureMessaging::wrapAnswer(const Bytes &data, std::uint16_t sw, bool corruptMac)
+Bytes SecureMessaging::wrapAnswer(const Bytes& data, std::uint16_t sw, bool corruptMac)
 {
     if (!m_open || !step())
         return {};
@@ -122,7 +122,7 @@ Bytes SecureMessaging::wrapAnswer(const Bytes &data, std::uint16_t sw, bool corr
     return out;
 }
 
-Bytes SecureMessaging::wrapCommand(const Bytes &apdu)
+Bytes SecureMessaging::wrapCommand(const Bytes& apdu)
 {
     if (!m_open || apdu.size() < 4)
         return {};
@@ -143,14 +143,13 @@ Bytes SecureMessaging::wrapCommand(const Bytes &apdu)
     Bytes mac = mac4(cmd);
     Bytes iv = counterLe();
     Bytes enc = crypto::magmaCtr(m_sm.bytes(), iv.data(), cmd.data() + 4, cmd.size() - 4);
-    Bytes out{cmd[0], cmd[1], static_cast<std::uint8_t>(cmd[2] | 1), cmd[3],
-              static_cast<std::uint8_t>(cmd.size())};
+    Bytes out{cmd[0], cmd[1], static_cast<std::uint8_t>(cmd[2] | 1), cmd[3], static_cast<std::uint8_t>(cmd.size())};
     out.insert(out.end(), mac.begin(), mac.end());
     out.insert(out.end(), enc.begin(), enc.end());
     return out;
 }
 
-Bytes SecureMessaging::unwrapAnswer(const Bytes &answer)
+Bytes SecureMessaging::unwrapAnswer(const Bytes& answer)
 {
     if (answer.size() == 2)
         return answer;

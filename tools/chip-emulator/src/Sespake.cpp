@@ -11,7 +11,7 @@ namespace chipemu {
 
 namespace {
 
-gcry_mpi_t toMpi(const Bytes &be)
+gcry_mpi_t toMpi(const Bytes& be)
 {
     gcry_mpi_t m = nullptr;
     if (gcry_mpi_scan(&m, GCRYMPI_FMT_USG, be.data(), be.size(), nullptr))
@@ -31,7 +31,7 @@ Bytes fromMpi(gcry_mpi_t m)
     return out;
 }
 
-gcry_mpi_point_t toPoint(const EcPoint &p)
+gcry_mpi_point_t toPoint(const EcPoint& p)
 {
     if (p.x.size() != 32 || p.y.size() != 32)
         return nullptr;
@@ -44,7 +44,7 @@ gcry_mpi_point_t toPoint(const EcPoint &p)
     return pt;
 }
 
-bool fromPoint(gcry_mpi_point_t pt, gcry_ctx_t ctx, EcPoint &out)
+bool fromPoint(gcry_mpi_point_t pt, gcry_ctx_t ctx, EcPoint& out)
 {
     gcry_mpi_t x = gcry_mpi_new(0), y = gcry_mpi_new(0);
     bool ok = gcry_mpi_ec_get_affine(x, y, pt, ctx) == 0;
@@ -58,7 +58,7 @@ bool fromPoint(gcry_mpi_point_t pt, gcry_ctx_t ctx, EcPoint &out)
     return ok;
 }
 
-Bytes reversed(const Bytes &b)
+Bytes reversed(const Bytes& b)
 {
     return Bytes(b.rbegin(), b.rend());
 }
@@ -72,7 +72,7 @@ Bytes EcPoint::wire() const
     return out;
 }
 
-bool EcPoint::fromWire(const std::uint8_t *data, EcPoint &out)
+bool EcPoint::fromWire(const std::uint8_t* data, EcPoint& out)
 {
     out.x.assign(data, data + 32);
     out.y.assign(data + 32, data + 64);
@@ -101,7 +101,7 @@ Curve::~Curve()
         gcry_ctx_release(static_cast<gcry_ctx_t>(m_ctx));
 }
 
-bool Curve::onCurve(const EcPoint &p) const
+bool Curve::onCurve(const EcPoint& p) const
 {
     if (!m_ctx)
         return false;
@@ -120,7 +120,7 @@ bool Curve::onCurve(const EcPoint &p) const
     return ok;
 }
 
-bool Curve::mul(const Bytes &scalar, const EcPoint &p, EcPoint &out) const
+bool Curve::mul(const Bytes& scalar, const EcPoint& p, EcPoint& out) const
 {
     if (!m_ctx)
         return false;
@@ -141,7 +141,7 @@ bool Curve::mul(const Bytes &scalar, const EcPoint &p, EcPoint &out) const
     return ok;
 }
 
-bool Curve::mulBase(const Bytes &scalar, EcPoint &out) const
+bool Curve::mulBase(const Bytes& scalar, EcPoint& out) const
 {
     if (!m_ctx)
         return false;
@@ -153,7 +153,7 @@ bool Curve::mulBase(const Bytes &scalar, EcPoint &out) const
     return ok && mul(scalar, base, out);
 }
 
-bool Curve::add(const EcPoint &a, const EcPoint &b, EcPoint &out) const
+bool Curve::add(const EcPoint& a, const EcPoint& b, EcPoint& out) const
 {
     if (!m_ctx)
         return false;
@@ -171,7 +171,7 @@ bool Curve::add(const EcPoint &a, const EcPoint &b, EcPoint &out) const
     return ok;
 }
 
-bool Curve::sub(const EcPoint &a, const EcPoint &b, EcPoint &out) const
+bool Curve::sub(const EcPoint& a, const EcPoint& b, EcPoint& out) const
 {
     if (!m_ctx)
         return false;
@@ -197,7 +197,7 @@ Bytes Curve::order() const
     return out;
 }
 
-Bytes Curve::reduce(const Bytes &scalar) const
+Bytes Curve::reduce(const Bytes& scalar) const
 {
     if (!m_ctx)
         return {};
@@ -221,13 +221,11 @@ EcPoint sespakeQind()
                    hexBytes("5D26F29ECC2E9AC0404DCF7986FA55FE94986362170F54B9616426A659786DAC")};
 }
 
-bool sespakePasswordPoint(const std::uint8_t *password, std::size_t size, const Bytes &salt,
-                          EcPoint &out)
+bool sespakePasswordPoint(const std::uint8_t* password, std::size_t size, const Bytes& salt, EcPoint& out)
 {
     if (size < kSespakeMinPasswordLength)
         return false;
-    Bytes z = crypto::pbkdf2Streebog512(password, size, salt.data(), salt.size(),
-                                        kSespakePbkdf2Iterations, 32);
+    Bytes z = crypto::pbkdf2Streebog512(password, size, salt.data(), salt.size(), kSespakePbkdf2Iterations, 32);
     if (z.size() != 32)
         return false;
     Bytes zBe = reversed(z);
@@ -238,7 +236,7 @@ bool sespakePasswordPoint(const std::uint8_t *password, std::size_t size, const 
     return ok;
 }
 
-SecretBytes sespakeVko(const Curve &curve, const Bytes &privateScalar, const EcPoint &pub)
+SecretBytes sespakeVko(const Curve& curve, const Bytes& privateScalar, const EcPoint& pub)
 {
     EcPoint shared;
     Bytes k = curve.reduce(privateScalar);
@@ -251,8 +249,8 @@ SecretBytes sespakeVko(const Curve &curve, const Bytes &privateScalar, const EcP
     return out;
 }
 
-Bytes sespakeMac(std::uint8_t tag, const SecretBytes &key, std::uint32_t id, const Bytes &salt,
-                 const EcPoint &u1, const EcPoint &u2)
+Bytes sespakeMac(std::uint8_t tag, const SecretBytes& key, std::uint32_t id, const Bytes& salt, const EcPoint& u1,
+                 const EcPoint& u2)
 {
     Bytes in;
     in.push_back(tag);
@@ -265,7 +263,7 @@ Bytes sespakeMac(std::uint8_t tag, const SecretBytes &key, std::uint32_t id, con
     return crypto::hmacStreebog256(key.data(), key.size(), in.data(), in.size());
 }
 
-bool randomScalar(Bytes &scalar)
+bool randomScalar(Bytes& scalar)
 {
     scalar.assign(32, 0);
     return crypto::randomize(scalar.data(), scalar.size());
@@ -281,9 +279,8 @@ void SespakeServer::reset()
     m_key.clear();
 }
 
-std::uint16_t SespakeServer::init(std::uint32_t id, const EcPoint &qpw, const Bytes &salt,
-                                  const std::uint8_t *u1Wire, Bytes &u2Wire,
-                                  const ScalarSource &beta)
+std::uint16_t SespakeServer::init(std::uint32_t id, const EcPoint& qpw, const Bytes& salt, const std::uint8_t* u1Wire,
+                                  Bytes& u2Wire, const ScalarSource& beta)
 {
     reset();
     Curve curve;
@@ -324,7 +321,7 @@ std::uint16_t SespakeServer::init(std::uint32_t id, const EcPoint &qpw, const By
     return sw::OK;
 }
 
-std::uint16_t SespakeServer::finish(const Bytes &macA, Bytes &macB, SecretBytes &sharedKey)
+std::uint16_t SespakeServer::finish(const Bytes& macA, Bytes& macB, SecretBytes& sharedKey)
 {
     if (!m_pending)
         return sw::MAC_COMPARISON_ERROR;
@@ -345,12 +342,12 @@ std::uint16_t SespakeServer::finish(const Bytes &macA, Bytes &macB, SecretBytes 
     return sw::OK;
 }
 
-SespakeClient::SespakeClient(std::uint32_t id, const Bytes &password, const Bytes &salt)
+SespakeClient::SespakeClient(std::uint32_t id, const Bytes& password, const Bytes& salt)
     : m_id(id), m_password(password), m_salt(salt)
 {
 }
 
-Bytes SespakeClient::start(const ScalarSource &alpha)
+Bytes SespakeClient::start(const ScalarSource& alpha)
 {
     if (!sespakePasswordPoint(m_password.data(), m_password.size(), m_salt, m_qpw))
         return {};
@@ -365,7 +362,7 @@ Bytes SespakeClient::start(const ScalarSource &alpha)
     return m_u1.wire();
 }
 
-bool SespakeClient::answer(const Bytes &u2Wire, Bytes &macA)
+bool SespakeClient::answer(const Bytes& u2Wire, Bytes& macA)
 {
     if (u2Wire.size() != 64)
         return false;
@@ -383,7 +380,7 @@ bool SespakeClient::answer(const Bytes &u2Wire, Bytes &macA)
     return true;
 }
 
-bool SespakeClient::verifyServer(const Bytes &macB) const
+bool SespakeClient::verifyServer(const Bytes& macB) const
 {
     return macB == sespakeMac(2, m_key, m_id, m_salt, m_u1, m_u2);
 }

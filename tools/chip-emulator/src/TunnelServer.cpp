@@ -13,16 +13,15 @@
 
 namespace chipemu {
 
-const char *const TunnelServer::kFileNames[5] = {"readme.pdf", "stolvex.exe", "Windows/stolvex.exe",
-                                                 "Windows_x64/stolvex.exe",
-                                                 "Windows_x86/stolvex.exe"};
+const char* const TunnelServer::kFileNames[5] = {"readme.pdf", "stolvex.exe", "Windows/stolvex.exe",
+                                                 "Windows_x64/stolvex.exe", "Windows_x86/stolvex.exe"};
 
 namespace {
 const char kMagicRequest[] = "CCID2MSCD";
 const char kMagicAnswer[] = "MSCD2CCID";
 } // namespace
 
-std::uint32_t TunnelServer::crc32(const std::uint8_t *data, std::size_t size)
+std::uint32_t TunnelServer::crc32(const std::uint8_t* data, std::size_t size)
 {
     std::uint32_t c = 0xFFFFFFFFu;
     for (std::size_t i = 0; i < size; ++i) {
@@ -33,7 +32,7 @@ std::uint32_t TunnelServer::crc32(const std::uint8_t *data, std::size_t size)
     return c ^ 0xFFFFFFFFu;
 }
 
-Bytes TunnelServer::requestFrame(const Bytes &apdu)
+Bytes TunnelServer::requestFrame(const Bytes& apdu)
 {
     Bytes f(kSectorSize, 0);
     std::memcpy(f.data(), kMagicRequest, 10);
@@ -49,7 +48,7 @@ Bytes TunnelServer::requestFrame(const Bytes &apdu)
     return f;
 }
 
-Bytes TunnelServer::answerFrame(const Bytes &header4, const Bytes &answer, std::uint32_t pending)
+Bytes TunnelServer::answerFrame(const Bytes& header4, const Bytes& answer, std::uint32_t pending)
 {
     Bytes f(kSectorSize, 0);
     std::memcpy(f.data(), kMagicAnswer, 10);
@@ -65,7 +64,7 @@ Bytes TunnelServer::answerFrame(const Bytes &header4, const Bytes &answer, std::
     return f;
 }
 
-bool TunnelServer::parseRequest(const std::uint8_t *s, Bytes &apdu)
+bool TunnelServer::parseRequest(const std::uint8_t* s, Bytes& apdu)
 {
     if (std::memcmp(s, kMagicRequest, 10) != 0)
         return false;
@@ -78,7 +77,7 @@ bool TunnelServer::parseRequest(const std::uint8_t *s, Bytes &apdu)
     return true;
 }
 
-bool TunnelServer::parseAnswer(const std::uint8_t *s, Bytes &answer, std::uint32_t &pending)
+bool TunnelServer::parseAnswer(const std::uint8_t* s, Bytes& answer, std::uint32_t& pending)
 {
     if (std::memcmp(s, kMagicAnswer, 10) != 0)
         return false;
@@ -92,23 +91,23 @@ bool TunnelServer::parseAnswer(const std::uint8_t *s, Bytes &answer, std::uint32
     return true;
 }
 
-TunnelServer::TunnelServer(Chip &chip, std::string directory) : m_chip(chip), m_dir(std::move(directory)) {}
+TunnelServer::TunnelServer(Chip& chip, std::string directory) : m_chip(chip), m_dir(std::move(directory)) {}
 
 TunnelServer::~TunnelServer()
 {
     stop();
 }
 
-bool TunnelServer::start(std::string *error)
+bool TunnelServer::start(std::string* error)
 {
     namespace fs = std::filesystem;
-    auto fail = [&](const std::string &what) {
+    auto fail = [&](const std::string& what) {
         if (error)
             *error = what + ": " + std::strerror(errno);
         return false;
     };
     std::string path;
-    for (const char *name : kFileNames) {
+    for (const char* name : kFileNames) {
         std::string p = m_dir + "/" + name;
         std::error_code ec;
         if (fs::is_regular_file(p, ec)) {
@@ -122,8 +121,7 @@ bool TunnelServer::start(std::string *error)
     if (fd < 0)
         return fail("cannot open " + path);
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || (st.st_size < static_cast<off_t>(kMinFileSize) &&
-                                  ::ftruncate(fd, 65536) != 0)) {
+    if (::fstat(fd, &st) != 0 || (st.st_size < static_cast<off_t>(kMinFileSize) && ::ftruncate(fd, 65536) != 0)) {
         ::close(fd);
         return fail("cannot size " + path);
     }
@@ -164,7 +162,7 @@ void TunnelServer::setServing(bool on)
     m_serving = on;
 }
 
-bool TunnelServer::writeSector(const Bytes &frame)
+bool TunnelServer::writeSector(const Bytes& frame)
 {
     ssize_t w = ::pwrite(m_fd, frame.data(), kSectorSize, kSectorOffset);
     if (w != static_cast<ssize_t>(kSectorSize))

@@ -22,7 +22,7 @@ void setQuickAck(int fd)
     setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
 }
 
-bool readFull(int fd, std::uint8_t *buf, std::size_t n)
+bool readFull(int fd, std::uint8_t* buf, std::size_t n)
 {
     std::size_t got = 0;
     while (got < n) {
@@ -38,10 +38,7 @@ bool readFull(int fd, std::uint8_t *buf, std::size_t n)
 }
 } // namespace
 
-VpcdClient::VpcdClient(Chip &chip, std::string host, int port)
-    : m_chip(chip), m_host(std::move(host)), m_port(port)
-{
-}
+VpcdClient::VpcdClient(Chip& chip, std::string host, int port) : m_chip(chip), m_host(std::move(host)), m_port(port) {}
 
 VpcdClient::~VpcdClient()
 {
@@ -103,7 +100,7 @@ bool VpcdClient::connectOnce()
     if (getaddrinfo(m_host.c_str(), port.c_str(), &hints, &res) != 0)
         return false;
     int fd = -1;
-    for (addrinfo *ai = res; ai; ai = ai->ai_next) {
+    for (addrinfo* ai = res; ai; ai = ai->ai_next) {
         fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol);
         if (fd < 0)
             continue;
@@ -140,7 +137,7 @@ void VpcdClient::closeSocket()
     m_cv.notify_all();
 }
 
-bool VpcdClient::sendFrame(const Bytes &payload)
+bool VpcdClient::sendFrame(const Bytes& payload)
 {
     int fd = m_fd.load();
     if (fd < 0 || payload.size() > 0xFFFF)

@@ -29,21 +29,20 @@ void onSignal(int)
 
 void usage()
 {
-    std::fprintf(stderr,
-                 "usage: stolvex-chip-emulator --state FILE --serial SERIAL\n"
-                 "                             (--vpcd PORT [--host HOST] | --tunnel DIR)\n"
-                 "                             [--permissive] [--bare-answers] [--strict]\n"
-                 "                             [--config FILE]\n");
+    std::fprintf(stderr, "usage: stolvex-chip-emulator --state FILE --serial SERIAL\n"
+                         "                             (--vpcd PORT [--host HOST] | --tunnel DIR)\n"
+                         "                             [--permissive] [--bare-answers] [--strict]\n"
+                         "                             [--config FILE]\n");
 }
 
-void reply(const std::string &line)
+void reply(const std::string& line)
 {
     std::fputs(line.c_str(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
 }
 
-bool parseOnOff(std::istringstream &in, bool &value)
+bool parseOnOff(std::istringstream& in, bool& value)
 {
     std::string v;
     in >> v;
@@ -64,11 +63,11 @@ struct Options {
 };
 
 // Returns -1 to go on, otherwise the exit code (usage shown).
-int parseArguments(int argc, char **argv, Options &o)
+int parseArguments(int argc, char** argv, Options& o)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        auto next = [&](std::string &out) {
+        auto next = [&](std::string& out) {
             if (i + 1 >= argc)
                 return false;
             out = argv[++i];
@@ -88,7 +87,7 @@ int parseArguments(int argc, char **argv, Options &o)
             ok = next(o.configFile);
         else if (a == "--vpcd") {
             ok = next(v);
-            char *end = nullptr;
+            char* end = nullptr;
             long p = ok ? std::strtol(v.c_str(), &end, 10) : 0;
             ok = ok && end && *end == 0 && p > 0 && p < 65536;
             o.port = static_cast<int>(p);
@@ -116,7 +115,7 @@ int parseArguments(int argc, char **argv, Options &o)
 }
 
 // The configuration: the file's, then the command line's switches on top.
-bool loadConfig(const Options &o, ChipConfig &cfg)
+bool loadConfig(const Options& o, ChipConfig& cfg)
 {
     std::string err;
     if (!o.configFile.empty() && !cfg.loadFile(o.configFile, &err)) {
@@ -133,7 +132,7 @@ bool loadConfig(const Options &o, ChipConfig &cfg)
 
 // The state file: loaded when it exists, otherwise written with the factory
 // state; kept up to date from then on.
-bool setUpState(const Options &o, Chip &chip)
+bool setUpState(const Options& o, Chip& chip)
 {
     std::string err;
     const bool exists = ::access(o.stateFile.c_str(), F_OK) == 0;
@@ -149,9 +148,9 @@ bool setUpState(const Options &o, Chip &chip)
 struct FrontEnd {
     std::unique_ptr<VpcdClient> vpcd;
     std::unique_ptr<TunnelServer> tunnel;
-    FrontEndControl *control = nullptr;
+    FrontEndControl* control = nullptr;
 
-    bool start(Chip &chip, const Options &o)
+    bool start(Chip& chip, const Options& o)
     {
         std::string err;
         if (o.port) {
@@ -181,7 +180,7 @@ struct FrontEnd {
 };
 
 // One control line; the answer is "ok" or "error TEXT", empty for a blank line.
-std::string controlLine(const std::string &line, Chip &chip, FrontEnd &front, const Options &o, bool &quit)
+std::string controlLine(const std::string& line, Chip& chip, FrontEnd& front, const Options& o, bool& quit)
 {
     std::istringstream in(line);
     std::string cmd;
@@ -212,7 +211,7 @@ std::string controlLine(const std::string &line, Chip &chip, FrontEnd &front, co
     } else if (cmd == "sw") {
         std::string v;
         in >> v;
-        char *end = nullptr;
+        char* end = nullptr;
         unsigned long s = std::strtoul(v.c_str(), &end, 16);
         ok = v.size() == 4 && end && *end == 0;
         if (ok)
@@ -260,7 +259,7 @@ std::string controlLine(const std::string &line, Chip &chip, FrontEnd &front, co
 }
 
 // Reads control lines from standard input until "quit", its end or a signal.
-void serve(Chip &chip, FrontEnd &front, const Options &o)
+void serve(Chip& chip, FrontEnd& front, const Options& o)
 {
     std::string buffer;
     bool quit = false;
@@ -289,7 +288,7 @@ void serve(Chip &chip, FrontEnd &front, const Options &o)
 
 } // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     Options options;
     const int exitCode = parseArguments(argc, argv, options);

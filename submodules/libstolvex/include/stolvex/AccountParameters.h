@@ -36,14 +36,14 @@ public:
     AccountParameters();
     // Parses a 112-byte record; other lengths throw std::runtime_error. An
     // all-0xFF image is an empty record.
-    explicit AccountParameters(const std::vector<uint8_t> &record);
+    explicit AccountParameters(const std::vector<uint8_t>& record);
 
     // The 112-byte record.
     std::vector<uint8_t> data() const;
 
     uint32_t id = 0;
-    std::string label;          // kept whole, trailing zero bytes included
-    std::vector<uint8_t> salt;  // 16 bytes
+    std::string label;         // kept whole, trailing zero bytes included
+    std::vector<uint8_t> salt; // 16 bytes
     PasswordPolicy policy;
     uint32_t userPrivileges = 0;
     uint32_t partitionPrivileges = 0;

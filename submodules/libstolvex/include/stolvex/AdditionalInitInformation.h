@@ -34,22 +34,20 @@ public:
 
     AdditionalInitInformation() : AdditionalData{} {}
     std::vector<uint8_t> serialize() const override;
-    void deserialize(const std::vector<uint8_t> &image) override;
+    void deserialize(const std::vector<uint8_t>& image) override;
 
-    AdditionalData &image() { return *this; }
-    const AdditionalData &image() const { return *this; }
+    AdditionalData& image() { return *this; }
+    const AdditionalData& image() const { return *this; }
 
     // Stores UTF-8 text in a field, cut to leave room for the terminating zero.
-    template <std::size_t N>
-    static void setText(char (&field)[N], const std::string &text)
+    template <std::size_t N> static void setText(char (&field)[N], const std::string& text)
     {
         const std::size_t n = text.size() < N - 1 ? text.size() : N - 1;
         for (std::size_t i = 0; i < N; ++i)
             field[i] = i < n ? text[i] : '\0';
     }
     // A field's text up to its first zero byte (or the whole field).
-    template <std::size_t N>
-    static std::string text(const char (&field)[N])
+    template <std::size_t N> static std::string text(const char (&field)[N])
     {
         std::size_t n = 0;
         while (n < N && field[n] != '\0')
@@ -60,4 +58,4 @@ public:
 
 // Field by field in image order, texts up to their terminator; prints
 // PASSED/FAILED lines. False at the first unequal field.
-bool compareAdditionalData(const AdditionalData &a, const AdditionalData &b);
+bool compareAdditionalData(const AdditionalData& a, const AdditionalData& b);

@@ -38,12 +38,12 @@ public:
 
     AdminTemplate() : AdminTemplateData{} {}
     std::vector<uint8_t> serialize() const override;
-    void deserialize(const std::vector<uint8_t> &image) override;
+    void deserialize(const std::vector<uint8_t>& image) override;
 
-    AdminTemplateData &image() { return *this; }
-    const AdminTemplateData &image() const { return *this; }
+    AdminTemplateData& image() { return *this; }
+    const AdminTemplateData& image() const { return *this; }
 };
 
 // Field by field in image order; prints PASSED/FAILED lines. False at the
 // first unequal field.
-bool compareAdminTemplateData(const AdminTemplateData &a, const AdminTemplateData &b);
+bool compareAdminTemplateData(const AdminTemplateData& a, const AdminTemplateData& b);

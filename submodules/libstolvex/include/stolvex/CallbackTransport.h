@@ -14,7 +14,9 @@ public:
 
     // `by` picks the exchange discipline to exercise (ApduTransport::transmitBy).
     explicit CallbackTransport(Exchange exchange, TransmitBy by = CCID, unsigned attempts = 3)
-        : m_exchange(std::move(exchange)), m_by(by), m_attempts(attempts) {}
+        : m_exchange(std::move(exchange)), m_by(by), m_attempts(attempts)
+    {
+    }
 
     TransmitBy transmitBy() const override { return m_by; }
     bool exchange(const std::vector<uint8_t>& command, std::vector<uint8_t>& answer) override

@@ -8,22 +8,22 @@
 class Card {
 public:
     explicit Card(const std::string& readerName); // SCardEstablishContext (user scope)
-    ~Card();                                       // releases the context, does not disconnect
+    ~Card();                                      // releases the context, does not disconnect
     Card(const Card&) = delete;
     Card& operator=(const Card&) = delete;
 
-    void connect();                    // shared mode, T=1
-    void disconnect(bool unpower);     // only when connected
+    void connect();                // shared mode, T=1
+    void disconnect(bool unpower); // only when connected
     // After another client reset the card (SCARD_W_RESET_CARD): a new
     // handle state without powering the card down; no transaction is held.
     void reconnect();
     void beginTransaction();
-    void endTransaction();             // only when in a transaction; leaves the card
+    void endTransaction(); // only when in a transaction; leaves the card
 
     // SCardTransmit with T=1 protocol information; answerLength is the room
     // in answer on entry and the bytes received on return.
-    static void transmit(SCARDHANDLE handle, const unsigned char* command, DWORD commandLength,
-                         unsigned char* answer, DWORD* answerLength);
+    static void transmit(SCARDHANDLE handle, const unsigned char* command, DWORD commandLength, unsigned char* answer,
+                         DWORD* answerLength);
 
     const std::string& readerName() const { return m_readerName; }
     SCARDHANDLE handle() const { return m_handle; }

@@ -40,13 +40,13 @@ public:
     // serial is asked of the configuration applet. The factory builds every
     // transport of this device (main, configuration and checksum applets);
     // left empty it is the product's PC/SC or tunnel driver.
-    Device(BaseApplet::TransmitBy transmitBy, const std::string &name, const std::string &serial,
-           const ApduTransportFactory &factory = {});
+    Device(BaseApplet::TransmitBy transmitBy, const std::string& name, const std::string& serial,
+           const ApduTransportFactory& factory = {});
     ~Device();
-    Device(const Device &) = delete;
-    Device &operator=(const Device &) = delete;
-    Device(Device &&) = delete;
-    Device &operator=(Device &&) = delete;
+    Device(const Device&) = delete;
+    Device& operator=(const Device&) = delete;
+    Device(Device&&) = delete;
+    Device& operator=(Device&&) = delete;
 
     // --- plain queries ---
     std::string getSerialNumber();
@@ -61,21 +61,21 @@ public:
     AdminTemplate getAdminTemplate();
     // Writes, reads back and compares; on a mismatch clears the stored
     // template and throws std::runtime_error.
-    void writeAdminTemplate(AdminTemplate &tmpl);
+    void writeAdminTemplate(AdminTemplate& tmpl);
     AdditionalInitInformation getAdditionalInitInformation();
-    void addMasterKey(const Bytes &key);
+    void addMasterKey(const Bytes& key);
     std::vector<MasterKey> getMasterKeys();
 
     // --- initialization and account administration ---
-    bool initDevice(const AdminTemplate &tmpl, const AdditionalInitInformation &info, const Bytes &userPassword);
-    bool initDeivceAsSlave(const AdminTemplate &tmpl, const AdditionalInitInformation &info, const Bytes &adminKey,
-                           const Bytes &userPassword);
+    bool initDevice(const AdminTemplate& tmpl, const AdditionalInitInformation& info, const Bytes& userPassword);
+    bool initDeivceAsSlave(const AdminTemplate& tmpl, const AdditionalInitInformation& info, const Bytes& adminKey,
+                           const Bytes& userPassword);
     AccountParameters unlockAccountById(uint32_t accountId);
     MemoryCardInfo updateLifecycleState(StolvexApplet::LIFECYCLE_STATE state);
 
     // The record of a new user account built from the template.
-    static AccountParameters makeAccountParamsFrom(uint32_t accountId, const AdminTemplate &tmpl,
-                                                   const AdditionalInitInformation &info);
+    static AccountParameters makeAccountParamsFrom(uint32_t accountId, const AdminTemplate& tmpl,
+                                                   const AdditionalInitInformation& info);
 
     // --- journal, secured partition, random generator ---
     // The largest journal area a header may claim: far above what a drive
@@ -92,7 +92,7 @@ public:
     uint32_t getDiskSectorCount(uint8_t lun);
     void clearMemoryCard(uint8_t lun, bool newKey);
     Bytes generateRandomSequence(std::size_t count);
-    Bytes updateInternalDSPState(const Bytes &seed, const uint64_t &mac);
+    Bytes updateInternalDSPState(const Bytes& seed, const uint64_t& mac);
     bool runRegularPDSChControlTest();
 
     // --- session and passwords (DeviceSession.cpp) ---
@@ -105,13 +105,13 @@ public:
     // Opens the secure channel when none is open, then CHECK PASSWORD. True
     // when the chip accepted the password; a refusal throws
     // StolvexAppletException (the channel stays open).
-    bool signIn(uint32_t accountId, Bytes &password);
+    bool signIn(uint32_t accountId, Bytes& password);
     // ENTER GUEST MODE, SET SECURE CHANNEL STATE 0, session forgotten.
     bool signOut();
     void resetCurrentDeviceSession();
     // Local test against the session (no I/O): the password is wiped only
     // when it matches.
-    bool checkCurrentSessionPassword(uint32_t accountId, Bytes &password);
+    bool checkCurrentSessionPassword(uint32_t accountId, Bytes& password);
     bool currentSessionIsAuthenticated() const;
     bool secureChannelIsOpened() const;
     // Forgets the channel's keys on the host; the chip is not told.
@@ -119,11 +119,11 @@ public:
     // The session adopts the new password only when it changes the session's
     // own account; an administrator changing a user's password stays the
     // administrator's session.
-    bool changePassword(uint32_t accountId, Bytes &newPassword);
+    bool changePassword(uint32_t accountId, Bytes& newPassword);
     // Throws std::invalid_argument for a password longer than 255 bytes.
-    Bytes changeFactoryResetPassword(Bytes &oldPassword, Bytes &newPassword);
-    bool setAdministratorKey(Bytes &key);
-    Bytes resetToFactorySettings(Bytes &password);
+    Bytes changeFactoryResetPassword(Bytes& oldPassword, Bytes& newPassword);
+    bool setAdministratorKey(Bytes& key);
+    Bytes resetToFactorySettings(Bytes& password);
     // --- end of session and passwords ---
 
     // The PC/SC reader name or the volume's mount path.
@@ -143,8 +143,8 @@ private:
 
     // Success tests of the secret changes: MODIFY PASSWORD (empty, or first
     // byte 0 or 1) and SET ADMIN KEY (empty, or first byte exactly 1).
-    static bool passwordChangeAccepted(const Bytes &answer) { return answer.empty() || answer[0] < 2; }
-    static bool adminKeyAccepted(const Bytes &answer) { return answer.empty() || answer[0] == 1; }
+    static bool passwordChangeAccepted(const Bytes& answer) { return answer.empty() || answer[0] < 2; }
+    static bool adminKeyAccepted(const Bytes& answer) { return answer.empty() || answer[0] == 1; }
 
     // plain queries
     std::vector<uint32_t> a_getAccountIds();
@@ -154,38 +154,38 @@ private:
 
     // device information storage
     AdminTemplate a_getAdminTemplate();
-    void a_writeAdminTemplate(AdminTemplate &tmpl);
+    void a_writeAdminTemplate(AdminTemplate& tmpl);
     void a_clearAdminTemplate();
     AdditionalInitInformation a_getAdditionalInitInformation();
-    void a_writeAdditionalInitInformation(AdditionalInitInformation &info);
+    void a_writeAdditionalInitInformation(AdditionalInitInformation& info);
     void a_clearAdditionalInitInformation();
     // unavailableIsEmpty: status 6581 gives the empty store instead of an error.
     MasterKeysStore a_getMasterKeyStore(bool unavailableIsEmpty = true);
-    void a_writeMasterKeyStore(const MasterKeysStore &store);
+    void a_writeMasterKeyStore(const MasterKeysStore& store);
     Bytes readStorage(uint16_t offset, std::size_t length);
-    void writeStorage(uint16_t offset, std::size_t areaLength, const Bytes &image);
+    void writeStorage(uint16_t offset, std::size_t areaLength, const Bytes& image);
 
     // initialization and account administration
-    AccountParameters a_createAccount(const AccountParameters &params);
-    AccountParameters a_updateAccountInfo(const AccountParameters &params);
+    AccountParameters a_createAccount(const AccountParameters& params);
+    AccountParameters a_updateAccountInfo(const AccountParameters& params);
     Bytes a_deleteAccount(uint32_t accountId);
     Bytes a_setTunnelingSupport(uint8_t lun, bool on);
     MemoryCardInfo a_setDiskEncryptionType(uint8_t lun, StolvexApplet::ENCRYPTION_TYPE type);
     MemoryCardInfo a_updateLifecycleState(StolvexApplet::LIFECYCLE_STATE state);
-    void initCommonSteps(const AdminTemplate &tmpl, const AdditionalInitInformation &info, const Bytes &userPassword,
-                         AccountParameters &created);
+    void initCommonSteps(const AdminTemplate& tmpl, const AdditionalInitInformation& info, const Bytes& userPassword,
+                         AccountParameters& created);
 
     // journal, secured partition, random generator
     JournalParameters a_getJournalParameters();
-    JournalParameters a_updateEventLog(const JournalParameters &params);
+    JournalParameters a_updateEventLog(const JournalParameters& params);
     Bytes a_readEventLog();
     DeviceLUNStatus a_updateDiskConnectionStatus(uint8_t lun, StolvexApplet::DISK_STATE state);
     uint32_t a_getDeviceLUNStatus();
     uint32_t a_getDiskSectorCount(uint8_t lun);
     void a_clearMemoryCard(uint8_t lun);
-    Bytes a_generateNewEncryptionDisksKey(Bytes &password);
+    Bytes a_generateNewEncryptionDisksKey(Bytes& password);
     Bytes a_generateRandomSequence(std::size_t count);
-    Bytes a_updateInternalDSPState(const Bytes &seed, const uint64_t &mac);
+    Bytes a_updateInternalDSPState(const Bytes& seed, const uint64_t& mac);
 
     mutable std::recursive_mutex m_mutex;
     unsigned m_transactionDepth = 0;
@@ -203,32 +203,32 @@ private:
 
     // Back to no session on the host: no account, no password, no channel.
     void forgetSession();
-    bool a_checkPassword(uint32_t accountId, Bytes &password, CheckPasswordAction action);
+    bool a_checkPassword(uint32_t accountId, Bytes& password, CheckPasswordAction action);
     // GET INFO PARAMS BY ID, the SESPAKE exchange, SET SECURE CHANNEL STATE 3;
     // on any failure the channel is released and the exception rethrown.
-    void a_establishSecureChannel(uint32_t accountId, const Bytes &password);
-    Bytes a_startSecureChannelSetup(uint32_t accountId, const Bytes &u1);
-    Bytes a_finishSecureChannelSetup(const Bytes &macA);
+    void a_establishSecureChannel(uint32_t accountId, const Bytes& password);
+    Bytes a_startSecureChannelSetup(uint32_t accountId, const Bytes& u1);
+    Bytes a_finishSecureChannelSetup(const Bytes& macA);
     // State 0 releases the host's channel after the answer.
     Bytes a_setSecureChannelStatus(StolvexApplet::SECURE_CHANNEL_STATE state);
-    Bytes a_finishTheAuthenticate(const std::shared_ptr<StolvexApplet> &target);
-    Bytes a_changePassword(uint32_t accountId, Bytes &newPassword);
-    Bytes a_changeFactoryResetPassword(Bytes &oldPassword, Bytes &newPassword);
-    Bytes a_setAdministratorKey(Bytes &key);
-    Bytes a_resetToFactorySettings(Bytes &password);
+    Bytes a_finishTheAuthenticate(const std::shared_ptr<StolvexApplet>& target);
+    Bytes a_changePassword(uint32_t accountId, Bytes& newPassword);
+    Bytes a_changeFactoryResetPassword(Bytes& oldPassword, Bytes& newPassword);
+    Bytes a_setAdministratorKey(Bytes& key);
+    Bytes a_resetToFactorySettings(Bytes& password);
     // --- end of session and passwords ---
 };
 
 // The scoped PC/SC transaction of one operation (see OperationScope).
 class Device::TransactionGuard {
 public:
-    explicit TransactionGuard(Device &d);
+    explicit TransactionGuard(Device& d);
     ~TransactionGuard();
-    TransactionGuard(const TransactionGuard &) = delete;
-    TransactionGuard &operator=(const TransactionGuard &) = delete;
+    TransactionGuard(const TransactionGuard&) = delete;
+    TransactionGuard& operator=(const TransactionGuard&) = delete;
 
 private:
-    Device &m_device;
+    Device& m_device;
 };
 
 // Start of every public operation that talks to the chip:
@@ -236,9 +236,9 @@ private:
 // Session queries that send nothing lock m_mutex alone.
 class Device::OperationScope {
 public:
-    explicit OperationScope(Device &d);
-    OperationScope(const OperationScope &) = delete;
-    OperationScope &operator=(const OperationScope &) = delete;
+    explicit OperationScope(Device& d);
+    OperationScope(const OperationScope&) = delete;
+    OperationScope& operator=(const OperationScope&) = delete;
 
 private:
     std::lock_guard<std::recursive_mutex> m_lock;

@@ -8,9 +8,12 @@ struct DeviceLUNStatus {
     uint32_t value = 0;
 
     DeviceLUNStatus() = default;
-    DeviceLUNStatus(uint8_t lun, uint8_t state) : value(static_cast<uint32_t>(lun) | (static_cast<uint32_t>(state) << 8)) {}
+    DeviceLUNStatus(uint8_t lun, uint8_t state)
+        : value(static_cast<uint32_t>(lun) | (static_cast<uint32_t>(state) << 8))
+    {
+    }
     uint8_t lun() const { return static_cast<uint8_t>(value); }
     uint8_t state() const { return static_cast<uint8_t>(value >> 8); }
-    bool operator==(const DeviceLUNStatus &o) const { return value == o.value; }
+    bool operator==(const DeviceLUNStatus& o) const { return value == o.value; }
 };
 static_assert(sizeof(DeviceLUNStatus) == 4, "DeviceLUNStatus is a 4-byte value");

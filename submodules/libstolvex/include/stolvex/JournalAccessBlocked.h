@@ -6,5 +6,5 @@
 
 class JournalAccessBlocked : public std::exception {
 public:
-    const char *what() const noexcept override { return "Access blocked"; }
+    const char* what() const noexcept override { return "Access blocked"; }
 };

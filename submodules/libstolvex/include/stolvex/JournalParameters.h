@@ -18,8 +18,8 @@ struct JournalParameters {
 
     // Parses exactly 16 bytes; other lengths throw std::runtime_error. An
     // all-0xFF image is an empty header.
-    static JournalParameters fromBytes(const uint8_t *p, std::size_t n);
-    static JournalParameters fromBytes(const std::vector<uint8_t> &v) { return fromBytes(v.data(), v.size()); }
+    static JournalParameters fromBytes(const uint8_t* p, std::size_t n);
+    static JournalParameters fromBytes(const std::vector<uint8_t>& v) { return fromBytes(v.data(), v.size()); }
 
     std::vector<uint8_t> data() const;
 

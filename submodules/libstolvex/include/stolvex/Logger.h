@@ -28,8 +28,8 @@ namespace sxlog {
 
 // The console line for a level, or an empty text for a level without a console form.
 // Exposed so that the line format can be checked with a fixed time and process id.
-std::string buildConsoleLine(int category, int level, int line, const char* function,
-                             const char* timeText, int pid, const char* message);
+std::string buildConsoleLine(int category, int level, int line, const char* function, const char* timeText, int pid,
+                             const char* message);
 
 // Where system-log messages go; replaceable in tests. The default calls
 // syslog(level, "%s", message).

@@ -11,8 +11,8 @@ struct MasterKey {
     uint32_t creationTime; // UTC Unix seconds; 0 marks a free slot
 
     MasterKey() : key{}, creationTime(0) {}
-    MasterKey(const MasterKey &) = default;
-    MasterKey &operator=(const MasterKey &) = default;
+    MasterKey(const MasterKey&) = default;
+    MasterKey& operator=(const MasterKey&) = default;
     ~MasterKey() { stolvex::secureWipe(key, sizeof(key)); }
 };
 #pragma pack(pop)

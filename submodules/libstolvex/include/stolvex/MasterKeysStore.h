@@ -24,19 +24,19 @@ public:
 
     MasterKeysStore();
     ~MasterKeysStore() override;
-    MasterKeysStore(const MasterKeysStore &) = default;
-    MasterKeysStore &operator=(const MasterKeysStore &) = default;
+    MasterKeysStore(const MasterKeysStore&) = default;
+    MasterKeysStore& operator=(const MasterKeysStore&) = default;
 
     std::vector<uint8_t> serialize() const override;
-    void deserialize(const std::vector<uint8_t> &image) override;
+    void deserialize(const std::vector<uint8_t>& image) override;
 
     // Stores the key in the first free slot; a full store drops its oldest
     // key. A key already held (in any slot) is not stored twice.
-    void addKey(const MasterKey &key);
+    void addKey(const MasterKey& key);
     // The used slots in order, oldest first.
     std::vector<MasterKey> getKeys() const;
 
-    const MasterKeysStoreData &image() const { return m_data; }
+    const MasterKeysStoreData& image() const { return m_data; }
 
 private:
     MasterKeysStoreData m_data;

@@ -35,7 +35,7 @@ public:
     // Parses a 240-byte answer; other lengths throw std::runtime_error. A
     // partition count above 8 keeps the 8 entries the area holds. An all-0xFF
     // image is an empty record.
-    explicit MemoryCardInfo(const std::vector<uint8_t> &answer);
+    explicit MemoryCardInfo(const std::vector<uint8_t>& answer);
 
     // The 240-byte image.
     std::vector<uint8_t> data() const;

@@ -26,7 +26,7 @@ struct PartitionConfig {
 
     PartitionConfig() = default;
     // Parses exactly 23 bytes; other lengths throw std::runtime_error.
-    PartitionConfig(const uint8_t *p, std::size_t n);
+    PartitionConfig(const uint8_t* p, std::size_t n);
     PartitionConfigImage image() const;
 
     std::string str() const;

@@ -15,7 +15,7 @@ constexpr std::size_t kLargeSample = 102400;
 constexpr int kSmallKind = 4;
 constexpr int kLargeKind = 8;
 
-bool smallSamplePasses(ZkrRet result, const zkr_rng_stats &s);
-bool largeSamplePasses(ZkrRet result, const zkr_rng_stats &s);
+bool smallSamplePasses(ZkrRet result, const zkr_rng_stats& s);
+bool largeSamplePasses(ZkrRet result, const zkr_rng_stats& s);
 
 } // namespace RngHealthCheck

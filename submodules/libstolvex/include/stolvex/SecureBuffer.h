@@ -19,14 +19,13 @@ public:
 
     SecureBuffer() = default;
     explicit SecureBuffer(std::size_t n, uint8_t fill = 0) : m_data(n, fill) {}
-    SecureBuffer(const uint8_t *p, std::size_t n) : m_data(p, p + n) {}
-    explicit SecureBuffer(const std::vector<uint8_t> &v) : m_data(v.begin(), v.end()) {}
+    SecureBuffer(const uint8_t* p, std::size_t n) : m_data(p, p + n) {}
+    explicit SecureBuffer(const std::vector<uint8_t>& v) : m_data(v.begin(), v.end()) {}
     SecureBuffer(std::initializer_list<uint8_t> il) : m_data(il) {}
-    template <typename It>
-    SecureBuffer(It first, It last) : m_data(first, last) {}
-    SecureBuffer(const SecureBuffer &) = default;
-    SecureBuffer(SecureBuffer &&o) noexcept : m_data(std::move(o.m_data)) { o.m_data.clear(); }
-    SecureBuffer &operator=(const SecureBuffer &o)
+    template <typename It> SecureBuffer(It first, It last) : m_data(first, last) {}
+    SecureBuffer(const SecureBuffer&) = default;
+    SecureBuffer(SecureBuffer&& o) noexcept : m_data(std::move(o.m_data)) { o.m_data.clear(); }
+    SecureBuffer& operator=(const SecureBuffer& o)
     {
         if (this != &o) {
             wipe();
@@ -34,7 +33,7 @@ public:
         }
         return *this;
     }
-    SecureBuffer &operator=(SecureBuffer &&o) noexcept
+    SecureBuffer& operator=(SecureBuffer&& o) noexcept
     {
         if (this != &o) {
             wipe();
@@ -47,21 +46,20 @@ public:
     // The wiping allocator overwrites the storage when it is released.
     ~SecureBuffer() = default;
 
-    uint8_t *data() noexcept { return m_data.data(); }
-    const uint8_t *data() const noexcept { return m_data.data(); }
+    uint8_t* data() noexcept { return m_data.data(); }
+    const uint8_t* data() const noexcept { return m_data.data(); }
     std::size_t size() const noexcept { return m_data.size(); }
     bool empty() const noexcept { return m_data.empty(); }
-    uint8_t &operator[](std::size_t i) { return m_data[i]; }
-    const uint8_t &operator[](std::size_t i) const { return m_data[i]; }
+    uint8_t& operator[](std::size_t i) { return m_data[i]; }
+    const uint8_t& operator[](std::size_t i) const { return m_data[i]; }
     iterator begin() noexcept { return m_data.begin(); }
     iterator end() noexcept { return m_data.end(); }
     const_iterator begin() const noexcept { return m_data.begin(); }
     const_iterator end() const noexcept { return m_data.end(); }
 
     void push_back(uint8_t b) { m_data.push_back(b); }
-    void append(const uint8_t *p, std::size_t n) { m_data.insert(m_data.end(), p, p + n); }
-    template <typename C>
-    void append(const C &c) { m_data.insert(m_data.end(), c.begin(), c.end()); }
+    void append(const uint8_t* p, std::size_t n) { m_data.insert(m_data.end(), p, p + n); }
+    template <typename C> void append(const C& c) { m_data.insert(m_data.end(), c.begin(), c.end()); }
     void reserve(std::size_t n) { m_data.reserve(n); }
     void resize(std::size_t n, uint8_t fill = 0)
     {
@@ -79,12 +77,12 @@ public:
         m_data.clear();
     }
 
-    bool equals(const uint8_t *p, std::size_t n) const noexcept
+    bool equals(const uint8_t* p, std::size_t n) const noexcept
     {
         return n == m_data.size() && stolvex::constantTimeEqual(m_data.data(), p, n);
     }
-    bool operator==(const SecureBuffer &o) const noexcept { return equals(o.data(), o.size()); }
-    bool operator!=(const SecureBuffer &o) const noexcept { return !(*this == o); }
+    bool operator==(const SecureBuffer& o) const noexcept { return equals(o.data(), o.size()); }
+    bool operator!=(const SecureBuffer& o) const noexcept { return !(*this == o); }
 
     // A plain copy, for handing to interfaces that take std::vector; the
     // caller must wipe it.

@@ -21,20 +21,17 @@
 // (the same curve as id-tc26-gost-3410-2012-256-paramSetB). X then Y, each
 // most significant byte first. Public, not a secret.
 inline constexpr std::array<uint8_t, 64> Qind = {
-    0xa6, 0x9d, 0x51, 0xca, 0xf1, 0xa3, 0x09, 0xfa, 0x9e, 0x9b, 0x66, 0x18, 0x77,
-    0x59, 0xb0, 0x17, 0x4c, 0x27, 0x4e, 0x08, 0x03, 0x56, 0xf2, 0x3c, 0xfc, 0xbf,
-    0xe8, 0x4d, 0x39, 0x6a, 0xd7, 0xbb, //
-    0x5d, 0x26, 0xf2, 0x9e, 0xcc, 0x2e, 0x9a, 0xc0, 0x40, 0x4d, 0xcf, 0x79, 0x86,
-    0xfa, 0x55, 0xfe, 0x94, 0x98, 0x63, 0x62, 0x17, 0x0f, 0x54, 0xb9, 0x61, 0x64,
-    0x26, 0xa6, 0x59, 0x78, 0x6d, 0xac,
+    0xa6, 0x9d, 0x51, 0xca, 0xf1, 0xa3, 0x09, 0xfa, 0x9e, 0x9b, 0x66, 0x18, 0x77, 0x59, 0xb0, 0x17,
+    0x4c, 0x27, 0x4e, 0x08, 0x03, 0x56, 0xf2, 0x3c, 0xfc, 0xbf, 0xe8, 0x4d, 0x39, 0x6a, 0xd7, 0xbb, //
+    0x5d, 0x26, 0xf2, 0x9e, 0xcc, 0x2e, 0x9a, 0xc0, 0x40, 0x4d, 0xcf, 0x79, 0x86, 0xfa, 0x55, 0xfe,
+    0x94, 0x98, 0x63, 0x62, 0x17, 0x0f, 0x54, 0xb9, 0x61, 0x64, 0x26, 0xa6, 0x59, 0x78, 0x6d, 0xac,
 };
 
 // An unprotected answer: data and status word, wiped on release.
 using ChannelPlaintext = stolvex::WipingBytes;
 
 // Input of SecureChannel::establish, built by the Device for one opening.
-struct SecureChannelSettings
-{
+struct SecureChannelSettings {
     using Bytes = std::vector<uint8_t>;
 
     // Returns count random bytes from the chip (GET RANDOM). The exchange
@@ -44,16 +41,16 @@ struct SecureChannelSettings
     // Sends U1 (INIT SECURE CHANNEL) and returns U2; sends MACa (FINISH
     // SECURE CHANNEL) and returns MACb. Points in wire order (each coordinate
     // most significant byte first).
-    using ExchangeCallback = std::function<Bytes(const Bytes &message)>;
+    using ExchangeCallback = std::function<Bytes(const Bytes& message)>;
     // Source of the host's secret SESPAKE scalar. Empty means the engine's
     // generator seeded from the system source; tests replay published
     // exchanges through it.
-    using HostRandom = std::function<void(uint8_t *out, size_t count)>;
+    using HostRandom = std::function<void(uint8_t* out, size_t count)>;
 
-    uint32_t curveId = 7; // ZKR_CURVE_TC26_256_B
+    uint32_t curveId = 7;              // ZKR_CURVE_TC26_256_B
     std::array<uint8_t, 4> identity{}; // account id from the record, little-endian
     uint8_t qindIndex = 1;
-    const uint8_t *qind = Qind.data(); // 64 bytes, must outlive establish
+    const uint8_t* qind = Qind.data(); // 64 bytes, must outlive establish
     SecureBuffer salt;                 // the record's 16-byte salt; a longer one is cut
 
     RandomCallback random;
@@ -62,8 +59,7 @@ struct SecureChannelSettings
     HostRandom hostRandom;
 };
 
-class SecureChannel
-{
+class SecureChannel {
 public:
     static constexpr size_t kWorkBufferSize = 512;
     static constexpr size_t kMacSize = 4;
@@ -75,8 +71,8 @@ public:
 
     SecureChannel();
     ~SecureChannel();
-    SecureChannel(const SecureChannel &) = delete;
-    SecureChannel &operator=(const SecureChannel &) = delete;
+    SecureChannel(const SecureChannel&) = delete;
+    SecureChannel& operator=(const SecureChannel&) = delete;
 
     bool isEstablished() const { return m_established; }
 
@@ -86,8 +82,7 @@ public:
     // Runs the SESPAKE opening. Returns an empty pointer on success, otherwise
     // the exception that ended it (SespakeError, or what a callback threw);
     // the channel is then released. Never throws itself.
-    std::exception_ptr establish(const SecureChannelSettings &settings,
-                                 const uint8_t *password, size_t passwordLength);
+    std::exception_ptr establish(const SecureChannelSettings& settings, const uint8_t* password, size_t passwordLength);
 
     // Re-derives the keys when the counter is a multiple of 1024.
     ZkrRet updateKeys();
@@ -96,34 +91,25 @@ public:
     // protected length, or 0 when the command cannot be protected (the
     // counter is then unchanged). Throws SespakeError when the key update
     // fails.
-    size_t encrypt_capdu(uint8_t *buf, size_t length);
+    size_t encrypt_capdu(uint8_t* buf, size_t length);
     // In place. Returns the length of data and status word, 2 for a bare
     // status word, or 0 when the answer is not accepted (length or MAC; after
     // a MAC failure the bytes are overwritten). Throws SespakeError when the
     // key update fails.
-    size_t decrypt_rapdu(uint8_t *buf, size_t length);
+    size_t decrypt_rapdu(uint8_t* buf, size_t length);
 
     // Copying forms over a 512-byte work buffer that is wiped on every path.
     // Empty result when the in-place operation gave 0 or the input exceeds
     // the work buffer.
-    std::vector<uint8_t> encrypt(const uint8_t *command, size_t length);
-    std::vector<uint8_t> encrypt(const std::vector<uint8_t> &command)
+    std::vector<uint8_t> encrypt(const uint8_t* command, size_t length);
+    std::vector<uint8_t> encrypt(const std::vector<uint8_t>& command)
     {
         return encrypt(command.data(), command.size());
     }
-    std::vector<uint8_t> encrypt(const SecureBuffer &command)
-    {
-        return encrypt(command.data(), command.size());
-    }
-    ChannelPlaintext decrypt(const uint8_t *answer, size_t length);
-    ChannelPlaintext decrypt(const std::vector<uint8_t> &answer)
-    {
-        return decrypt(answer.data(), answer.size());
-    }
-    ChannelPlaintext decrypt(const SecureBuffer &answer)
-    {
-        return decrypt(answer.data(), answer.size());
-    }
+    std::vector<uint8_t> encrypt(const SecureBuffer& command) { return encrypt(command.data(), command.size()); }
+    ChannelPlaintext decrypt(const uint8_t* answer, size_t length);
+    ChannelPlaintext decrypt(const std::vector<uint8_t>& answer) { return decrypt(answer.data(), answer.size()); }
+    ChannelPlaintext decrypt(const SecureBuffer& answer) { return decrypt(answer.data(), answer.size()); }
 
     // The message counter (0 right after opening).
     uint32_t counter() const { return m_keys.counter; }
@@ -131,8 +117,7 @@ public:
 private:
     bool m_established = false;
     // Contiguous so that release and the destructor wipe them as one block.
-    struct Keys
-    {
+    struct Keys {
         uint8_t master[kKeySize];
         uint8_t sm[kKeySize];
         uint8_t mac[kKeySize];
@@ -143,8 +128,8 @@ private:
 
     struct Scratch;
     struct Work;
-    size_t protect(uint8_t *buf, size_t length, Scratch &scratch);
-    size_t unprotect(uint8_t *buf, size_t length, Scratch &scratch);
+    size_t protect(uint8_t* buf, size_t length, Scratch& scratch);
+    size_t unprotect(uint8_t* buf, size_t length, Scratch& scratch);
     void advanceCounter();
 
     friend class SecureChannelTestAccess;

@@ -7,8 +7,7 @@
 
 // Failure of a secure-channel step: "[SESPAKE] <text>" followed, for a
 // non-zero engine code, by ", <code name>". The code lives in the message only.
-class SespakeError : public std::runtime_error
-{
+class SespakeError : public std::runtime_error {
 public:
-    SespakeError(const std::string &text, ZkrRet code);
+    SespakeError(const std::string& text, ZkrRet code);
 };

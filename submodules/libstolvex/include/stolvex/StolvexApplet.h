@@ -49,10 +49,10 @@ public:
     static constexpr int kVariableLc = -1; // Lc = 4 + data length
     struct Command {
         uint8_t code;
-        const char *name;
-        int lc;              // the fixed Lc, or kVariableLc
-        bool secretCommand;  // the data hold a password, key or seed
-        bool secretAnswer;   // the answer may hold key material
+        const char* name;
+        int lc;             // the fixed Lc, or kVariableLc
+        bool secretCommand; // the data hold a password, key or seed
+        bool secretAnswer;  // the answer may hold key material
     };
     static constexpr Command kCommands[] = {
         {0x00, "GET INFO APPLET VERSION", 0x04, false, false},
@@ -94,31 +94,31 @@ public:
         {0x45, "SET ADMIN KEY", kVariableLc, true, true},
     };
     // The entry of a code, or null.
-    static constexpr const Command *findCommand(uint8_t code)
+    static constexpr const Command* findCommand(uint8_t code)
     {
-        for (const Command &c : kCommands)
+        for (const Command& c : kCommands)
             if (c.code == code)
                 return &c;
         return nullptr;
     }
     // The entry of a complete APDU's header when it is a main-applet command, or null.
-    static const Command *commandOf(uint8_t cla, uint8_t ins, uint8_t p1, uint8_t p2)
+    static const Command* commandOf(uint8_t cla, uint8_t ins, uint8_t p1, uint8_t p2)
     {
         return cla == 0x80 && ins == 0xA6 ? findCommand(static_cast<uint8_t>(p1 | p2)) : nullptr;
     }
 
     // Builds the transport for the name and selects the applet. The channel
     // belongs to the owning Device, which outlives the applet.
-    StolvexApplet(const std::string &name, TransmitBy by, SecureChannel &channel,
-                  const ApduTransportFactory &factory = {});
-    StolvexApplet(std::unique_ptr<ApduTransport> transport, SecureChannel &channel);
+    StolvexApplet(const std::string& name, TransmitBy by, SecureChannel& channel,
+                  const ApduTransportFactory& factory = {});
+    StolvexApplet(std::unique_ptr<ApduTransport> transport, SecureChannel& channel);
     ~StolvexApplet() override;
 
     void select() override;
     using BaseApplet::select;
     // The answer data without the status word (unwrapped under the secure
     // channel). A status word other than 9000 throws StolvexAppletException.
-    void send(const Bytes &command, Bytes &answer) override;
+    void send(const Bytes& command, Bytes& answer) override;
     using BaseApplet::send;
 
     // Called after the host's channel was released because the two sides can
@@ -135,34 +135,34 @@ public:
     Bytes getAppletVersion();
     Bytes getMemoryCardInfo();
     Bytes getAccountIds();
-    Bytes getAccountInfoById(const Bytes &idLE);
-    Bytes generateRandomSequence(const Bytes &count);
+    Bytes getAccountInfoById(const Bytes& idLE);
+    Bytes generateRandomSequence(const Bytes& count);
     uint32_t getDeviceStatus();
-    Bytes readEventLog(const Bytes &offsetAndCount);
+    Bytes readEventLog(const Bytes& offsetAndCount);
     uint32_t getDiskSectorCount(uint8_t lun);
     Bytes getInternalDevice(uint16_t offset, uint8_t length);
-    Bytes createAccount(const Bytes &record);
-    Bytes updateAccountInfo(const Bytes &record);
-    Bytes deleteAccount(const Bytes &idLE);
-    Bytes updateInternalDSPState(const Bytes &seedAndMac);
-    Bytes updateEventLog(const Bytes &journalParameters);
+    Bytes createAccount(const Bytes& record);
+    Bytes updateAccountInfo(const Bytes& record);
+    Bytes deleteAccount(const Bytes& idLE);
+    Bytes updateInternalDSPState(const Bytes& seedAndMac);
+    Bytes updateEventLog(const Bytes& journalParameters);
     Bytes clearMemoryCard(uint8_t lun);
-    Bytes updateLifecycleState(const Bytes &state);
-    Bytes setDiskEncryptionType(const Bytes &lunAndType);
-    Bytes generateNewEncryptionDisksKey(const Bytes &password);
-    Bytes writeInternalDevice(uint16_t offset, const Bytes &data);
-    Bytes setTunnelingSupport(const Bytes &lunAndFlag);
-    Bytes startSecureChannelSetup(const Bytes &idAndU1);
-    Bytes finishSecureChannelSetup(const Bytes &macA);
-    Bytes setSecureChannelStatus(const Bytes &state);
+    Bytes updateLifecycleState(const Bytes& state);
+    Bytes setDiskEncryptionType(const Bytes& lunAndType);
+    Bytes generateNewEncryptionDisksKey(const Bytes& password);
+    Bytes writeInternalDevice(uint16_t offset, const Bytes& data);
+    Bytes setTunnelingSupport(const Bytes& lunAndFlag);
+    Bytes startSecureChannelSetup(const Bytes& idAndU1);
+    Bytes finishSecureChannelSetup(const Bytes& macA);
+    Bytes setSecureChannelStatus(const Bytes& state);
     Bytes rebootDevice();
-    Bytes updateDiskConnectionStatus(const Bytes &lunAndState);
-    Bytes checkPassword(const Bytes &idAndPassword);
-    Bytes changePassword(const Bytes &idAndPassword);
+    Bytes updateDiskConnectionStatus(const Bytes& lunAndState);
+    Bytes checkPassword(const Bytes& idAndPassword);
+    Bytes changePassword(const Bytes& idAndPassword);
     Bytes enterGuestMode();
-    Bytes resetToFactorySettings(const Bytes &password);
-    Bytes changeFactoryResetPassword(const Bytes &lengthsAndPasswords);
-    Bytes setAdministratorKey(const Bytes &idAndKey);
+    Bytes resetToFactorySettings(const Bytes& password);
+    Bytes changeFactoryResetPassword(const Bytes& lengthsAndPasswords);
+    Bytes setAdministratorKey(const Bytes& idAndKey);
 
 protected:
     // Status words are examined in send.
@@ -172,10 +172,10 @@ private:
     // Builds 80 A6 P1 P2 Lc time data for the table's entry of the code and
     // sends it; the data must match a fixed Lc. Secret command buffers are
     // overwritten once send returned or failed.
-    Bytes command(uint8_t code, const Bytes &data = {});
+    Bytes command(uint8_t code, const Bytes& data = {});
 
-    void channelLost(const char *why);
+    void channelLost(const char* why);
 
-    SecureChannel &m_channel;
+    SecureChannel& m_channel;
     std::function<void()> m_onChannelLost;
 };

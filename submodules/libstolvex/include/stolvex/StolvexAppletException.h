@@ -5,7 +5,7 @@
 class StolvexAppletException : public Remote2Exception {
 public:
     explicit StolvexAppletException(int64_t c) : Remote2Exception(c) {}
-    const ErrorTable &getErrors() const noexcept override;
+    const ErrorTable& getErrors() const noexcept override;
 
     static const ErrorTable Errors;
 };

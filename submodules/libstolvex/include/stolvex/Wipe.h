@@ -14,17 +14,20 @@ namespace stolvex {
 // Overwrites n bytes at p with random bytes from the kernel's generator
 // (without opening the random device). Never fails: should that generator
 // fail, the engine's own clear overwrites them.
-void secureWipe(void *p, std::size_t n) noexcept;
+void secureWipe(void* p, std::size_t n) noexcept;
 
 // Overwrites every byte of a plain buffer (its length stays).
-inline void secureWipe(std::vector<uint8_t> &v) noexcept { secureWipe(v.data(), v.size()); }
+inline void secureWipe(std::vector<uint8_t>& v) noexcept
+{
+    secureWipe(v.data(), v.size());
+}
 
 // Overwrites a buffer when the scope ends, on every path. A vector is wiped
 // at the size it has then, so it may grow or shrink in between.
 class WipeGuard {
 public:
-    explicit WipeGuard(std::vector<uint8_t> &v, bool active = true) noexcept : m_vector(&v), m_active(active) {}
-    WipeGuard(void *p, std::size_t n) noexcept : m_block(p), m_size(n) {}
+    explicit WipeGuard(std::vector<uint8_t>& v, bool active = true) noexcept : m_vector(&v), m_active(active) {}
+    WipeGuard(void* p, std::size_t n) noexcept : m_block(p), m_size(n) {}
     ~WipeGuard()
     {
         if (!m_active)
@@ -34,41 +37,37 @@ public:
         else
             secureWipe(m_block, m_size);
     }
-    WipeGuard(const WipeGuard &) = delete;
-    WipeGuard &operator=(const WipeGuard &) = delete;
+    WipeGuard(const WipeGuard&) = delete;
+    WipeGuard& operator=(const WipeGuard&) = delete;
 
 private:
-    std::vector<uint8_t> *m_vector = nullptr;
-    void *m_block = nullptr;
+    std::vector<uint8_t>* m_vector = nullptr;
+    void* m_block = nullptr;
     std::size_t m_size = 0;
     bool m_active = true;
 };
 
 // Constant-time comparison of two byte ranges of equal length.
-bool constantTimeEqual(const uint8_t *a, const uint8_t *b, std::size_t n) noexcept;
+bool constantTimeEqual(const uint8_t* a, const uint8_t* b, std::size_t n) noexcept;
 
 // Storage that is wiped with secureWipe whenever it is released.
-template <typename T>
-struct WipingAllocator {
+template <typename T> struct WipingAllocator {
     using value_type = T;
     WipingAllocator() noexcept = default;
-    template <typename U>
-    WipingAllocator(const WipingAllocator<U> &) noexcept {}
-    T *allocate(std::size_t n)
+    template <typename U> WipingAllocator(const WipingAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n)
     {
         if (n > std::numeric_limits<std::size_t>::max() / sizeof(T))
             throw std::bad_array_new_length();
-        return static_cast<T *>(::operator new(n * sizeof(T)));
+        return static_cast<T*>(::operator new(n * sizeof(T)));
     }
-    void deallocate(T *p, std::size_t n) noexcept
+    void deallocate(T* p, std::size_t n) noexcept
     {
         secureWipe(p, n * sizeof(T));
         ::operator delete(p);
     }
-    template <typename U>
-    bool operator==(const WipingAllocator<U> &) const noexcept { return true; }
-    template <typename U>
-    bool operator!=(const WipingAllocator<U> &) const noexcept { return false; }
+    template <typename U> bool operator==(const WipingAllocator<U>&) const noexcept { return true; }
+    template <typename U> bool operator!=(const WipingAllocator<U>&) const noexcept { return false; }
 };
 
 // A plain byte vector whose storage is wiped on release.

@@ -72,5 +72,4 @@ private:
     mutable std::mutex m_storeLock;
     QList<InfoBuilderDevObj> m_pending;
     QHash<QString, int> m_arrivalRetries; // device name -> tries made
-
 };

@@ -49,8 +49,7 @@ struct FilePath {
 } // namespace DeviceFile
 
 namespace std {
-template <>
-struct hash<DeviceFile::DeviceSerialNumber> {
+template <> struct hash<DeviceFile::DeviceSerialNumber> {
     size_t operator()(const DeviceFile::DeviceSerialNumber& serial) const noexcept
     {
         return std::hash<std::string>()(serial.value);

@@ -15,7 +15,7 @@ struct DeviceDetails {
     std::string syspath;
     std::string vendor_id;
     std::string model_id;
-    std::string serial;      // ID_SERIAL_SHORT of the USB device, else ID_SERIAL
+    std::string serial; // ID_SERIAL_SHORT of the USB device, else ID_SERIAL
     std::string mount_point;
     uint64_t sector_size = 0;
     uint64_t sector_count = 0;

@@ -39,8 +39,7 @@ public:
     // Test seam; only effective before the instance exists. Returns false otherwise.
     static bool setInstanceOptions(const std::string& mountTable, std::chrono::milliseconds period);
 
-    explicit MountPointObserver(const std::string& name,
-                                const std::string& mountTable = kDefaultMountTable,
+    explicit MountPointObserver(const std::string& name, const std::string& mountTable = kDefaultMountTable,
                                 std::chrono::milliseconds period = kDefaultPeriod);
     ~MountPointObserver();
     MountPointObserver(const MountPointObserver&) = delete;

@@ -67,8 +67,7 @@ void msleep(long milliseconds)
 }
 
 Monitor::Monitor(ReaderCallback added, ReaderCallback removed, ErrorCallback error, long passPauseMs)
-    : m_added(std::move(added)), m_removed(std::move(removed)), m_error(std::move(error)),
-      m_passPauseMs(passPauseMs)
+    : m_added(std::move(added)), m_removed(std::move(removed)), m_error(std::move(error)), m_passPauseMs(passPauseMs)
 {
     SX_LOG(SX_LOG_INFO, "CCID was created");
 }
@@ -105,7 +104,8 @@ void Monitor::run_loop()
         const LONG listed = listReaders(context, names);
         // Departures are swept only when the listing says which readers are
         // there; a failed listing must not make connected drives "leave".
-        const bool listingKnown = listed == SCARD_S_SUCCESS || listed == static_cast<LONG>(SCARD_E_NO_READERS_AVAILABLE);
+        const bool listingKnown =
+            listed == SCARD_S_SUCCESS || listed == static_cast<LONG>(SCARD_E_NO_READERS_AVAILABLE);
         if (listed == SCARD_S_SUCCESS) {
             if (names.size() >= kMaxReaders) {
                 qDebug() << "run_loop"

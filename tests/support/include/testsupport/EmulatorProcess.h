@@ -27,29 +27,28 @@ class EmulatorProcess {
 public:
     explicit EmulatorProcess(EmulatorOptions options = {});
     ~EmulatorProcess();
-    EmulatorProcess(const EmulatorProcess &) = delete;
-    EmulatorProcess &operator=(const EmulatorProcess &) = delete;
+    EmulatorProcess(const EmulatorProcess&) = delete;
+    EmulatorProcess& operator=(const EmulatorProcess&) = delete;
 
     // Starts the program and waits for its "ready" line.
     bool start(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // Sends one control line and waits for "ok" (false on "error ..." or timeout).
-    bool control(const std::string &line,
-                 std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    bool control(const std::string& line, std::chrono::milliseconds timeout = std::chrono::seconds(5));
     // Sends "quit", waits, kills after a grace period. Idempotent.
     void stop();
 
     bool running() const;
     pid_t pid() const { return m_pid; }
     int exitCode() const { return m_exitCode; }
-    const std::string &stateFile() const { return m_options.stateFile; }
-    const std::string &serial() const { return m_options.serial; }
-    const std::string &lastReply() const { return m_lastReply; }
+    const std::string& stateFile() const { return m_options.stateFile; }
+    const std::string& serial() const { return m_options.serial; }
+    const std::string& lastReply() const { return m_lastReply; }
 
     // $STOLVEX_CHIP_EMULATOR, else the program built with this tree.
     static std::string programPath();
 
 private:
-    bool readLine(std::string &line, std::chrono::steady_clock::time_point deadline);
+    bool readLine(std::string& line, std::chrono::steady_clock::time_point deadline);
 
     EmulatorOptions m_options;
     std::string m_tempDir;

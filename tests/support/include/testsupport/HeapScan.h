@@ -12,10 +12,10 @@
 namespace heapscan {
 
 // Starts counting released blocks that hold these bytes (at most 64).
-void setNeedle(const uint8_t *bytes, std::size_t length);
-inline void setNeedle(const std::string &text)
+void setNeedle(const uint8_t* bytes, std::size_t length);
+inline void setNeedle(const std::string& text)
 {
-    setNeedle(reinterpret_cast<const uint8_t *>(text.data()), text.size());
+    setNeedle(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 // Stops scanning.
 void clearNeedle();

@@ -9,6 +9,6 @@
 
 namespace testsupport {
 
-std::vector<uint8_t> fromHex(const std::string &text);
+std::vector<uint8_t> fromHex(const std::string& text);
 
 } // namespace testsupport

@@ -15,8 +15,7 @@ std::vector<int> vpcdPorts();
 int vpcdPort(std::size_t index);
 
 // Polls CONDITION every STEP until it holds or TIMEOUT passes.
-bool waitFor(const std::function<bool()> &condition,
-             std::chrono::milliseconds timeout = std::chrono::seconds(5),
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(5),
              std::chrono::milliseconds step = std::chrono::milliseconds(2));
 
 // Directory of the shared test files (sxverify.txt).

@@ -39,7 +39,7 @@ struct Account {
     static constexpr std::size_t kRecordSize = 112;
     Bytes record() const;
     // Fields of a record image; false for a wrong length.
-    static bool fromRecord(const Bytes &image, Account &out);
+    static bool fromRecord(const Bytes& image, Account& out);
     Bytes saltBytes() const { return Bytes(salt.begin(), salt.end()); }
     std::string labelText() const;
 };
@@ -51,9 +51,18 @@ constexpr std::uint32_t kDigits = 1u << 2;
 constexpr std::uint32_t kSpecial = 1u << 3;
 constexpr std::uint32_t kMustChange = 1u << 6;
 constexpr std::uint32_t kMayChange = 1u << 7;
-inline unsigned minLength(std::uint32_t p) { return (p >> 8) & 0x1F; }
-inline unsigned lifetimeDays(std::uint32_t p) { return (p >> 13) & 0x1FF; }
-inline unsigned historyCount(std::uint32_t p) { return (p >> 22) & 0xF; }
+inline unsigned minLength(std::uint32_t p)
+{
+    return (p >> 8) & 0x1F;
+}
+inline unsigned lifetimeDays(std::uint32_t p)
+{
+    return (p >> 13) & 0x1FF;
+}
+inline unsigned historyCount(std::uint32_t p)
+{
+    return (p >> 22) & 0xF;
+}
 } // namespace policy
 
 struct Partition {
@@ -67,7 +76,7 @@ struct Partition {
 struct ChipState {
     std::vector<Account> accounts;
     std::vector<Partition> partitions;
-    Bytes storage;                 // device-information storage, 1024 bytes
+    Bytes storage; // device-information storage, 1024 bytes
     std::uint8_t lifecycle = 0;
     Bytes factoryResetHash;
     // Journal: records of 16 bytes; header fields kept apart.
@@ -89,7 +98,7 @@ public:
     explicit Chip(ChipConfig config = {});
 
     // Command APDU in, answer (data then SW1 SW2) out. Never throws on bad input.
-    Bytes transmit(const Bytes &command);
+    Bytes transmit(const Bytes& command);
 
     // Card power and reset: clear the session, the channel, the LUN connections
     // and select the main applet.
@@ -102,10 +111,10 @@ public:
     void factoryState();
 
     // State file: load replaces the state; save writes it (atomically).
-    bool load(const std::string &path, std::string *error = nullptr);
-    bool save(const std::string &path, std::string *error = nullptr) const;
+    bool load(const std::string& path, std::string* error = nullptr);
+    bool save(const std::string& path, std::string* error = nullptr) const;
     // When set, the state is saved after every command that changed it.
-    void setStateFile(const std::string &path);
+    void setStateFile(const std::string& path);
 
     // Test switches.
     void setPermissive(bool on);
@@ -121,12 +130,12 @@ public:
     void setBetaSource(ScalarSource source);
     // Installs an account with a given salt and password (test provisioning,
     // e.g. the RFC 8133 example's values); replaces an account with that id.
-    bool provisionAccount(const Account &account, const Bytes &password);
+    bool provisionAccount(const Account& account, const Bytes& password);
     // Last command was REBOOT DEVICE; clears the flag.
     bool takeRebootRequest();
 
     // Observers for tests and front ends.
-    const ChipConfig &config() const { return m_config; }
+    const ChipConfig& config() const { return m_config; }
     ChipState state() const;
     bool channelOpen() const;
     std::uint32_t channelCounter() const;
@@ -144,57 +153,57 @@ public:
 
 private:
     struct Request;
-    Bytes process(const Bytes &command);
-    Bytes select(const Bytes &command);
-    Bytes configurationCommand(const Bytes &command);
-    Bytes mainCommand(const Bytes &command);
-    std::uint16_t dispatch(Request &r, Bytes &out);
-    Bytes finishAnswer(const Request &r, std::uint16_t sw, const Bytes &data);
+    Bytes process(const Bytes& command);
+    Bytes select(const Bytes& command);
+    Bytes configurationCommand(const Bytes& command);
+    Bytes mainCommand(const Bytes& command);
+    std::uint16_t dispatch(Request& r, Bytes& out);
+    Bytes finishAnswer(const Request& r, std::uint16_t sw, const Bytes& data);
 
-    std::uint16_t cmdVersion(Request &r, Bytes &out);
-    std::uint16_t cmdIds(Request &r, Bytes &out);
-    std::uint16_t cmdParamsById(Request &r, Bytes &out);
-    std::uint16_t cmdRandom(Request &r, Bytes &out);
-    std::uint16_t cmdDeviceState(Request &r, Bytes &out);
-    std::uint16_t cmdJournal(Request &r, Bytes &out);
-    std::uint16_t cmdSectors(Request &r, Bytes &out);
-    std::uint16_t cmdGetDeviceInfo(Request &r, Bytes &out);
-    std::uint16_t cmdCreateAccount(Request &r, Bytes &out);
-    std::uint16_t cmdModifyAccount(Request &r, Bytes &out);
-    std::uint16_t cmdDeleteAccount(Request &r, Bytes &out);
-    std::uint16_t cmdUpdatePrng(Request &r, Bytes &out);
-    std::uint16_t cmdUpdateJournal(Request &r, Bytes &out);
-    std::uint16_t cmdClearCard(Request &r, Bytes &out);
-    std::uint16_t cmdLifecycle(Request &r, Bytes &out);
-    std::uint16_t cmdCipherType(Request &r, Bytes &out);
-    std::uint16_t cmdGenerateKey(Request &r, Bytes &out);
-    std::uint16_t cmdSetDeviceInfo(Request &r, Bytes &out);
-    std::uint16_t cmdTunnelling(Request &r, Bytes &out);
-    std::uint16_t cmdInitChannel(Request &r, Bytes &out);
-    std::uint16_t cmdFinishChannel(Request &r, Bytes &out);
-    std::uint16_t cmdChannelState(Request &r, Bytes &out);
-    std::uint16_t cmdReboot(Request &r, Bytes &out);
-    std::uint16_t cmdDiskConnection(Request &r, Bytes &out);
-    std::uint16_t cmdCheckPassword(Request &r, Bytes &out);
-    std::uint16_t cmdModifyPassword(Request &r, Bytes &out);
-    std::uint16_t cmdGuestMode(Request &r, Bytes &out);
-    std::uint16_t cmdFactoryReset(Request &r, Bytes &out);
-    std::uint16_t cmdChangeFactoryReset(Request &r, Bytes &out);
-    std::uint16_t cmdSetAdminKey(Request &r, Bytes &out);
+    std::uint16_t cmdVersion(Request& r, Bytes& out);
+    std::uint16_t cmdIds(Request& r, Bytes& out);
+    std::uint16_t cmdParamsById(Request& r, Bytes& out);
+    std::uint16_t cmdRandom(Request& r, Bytes& out);
+    std::uint16_t cmdDeviceState(Request& r, Bytes& out);
+    std::uint16_t cmdJournal(Request& r, Bytes& out);
+    std::uint16_t cmdSectors(Request& r, Bytes& out);
+    std::uint16_t cmdGetDeviceInfo(Request& r, Bytes& out);
+    std::uint16_t cmdCreateAccount(Request& r, Bytes& out);
+    std::uint16_t cmdModifyAccount(Request& r, Bytes& out);
+    std::uint16_t cmdDeleteAccount(Request& r, Bytes& out);
+    std::uint16_t cmdUpdatePrng(Request& r, Bytes& out);
+    std::uint16_t cmdUpdateJournal(Request& r, Bytes& out);
+    std::uint16_t cmdClearCard(Request& r, Bytes& out);
+    std::uint16_t cmdLifecycle(Request& r, Bytes& out);
+    std::uint16_t cmdCipherType(Request& r, Bytes& out);
+    std::uint16_t cmdGenerateKey(Request& r, Bytes& out);
+    std::uint16_t cmdSetDeviceInfo(Request& r, Bytes& out);
+    std::uint16_t cmdTunnelling(Request& r, Bytes& out);
+    std::uint16_t cmdInitChannel(Request& r, Bytes& out);
+    std::uint16_t cmdFinishChannel(Request& r, Bytes& out);
+    std::uint16_t cmdChannelState(Request& r, Bytes& out);
+    std::uint16_t cmdReboot(Request& r, Bytes& out);
+    std::uint16_t cmdDiskConnection(Request& r, Bytes& out);
+    std::uint16_t cmdCheckPassword(Request& r, Bytes& out);
+    std::uint16_t cmdModifyPassword(Request& r, Bytes& out);
+    std::uint16_t cmdGuestMode(Request& r, Bytes& out);
+    std::uint16_t cmdFactoryReset(Request& r, Bytes& out);
+    std::uint16_t cmdChangeFactoryReset(Request& r, Bytes& out);
+    std::uint16_t cmdSetAdminKey(Request& r, Bytes& out);
 
-    Account *findAccount(std::uint32_t id);
+    Account* findAccount(std::uint32_t id);
     bool isAdmin() const;
     std::optional<std::uint32_t> actingAccount() const;
     void resetVolatile();
     bool journalFullBlocking() const;
     void logEvent(std::uint16_t code, std::uint32_t time, std::uint32_t arg = 0);
-    std::uint16_t setPassword(Account &a, const std::uint8_t *pw, std::size_t size,
-                              std::uint32_t now, bool checkPolicy);
+    std::uint16_t setPassword(Account& a, const std::uint8_t* pw, std::size_t size, std::uint32_t now,
+                              bool checkPolicy);
     Bytes journalArea() const;
     Bytes memoryCardInfoLocked() const;
     void saveIfDirty();
-    bool saveLocked(const std::string &path, std::string *error) const;
-    bool loadLocked(const std::string &path, std::string *error);
+    bool saveLocked(const std::string& path, std::string* error) const;
+    bool loadLocked(const std::string& path, std::string* error);
 
     mutable std::mutex m_mutex;
     ChipConfig m_config;
@@ -220,6 +229,6 @@ private:
 };
 
 // Password hash kept in the state: HMAC-Streebog-256 keyed with the salt.
-Bytes passwordHash(const Bytes &salt, const std::uint8_t *password, std::size_t size);
+Bytes passwordHash(const Bytes& salt, const std::uint8_t* password, std::size_t size);
 
 } // namespace chipemu

@@ -41,7 +41,7 @@ struct ChipConfig {
 
     // key=value lines: admin_password, factory_reset_password, seed_key (hex),
     // checksum (hex), serial, permissive, bare_answers, strict (0/1).
-    bool loadFile(const std::string &path, std::string *error = nullptr);
+    bool loadFile(const std::string& path, std::string* error = nullptr);
 };
 
 } // namespace chipemu

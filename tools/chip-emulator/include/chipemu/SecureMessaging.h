@@ -13,9 +13,9 @@ namespace chipemu {
 class SecureMessaging {
 public:
     SecureMessaging() = default;
-    explicit SecureMessaging(const SecretBytes &sharedKey) { open(sharedKey); }
+    explicit SecureMessaging(const SecretBytes& sharedKey) { open(sharedKey); }
 
-    void open(const SecretBytes &sharedKey);
+    void open(const SecretBytes& sharedKey);
     void close();
     bool isOpen() const { return m_open; }
     std::uint32_t counter() const { return m_counter; }
@@ -23,22 +23,22 @@ public:
     // Chip: a protected command (P1 bit 0 set) back to the original command
     // (P1 bit 0 clear). False when the form or the MAC is wrong; then the
     // counter is left as it was.
-    bool unwrapCommand(const Bytes &apdu, Bytes &original);
+    bool unwrapCommand(const Bytes& apdu, Bytes& original);
     // Chip: data and SW to ENC || MAC || SW (counter steps once). With
     // corruptMac a bit of the MAC is flipped.
-    Bytes wrapAnswer(const Bytes &data, std::uint16_t sw, bool corruptMac = false);
+    Bytes wrapAnswer(const Bytes& data, std::uint16_t sw, bool corruptMac = false);
 
     // Host: the original command (header, Lc, data) to its protected form;
     // empty when it cannot be protected.
-    Bytes wrapCommand(const Bytes &apdu);
+    Bytes wrapCommand(const Bytes& apdu);
     // Host: a 2-byte SW passes unchanged; a longer answer is checked and
     // decrypted to data || SW; empty when refused.
-    Bytes unwrapAnswer(const Bytes &answer);
+    Bytes unwrapAnswer(const Bytes& answer);
 
 private:
     bool step();
     Bytes counterLe() const;
-    Bytes mac4(const Bytes &payload) const;
+    Bytes mac4(const Bytes& payload) const;
 
     bool m_open = false;
     std::uint32_t m_counter = 0;

@@ -22,41 +22,41 @@ public:
     static constexpr std::size_t kMaxAnswer = 261;
 
     // Names in the order the host looks for them; the first present one is used.
-    static const char *const kFileNames[5];
+    static const char* const kFileNames[5];
 
-    TunnelServer(Chip &chip, std::string directory);
+    TunnelServer(Chip& chip, std::string directory);
     ~TunnelServer();
-    TunnelServer(const TunnelServer &) = delete;
-    TunnelServer &operator=(const TunnelServer &) = delete;
+    TunnelServer(const TunnelServer&) = delete;
+    TunnelServer& operator=(const TunnelServer&) = delete;
 
     // Uses the first existing tunnel file (grown to kMinFileSize if short),
     // else creates "readme.pdf" of 64 KiB; then serves on a thread.
-    bool start(std::string *error = nullptr);
+    bool start(std::string* error = nullptr);
     void stop();
     // remove/insert: stop/resume acting on requests. A request written while
     // removed is lost, as with a drive that was not there: on insertion it
     // is replaced by a busy frame.
     void setServing(bool on);
-    const std::string &filePath() const { return m_path; }
-    FrontEndControl &control() { return m_control; }
+    const std::string& filePath() const { return m_path; }
+    FrontEndControl& control() { return m_control; }
     std::uint64_t answered() const { return m_answered.load(); }
 
     // Frame helpers (also used by tests as the host side).
-    static std::uint32_t crc32(const std::uint8_t *data, std::size_t size);
-    static Bytes requestFrame(const Bytes &apdu);
+    static std::uint32_t crc32(const std::uint8_t* data, std::size_t size);
+    static Bytes requestFrame(const Bytes& apdu);
     // The answer frame for answer bytes (data and SW), padded to 512 bytes.
-    static Bytes answerFrame(const Bytes &header4, const Bytes &answer, std::uint32_t pending);
+    static Bytes answerFrame(const Bytes& header4, const Bytes& answer, std::uint32_t pending);
     // A request with valid CRCs and pending 1: its APDU; false otherwise.
-    static bool parseRequest(const std::uint8_t *sector, Bytes &apdu);
+    static bool parseRequest(const std::uint8_t* sector, Bytes& apdu);
     // An answer frame with valid CRCs: its data and pending word.
-    static bool parseAnswer(const std::uint8_t *sector, Bytes &answer, std::uint32_t &pending);
+    static bool parseAnswer(const std::uint8_t* sector, Bytes& answer, std::uint32_t& pending);
 
 private:
     void run();
     bool serveOnce();
-    bool writeSector(const Bytes &frame);
+    bool writeSector(const Bytes& frame);
 
-    Chip &m_chip;
+    Chip& m_chip;
     std::string m_dir;
     std::string m_path;
     int m_fd = -1;

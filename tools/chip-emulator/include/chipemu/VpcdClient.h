@@ -17,10 +17,10 @@ namespace chipemu {
 // off, 1 power on, 2 reset, 4 ATR) or a command APDU.
 class VpcdClient {
 public:
-    VpcdClient(Chip &chip, std::string host, int port);
+    VpcdClient(Chip& chip, std::string host, int port);
     ~VpcdClient();
-    VpcdClient(const VpcdClient &) = delete;
-    VpcdClient &operator=(const VpcdClient &) = delete;
+    VpcdClient(const VpcdClient&) = delete;
+    VpcdClient& operator=(const VpcdClient&) = delete;
 
     // Starts the serving thread, inserted; waits up to timeoutMs until the
     // reader has talked to the new connection (a TCP connect alone only
@@ -39,7 +39,7 @@ public:
     // Connected and the reader has sent its first message on this connection.
     bool ready() const { return m_fd.load() >= 0 && m_greeted.load(); }
 
-    FrontEndControl &control() { return m_control; }
+    FrontEndControl& control() { return m_control; }
     std::uint64_t answered() const { return m_answered.load(); }
 
 private:
@@ -47,10 +47,10 @@ private:
     bool connectOnce();
     void closeSocket();
     bool handleMessage();
-    bool sendFrame(const Bytes &payload);
+    bool sendFrame(const Bytes& payload);
     bool waitConnected(unsigned timeoutMs);
 
-    Chip &m_chip;
+    Chip& m_chip;
     std::string m_host;
     int m_port;
     std::atomic<int> m_fd{-1};

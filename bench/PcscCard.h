@@ -20,16 +20,15 @@ namespace benchsupport {
 
 using Bytes = std::vector<uint8_t>;
 
-struct PcscCard
-{
+struct PcscCard {
     chipemu::Chip chip;
     std::unique_ptr<chipemu::VpcdClient> client;
     std::string reader;
 
-    bool start(benchmark::State &state)
+    bool start(benchmark::State& state)
     {
-        const char *port = std::getenv("STOLVEX_VPCD_PORT_0");
-        const char *name = std::getenv("STOLVEX_READER_0");
+        const char* port = std::getenv("STOLVEX_VPCD_PORT_0");
+        const char* name = std::getenv("STOLVEX_READER_0");
         if (!port || !name) {
             state.SkipWithError("needs the private pcscd: run under tests/support/with-pcscd");
             return false;
@@ -50,7 +49,7 @@ struct PcscCard
                 Bytes answer;
                 if (probe.exchange(select, answer))
                     return true;
-            } catch (const std::exception &) {
+            } catch (const std::exception&) {
             }
             sx_sleep(10);
         }

@@ -106,10 +106,9 @@ void BM_JournalPageOpen_inproc(benchmark::State& state)
 {
     daemon_flag = 1;
     FullJournalChip card;
-    auto device = std::make_shared<Device>(BaseApplet::CCID, "bench drive", "STX10001",
-                                           CallbackTransport::factory([&card](const Bytes& c) {
-                                               return card.chip.transmit(c);
-                                           }));
+    auto device =
+        std::make_shared<Device>(BaseApplet::CCID, "bench drive", "STX10001",
+                                 CallbackTransport::factory([&card](const Bytes& c) { return card.chip.transmit(c); }));
     openPageLoop(state, device, static_cast<int>(card.chip.state().journal.size()));
 }
 
@@ -176,8 +175,12 @@ const std::vector<EventItem>& parsedRecords()
         for (uint32_t i = 0; i < kCount; ++i) {
             lcg = lcg * 1103515245u + 12345u;
             const uint32_t time = 1750000000u - (lcg % (kCount * 60u));
-            uint8_t bytes[16] = {3, 0, static_cast<uint8_t>(time), static_cast<uint8_t>(time >> 8),
-                                 static_cast<uint8_t>(time >> 16), static_cast<uint8_t>(time >> 24)};
+            uint8_t bytes[16] = {3,
+                                 0,
+                                 static_cast<uint8_t>(time),
+                                 static_cast<uint8_t>(time >> 8),
+                                 static_cast<uint8_t>(time >> 16),
+                                 static_cast<uint8_t>(time >> 24)};
             out.emplace_back(bytes);
         }
         return out;

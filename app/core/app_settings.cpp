@@ -11,17 +11,17 @@
 
 namespace AppSettings {
 
-const char *const kSeedAuthenticationKey = "security/seed_authentication_key";
-const char *const kDefaultAdminPassword = "security/default_admin_password";
+const char* const kSeedAuthenticationKey = "security/seed_authentication_key";
+const char* const kDefaultAdminPassword = "security/default_admin_password";
 
 namespace {
 
 // The drive's factory values.
-const char *const kFactorySeedKey = "Stolvex seed authentication key!";
-const char *const kFactoryAdminPassword = "1234567890";
+const char* const kFactorySeedKey = "Stolvex seed authentication key!";
+const char* const kFactoryAdminPassword = "1234567890";
 constexpr std::size_t kSeedKeySize = 32;
 
-QString readSetting(const char *key, const QString &fallback)
+QString readSetting(const char* key, const QString& fallback)
 {
     QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Stolvex"),
                        QStringLiteral("stolvex"));
@@ -40,7 +40,7 @@ SecureBuffer seedAuthenticationKey()
     bool valid = true;
     try {
         bytes = from_hex(text);
-    } catch (const std::exception &) {
+    } catch (const std::exception&) {
         // Its message would quote the setting.
         valid = false;
     }
@@ -58,7 +58,7 @@ SecureBuffer defaultAdminPassword()
 {
     QString text = readSetting(kDefaultAdminPassword, QString::fromLatin1(kFactoryAdminPassword));
     QByteArray utf8 = text.toUtf8();
-    SecureBuffer password(reinterpret_cast<const uint8_t *>(utf8.constData()), static_cast<std::size_t>(utf8.size()));
+    SecureBuffer password(reinterpret_cast<const uint8_t*>(utf8.constData()), static_cast<std::size_t>(utf8.size()));
     password.push_back(0);
     zkr_rng_clear_wrapper(utf8);
     zkr_rng_clear_wrapper(text);

@@ -11,8 +11,8 @@
 namespace AppSettings {
 
 // Setting keys.
-extern const char *const kSeedAuthenticationKey; // 64 hexadecimal digits
-extern const char *const kDefaultAdminPassword;  // the text as typed
+extern const char* const kSeedAuthenticationKey; // 64 hexadecimal digits
+extern const char* const kDefaultAdminPassword;  // the text as typed
 
 // The 32-byte Magma-OMAC1 key that authenticates generator seeds (UPDATE
 // PRNG). Throws std::runtime_error when the setting is not 64 hex digits.

@@ -19,7 +19,7 @@
 
 namespace proc {
 
-const char *const kRunMarkerName = "stolvek_23_";
+const char* const kRunMarkerName = "stolvek_23_";
 
 namespace {
 
@@ -38,19 +38,18 @@ struct SignalPipe {
     }
 };
 
-SignalPipe &signalPipe()
+SignalPipe& signalPipe()
 {
     static SignalPipe pipe;
     return pipe;
 }
 // Forces the pipe into existence before main.
-const SignalPipe &g_signalPipeAtStart = signalPipe();
+const SignalPipe& g_signalPipeAtStart = signalPipe();
 
 void processSignal(int signalNumber)
 {
     SX_LOG(SX_LOG_INFO, "[handleSignalStatic] Received hard signal %i.", signalNumber);
-    SX_LOG(SX_LOG_WARNING, "[handleSignalStatic] Signal: %i. Can be processed without free some memory!",
-           signalNumber);
+    SX_LOG(SX_LOG_WARNING, "[handleSignalStatic] Signal: %i. Can be processed without free some memory!", signalNumber);
     applicationManager.cleanup();
     QCoreApplication::quit();
 }
@@ -72,25 +71,25 @@ void watchSignalPipe()
 {
     if (signalPipe().fds[0] < 0)
         return;
-    auto *notifier = new QSocketNotifier(signalPipe().fds[0], QSocketNotifier::Read, QCoreApplication::instance());
+    auto* notifier = new QSocketNotifier(signalPipe().fds[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] { readSignalPipe(); });
 }
 
 } // namespace
 
-QString RunGuard::getSHA1(const QString &text)
+QString RunGuard::getSHA1(const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
     std::array<uint8_t, kSha1Size> digest{};
-    zkr_hash_once(kHashSha1, reinterpret_cast<const uint8_t *>(utf8.constData()), static_cast<size_t>(utf8.size()),
+    zkr_hash_once(kHashSha1, reinterpret_cast<const uint8_t*>(utf8.constData()), static_cast<size_t>(utf8.size()),
                   digest.data());
     std::size_t n = 0;
     while (n < digest.size() && digest[n] != 0)
         ++n;
-    return QString::fromUtf8(reinterpret_cast<const char *>(digest.data()), static_cast<int>(n));
+    return QString::fromUtf8(reinterpret_cast<const char*>(digest.data()), static_cast<int>(n));
 }
 
-RunGuard::RunGuard(const QString &key)
+RunGuard::RunGuard(const QString& key)
 {
     const QString memoryKey = getSHA1(key);
     const QString sharedMemKey = getSHA1(memoryKey);
@@ -116,9 +115,12 @@ RunGuard::RunGuard(const QString &key)
 
 RunGuard::~RunGuard() = default;
 
-ApplicationManager::ApplicationManager(const char *name) : m_name(name) {}
+ApplicationManager::ApplicationManager(const char* name) : m_name(name) {}
 
-ApplicationManager::~ApplicationManager() { cleanup(); }
+ApplicationManager::~ApplicationManager()
+{
+    cleanup();
+}
 
 void ApplicationManager::create()
 {
@@ -128,14 +130,14 @@ void ApplicationManager::create()
     if (m_fd < 0)
         return;
     if (::ftruncate(m_fd, 1) == 0) {
-        void *p = ::mmap(nullptr, 1, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, 0);
+        void* p = ::mmap(nullptr, 1, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, 0);
         if (p != MAP_FAILED) {
-            m_marker = static_cast<unsigned char *>(p);
+            m_marker = static_cast<unsigned char*>(p);
             if (*m_marker != kRunning)
                 *m_marker = kRunning;
         }
     }
-    sem_t *s = ::sem_open(m_name, O_CREAT | O_EXCL, 0600, 1);
+    sem_t* s = ::sem_open(m_name, O_CREAT | O_EXCL, 0600, 1);
     if (s == SEM_FAILED && errno == EEXIST)
         s = ::sem_open(m_name, 0);
     if (s != SEM_FAILED)
@@ -161,7 +163,7 @@ void ApplicationManager::cleanup()
     }
 }
 
-void handleMonitorError(const QString &text)
+void handleMonitorError(const QString& text)
 {
     SX_LOG(SX_LOG_WARNING, "%s", text.toUtf8().constData());
 }
@@ -183,6 +185,9 @@ extern "C" void handleSignalStatic(int signalNumber)
 }
 
 namespace {
-void startWatchingSignalPipe() { proc::watchSignalPipe(); }
+void startWatchingSignalPipe()
+{
+    proc::watchSignalPipe();
+}
 } // namespace
 Q_COREAPP_STARTUP_FUNCTION(startWatchingSignalPipe)

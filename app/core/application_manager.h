@@ -17,23 +17,23 @@ class QSharedMemory;
 namespace proc {
 
 // Name of the run marker's shared-memory object and semaphore.
-extern const char *const kRunMarkerName;
+extern const char* const kRunMarkerName;
 
 class RunGuard {
 public:
     // Takes the guard for KEY ("stolvex-app" in the program). On success the
     // process's run marker is created as well.
-    explicit RunGuard(const QString &key);
+    explicit RunGuard(const QString& key);
     ~RunGuard();
-    RunGuard(const RunGuard &) = delete;
-    RunGuard &operator=(const RunGuard &) = delete;
+    RunGuard(const RunGuard&) = delete;
+    RunGuard& operator=(const RunGuard&) = delete;
 
     // True when another instance held the guard at construction.
     bool isAnotherRunning() const { return m_anotherRunning; }
 
     // SHA-1 of the text's UTF-8 bytes, cut at the first zero byte and read
     // back as UTF-8 (invalid sequences become replacement characters).
-    static QString getSHA1(const QString &text);
+    static QString getSHA1(const QString& text);
 
 private:
     bool m_anotherRunning = false;
@@ -47,10 +47,10 @@ public:
     static constexpr unsigned char kRunning = 23;
     static constexpr unsigned char kCleaned = 22;
 
-    explicit ApplicationManager(const char *name = kRunMarkerName);
+    explicit ApplicationManager(const char* name = kRunMarkerName);
     ~ApplicationManager();
-    ApplicationManager(const ApplicationManager &) = delete;
-    ApplicationManager &operator=(const ApplicationManager &) = delete;
+    ApplicationManager(const ApplicationManager&) = delete;
+    ApplicationManager& operator=(const ApplicationManager&) = delete;
 
     // Opens or creates the marker and writes 23 into it; does nothing when
     // this object already holds one. Failures leave the marker partly or
@@ -63,15 +63,15 @@ public:
     bool holdsMarker() const { return m_fd >= 0 || m_marker != nullptr || m_semaphore != nullptr; }
 
 private:
-    const char *m_name;
+    const char* m_name;
     int m_fd = -1;
-    unsigned char *m_marker = nullptr;
-    sem_t *m_semaphore = nullptr;
+    unsigned char* m_marker = nullptr;
+    sem_t* m_semaphore = nullptr;
 };
 
 // The monitor threads' error texts, logged at warning level on the calling
 // thread; the text is an argument, never the format.
-void handleMonitorError(const QString &text);
+void handleMonitorError(const QString& text);
 
 } // namespace proc
 

@@ -4,8 +4,7 @@
 #include "core/device_worker_errors.h"
 #include "stolvex/Device.h"
 
-DeviceWorker_CheckAdminPassword::DeviceWorker_CheckAdminPassword(std::shared_ptr<Device> device,
-                                                                 SecureBuffer password)
+DeviceWorker_CheckAdminPassword::DeviceWorker_CheckAdminPassword(std::shared_ptr<Device> device, SecureBuffer password)
     : QThread(nullptr), m_password(std::move(password)), m_device(std::move(device))
 {
     registerDeviceMetaTypes();

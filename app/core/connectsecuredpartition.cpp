@@ -9,7 +9,7 @@
 
 DeviceWorker_ConnectSecuredPartition::DeviceWorker_ConnectSecuredPartition(std::shared_ptr<Device> device,
                                                                            uint32_t accountId, SecureBuffer password,
-                                                                           bool readOnly, QObject *parent)
+                                                                           bool readOnly, QObject* parent)
     : QThread(parent), m_accountId(accountId), m_password(std::move(password)), m_readOnly(readOnly),
       m_device(std::move(device))
 {

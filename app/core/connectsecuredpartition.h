@@ -20,7 +20,7 @@ class DeviceWorker_ConnectSecuredPartition : public QThread {
     Q_OBJECT
 public:
     DeviceWorker_ConnectSecuredPartition(std::shared_ptr<Device> device, uint32_t accountId, SecureBuffer password,
-                                         bool readOnly, QObject *parent = nullptr);
+                                         bool readOnly, QObject* parent = nullptr);
     ~DeviceWorker_ConnectSecuredPartition() override;
 
 Q_SIGNALS:

@@ -4,7 +4,7 @@
 #include "core/device_worker_errors.h"
 #include "stolvex/Device.h"
 
-DeviceWorker_GetEventLog::DeviceWorker_GetEventLog(QObject *parent) : QThread(parent)
+DeviceWorker_GetEventLog::DeviceWorker_GetEventLog(QObject* parent) : QThread(parent)
 {
     registerDeviceMetaTypes();
 }

@@ -16,7 +16,7 @@ class Device;
 class DeviceWorker_GetEventLog : public QThread {
     Q_OBJECT
 public:
-    explicit DeviceWorker_GetEventLog(QObject *parent = nullptr);
+    explicit DeviceWorker_GetEventLog(QObject* parent = nullptr);
     ~DeviceWorker_GetEventLog() override;
 
     // The device of the next run; also marks that a device was set.

@@ -23,17 +23,22 @@ constexpr std::size_t kPasswordSize = 32;
 constexpr std::size_t kSeedSize = 36;
 constexpr int64_t kAccountBlocked = 0x6704;
 
-template <std::size_t N>
-void setFieldText(char (&field)[N], const QString &text)
+template <std::size_t N> void setFieldText(char (&field)[N], const QString& text)
 {
     AdditionalInitInformation::setText(field, utf8Prefix(text, N - 1));
 }
 
-uint32_t bit(uint8_t flag, unsigned position) { return (flag ? 1u : 0u) << position; }
+uint32_t bit(uint8_t flag, unsigned position)
+{
+    return (flag ? 1u : 0u) << position;
+}
 
-uint32_t saturate(unsigned value, unsigned maximum) { return value > maximum ? maximum : value; }
+uint32_t saturate(unsigned value, unsigned maximum)
+{
+    return value > maximum ? maximum : value;
+}
 
-std::vector<uint8_t> serialBytes(const std::shared_ptr<Device> &device)
+std::vector<uint8_t> serialBytes(const std::shared_ptr<Device>& device)
 {
     const std::string serial = device->getSerialNumber();
     return std::vector<uint8_t>(serial.begin(), serial.end());
@@ -41,7 +46,7 @@ std::vector<uint8_t> serialBytes(const std::shared_ptr<Device> &device)
 
 } // namespace
 
-std::string utf8Prefix(const QString &text, std::size_t maxBytes)
+std::string utf8Prefix(const QString& text, std::size_t maxBytes)
 {
     QByteArray utf8 = text.toUtf8();
     std::size_t n = static_cast<std::size_t>(utf8.size());
@@ -56,26 +61,26 @@ std::string utf8Prefix(const QString &text, std::size_t maxBytes)
     return out;
 }
 
-bool isPasswordMustBeChange(const std::shared_ptr<Device> &device, uint32_t accountId)
+bool isPasswordMustBeChange(const std::shared_ptr<Device>& device, uint32_t accountId)
 {
     return device->getAccountInfoById(accountId).policy.mustChange();
 }
 
-uint32_t getLastAccountIDFor(const std::shared_ptr<Device> &device)
+uint32_t getLastAccountIDFor(const std::shared_ptr<Device>& device)
 {
     const std::vector<uint32_t> ids = device->getAccountIds();
     return ids.empty() ? 255u : ids.back();
 }
 
-bool templateIsExistFor(const std::shared_ptr<Device> &device)
+bool templateIsExistFor(const std::shared_ptr<Device>& device)
 {
     return device->getAdminTemplate()._DataExist != 0;
 }
 
-AdditionalInitInformation getAdditionalInitInformationBy(const AdminTemplate &tmpl, uint32_t userNumber,
-                                                         const QString &department, const QString &position,
-                                                         const QString &fullName, const QString &additionalInfo,
-                                                         const QString &accountNumberSkzi)
+AdditionalInitInformation getAdditionalInitInformationBy(const AdminTemplate& tmpl, uint32_t userNumber,
+                                                         const QString& department, const QString& position,
+                                                         const QString& fullName, const QString& additionalInfo,
+                                                         const QString& accountNumberSkzi)
 {
     AdditionalInitInformation info;
     setFieldText(info._department, department);
@@ -94,7 +99,7 @@ AdditionalInitInformation getAdditionalInitInformationBy(const AdminTemplate &tm
     return info;
 }
 
-AccountParameters getAccountParametersForUserBy(const AdminTemplate &tmpl, uint32_t accountId, const QString &userName)
+AccountParameters getAccountParametersForUserBy(const AdminTemplate& tmpl, uint32_t accountId, const QString& userName)
 {
     AccountParameters p;
     p.id = accountId;
@@ -112,7 +117,7 @@ AccountParameters getAccountParametersForUserBy(const AdminTemplate &tmpl, uint3
     return p;
 }
 
-SecureBuffer getPasswordFromMasterKey(const SecureBuffer &key, const std::vector<uint8_t> &data)
+SecureBuffer getPasswordFromMasterKey(const SecureBuffer& key, const std::vector<uint8_t>& data)
 {
     SecureBuffer out(kPasswordSize);
     const ZkrRet rc = zkr_hmac_once(kHashSha256, key.data(), key.size(), data.data(), data.size(), out.data());
@@ -121,7 +126,7 @@ SecureBuffer getPasswordFromMasterKey(const SecureBuffer &key, const std::vector
     return out;
 }
 
-bool genNewDeviceDSChBy(const std::shared_ptr<Device> &device, InitDSChObj &out)
+bool genNewDeviceDSChBy(const std::shared_ptr<Device>& device, InitDSChObj& out)
 {
     std::vector<uint8_t> seed = device->generateRandomSequence(kSeedSize);
     stolvex::WipeGuard wipeSeed(seed);
@@ -147,7 +152,7 @@ bool genNewDeviceDSChBy(const std::shared_ptr<Device> &device, InitDSChObj &out)
     return true;
 }
 
-bool masterKeyIsExpired(const std::shared_ptr<Device> &device)
+bool masterKeyIsExpired(const std::shared_ptr<Device>& device)
 {
     const std::vector<MasterKey> keys = device->getMasterKeys();
     if (keys.empty())
@@ -157,7 +162,7 @@ bool masterKeyIsExpired(const std::shared_ptr<Device> &device)
     return static_cast<int64_t>(now) >= static_cast<int64_t>(keys.back().creationTime) + kMasterKeyLifetimeSeconds;
 }
 
-SecureBuffer getMasterKeyBy(const std::shared_ptr<Device> &device)
+SecureBuffer getMasterKeyBy(const std::shared_ptr<Device>& device)
 {
     const std::vector<MasterKey> keys = device->getMasterKeys();
     if (keys.empty())
@@ -165,13 +170,13 @@ SecureBuffer getMasterKeyBy(const std::shared_ptr<Device> &device)
     return SecureBuffer(keys.back().key, sizeof(keys.back().key));
 }
 
-SecureBuffer genAdminPasswordForSlaveDev(const std::shared_ptr<Device> &master, const std::shared_ptr<Device> &slave)
+SecureBuffer genAdminPasswordForSlaveDev(const std::shared_ptr<Device>& master, const std::shared_ptr<Device>& slave)
 {
     const SecureBuffer key = getMasterKeyBy(master);
     return getPasswordFromMasterKey(key, serialBytes(slave));
 }
 
-bool loginAsAdminOnSlave(const std::shared_ptr<Device> &master, const std::shared_ptr<Device> &slave)
+bool loginAsAdminOnSlave(const std::shared_ptr<Device>& master, const std::shared_ptr<Device>& slave)
 {
     const std::vector<uint8_t> serial = serialBytes(slave);
     const std::vector<MasterKey> keys = master->getMasterKeys();
@@ -184,18 +189,18 @@ bool loginAsAdminOnSlave(const std::shared_ptr<Device> &master, const std::share
         try {
             if (slave->signIn(0, password))
                 return true;
-        } catch (const StolvexAppletException &e) {
+        } catch (const StolvexAppletException& e) {
             // Further tries would only spend attempts of a blocked account.
             if (e.code == kAccountBlocked)
                 return false;
-        } catch (const std::exception &) {
+        } catch (const std::exception&) {
             // Another key may still fit.
         }
     }
     return false;
 }
 
-bool isVolumeWritable(const std::string &directory)
+bool isVolumeWritable(const std::string& directory)
 {
     std::string path = directory + "/.small_write_test.XXXXXX";
     const int fd = ::mkstemp(&path[0]);

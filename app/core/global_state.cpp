@@ -45,24 +45,27 @@ void logDeviceError(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const StolvexAppletException &e) {
+    } catch (const StolvexAppletException& e) {
         SX_LOG(SX_LOG_ERROR, "%s", appletErrorText(e).toUtf8().constData());
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         SX_LOG(SX_LOG_ERROR, "%s", e.what());
     } catch (...) {
         SX_LOG(SX_LOG_ERROR, "Undefined error where getting information about device");
     }
 }
 
-std::shared_ptr<Device> primaryDevice() { return DeviceControllerNoDubles::instance()->getPrimaryDevice(); }
+std::shared_ptr<Device> primaryDevice()
+{
+    return DeviceControllerNoDubles::instance()->getPrimaryDevice();
+}
 
 struct FirmwareAlarmTexts {
-    const char *title;
-    const char *message;
-    const char *description;
+    const char* title;
+    const char* message;
+    const char* description;
 };
 
-const FirmwareAlarmTexts &firmwareAlarmTexts()
+const FirmwareAlarmTexts& firmwareAlarmTexts()
 {
     static const FirmwareAlarmTexts kJapanese = {
         "エラー", "メディア整合性チェックエラー",
@@ -92,23 +95,23 @@ const FirmwareAlarmTexts &firmwareAlarmTexts()
 }
 
 struct DialogTexts {
-    const char *title;
-    const char *header;
-    const char *text;
-    const char *confirm;
-    const char *cancel;
+    const char* title;
+    const char* header;
+    const char* text;
+    const char* confirm;
+    const char* cancel;
 };
 
 } // namespace
 
-app_global_state *app_global_state::instance(QObject *parent)
+app_global_state* app_global_state::instance(QObject* parent)
 {
     // Lives until the process ends; never destroyed after the toolkit.
-    static app_global_state *state = new app_global_state(parent);
+    static app_global_state* state = new app_global_state(parent);
     return state;
 }
 
-app_global_state::app_global_state(QObject *parent) : QObject(parent) {}
+app_global_state::app_global_state(QObject* parent) : QObject(parent) {}
 
 void app_global_state::clear_current_device_information()
 {
@@ -126,12 +129,12 @@ void app_global_state::clear_current_user_information()
     SX_LOG(SX_LOG_DEBUG, "deleted _current_user information obj from memory");
 }
 
-void app_global_state::getUserAccountID(uint32_t &id, bool &found) const
+void app_global_state::getUserAccountID(uint32_t& id, bool& found) const
 {
     found = false;
     if (!m_userInformation || m_userInformation->size() < 2)
         return;
-    for (const UserInformation &user : *m_userInformation) {
+    for (const UserInformation& user : *m_userInformation) {
         if (user.id != 0) {
             id = user.id;
             found = true;
@@ -140,7 +143,7 @@ void app_global_state::getUserAccountID(uint32_t &id, bool &found) const
     }
 }
 
-bool app_global_state::firstUserAccount(uint32_t &id)
+bool app_global_state::firstUserAccount(uint32_t& id)
 {
     bool found = false;
     getUserAccountID(id, found);
@@ -151,7 +154,7 @@ bool app_global_state::firstUserAccount(uint32_t &id)
     return false;
 }
 
-bool app_global_state::readDeviceInformation(const std::shared_ptr<Device> &device)
+bool app_global_state::readDeviceInformation(const std::shared_ptr<Device>& device)
 {
     for (int attempt = 0; attempt < kReadTries && !m_deviceInformation; ++attempt) {
         try {
@@ -194,7 +197,7 @@ void app_global_state::slot_on_choisedToken()
         integrity_control::instance().reCheckWithNewFirmwareCS(firmware);
         if (!integrity_control::instance().isOk()) {
             SX_LOG(SX_LOG_WARNING, "Integrity control isn't passed after insert the token!");
-            const FirmwareAlarmTexts &t = firmwareAlarmTexts();
+            const FirmwareAlarmTexts& t = firmwareAlarmTexts();
             const QString title = QString::fromUtf8(t.title);
             const QString message = QString::fromUtf8(t.message);
             const QString description = QString::fromUtf8(t.description);
@@ -235,7 +238,7 @@ void app_global_state::slot_on_choisedToken()
 void app_global_state::slot_on_disconnectedToken()
 {
     setStatus(NoDevice);
-    DeviceControllerNoDubles *controller = DeviceControllerNoDubles::instance();
+    DeviceControllerNoDubles* controller = DeviceControllerNoDubles::instance();
     if (controller->deviceIsConnected() && m_deviceInformation &&
         controller->getPrimaryDeviceName() == m_deviceInformation->name) {
         Q_EMIT sig_app_status_changed();
@@ -260,10 +263,10 @@ void app_global_state::onErrorProcessing(QString errorMessage)
 
 void app_global_state::showErrorDialog(QString title, QString message, QString description)
 {
-    auto *ok = new MessageDialogButton(QString::fromUtf8("ОК"), 700, MessageDialogButton::Accent,
+    auto* ok = new MessageDialogButton(QString::fromUtf8("ОК"), 700, MessageDialogButton::Accent,
                                        Global_UID_Generator::instance("dialog_button"), MessageDialogButton::Accept,
                                        {90, 40}, {32767, 32767});
-    auto *dialog = new MessageDialog(title, message, description, MessageDialog::Warning, {ok});
+    auto* dialog = new MessageDialog(title, message, description, MessageDialog::Warning, {ok});
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
 }
@@ -277,8 +280,7 @@ bool app_global_state::PD_IsSPConnacted()
 bool app_global_state::PD_IsBlocked()
 {
     if (!m_deviceInformation) {
-        SX_LOG(SX_LOG_DEBUG,
-               "Don't have information about Device where executing choisedDeviceIsBlocked method");
+        SX_LOG(SX_LOG_DEBUG, "Don't have information about Device where executing choisedDeviceIsBlocked method");
         return false;
     }
     for (uint32_t id : m_deviceInformation->accountIds) {
@@ -304,7 +306,7 @@ bool app_global_state::PD_IsSPMounted(bool ask)
         return false;
     if (device->diskIsConnected(kSecuredLun)) {
         const DeviceFile::DeviceSerialNumber serial{device->getSerialNumber()};
-        DeviceFile::WriterThread *table = DeviceFile::WriterThread::instance();
+        DeviceFile::WriterThread* table = DeviceFile::WriterThread::instance();
         const std::vector<DeviceFile::DeviceSerialNumber> known = table->getSerialNumbers();
         if (std::find(known.begin(), known.end(), serial) == known.end()) {
             SX_LOG(SX_LOG_WARNING, "Didn't fount actual SN in DFW!Is there the DFW staretd?");
@@ -335,13 +337,13 @@ void app_global_state::PD_enterToGuestMode()
     }
 }
 
-void app_global_state::showErrorMessage(const QString &text)
+void app_global_state::showErrorMessage(const QString& text)
 {
     MessageFBox box(text, nullptr, MessageFBox::Error);
     box.exec();
 }
 
-bool app_global_state::unlockAccountCountersBy(const std::shared_ptr<Device> &device, uint32_t accountId)
+bool app_global_state::unlockAccountCountersBy(const std::shared_ptr<Device>& device, uint32_t accountId)
 {
     device->getAccountInfoById(accountId);
     SX_LOG(SX_LOG_DEBUG, "Got actual params for id: %u", static_cast<unsigned>(accountId));
@@ -363,7 +365,7 @@ bool app_global_state::PD_unlockByAdmin()
     return unlockAccountCountersBy(primaryDevice(), id);
 }
 
-bool app_global_state::switchLUNsBy(const std::shared_ptr<Device> &device, uint32_t accountId, bool connect)
+bool app_global_state::switchLUNsBy(const std::shared_ptr<Device>& device, uint32_t accountId, bool connect)
 {
     const AccountParameters params = device->getAccountInfoById(accountId);
     // Read/write LUNs first, then read-only ones, each in ascending order.
@@ -383,7 +385,7 @@ bool app_global_state::switchLUNsBy(const std::shared_ptr<Device> &device, uint3
         return false;
     }
     try {
-        for (const Lun &lun : luns) {
+        for (const Lun& lun : luns) {
             if (connect) {
                 SX_LOG(SX_LOG_DEBUG, "%s Trying to unlock %u disk", lun.readOnly ? "RO" : "RW",
                        static_cast<unsigned>(lun.number));
@@ -396,12 +398,11 @@ bool app_global_state::switchLUNsBy(const std::shared_ptr<Device> &device, uint3
         }
     } catch (...) {
         // LUNs switched before the error stay switched.
-        showErrorMessage(connect ? deviceErrorText(std::current_exception(),
-                                                   tr("Error where Unlocking secured partition: %1"),
-                                                   tr("Undefined error where Unlocking secured partition"))
-                                 : deviceErrorText(std::current_exception(),
-                                                   tr("Error where Locking secured partition: %1"),
-                                                   tr("Undefined error where Locking secured partition")));
+        showErrorMessage(
+            connect ? deviceErrorText(std::current_exception(), tr("Error where Unlocking secured partition: %1"),
+                                      tr("Undefined error where Unlocking secured partition"))
+                    : deviceErrorText(std::current_exception(), tr("Error where Locking secured partition: %1"),
+                                      tr("Undefined error where Locking secured partition")));
         return false;
     }
     if (connect) {
@@ -414,12 +415,12 @@ bool app_global_state::switchLUNsBy(const std::shared_ptr<Device> &device, uint3
     return true;
 }
 
-bool app_global_state::connectLUNsBy(const std::shared_ptr<Device> &device, uint32_t accountId)
+bool app_global_state::connectLUNsBy(const std::shared_ptr<Device>& device, uint32_t accountId)
 {
     return switchLUNsBy(device, accountId, true);
 }
 
-bool app_global_state::disconectLUNsBy(const std::shared_ptr<Device> &device, uint32_t accountId)
+bool app_global_state::disconectLUNsBy(const std::shared_ptr<Device>& device, uint32_t accountId)
 {
     return switchLUNsBy(device, accountId, false);
 }
@@ -480,20 +481,18 @@ bool app_global_state::umount_question_dialog()
         "Вы желаете отключить раздел принудительно?",
         "Да", "Отменить"};
     static const DialogTexts kChinese = {
-        "警告", "受保护的分区已挂载", "在安全移除之前断开分区可能会导致数据丢失。\n是否强制卸载该分区？", "是",
-        "取消"};
-    static const DialogTexts kOther = {
-        "Warning", "Protected partition is mounted",
-        "Disconnecting the partition before safe\nremoval may result in data loss.\n"
-        "Do you want to forcibly unmount the partition?",
-        "Yes", "Cancel"};
+        "警告", "受保护的分区已挂载", "在安全移除之前断开分区可能会导致数据丢失。\n是否强制卸载该分区？", "是", "取消"};
+    static const DialogTexts kOther = {"Warning", "Protected partition is mounted",
+                                       "Disconnecting the partition before safe\nremoval may result in data loss.\n"
+                                       "Do you want to forcibly unmount the partition?",
+                                       "Yes", "Cancel"};
     const Language language = systemLanguage();
-    const DialogTexts &t = language == Language::Japanese  ? kJapanese
+    const DialogTexts& t = language == Language::Japanese  ? kJapanese
                            : language == Language::Russian ? kRussian
                            : language == Language::Chinese ? kChinese
                                                            : kOther;
-    MessageDialogButton *confirm = MessageDialogButton::confirming(QString::fromUtf8(t.confirm));
-    MessageDialogButton *cancel = MessageDialogButton::cancelling(QString::fromUtf8(t.cancel));
+    MessageDialogButton* confirm = MessageDialogButton::confirming(QString::fromUtf8(t.confirm));
+    MessageDialogButton* cancel = MessageDialogButton::cancelling(QString::fromUtf8(t.cancel));
     MessageDialog dialog(QString::fromUtf8(t.title), QString::fromUtf8(t.header), QString::fromUtf8(t.text),
                          MessageDialog::Warning, {confirm, cancel});
     dialog.exec();

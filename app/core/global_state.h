@@ -36,23 +36,23 @@ class app_global_state : public QObject {
     Q_OBJECT
 public:
     // The singleton, created on first use with the given parent.
-    static app_global_state *instance(QObject *parent = nullptr);
+    static app_global_state* instance(QObject* parent = nullptr);
 
     // The program's own path as start-up received it.
-    void setApplicationPath(const std::string &path) { m_applicationPath = path; }
-    const std::string &applicationPath() const { return m_applicationPath; }
+    void setApplicationPath(const std::string& path) { m_applicationPath = path; }
+    const std::string& applicationPath() const { return m_applicationPath; }
 
     application_status getStatus() const { return m_status; }
     // Null until the first successful read and after clearing.
-    const DeviceInformation *getCurrentDeviceInformation() const { return m_deviceInformation.get(); }
-    const std::vector<UserInformation> *getCurrentUserInformation() const { return m_userInformation.get(); }
+    const DeviceInformation* getCurrentDeviceInformation() const { return m_deviceInformation.get(); }
+    const std::vector<UserInformation>* getCurrentUserInformation() const { return m_userInformation.get(); }
 
     void clear_current_device_information();
     void clear_current_user_information();
 
     // The first user account (id not 0) of the user list, when the list
     // holds at least two entries.
-    void getUserAccountID(uint32_t &id, bool &found) const;
+    void getUserAccountID(uint32_t& id, bool& found) const;
 
     bool PD_IsSPConnacted();
     // The first user account has no authentication or password attempts left.
@@ -63,12 +63,12 @@ public:
     bool PD_IsSPMounted(bool ask);
     void PD_enterToGuestMode();
 
-    static void showErrorMessage(const QString &text);
+    static void showErrorMessage(const QString& text);
 
-    bool unlockAccountCountersBy(const std::shared_ptr<Device> &device, uint32_t accountId);
+    bool unlockAccountCountersBy(const std::shared_ptr<Device>& device, uint32_t accountId);
     bool PD_unlockByAdmin();
-    bool connectLUNsBy(const std::shared_ptr<Device> &device, uint32_t accountId);
-    bool disconectLUNsBy(const std::shared_ptr<Device> &device, uint32_t accountId);
+    bool connectLUNsBy(const std::shared_ptr<Device>& device, uint32_t accountId);
+    bool disconectLUNsBy(const std::shared_ptr<Device>& device, uint32_t accountId);
     bool PD_connectSecuredPartitions();
     bool PD_disconnectSecuredPartitons();
     // The user's connection with a password: opens the connection dialog for
@@ -95,11 +95,11 @@ Q_SIGNALS:
     void sig_app_status_changed();
 
 private:
-    explicit app_global_state(QObject *parent = nullptr);
+    explicit app_global_state(QObject* parent = nullptr);
     // The first user account, or the "Unfound registred users" warning.
-    bool firstUserAccount(uint32_t &id);
-    bool readDeviceInformation(const std::shared_ptr<Device> &device);
-    bool switchLUNsBy(const std::shared_ptr<Device> &device, uint32_t accountId, bool connect);
+    bool firstUserAccount(uint32_t& id);
+    bool readDeviceInformation(const std::shared_ptr<Device>& device);
+    bool switchLUNsBy(const std::shared_ptr<Device>& device, uint32_t accountId, bool connect);
     void setStatus(application_status status) { m_status = status; }
 
     std::unique_ptr<DeviceInformation> m_deviceInformation;

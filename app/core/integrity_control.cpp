@@ -32,7 +32,7 @@ std::string executablePath()
     return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
 }
 
-std::string readWhole(const std::string &path)
+std::string readWhole(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -52,7 +52,7 @@ std::string readWhole(const std::string &path)
 
 } // namespace
 
-std::vector<uint8_t> from_hex(const std::string &text)
+std::vector<uint8_t> from_hex(const std::string& text)
 {
     std::vector<uint8_t> out;
     if (text.empty())
@@ -72,7 +72,7 @@ std::vector<uint8_t> from_hex(const std::string &text)
     return out;
 }
 
-CSFilePath &CSFilePath::instance()
+CSFilePath& CSFilePath::instance()
 {
     static CSFilePath path;
     return path;
@@ -85,7 +85,7 @@ CSFilePath::CSFilePath()
         m_path = locate(program);
 }
 
-std::string CSFilePath::locate(const std::string &programPath)
+std::string CSFilePath::locate(const std::string& programPath)
 {
     const std::size_t slash = programPath.find_last_of("/\\");
     const std::string dir = slash == std::string::npos ? std::string(".") : programPath.substr(0, slash);
@@ -99,7 +99,7 @@ std::string CSFilePath::locate(const std::string &programPath)
     return std::string();
 }
 
-void CSFileRamParser::parse(const std::string &bytes)
+void CSFileRamParser::parse(const std::string& bytes)
 {
     std::vector<std::string> lines = split(bytes, "\n");
     // A file ending in a line end has no further (empty) line.
@@ -129,13 +129,13 @@ void CSFileRamParser::parse(const std::string &bytes)
     }
 }
 
-integrity_control &integrity_control::instance()
+integrity_control& integrity_control::instance()
 {
     static integrity_control control(CSFilePath::instance().path());
     return control;
 }
 
-integrity_control::integrity_control(const std::string &path) : m_path(path)
+integrity_control::integrity_control(const std::string& path) : m_path(path)
 {
     if (!m_path.empty())
         load();
@@ -146,7 +146,7 @@ void integrity_control::load()
     try {
         CSFileRam = readWhole(m_path);
         CSFileRamParser().parse(CSFileRam);
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         std::cerr << e.what() << std::endl;
         return;
     }
@@ -168,7 +168,7 @@ bool integrity_control::isOk() const
     return fileChecksumIsOk() && applicationIsOk() && InternalSoftIsOk();
 }
 
-void integrity_control::reCheckWithNewFirmwareCS(const std::vector<uint8_t> &firmware)
+void integrity_control::reCheckWithNewFirmwareCS(const std::vector<uint8_t>& firmware)
 {
     if (firmware.empty()) {
         m_internalSoft.approved = false;

@@ -14,7 +14,7 @@
 class BaseCSResultObject {
 public:
     bool get_isApproved() const { return approved; }
-    const std::string &get_checksum_str() const { return checksum; }
+    const std::string& get_checksum_str() const { return checksum; }
 
     bool approved = false;
     std::string checksum;
@@ -29,19 +29,19 @@ struct BaseCSObject {
 // The bytes of a hexadecimal text without separator. Throws
 // std::runtime_error for an odd length or a character that is not a
 // hexadecimal digit.
-std::vector<uint8_t> from_hex(const std::string &text);
+std::vector<uint8_t> from_hex(const std::string& text);
 
 // Where the checksum file is: beside the running executable.
 class CSFilePath {
 public:
-    static CSFilePath &instance();
+    static CSFilePath& instance();
     // The full path of the checksum file, empty when it could not be opened.
-    const std::string &path() const { return m_path; }
+    const std::string& path() const { return m_path; }
 
     // The checksum file in the directory of PROGRAMPATH ("." when the path
     // holds no directory), or empty when it cannot be opened; reports which
     // on standard output.
-    static std::string locate(const std::string &programPath);
+    static std::string locate(const std::string& programPath);
 
 private:
     CSFilePath();
@@ -52,7 +52,7 @@ private:
 class CSFileRamParser {
 public:
     // Throws std::runtime_error with the file's first fault.
-    void parse(const std::string &bytes);
+    void parse(const std::string& bytes);
 
     BaseCSObject finalChecksum;
     BaseCSObject application;
@@ -62,12 +62,12 @@ public:
 class integrity_control {
 public:
     // Built on the first call, from the checksum file beside the executable.
-    static integrity_control &instance();
+    static integrity_control& instance();
 
     // Reads, checks and verifies the checksum file at PATH (empty: no file).
     // Never throws: failures are written to standard error and leave the
     // results not approved.
-    explicit integrity_control(const std::string &path);
+    explicit integrity_control(const std::string& path);
 
     // All three results approved.
     bool isOk() const;
@@ -80,7 +80,7 @@ public:
 
     // Checks the device's firmware checksum (empty: no device, the firmware
     // result is then not approved and keeps its text).
-    void reCheckWithNewFirmwareCS(const std::vector<uint8_t> &firmware);
+    void reCheckWithNewFirmwareCS(const std::vector<uint8_t>& firmware);
 
 private:
     void load();

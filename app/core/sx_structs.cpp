@@ -10,9 +10,7 @@ namespace {
 const QString kNone = QStringLiteral("Non");
 }
 
-EventItem::EventItem() : id(kNone), dateTime(kNone), event(kNone), result(kNone)
-{
-}
+EventItem::EventItem() : id(kNone), dateTime(kNone), event(kNone), result(kNone) {}
 
 EventItem::EventItem(const uint8_t* record) : EventItem()
 {
@@ -23,8 +21,8 @@ EventItem::EventItem(const uint8_t* record) : EventItem()
                              (static_cast<uint32_t>(record[4]) << 16) | (static_cast<uint32_t>(record[5]) << 24);
 
     const auto name = SXJournalEventToString.find(code);
-    event = name != SXJournalEventToString.end() ? QString::fromStdString(name->second)
-                                                 : QStringLiteral("Unknown event");
+    event =
+        name != SXJournalEventToString.end() ? QString::fromStdString(name->second) : QStringLiteral("Unknown event");
     try {
         dateTime = QString::fromStdString(DeviceUtils::unixTimeUTCToString(seconds, '-', ' ', ':'));
     } catch (const std::runtime_error&) {

@@ -83,8 +83,7 @@ bool filtered(const QString& text, QString& kept)
     return true;
 }
 
-template <typename Edit>
-void filterPlainText(Edit* edit)
+template <typename Edit> void filterPlainText(Edit* edit)
 {
     QString kept;
     if (!filtered(edit->toPlainText(), kept))

@@ -9,13 +9,12 @@
 
 #include "zkr_random.h"
 
-template <typename T>
-void zkr_rng_clear_wrapper(T &value)
+template <typename T> void zkr_rng_clear_wrapper(T& value)
 {
     static_assert(std::is_class<T>::value, "a string-like class");
     static_assert(std::is_integral<decltype(value.size())>::value, "size() is integral");
     using Element = typename std::remove_pointer<decltype(value.data())>::type;
     if (value.size() == 0)
         return;
-    zkr_rng_clear(static_cast<void *>(value.data()), static_cast<std::size_t>(value.size()) * sizeof(Element));
+    zkr_rng_clear(static_cast<void*>(value.data()), static_cast<std::size_t>(value.size()) * sizeof(Element));
 }

@@ -26,7 +26,10 @@ void DeviceListUpdaterWorker::startPolling()
     doWork();
 }
 
-void DeviceListUpdaterWorker::stopPolling() { m_timer->stop(); }
+void DeviceListUpdaterWorker::stopPolling()
+{
+    m_timer->stop();
+}
 
 DeviceRowStatus DeviceListUpdaterWorker::readStatus(const std::shared_ptr<Device>& device)
 {
@@ -82,8 +85,8 @@ void DeviceListUpdaterWorker::doWork()
         // so a removal is never held back by a drive that does not answer.
         try {
             const DeviceRowStatus status = readStatus(device);
-            qDebug() << "Checking Device state of " << serial << " before adding into DeviceListUpdater cash:"
-                     << serial;
+            qDebug() << "Checking Device state of " << serial
+                     << " before adding into DeviceListUpdater cash:" << serial;
             m_cache.insert(serial, DeviceData{serial, status});
             changed = true;
             qDebug() << "Device added to DeviceListUpdater cash:" << serial << "with status"

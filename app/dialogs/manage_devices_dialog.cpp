@@ -114,7 +114,10 @@ ManageDevicesDialog::ManageDevicesDialog(QWidget* parent) : BaseDialog(parent), 
     updateTemplateBtnText();
 }
 
-ManageDevicesDialog::~ManageDevicesDialog() { delete ui; }
+ManageDevicesDialog::~ManageDevicesDialog()
+{
+    delete ui;
+}
 
 bool ManageDevicesDialog::handleLocalException(const std::exception& e)
 {
@@ -156,10 +159,22 @@ void ManageDevicesDialog::buildFooterRows()
     footer->addWidget(m_templateRow);
 }
 
-void ManageDevicesDialog::enableExecButton() { ui->exec_btn->setEnabled(true); }
-void ManageDevicesDialog::disableExecButton() { ui->exec_btn->setEnabled(false); }
-void ManageDevicesDialog::enableCommandTableBox() { ui->comand_cBox->setEnabled(true); }
-void ManageDevicesDialog::disableCommandTableBox() { ui->comand_cBox->setEnabled(false); }
+void ManageDevicesDialog::enableExecButton()
+{
+    ui->exec_btn->setEnabled(true);
+}
+void ManageDevicesDialog::disableExecButton()
+{
+    ui->exec_btn->setEnabled(false);
+}
+void ManageDevicesDialog::enableCommandTableBox()
+{
+    ui->comand_cBox->setEnabled(true);
+}
+void ManageDevicesDialog::disableCommandTableBox()
+{
+    ui->comand_cBox->setEnabled(false);
+}
 
 void ManageDevicesDialog::on_comand_cBox_currentIndexChanged(const QString& text)
 {
@@ -288,7 +303,10 @@ void setCommandEnabled(QComboBox* box, ListCommand command, bool enabled)
 
 } // namespace
 
-void ManageDevicesDialog::enableCommandInTable(ListCommand command) { setCommandEnabled(ui->comand_cBox, command, true); }
+void ManageDevicesDialog::enableCommandInTable(ListCommand command)
+{
+    setCommandEnabled(ui->comand_cBox, command, true);
+}
 
 void ManageDevicesDialog::disableCommandInTable(ListCommand command)
 {
@@ -380,8 +398,7 @@ void ManageDevicesDialog::on_exec_btn_clicked()
     const std::shared_ptr<Device> slave = controller->getDeviceBySerialNumber(first.serialNumber.toStdString());
     if (!slave || !controller->isValid(slave)) {
         SX_LOG(SX_LOG_ALERT, "Device for initialization isn't valid!");
-        MessageFBox box(tr("The device %1 is no longer connected").arg(first.serialNumber), this,
-                        MessageFBox::Warning);
+        MessageFBox box(tr("The device %1 is no longer connected").arg(first.serialNumber), this, MessageFBox::Warning);
         box.exec();
         return;
     }
@@ -456,17 +473,22 @@ bool ManageDevicesDialog::runClosingSequence()
     try {
         state->PD_disconnectSecuredPartitons();
     } catch (const std::exception& e) {
-        SX_LOG(SX_LOG_ERROR, "Disconnecting the secured partition of the administrator's device failed: %s",
-               e.what());
+        SX_LOG(SX_LOG_ERROR, "Disconnecting the secured partition of the administrator's device failed: %s", e.what());
         MessageFBox box(BaseDialog::userText(e), parentWidget(), MessageFBox::Error);
         box.exec();
     }
     return true;
 }
 
-void ManageDevicesDialog::on_cancel_btn_clicked() { runClosingSequence(); }
+void ManageDevicesDialog::on_cancel_btn_clicked()
+{
+    runClosingSequence();
+}
 
-void ManageDevicesDialog::reject() { runClosingSequence(); }
+void ManageDevicesDialog::reject()
+{
+    runClosingSequence();
+}
 
 void ManageDevicesDialog::closeEvent(QCloseEvent* event)
 {

@@ -86,8 +86,7 @@ protected:
     virtual int runTemplateEditor(const std::shared_ptr<Device>& device);
     virtual int runSlaveInitialization(const std::shared_ptr<Device>& master, const std::shared_ptr<Device>& slave,
                                        const AdminTemplate& tmpl);
-    virtual int runSlaveUserPasswordChange(const std::shared_ptr<Device>& master,
-                                           const std::shared_ptr<Device>& slave);
+    virtual int runSlaveUserPasswordChange(const std::shared_ptr<Device>& master, const std::shared_ptr<Device>& slave);
 
 private:
     // False when the user chose to stay (the dialog is then still open).

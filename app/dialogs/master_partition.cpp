@@ -20,7 +20,10 @@ namespace {
 
 constexpr uint64_t kLunSectorSize = 512;
 
-QString tr(const char* text) { return QCoreApplication::translate("MasterPartition", text); }
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("MasterPartition", text);
+}
 
 class Fd {
 public:
@@ -45,8 +48,8 @@ bool isSafeFileNameComponent(const std::string& name)
     if (name.empty())
         return false;
     for (const char c : name) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                        c == '_';
+        const bool ok =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
         if (!ok)
             return false;
     }
@@ -86,8 +89,8 @@ DeviceFile::LogicalDrivePtr find(const std::shared_ptr<Device>& master, QString*
     return found;
 }
 
-bool appendDurably(const DeviceFile::LogicalDrivePtr& drive, const std::string& directory,
-                   const std::string& fileName, const QByteArray& content, QString* why)
+bool appendDurably(const DeviceFile::LogicalDrivePtr& drive, const std::string& directory, const std::string& fileName,
+                   const QByteArray& content, QString* why)
 {
     auto fail = [why](const QString& text) {
         if (why)
@@ -124,8 +127,8 @@ bool appendDurably(const DeviceFile::LogicalDrivePtr& drive, const std::string& 
     if (std::memcmp(tail.data(), data.data(), data.size()) != 0)
         return fail(QStringLiteral("the written file does not hold the data"));
     if (::fsync(fd.get()) != 0)
-        return fail(QStringLiteral("the written file did not reach the disk: %1")
-                        .arg(QString::fromLocal8Bit(strerror(errno))));
+        return fail(
+            QStringLiteral("the written file did not reach the disk: %1").arg(QString::fromLocal8Bit(strerror(errno))));
     return true;
 }
 

@@ -32,7 +32,7 @@ DeviceFile::LogicalDrivePtr find(const std::shared_ptr<Device>& master, QString*
 // (both created when missing), then checks that the file ends with the
 // content and that it reached the disk. False, with the reason for the log
 // in *why, when any step failed.
-bool appendDurably(const DeviceFile::LogicalDrivePtr& drive, const std::string& directory,
-                   const std::string& fileName, const QByteArray& content, QString* why);
+bool appendDurably(const DeviceFile::LogicalDrivePtr& drive, const std::string& directory, const std::string& fileName,
+                   const QByteArray& content, QString* why);
 
 } // namespace MasterPartition

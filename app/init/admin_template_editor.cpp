@@ -14,7 +14,7 @@
 
 namespace {
 
-const char *const kContext = "EditTemplateDialog";
+const char* const kContext = "EditTemplateDialog";
 
 InitPages::SettingsSpec editorSettings()
 {
@@ -41,7 +41,7 @@ QStringList laterIconsForPage(int page)
 
 } // namespace
 
-void Ui_EditTemplateDialog::setupUi(QDialog *dialog)
+void Ui_EditTemplateDialog::setupUi(QDialog* dialog)
 {
     stackedWidget = InitPages::setUpDialogFrame(dialog, QStringLiteral("EditTemplateDialog"), kContext);
     const InitPages::SettingsSpec spec = editorSettings();
@@ -52,28 +52,69 @@ void Ui_EditTemplateDialog::setupUi(QDialog *dialog)
         const char *heading, *headingName, *content, *line, *card;
     };
     const Names pages[] = {
-        {"access_control_page", "access_control_stairs_frame",
-         {"pushButton_23", "pushButton_24", "pushButton_25", "pushButton_26", "pushButton_16"}, "buttons_layout_3",
-         "back_btn_1", "next_btn_1", "cancle_btn_1", "Access Control", "pushButton_42", "access_control_frame",
-         "line_2", "frame"},
-        {"password_policy_page", "password_policy_stairs_frame",
-         {"pushButton_28", "pushButton_29", "pushButton_30", "pushButton_31", "pushButton_17"}, "buttons_layout_4",
-         "back_btn_2", "next_btn_2", "cancle_btn_2", "Password policy", "pushButton_44", "frame_4", "line_33",
+        {"access_control_page",
+         "access_control_stairs_frame",
+         {"pushButton_23", "pushButton_24", "pushButton_25", "pushButton_26", "pushButton_16"},
+         "buttons_layout_3",
+         "back_btn_1",
+         "next_btn_1",
+         "cancle_btn_1",
+         "Access Control",
+         "pushButton_42",
+         "access_control_frame",
+         "line_2",
+         "frame"},
+        {"password_policy_page",
+         "password_policy_stairs_frame",
+         {"pushButton_28", "pushButton_29", "pushButton_30", "pushButton_31", "pushButton_17"},
+         "buttons_layout_4",
+         "back_btn_2",
+         "next_btn_2",
+         "cancle_btn_2",
+         "Password policy",
+         "pushButton_44",
+         "frame_4",
+         "line_33",
          "password_policy_frame"},
-        {"journaling_page", "journaling_stairs_frame",
-         {"pushButton_33", "pushButton_34", "pushButton_35", "pushButton_36", "pushButton_18"}, "buttons_layout_5",
-         "back_btn_3", "next_btn_3", "cancle_btn_3", "Journaling", "pushButton_43", "frame_2", "line_37",
+        {"journaling_page",
+         "journaling_stairs_frame",
+         {"pushButton_33", "pushButton_34", "pushButton_35", "pushButton_36", "pushButton_18"},
+         "buttons_layout_5",
+         "back_btn_3",
+         "next_btn_3",
+         "cancle_btn_3",
+         "Journaling",
+         "pushButton_43",
+         "frame_2",
+         "line_37",
          "journaling_frame"},
-        {"data_storage_page", "data_storage_stairs_frame_3",
-         {"pushButton_53", "pushButton_54", "pushButton_55", "pushButton_56", "pushButton_19"}, "buttons_layout_8",
-         "back_btn_4", "next_btn_4", "cancle_btn_4", "Data storage", "", "", "", "data_storage_frame_3"},
-        {"interaction_interface_page", "interaction_interface_stairs_frame",
-         {"pushButton_59", "pushButton_60", "pushButton_61", "pushButton_46", "pushButton_62"}, "buttons_layout_9",
-         "back_btn_5", "save_btn_5", "cancle_btn_5", "Interaction interface", "", "", "",
+        {"data_storage_page",
+         "data_storage_stairs_frame_3",
+         {"pushButton_53", "pushButton_54", "pushButton_55", "pushButton_56", "pushButton_19"},
+         "buttons_layout_8",
+         "back_btn_4",
+         "next_btn_4",
+         "cancle_btn_4",
+         "Data storage",
+         "",
+         "",
+         "",
+         "data_storage_frame_3"},
+        {"interaction_interface_page",
+         "interaction_interface_stairs_frame",
+         {"pushButton_59", "pushButton_60", "pushButton_61", "pushButton_46", "pushButton_62"},
+         "buttons_layout_9",
+         "back_btn_5",
+         "save_btn_5",
+         "cancle_btn_5",
+         "Interaction interface",
+         "",
+         "",
+         "",
          "interaction_interface_frame"},
     };
     for (int i = 0; i < 5; ++i) {
-        const Names &n = pages[i];
+        const Names& n = pages[i];
         InitPages::PageSpec page;
         page.context = kContext;
         page.pageName = QLatin1String(n.page);
@@ -100,11 +141,21 @@ void Ui_EditTemplateDialog::setupUi(QDialog *dialog)
         const InitPages::Page built = InitPages::addPage(stackedWidget, page);
         buttons.push_back(built.buttons);
         switch (i) {
-        case 0: settings.buildAccessControl(built, spec); break;
-        case 1: settings.buildPasswordPolicy(built, spec); break;
-        case 2: settings.buildJournal(built, spec); break;
-        case 3: settings.buildDataStorage(built, spec); break;
-        default: settings.buildInteractionInterface(built, spec); break;
+        case 0:
+            settings.buildAccessControl(built, spec);
+            break;
+        case 1:
+            settings.buildPasswordPolicy(built, spec);
+            break;
+        case 2:
+            settings.buildJournal(built, spec);
+            break;
+        case 3:
+            settings.buildDataStorage(built, spec);
+            break;
+        default:
+            settings.buildInteractionInterface(built, spec);
+            break;
         }
     }
     save_btn_5 = buttons[4].forward;
@@ -112,7 +163,7 @@ void Ui_EditTemplateDialog::setupUi(QDialog *dialog)
     settings.comboBox_no_activity_mins->setCurrentIndex(-1);
 }
 
-EditTemplateDialog::EditTemplateDialog(std::shared_ptr<Device> device, QWidget *parent)
+EditTemplateDialog::EditTemplateDialog(std::shared_ptr<Device> device, QWidget* parent)
     : BaseDialog(parent), ui(new Ui_EditTemplateDialog), m_device(std::move(device))
 {
     ui->setupUi(this);
@@ -133,9 +184,9 @@ EditTemplateDialog::EditTemplateDialog(std::shared_ptr<Device> device, QWidget *
     const InitPages::SettingsSpec spec = editorSettings();
     ui->settings.setUp(this, spec);
 
-    for (const InitPages::ButtonRow &row : ui->buttons)
+    for (const InitPages::ButtonRow& row : ui->buttons)
         connect(row.cancel, &QPushButton::clicked, this, &EditTemplateDialog::reject);
-    for (const InitPages::ButtonRow &row : ui->buttons)
+    for (const InitPages::ButtonRow& row : ui->buttons)
         connect(row.back, &QPushButton::clicked, this, &EditTemplateDialog::back_btn_clicked);
     for (int i = 0; i + 1 < ui->buttons.size(); ++i)
         connect(ui->buttons[i].forward, &QPushButton::clicked, this, &EditTemplateDialog::next_btn_clicked);
@@ -155,9 +206,12 @@ EditTemplateDialog::EditTemplateDialog(std::shared_ptr<Device> device, QWidget *
         ui->save_btn_5->setEnabled(false);
 }
 
-EditTemplateDialog::~EditTemplateDialog() { delete ui; }
+EditTemplateDialog::~EditTemplateDialog()
+{
+    delete ui;
+}
 
-void EditTemplateDialog::showEvent(QShowEvent *event)
+void EditTemplateDialog::showEvent(QShowEvent* event)
 {
     BaseDialog::showEvent(event);
     if (m_loaded != Loaded::ReadFailed || m_warned)
@@ -171,9 +225,15 @@ void EditTemplateDialog::showEvent(QShowEvent *event)
     });
 }
 
-void EditTemplateDialog::on_limit_input_pwd_len() { ui->settings.limitPwdLen(); }
+void EditTemplateDialog::on_limit_input_pwd_len()
+{
+    ui->settings.limitPwdLen();
+}
 
-void EditTemplateDialog::on_limit_input_lofed() { ui->settings.limitLifetime(); }
+void EditTemplateDialog::on_limit_input_lofed()
+{
+    ui->settings.limitLifetime();
+}
 
 void EditTemplateDialog::set_no_activity_mins_comboBox_idx_by(uint8_t value)
 {
@@ -204,7 +264,7 @@ void EditTemplateDialog::save_btn_clicked()
         if (!DeviceControllerNoDubles::instance()->isValid(m_device))
             throw std::runtime_error("The device is no longer connected");
         m_device->writeAdminTemplate(tmpl);
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         qDebug() << "Error where trying to save template save_btn_clicked()";
         SX_LOG(SX_LOG_ERROR, "Saving the template failed: %s", e.what());
         MessageFBox box(tr("The template could not be saved on the device: %1").arg(BaseDialog::userText(e)), this,

@@ -21,12 +21,12 @@ class QStackedWidget;
 // The editor's form, built in code from the shared page builders.
 class Ui_EditTemplateDialog {
 public:
-    void setupUi(QDialog *dialog);
+    void setupUi(QDialog* dialog);
 
-    QStackedWidget *stackedWidget = nullptr;
+    QStackedWidget* stackedWidget = nullptr;
     InitPages::SettingsPages settings;
     QVector<InitPages::ButtonRow> buttons; // one per page
-    QPushButton *save_btn_5 = nullptr;
+    QPushButton* save_btn_5 = nullptr;
 };
 
 class EditTemplateDialog : public BaseDialog {
@@ -35,7 +35,7 @@ public:
     // What the constructor found on the device.
     enum class Loaded { NotRead, NoTemplate, Template, ReadFailed };
 
-    EditTemplateDialog(std::shared_ptr<Device> device, QWidget *parent = nullptr);
+    EditTemplateDialog(std::shared_ptr<Device> device, QWidget* parent = nullptr);
     ~EditTemplateDialog() override;
 
     Loaded loaded() const { return m_loaded; }
@@ -49,10 +49,10 @@ private Q_SLOTS:
     void save_btn_clicked();
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
-    Ui_EditTemplateDialog *ui;
+    Ui_EditTemplateDialog* ui;
     std::shared_ptr<Device> m_device;
     Loaded m_loaded = Loaded::NotRead;
     bool m_warned = false;

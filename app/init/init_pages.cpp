@@ -28,9 +28,12 @@ namespace InitPages {
 
 namespace {
 
-QString tr(const char *context, const char *text) { return QCoreApplication::translate(context, text); }
+QString tr(const char* context, const char* text)
+{
+    return QCoreApplication::translate(context, text);
+}
 
-const char *const kIndicators =
+const char* const kIndicators =
     "QCheckBox::indicator:checked { image: url(:/common/img/check-box/check_box_24px_checked.png); }"
     "QCheckBox::indicator:unchecked { image: url(:/common/img/check-box/check_box_24px_unchecked.png); }"
     "QCheckBox::indicator:checked:hover { image: url(:/common/img/check-box/check_box_24px_checked_hover.png); }"
@@ -44,41 +47,42 @@ const char *const kIndicators =
     "QRadioButton::indicator:checked:hover { image: url(:/common/img/radio-button/radio_btn_18px_checked_hover.png); }"
     "QRadioButton::indicator:unchecked:hover { image: "
     "url(:/common/img/radio-button/radio_btn_18px_unchecked_hover.png); }"
-    "QRadioButton::indicator:checked:pressed { image: url(:/common/img/radio-button/radio_btn_18px_checked_press.png); }"
+    "QRadioButton::indicator:checked:pressed { image: url(:/common/img/radio-button/radio_btn_18px_checked_press.png); "
+    "}"
     "QRadioButton::indicator:unchecked:pressed { image: url(:/common/img/radio-button/radio_btn_18px_unchecked.png); }"
     "QRadioButton::indicator:checked:disabled { image: "
     "url(:/common/img/radio-button/radio_btn_18px_checked_disabled.png); }"
     "QRadioButton::indicator:unchecked:disabled { image: url(:/common/img/radio-button/radio_btn_18px_disabled.png); }";
 
-const char *const kStepButtonStyle =
+const char* const kStepButtonStyle =
     "QPushButton { font-size: 12px; font-weight: 400; line-height: 105%; color: #232323; text-align: left;"
     " padding-left: 3px; padding-right: 3px; border: none; border-radius: 5px; }"
     "QPushButton:checked { text-decoration: underline; color: #E74117; }"
     "QPushButton:!checked:hover { background-color: #C6C6C6; }"
     "QPushButton:disabled { color: #A6A6A6; }";
 
-const char *const kDarkButtonStyle =
+const char* const kDarkButtonStyle =
     "QPushButton { border: 1px solid rgba(35, 35, 35, 0.15); border-radius: 5px; background-color: #232323;"
     " font-weight: 700; font-size: 14px; color: #FFFFFF; }"
     "QPushButton:hover { background-color: #5E5E5E; border: 1px solid rgba(215, 215, 215, 0.09); }"
     "QPushButton:pressed { background-color: #000000; border: none; }"
     "QPushButton:disabled { color: rgba(0, 0, 0, 0.24); background-color: rgba(32, 32, 32, 0.06); border: none; }";
 
-const char *const kOutlinedButtonStyle =
+const char* const kOutlinedButtonStyle =
     "QPushButton { border: 1px solid rgba(35, 35, 35, 0.15); border-radius: 5px; background-color: transparent;"
     " font-weight: 700; font-size: 14px; color: #232323; }"
     "QPushButton:hover { background-color: rgba(35, 35, 35, 0.15); }"
     "QPushButton:pressed { background-color: rgba(35, 35, 35, 0.09); border: none; }"
     "QPushButton:disabled { color: rgba(0, 0, 0, 0.24); background-color: rgba(32, 32, 32, 0.06); border: none; }";
 
-const char *const kAccentButtonStyle =
+const char* const kAccentButtonStyle =
     "QPushButton { border-radius: 5px; background-color: #E74117; font-weight: 700; font-size: 14px;"
     " color: #FFFFFF; }"
     "QPushButton:hover { background-color: #E03F16; }"
     "QPushButton:pressed { background-color: #C93813; }"
     "QPushButton:disabled { color: rgba(0, 0, 0, 0.24); background-color: rgba(32, 32, 32, 0.06); border: none; }";
 
-const char *const kHeadingStyle =
+const char* const kHeadingStyle =
     "QPushButton { font-size: 16px; font-weight: 400; color: #232323; text-align: center; border: none;"
     " padding-left: 10px; padding-right: 10px; }"
     "QPushButton:checked { background-image: url(:/img/lines/line_1_orange_129x4_.png);"
@@ -90,18 +94,18 @@ const char *const kHeadingStyle =
     " background-image: url(:/img/lines/line_1_gray_129x4_.png); background-repeat: no-repeat;"
     " background-position: bottom; }";
 
-const char *const kGroupHeadingStyle =
+const char* const kGroupHeadingStyle =
     "QLabel { font-family: Ubuntu; font-size: 16px; font-weight: 700; line-height: 16.8px; color: #232323; }";
-const char *const kCaptionStyle = "QLabel { font-size: 12px; font-weight: 400; color: rgba(35, 35, 35, 0.38); }";
-const char *const kGreyWhenDisabled = "QWidget:disabled { color: #A6A6A6; }";
-const char *const kExplanationStyle = "QLabel { font-family: Ubuntu; font-size: 12px; font-weight: 400;"
+const char* const kCaptionStyle = "QLabel { font-size: 12px; font-weight: 400; color: rgba(35, 35, 35, 0.38); }";
+const char* const kGreyWhenDisabled = "QWidget:disabled { color: #A6A6A6; }";
+const char* const kExplanationStyle = "QLabel { font-family: Ubuntu; font-size: 12px; font-weight: 400;"
                                       " line-height: 105%; color: #A6A6A6; }";
-const char *const kNumberStyle =
+const char* const kNumberStyle =
     "QWidget { font-weight: 500; font-size: 14px; color: #232323; background-color: #FFFFFF; border: none;"
     " border-bottom: 2px solid rgba(35, 35, 35, 0.09); }"
     "QWidget:hover { border-bottom: 2px solid rgba(35, 35, 35, 0.24); }"
     "QWidget:focus { border-bottom: 2px solid #2F80ED; }";
-const char *const kComboStyle =
+const char* const kComboStyle =
     "QComboBox { font-weight: 700; font-size: 14px; color: #232323; background-color: #FFFFFF;"
     " padding-right: 10px; border: none; border-bottom: 2px solid rgba(35, 35, 35, 0.09); }"
     "QComboBox:on { border-bottom: 2px solid #2F80ED; }"
@@ -109,25 +113,25 @@ const char *const kComboStyle =
     "QComboBox::down-arrow { image: url(:/img/arrows/arrow_down_15px.png); }"
     "QComboBox::down-arrow:on { image: url(:/img/arrows/arrow_up_15px.png); }"
     "QComboBox QAbstractItemView { background-color: #FFFFFF; color: #232323; border: none; }";
-const char *const kFieldStyle = "QLineEdit { background-color: #FFFFFF; border: none; }";
-const char *const kPasswordFieldStyle =
+const char* const kFieldStyle = "QLineEdit { background-color: #FFFFFF; border: none; }";
+const char* const kPasswordFieldStyle =
     "QLineEdit { background-color: #FFFFFF; border: none; font-size: 16px; color: #000000; }";
-const char *const kRuleStyle = "QFrame { background-color: rgba(35, 35, 35, 0.09); }"
+const char* const kRuleStyle = "QFrame { background-color: rgba(35, 35, 35, 0.09); }"
                                "QFrame:hover { background-color: rgba(35, 35, 35, 0.24); }";
-const char *const kPasswordRuleStyle = "QFrame { background-color: rgba(35, 35, 35, 0.09); }";
-const char *const kEyeStyle =
+const char* const kPasswordRuleStyle = "QFrame { background-color: rgba(35, 35, 35, 0.09); }";
+const char* const kEyeStyle =
     "QToolButton { border: none; image: url(:/img/eye-button/visibility_24px.png); }"
     "QToolButton:checked { image: url(:/img/eye-button/visibility_off_24px.png); }"
     "QToolButton:hover { image: url(:/img/eye-button/visibility_hover_24px.png); }"
     "QToolButton:checked:hover { image: url(:/img/eye-button/visibility_off_hover_24px.png); }"
     "QToolButton:pressed { image: url(:/img/eye-button/visibility_press_24px.png); }"
     "QToolButton:checked:pressed { image: url(:/img/eye-button/visibility_off_press_24px.png); }";
-const char *const kWarningTextStyle =
+const char* const kWarningTextStyle =
     "font-style: Ubuntu;font-weight: 400;font-size: 12px;line-height: 12.6px;color: #E74117;";
 
-QLabel *pictureLabel(QWidget *parent, const QString &path, const QString &name)
+QLabel* pictureLabel(QWidget* parent, const QString& path, const QString& name)
 {
-    auto *label = new QLabel(parent);
+    auto* label = new QLabel(parent);
     if (!name.isEmpty())
         label->setObjectName(name);
     label->setPixmap(QPixmap(path));
@@ -140,9 +144,9 @@ QLabel *pictureLabel(QWidget *parent, const QString &path, const QString &name)
     return label;
 }
 
-QFrame *makeLine(QWidget *parent, const QString &name, const char *style)
+QFrame* makeLine(QWidget* parent, const QString& name, const char* style)
 {
-    auto *line = new QFrame(parent);
+    auto* line = new QFrame(parent);
     if (!name.isEmpty())
         line->setObjectName(name);
     line->setFrameShape(QFrame::HLine);
@@ -152,9 +156,9 @@ QFrame *makeLine(QWidget *parent, const QString &name, const char *style)
     return line;
 }
 
-QLabel *makeLabel(QWidget *parent, const QString &name, const QString &text, const char *style = nullptr)
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, const char* style = nullptr)
 {
-    auto *label = new QLabel(text, parent);
+    auto* label = new QLabel(text, parent);
     if (!name.isEmpty())
         label->setObjectName(name);
     if (style)
@@ -162,9 +166,9 @@ QLabel *makeLabel(QWidget *parent, const QString &name, const QString &text, con
     return label;
 }
 
-QPushButton *makeButton(QWidget *parent, const QString &name, const QString &text, const char *style, int width)
+QPushButton* makeButton(QWidget* parent, const QString& name, const QString& text, const char* style, int width)
 {
-    auto *button = new QPushButton(text, parent);
+    auto* button = new QPushButton(text, parent);
     button->setObjectName(name);
     button->setFixedSize(width, 40);
     button->setStyleSheet(QLatin1String(style));
@@ -173,14 +177,14 @@ QPushButton *makeButton(QWidget *parent, const QString &name, const QString &tex
     return button;
 }
 
-QFrame *makeStepsPanel(QWidget *parent, const StepsPanelSpec &spec)
+QFrame* makeStepsPanel(QWidget* parent, const StepsPanelSpec& spec)
 {
-    auto *frame = new QFrame(parent);
+    auto* frame = new QFrame(parent);
     frame->setObjectName(spec.frameName);
     frame->setFrameShape(QFrame::NoFrame);
     frame->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
     frame->setMinimumWidth(161);
-    auto *column = new QVBoxLayout(frame);
+    auto* column = new QVBoxLayout(frame);
     column->setSpacing(0);
     column->setContentsMargins(0, 46, 0, 0);
     const int count = spec.stepTexts.size();
@@ -192,9 +196,9 @@ QFrame *makeStepsPanel(QWidget *parent, const StepsPanelSpec &spec)
             icon = QStringLiteral(":/common/img/radio-button/act_icon_15px.png");
         else
             icon = spec.laterIcons.value(step);
-        auto *row = new QHBoxLayout();
+        auto* row = new QHBoxLayout();
         row->addWidget(pictureLabel(frame, icon, spec.iconNames.value(step)));
-        auto *button = new QPushButton(tr(spec.context, spec.stepTexts.at(step).toUtf8().constData()), frame);
+        auto* button = new QPushButton(tr(spec.context, spec.stepTexts.at(step).toUtf8().constData()), frame);
         button->setObjectName(spec.buttonNames.value(step));
         button->setStyleSheet(QLatin1String(kStepButtonStyle));
         button->setAutoDefault(false);
@@ -208,7 +212,7 @@ QFrame *makeStepsPanel(QWidget *parent, const StepsPanelSpec &spec)
         row->addWidget(button, 1);
         column->addLayout(row);
         if (step + 1 < count) {
-            auto *connector = new QHBoxLayout();
+            auto* connector = new QHBoxLayout();
             connector->setContentsMargins(7, 0, 0, 0);
             const QString line = step < spec.current ? QStringLiteral(":/img/lines/line_black_navigation_1x20px.png")
                                                      : QStringLiteral(":/img/lines/line_gray_navigation_1x20px.png");
@@ -221,9 +225,9 @@ QFrame *makeStepsPanel(QWidget *parent, const StepsPanelSpec &spec)
     return frame;
 }
 
-ButtonRow makeButtonRow(QWidget *page, QBoxLayout *into, const char *context, const ButtonRowSpec &spec)
+ButtonRow makeButtonRow(QWidget* page, QBoxLayout* into, const char* context, const ButtonRowSpec& spec)
 {
-    auto *row = new QHBoxLayout();
+    auto* row = new QHBoxLayout();
     if (!spec.layoutName.isEmpty())
         row->setObjectName(spec.layoutName);
     row->setSpacing(8);
@@ -241,19 +245,19 @@ ButtonRow makeButtonRow(QWidget *page, QBoxLayout *into, const char *context, co
 }
 
 // A row of widgets with a stretch at its end.
-QHBoxLayout *rowOf(std::initializer_list<QWidget *> widgets, int spacing = 6)
+QHBoxLayout* rowOf(std::initializer_list<QWidget*> widgets, int spacing = 6)
 {
-    auto *row = new QHBoxLayout();
+    auto* row = new QHBoxLayout();
     row->setSpacing(spacing);
-    for (QWidget *w : widgets)
+    for (QWidget* w : widgets)
         row->addWidget(w);
     row->addStretch(1);
     return row;
 }
 
-QPushButton *arrowButton(QWidget *parent, const QString &name, const char *icon)
+QPushButton* arrowButton(QWidget* parent, const QString& name, const char* icon)
 {
-    auto *button = new QPushButton(parent);
+    auto* button = new QPushButton(parent);
     button->setObjectName(name);
     button->setIcon(QIcon(QLatin1String(icon)));
     button->setIconSize(QSize(24, 24));
@@ -263,9 +267,9 @@ QPushButton *arrowButton(QWidget *parent, const QString &name, const char *icon)
     return button;
 }
 
-QLineEdit *numberField(QWidget *parent, const QString &name, const QString &text)
+QLineEdit* numberField(QWidget* parent, const QString& name, const QString& text)
 {
-    auto *field = new QLineEdit(text, parent);
+    auto* field = new QLineEdit(text, parent);
     field->setObjectName(name);
     field->setMaxLength(3);
     field->setAlignment(Qt::AlignCenter);
@@ -273,9 +277,9 @@ QLineEdit *numberField(QWidget *parent, const QString &name, const QString &text
     return field;
 }
 
-QSpinBox *spinBox(QWidget *parent, const QString &name, int min, int max, int value)
+QSpinBox* spinBox(QWidget* parent, const QString& name, int min, int max, int value)
 {
-    auto *box = new QSpinBox(parent);
+    auto* box = new QSpinBox(parent);
     box->setObjectName(name);
     box->setButtonSymbols(QAbstractSpinBox::NoButtons);
     box->setFrame(false);
@@ -285,9 +289,9 @@ QSpinBox *spinBox(QWidget *parent, const QString &name, int min, int max, int va
     return box;
 }
 
-QCheckBox *checkBox(QWidget *parent, const QString &name, const QString &text, bool checked)
+QCheckBox* checkBox(QWidget* parent, const QString& name, const QString& text, bool checked)
 {
-    auto *box = new QCheckBox(text, parent);
+    auto* box = new QCheckBox(text, parent);
     box->setObjectName(name);
     box->setChecked(checked);
     box->setStyleSheet(QLatin1String(kGreyWhenDisabled));
@@ -296,18 +300,18 @@ QCheckBox *checkBox(QWidget *parent, const QString &name, const QString &text, b
     return box;
 }
 
-QComboBox *comboBox(QWidget *parent, const QString &name)
+QComboBox* comboBox(QWidget* parent, const QString& name)
 {
-    auto *combo = new QComboBox(parent);
+    auto* combo = new QComboBox(parent);
     combo->setObjectName(name);
     combo->setEditable(true);
     combo->setStyleSheet(QLatin1String(kComboStyle));
     return combo;
 }
 
-QVBoxLayout *block(int spacing)
+QVBoxLayout* block(int spacing)
 {
-    auto *layout = new QVBoxLayout();
+    auto* layout = new QVBoxLayout();
     layout->setSpacing(spacing);
     return layout;
 }
@@ -321,7 +325,7 @@ QString dialogStyle()
            QLatin1String(kIndicators);
 }
 
-QStackedWidget *setUpDialogFrame(QDialog *dialog, const QString &objectName, const char *context)
+QStackedWidget* setUpDialogFrame(QDialog* dialog, const QString& objectName, const char* context)
 {
     ResoursesWrapper::initResources();
     if (dialog->objectName().isEmpty())
@@ -332,27 +336,27 @@ QStackedWidget *setUpDialogFrame(QDialog *dialog, const QString &objectName, con
     dialog->setWindowIcon(QIcon(QStringLiteral(":/img/sd_storage_quet_blue_24px.png")));
     dialog->setWindowTitle(tr(context, "Device Initialization"));
     dialog->setStyleSheet(dialogStyle());
-    auto *layout = new QVBoxLayout(dialog);
+    auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(20, 23, 20, 20);
     layout->setSpacing(0);
-    auto *stack = new QStackedWidget(dialog);
+    auto* stack = new QStackedWidget(dialog);
     stack->setObjectName(QStringLiteral("stackedWidget"));
     stack->setContextMenuPolicy(Qt::NoContextMenu);
     layout->addWidget(stack);
     return stack;
 }
 
-Page addPage(QStackedWidget *stack, const PageSpec &spec)
+Page addPage(QStackedWidget* stack, const PageSpec& spec)
 {
     Page page;
     page.page = new QWidget(stack);
     page.page->setObjectName(spec.pageName);
-    auto *layout = new QVBoxLayout(page.page);
+    auto* layout = new QVBoxLayout(page.page);
     if (spec.pageSpacing >= 0) {
         layout->setSpacing(spec.pageSpacing);
         layout->setContentsMargins(0, 0, 0, 0);
     }
-    auto *top = new QHBoxLayout();
+    auto* top = new QHBoxLayout();
     top->setSpacing(6);
     top->addWidget(makeStepsPanel(page.page, spec.steps));
 
@@ -360,10 +364,10 @@ Page addPage(QStackedWidget *stack, const PageSpec &spec)
     if (!spec.contentName.isEmpty())
         page.content->setObjectName(spec.contentName);
     page.content->setMinimumWidth(60);
-    auto *column = new QVBoxLayout(page.content);
+    auto* column = new QVBoxLayout(page.content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(13);
-    auto *headingBlock = block(0);
+    auto* headingBlock = block(0);
     page.heading = new QPushButton(tr(spec.context, spec.headingText), page.content);
     page.heading->setObjectName(spec.headingName);
     page.heading->setCheckable(true);
@@ -371,7 +375,7 @@ Page addPage(QStackedWidget *stack, const PageSpec &spec)
     page.heading->setMinimumHeight(26);
     page.heading->setAutoDefault(false);
     page.heading->setStyleSheet(QLatin1String(kHeadingStyle));
-    auto *headingRow = new QHBoxLayout();
+    auto* headingRow = new QHBoxLayout();
     headingRow->setContentsMargins(0, 0, 0, 0);
     headingRow->addWidget(page.heading);
     headingRow->addStretch(1);
@@ -400,15 +404,15 @@ Page addPage(QStackedWidget *stack, const PageSpec &spec)
     return page;
 }
 
-QLineEdit *addTextField(QVBoxLayout *card, const QString &captionName, const QString &captionText,
-                        bool richText, const QString &editName, const QString &lineName)
+QLineEdit* addTextField(QVBoxLayout* card, const QString& captionName, const QString& captionText, bool richText,
+                        const QString& editName, const QString& lineName)
 {
-    QWidget *parent = card->parentWidget();
-    auto *blk = block(0);
-    QLabel *caption = makeLabel(parent, captionName, captionText, kCaptionStyle);
+    QWidget* parent = card->parentWidget();
+    auto* blk = block(0);
+    QLabel* caption = makeLabel(parent, captionName, captionText, kCaptionStyle);
     if (richText)
         caption->setTextFormat(Qt::RichText);
-    auto *edit = new QLineEdit(parent);
+    auto* edit = new QLineEdit(parent);
     edit->setObjectName(editName);
     edit->setStyleSheet(QLatin1String(kFieldStyle));
     blk->addWidget(caption);
@@ -418,39 +422,38 @@ QLineEdit *addTextField(QVBoxLayout *card, const QString &captionName, const QSt
     return edit;
 }
 
-GeneralInfoFields buildGeneralInfo(const Page &page, const char *context)
+GeneralInfoFields buildGeneralInfo(const Page& page, const char* context)
 {
     const QString star = QStringLiteral(" <span style=\"color:#e01b24;\">*</span>");
     GeneralInfoFields f;
-    QVBoxLayout *card = page.cardLayout;
+    QVBoxLayout* card = page.cardLayout;
     f.department = addTextField(card, QStringLiteral("label_55"), tr(context, "Department"), false,
                                 QStringLiteral("department_lE"), QStringLiteral("line_3"));
     f.position = addTextField(card, QStringLiteral("label_56"), tr(context, "Position"), false,
                               QStringLiteral("position_lE"), QStringLiteral("line_29"));
-    f.fullName = addTextField(card, QStringLiteral("label_57"),
-                              tr(context, "Full name").toHtmlEscaped() + star, true, QStringLiteral("full_name_lE"),
-                              QStringLiteral("line_30"));
-    f.additionalInfo = addTextField(card, QStringLiteral("label_58"), tr(context, "Additional information"),
-                                    false, QStringLiteral("additional_info_lE"), QStringLiteral("line_31"));
-    f.accountNumber = addTextField(card, QStringLiteral("label_59"),
-                                   tr(context, "Account number of SKZI").toHtmlEscaped() + star, true,
-                                   QStringLiteral("account_number_of_skzi_lE"), QStringLiteral("line_32"));
+    f.fullName = addTextField(card, QStringLiteral("label_57"), tr(context, "Full name").toHtmlEscaped() + star, true,
+                              QStringLiteral("full_name_lE"), QStringLiteral("line_30"));
+    f.additionalInfo = addTextField(card, QStringLiteral("label_58"), tr(context, "Additional information"), false,
+                                    QStringLiteral("additional_info_lE"), QStringLiteral("line_31"));
+    f.accountNumber =
+        addTextField(card, QStringLiteral("label_59"), tr(context, "Account number of SKZI").toHtmlEscaped() + star,
+                     true, QStringLiteral("account_number_of_skzi_lE"), QStringLiteral("line_32"));
     card->addStretch(1);
-    for (QLineEdit *e : {f.department, f.position, f.fullName, f.additionalInfo})
+    for (QLineEdit* e : {f.department, f.position, f.fullName, f.additionalInfo})
         e->setMaxLength(32);
     f.accountNumber->setMaxLength(16);
     return f;
 }
 
-PasswordFields buildPasswordCard(const Page &page, const char *context, bool formLayoutForWarnings)
+PasswordFields buildPasswordCard(const Page& page, const char* context, bool formLayoutForWarnings)
 {
     PasswordFields f;
-    QWidget *card = page.card;
-    QVBoxLayout *layout = page.cardLayout;
+    QWidget* card = page.card;
+    QVBoxLayout* layout = page.cardLayout;
     layout->setSpacing(formLayoutForWarnings ? 18 : 23);
-    auto addPasswordRow = [&](const QString &captionName, const char *caption, const QString &editName,
-                              const QString &eyeName, const QString &ruleName, QLineEdit *&edit, QToolButton *&eye) {
-        auto *blk = block(3);
+    auto addPasswordRow = [&](const QString& captionName, const char* caption, const QString& editName,
+                              const QString& eyeName, const QString& ruleName, QLineEdit*& edit, QToolButton*& eye) {
+        auto* blk = block(3);
         blk->addWidget(makeLabel(card, captionName, tr(context, caption)));
         edit = new QLineEdit(card);
         edit->setObjectName(editName);
@@ -463,7 +466,7 @@ PasswordFields buildPasswordCard(const Page &page, const char *context, bool for
         eye->setMaximumSize(20, 25);
         eye->setCursor(Qt::PointingHandCursor);
         eye->setStyleSheet(QLatin1String(kEyeStyle));
-        auto *row = new QHBoxLayout();
+        auto* row = new QHBoxLayout();
         row->addWidget(edit, 1);
         row->addWidget(eye);
         blk->addLayout(row);
@@ -478,10 +481,10 @@ PasswordFields buildPasswordCard(const Page &page, const char *context, bool for
     f.warnings->setObjectName(QStringLiteral("pwd_policy_warn_msg_frame"));
     if (formLayoutForWarnings) {
         f.warnings->setStyleSheet(QStringLiteral("QFrame { background-color: #FFFFFF; border-radius: 10px; }"));
-        auto *warnLayout = new QVBoxLayout(f.warnings);
+        auto* warnLayout = new QVBoxLayout(f.warnings);
         warnLayout->setObjectName(QStringLiteral("verticalLayout_70"));
         warnLayout->setContentsMargins(9, 0, 0, 0);
-        auto *empty = new QHBoxLayout();
+        auto* empty = new QHBoxLayout();
         empty->setObjectName(QStringLiteral("horizontalLayout_78"));
         warnLayout->addLayout(empty);
     }
@@ -490,12 +493,12 @@ PasswordFields buildPasswordCard(const Page &page, const char *context, bool for
     return f;
 }
 
-void setUpPasswordFields(const PasswordFields &fields)
+void setUpPasswordFields(const PasswordFields& fields)
 {
-    for (auto pair : {std::make_pair(fields.passwordEye, fields.password),
-                      std::make_pair(fields.approveEye, fields.approve)}) {
-        QToolButton *eye = pair.first;
-        QLineEdit *edit = pair.second;
+    for (auto pair :
+         {std::make_pair(fields.passwordEye, fields.password), std::make_pair(fields.approveEye, fields.approve)}) {
+        QToolButton* eye = pair.first;
+        QLineEdit* edit = pair.second;
         eye->setCheckable(true);
         eye->setChecked(true);
         QObject::connect(eye, &QToolButton::toggled, edit, [edit](bool hide) { togglePasswordVisibility(edit, hide); });
@@ -504,29 +507,29 @@ void setUpPasswordFields(const PasswordFields &fields)
     }
 }
 
-void showWarningRows(QFrame *area, const QStringList &messages)
+void showWarningRows(QFrame* area, const QStringList& messages)
 {
     clearLayout(area->layout());
     if (messages.isEmpty())
         return;
-    QLayout *layout = area->layout();
+    QLayout* layout = area->layout();
     if (!layout) {
-        auto *vertical = new QVBoxLayout(area);
+        auto* vertical = new QVBoxLayout(area);
         vertical->setContentsMargins(0, 0, 0, 0);
         vertical->setSpacing(6);
         layout = vertical;
     }
     layout->setSizeConstraint(QLayout::SetMinimumSize);
-    auto *box = static_cast<QBoxLayout *>(layout);
+    auto* box = static_cast<QBoxLayout*>(layout);
     const QString icon = Resourses[StatusICO::Warning];
-    for (const QString &message : messages) {
-        auto *row = new QHBoxLayout();
+    for (const QString& message : messages) {
+        auto* row = new QHBoxLayout();
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
-        auto *iconLabel = new QLabel(area);
+        auto* iconLabel = new QLabel(area);
         iconLabel->setPixmap(QPixmap(icon));
         iconLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        auto *text = new QLabel(message, area);
+        auto* text = new QLabel(message, area);
         text->setWordWrap(true);
         text->setStyleSheet(QLatin1String(kWarningTextStyle));
         text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -538,33 +541,32 @@ void showWarningRows(QFrame *area, const QStringList &messages)
     area->adjustSize();
 }
 
-void SettingsPages::buildAccessControl(const Page &page, const SettingsSpec &spec)
+void SettingsPages::buildAccessControl(const Page& page, const SettingsSpec& spec)
 {
-    const char *c = spec.context;
-    QWidget *p = page.card;
-    auto *groups = block(22);
-    auto *first = block(16);
+    const char* c = spec.context;
+    QWidget* p = page.card;
+    auto* groups = block(22);
+    auto* first = block(16);
     first->addWidget(makeLabel(p, QStringLiteral("label_52"), tr(c, "Access control"), kGroupHeadingStyle));
-    auto *firstBody = block(13);
+    auto* firstBody = block(13);
     must_change_pwd_cB = checkBox(p, QStringLiteral("must_change_pwd_cB"), QString(), true);
-    QLabel *mustChange = makeLabel(p, QStringLiteral("label_36"), tr(c, "Require mandatory change of default password"),
+    QLabel* mustChange = makeLabel(p, QStringLiteral("label_36"), tr(c, "Require mandatory change of default password"),
                                    kGreyWhenDisabled);
     firstBody->addLayout(rowOf({must_change_pwd_cB, mustChange}, 3));
-    auto *history = block(6);
-    QLabel *historyText = makeLabel(
-        p, QStringLiteral("label_86"),
-        tr(c, "The number of previous password values \u200b\u200bthat the new password"));
+    auto* history = block(6);
+    QLabel* historyText = makeLabel(p, QStringLiteral("label_86"),
+                                    tr(c, "The number of previous password values \u200b\u200bthat the new password"));
     historyText->setWordWrap(true);
     history->addWidget(historyText);
     spinBox_num4prew_pwd_nmatch = spinBox(p, QStringLiteral("spinBox_num4prew_pwd_nmatch"), spec.historyMin,
                                           spec.historyMax, spec.historyInitial);
-    history->addLayout(rowOf({makeLabel(p, QStringLiteral("label_87"), tr(c, "does not match")),
-                              spinBox_num4prew_pwd_nmatch}));
+    history->addLayout(
+        rowOf({makeLabel(p, QStringLiteral("label_87"), tr(c, "does not match")), spinBox_num4prew_pwd_nmatch}));
     firstBody->addLayout(history);
     first->addLayout(firstBody);
     groups->addLayout(first);
 
-    auto *second = block(13);
+    auto* second = block(13);
     second->addWidget(makeLabel(p, QStringLiteral("label_53"), tr(c, "No device activity"), kGroupHeadingStyle));
     no_dev_act_cb = checkBox(p, QStringLiteral("no_dev_act_cb"), QString(), false);
     comboBox_no_activity_mins = comboBox(p, QStringLiteral("comboBox_no_activity_mins"));
@@ -574,65 +576,69 @@ void SettingsPages::buildAccessControl(const Page &page, const SettingsSpec &spe
     comboBox_no_activity_mins->setFrame(false);
     comboBox_no_activity_mins->setMaxCount(4);
     comboBox_no_activity_mins->setMaxVisibleItems(4);
-    second->addLayout(rowOf({no_dev_act_cb,
-                             makeLabel(p, QStringLiteral("label_30"),
-                                       tr(c, "Auto disconnect secured partition after absence activity "),
-                                       kGreyWhenDisabled),
-                             comboBox_no_activity_mins}));
+    second->addLayout(
+        rowOf({no_dev_act_cb,
+               makeLabel(p, QStringLiteral("label_30"),
+                         tr(c, "Auto disconnect secured partition after absence activity "), kGreyWhenDisabled),
+               comboBox_no_activity_mins}));
     groups->addLayout(second);
     page.cardLayout->addLayout(groups);
     page.cardLayout->addStretch(1);
 }
 
-void SettingsPages::buildPasswordPolicy(const Page &page, const SettingsSpec &spec)
+void SettingsPages::buildPasswordPolicy(const Page& page, const SettingsSpec& spec)
 {
-    const char *c = spec.context;
-    QWidget *p = page.card;
-    auto *first = block(13);
+    const char* c = spec.context;
+    QWidget* p = page.card;
+    auto* first = block(13);
     first->addWidget(
         makeLabel(p, QStringLiteral("label_61"), tr(c, "Complexity and lenght of user password"), kGroupHeadingStyle));
-    left_arrow_pwd_len_label = arrowButton(p, QStringLiteral("left_arrow_pwd_len_label"), ":/img/arrows/arrow_left_24px.png");
+    left_arrow_pwd_len_label =
+        arrowButton(p, QStringLiteral("left_arrow_pwd_len_label"), ":/img/arrows/arrow_left_24px.png");
     min_pwd_len_lE = numberField(p, QStringLiteral("min_pwd_len_lE"), QStringLiteral("8"));
     min_pwd_len_lE->setMinimumWidth(20);
     min_pwd_len_lE->setMaximumWidth(26);
     min_pwd_len_lE->setFixedHeight(20);
     right_arrow_pwd_len_label =
         arrowButton(p, QStringLiteral("right_arrow_pwd_len_label"), ":/img/arrows/arrow_right_24px.png");
-    first->addLayout(rowOf({left_arrow_pwd_len_label, min_pwd_len_lE, right_arrow_pwd_len_label,
-                            makeLabel(p, QStringLiteral("label_62"), tr(c, "Minimum lenght of password"),
-                                      kGreyWhenDisabled)}));
-    auto *classes = block(9);
+    first->addLayout(
+        rowOf({left_arrow_pwd_len_label, min_pwd_len_lE, right_arrow_pwd_len_label,
+               makeLabel(p, QStringLiteral("label_62"), tr(c, "Minimum lenght of password"), kGreyWhenDisabled)}));
+    auto* classes = block(9);
     lower_case_cB = checkBox(p, QStringLiteral("lower_case_cB"), tr(c, "Line letters (a-z)"), true);
     digits_cB = checkBox(p, QStringLiteral("digits_cB"), tr(c, "Digitals (0-9)"), true);
     upper_case_cB = checkBox(p, QStringLiteral("upper_case_cB"), tr(c, "Capital letters (A-Z)"), true);
     special_ch_cB = checkBox(p, QStringLiteral("special_ch_cB"), tr(c, "Special (!.,~)"), true);
-    for (QCheckBox *box : {lower_case_cB, digits_cB, upper_case_cB, special_ch_cB})
+    for (QCheckBox* box : {lower_case_cB, digits_cB, upper_case_cB, special_ch_cB})
         classes->addWidget(box);
     first->addLayout(classes);
 
-    auto *second = block(13);
-    second->addWidget(makeLabel(p, QStringLiteral("label_66"), tr(c, "Limit of entering password"), kGroupHeadingStyle));
+    auto* second = block(13);
+    second->addWidget(
+        makeLabel(p, QStringLiteral("label_66"), tr(c, "Limit of entering password"), kGroupHeadingStyle));
     spinBox_number_of_uspwd_attempts_in_one_session =
         spinBox(p, QStringLiteral("spinBox_number_of_uspwd_attempts_in_one_session"), 1, 10, 3);
     spinBox_number_of_uspwd_attempts_in_one_session->setMinimumWidth(10);
     spinBox_number_of_uspwd_attempts_in_one_session->setMaximumWidth(26);
     spinBox_number_of_uspwd_attempts = spinBox(p, QStringLiteral("spinBox_number_of_uspwd_attempts"), 1, 100, 100);
-    second->addLayout(rowOf({makeLabel(p, QStringLiteral("label_67"),
-                                       tr(c, "Number of unsuccessful password attempts in one session"),
-                                       kGreyWhenDisabled),
-                             spinBox_number_of_uspwd_attempts_in_one_session}));
-    second->addLayout(rowOf({makeLabel(p, QStringLiteral("label_83"), tr(c, "Number of unsuccessful password attempts")),
-                             spinBox_number_of_uspwd_attempts}));
+    second->addLayout(
+        rowOf({makeLabel(p, QStringLiteral("label_67"),
+                         tr(c, "Number of unsuccessful password attempts in one session"), kGreyWhenDisabled),
+               spinBox_number_of_uspwd_attempts_in_one_session}));
+    second->addLayout(
+        rowOf({makeLabel(p, QStringLiteral("label_83"), tr(c, "Number of unsuccessful password attempts")),
+               spinBox_number_of_uspwd_attempts}));
 
-    left_arrow_lofed_label = arrowButton(p, QStringLiteral("left_arrow_lofed_label"), ":/img/arrows/arrow_left_24px.png");
+    left_arrow_lofed_label =
+        arrowButton(p, QStringLiteral("left_arrow_lofed_label"), ":/img/arrows/arrow_left_24px.png");
     limit_exp_pwd_date_lE = numberField(p, QStringLiteral("limit_exp_pwd_date_lE"), QStringLiteral("365"));
     limit_exp_pwd_date_lE->setFixedWidth(36);
     limit_exp_pwd_date_lE->setMaximumHeight(20);
     right_arrow_lofed_label =
         arrowButton(p, QStringLiteral("right_arrow_lofed_label"), ":/img/arrows/arrow_right_24px.png");
-    QLabel *lifetimeHeading =
+    QLabel* lifetimeHeading =
         makeLabel(p, QStringLiteral("label_68"), tr(c, "Limit of experation date"), kGroupHeadingStyle);
-    auto *third = new QHBoxLayout();
+    auto* third = new QHBoxLayout();
     third->addWidget(lifetimeHeading);
     third->addSpacing(23);
     third->addWidget(left_arrow_lofed_label);
@@ -651,15 +657,16 @@ void SettingsPages::buildPasswordPolicy(const Page &page, const SettingsSpec &sp
     }
 }
 
-void SettingsPages::buildJournal(const Page &page, const SettingsSpec &spec)
+void SettingsPages::buildJournal(const Page& page, const SettingsSpec& spec)
 {
-    const char *c = spec.context;
-    QWidget *p = page.card;
-    auto *group = block(11);
+    const char* c = spec.context;
+    QWidget* p = page.card;
+    auto* group = block(11);
     group->addWidget(makeLabel(p, QStringLiteral("label_74"), tr(c, "Journal of device"), kGroupHeadingStyle));
     comboBox_log_notify_percent_full = comboBox(p, QStringLiteral("comboBox_log_notify_percent_full"));
-    group->addLayout(rowOf({makeLabel(p, QStringLiteral("label_92"), tr(c, "Notify user when log is full on: ")),
-                            comboBox_log_notify_percent_full, makeLabel(p, QStringLiteral("label_91"), QStringLiteral("%"))}));
+    group->addLayout(
+        rowOf({makeLabel(p, QStringLiteral("label_92"), tr(c, "Notify user when log is full on: ")),
+               comboBox_log_notify_percent_full, makeLabel(p, QStringLiteral("label_91"), QStringLiteral("%"))}));
     page.cardLayout->addLayout(group);
     page.cardLayout->addStretch(1);
 }
@@ -668,27 +675,27 @@ namespace {
 
 // The prompt and a group box of two exclusive radio buttons, each with an
 // optional grey explanation under it.
-void buildRadioPair(const Page &page, const char *c, const char *prompt, const QString &groupName, int spacing,
-                    QRadioButton *&first, const QString &firstName, const char *firstText, const char *firstNote,
-                    QRadioButton *&second, const QString &secondName, const char *secondText, const char *secondNote)
+void buildRadioPair(const Page& page, const char* c, const char* prompt, const QString& groupName, int spacing,
+                    QRadioButton*& first, const QString& firstName, const char* firstText, const char* firstNote,
+                    QRadioButton*& second, const QString& secondName, const char* secondText, const char* secondNote)
 {
-    QWidget *p = page.card;
-    auto *blk = block(13);
+    QWidget* p = page.card;
+    auto* blk = block(13);
     blk->addWidget(makeLabel(p, QString(), tr(c, prompt), kGroupHeadingStyle));
-    auto *group = new QGroupBox(QStringLiteral("GroupBox"), p);
+    auto* group = new QGroupBox(QStringLiteral("GroupBox"), p);
     group->setObjectName(groupName);
-    auto *layout = new QVBoxLayout(group);
+    auto* layout = new QVBoxLayout(group);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
-    auto addButton = [&](QRadioButton *&button, const QString &name, const char *text, const char *note) {
+    auto addButton = [&](QRadioButton*& button, const QString& name, const char* text, const char* note) {
         button = new QRadioButton(tr(c, text), group);
         button->setObjectName(name);
         layout->addWidget(button);
         if (note) {
-            QLabel *explanation = makeLabel(group, QString(), tr(c, note), kExplanationStyle);
+            QLabel* explanation = makeLabel(group, QString(), tr(c, note), kExplanationStyle);
             explanation->setWordWrap(true);
             explanation->setIndent(26);
-            auto *row = new QHBoxLayout();
+            auto* row = new QHBoxLayout();
             row->setContentsMargins(23, 0, 0, 0);
             row->addWidget(explanation);
             layout->addLayout(row);
@@ -704,7 +711,7 @@ void buildRadioPair(const Page &page, const char *c, const char *prompt, const Q
 
 } // namespace
 
-void SettingsPages::buildDataStorage(const Page &page, const SettingsSpec &spec)
+void SettingsPages::buildDataStorage(const Page& page, const SettingsSpec& spec)
 {
     buildRadioPair(page, spec.context, "Select the data storage type", QStringLiteral("data_storage_groupBox"), 13,
                    data_storage_encription_radio_btn, QStringLiteral("data_storage_encription_radio_btn"), "Encryption",
@@ -712,7 +719,7 @@ void SettingsPages::buildDataStorage(const Page &page, const SettingsSpec &spec)
                    nullptr);
 }
 
-void SettingsPages::buildInteractionInterface(const Page &page, const SettingsSpec &spec)
+void SettingsPages::buildInteractionInterface(const Page& page, const SettingsSpec& spec)
 {
     buildRadioPair(page, spec.context, "Select the interaction interface",
                    QStringLiteral("interaction_interface_groupBox"), 7, interaction_interface_mscd_radio_btn,
@@ -726,7 +733,7 @@ void SettingsPages::buildInteractionInterface(const Page &page, const SettingsSp
                    "as well as perform settings with the privileges of a privileged account.");
 }
 
-void SettingsPages::setUp(QObject *owner, const SettingsSpec &spec)
+void SettingsPages::setUp(QObject* owner, const SettingsSpec& spec)
 {
     m_minPwdLenLower = spec.minPwdLenLower;
     spinBox_number_of_uspwd_attempts_in_one_session->setRange(1, 10);
@@ -747,8 +754,8 @@ void SettingsPages::setUp(QObject *owner, const SettingsSpec &spec)
     min_pwd_len_lE->setValidator(new QIntValidator(spec.minPwdLenLower, kMaxMinPwdLen, owner));
     limit_exp_pwd_date_lE->setValidator(new QIntValidator(kMinLifetime, kMaxLifetime, owner));
 
-    QLineEdit *length = min_pwd_len_lE;
-    QLineEdit *lifetime = limit_exp_pwd_date_lE;
+    QLineEdit* length = min_pwd_len_lE;
+    QLineEdit* lifetime = limit_exp_pwd_date_lE;
     const int lower = spec.minPwdLenLower;
     QObject::connect(left_arrow_pwd_len_label, &QPushButton::clicked, owner,
                      [length, lower] { decreaseValue(length, lower, 1); });
@@ -766,11 +773,17 @@ void SettingsPages::setInitialNumbers()
     limit_exp_pwd_date_lE->setText(QStringLiteral("365"));
 }
 
-void SettingsPages::limitPwdLen() const { limitInput(min_pwd_len_lE, m_minPwdLenLower, kMaxMinPwdLen); }
+void SettingsPages::limitPwdLen() const
+{
+    limitInput(min_pwd_len_lE, m_minPwdLenLower, kMaxMinPwdLen);
+}
 
-void SettingsPages::limitLifetime() const { limitInput(limit_exp_pwd_date_lE, kMinLifetime, kMaxLifetime); }
+void SettingsPages::limitLifetime() const
+{
+    limitInput(limit_exp_pwd_date_lE, kMinLifetime, kMaxLifetime);
+}
 
-unsigned textNumber(const QString &text)
+unsigned textNumber(const QString& text)
 {
     bool ok = false;
     const unsigned value = text.toUInt(&ok, 10);
@@ -779,7 +792,7 @@ unsigned textNumber(const QString &text)
 
 AdminTemplate SettingsPages::makeTemplate() const
 {
-    auto flag = [](const QAbstractButton *b) -> uint8_t { return b->isChecked() ? 1 : 0; };
+    auto flag = [](const QAbstractButton* b) -> uint8_t { return b->isChecked() ? 1 : 0; };
     AdminTemplate t;
     t.must_change_pwd = flag(must_change_pwd_cB);
     t.num4prew_pwd_nmatch = static_cast<uint8_t>(spinBox_num4prew_pwd_nmatch->value());
@@ -809,7 +822,7 @@ bool SettingsPages::selectMinutes(uint8_t minutes) const
     return index >= 0;
 }
 
-void SettingsPages::load(const AdminTemplate &t) const
+void SettingsPages::load(const AdminTemplate& t) const
 {
     must_change_pwd_cB->setChecked(t.must_change_pwd != 0);
     spinBox_num4prew_pwd_nmatch->setValue(t.num4prew_pwd_nmatch);
@@ -837,7 +850,7 @@ void SettingsPages::load(const AdminTemplate &t) const
 
 namespace InitPages {
 
-QStringList passwordViolations(const char *context, PasswordPolicy policy, const QString &password)
+QStringList passwordViolations(const char* context, PasswordPolicy policy, const QString& password)
 {
     QStringList messages;
     // No policy makes an account without a password acceptable.
@@ -853,7 +866,7 @@ QStringList passwordViolations(const char *context, PasswordPolicy policy, const
     return messages;
 }
 
-bool generalInfoIsFilled(QWidget *dialog, const char *context, const GeneralInfoFields &fields)
+bool generalInfoIsFilled(QWidget* dialog, const char* context, const GeneralInfoFields& fields)
 {
     if (!fields.fullName->text().isEmpty() && !fields.accountNumber->text().isEmpty())
         return true;
@@ -870,6 +883,9 @@ QStringList wizardStepTexts()
             QStringLiteral("User password")};
 }
 
-QStringList editorStepTexts() { return wizardStepTexts().mid(1, 5); }
+QStringList editorStepTexts()
+{
+    return wizardStepTexts().mid(1, 5);
+}
 
 } // namespace InitPages

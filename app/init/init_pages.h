@@ -49,12 +49,12 @@ QString dialogStyle();
 
 // One steps panel: the dialog's steps in order, the page's own step current.
 struct StepsPanelSpec {
-    const char *context = nullptr; // translation context of the step texts
+    const char* context = nullptr; // translation context of the step texts
     QString frameName;
-    QStringList stepTexts;   // untranslated source texts, in step order
-    QStringList buttonNames; // one per step
-    QStringList laterIcons;  // the number picture of each step, used after the current one
-    QStringList iconNames;   // optional object names of the step icons
+    QStringList stepTexts;      // untranslated source texts, in step order
+    QStringList buttonNames;    // one per step
+    QStringList laterIcons;     // the number picture of each step, used after the current one
+    QStringList iconNames;      // optional object names of the step icons
     QStringList connectorNames; // optional object names of the connector labels
     int current = 0;
 };
@@ -63,77 +63,77 @@ struct StepsPanelSpec {
 struct ButtonRowSpec {
     QString layoutName; // empty: unnamed
     QString backName, forwardName, cancelName;
-    const char *forwardText = "Next";
+    const char* forwardText = "Next";
     bool forwardAccent = false; // the orange button of the last page
     int forwardWidth = 90;
 };
 
 struct ButtonRow {
-    QPushButton *back = nullptr;
-    QPushButton *forward = nullptr;
-    QPushButton *cancel = nullptr;
+    QPushButton* back = nullptr;
+    QPushButton* forward = nullptr;
+    QPushButton* cancel = nullptr;
 };
 
 // A page of a form dialog: the steps panel beside a content column, the
 // button row below. The content column holds the heading button over a
 // 1-pixel line and a white card.
 struct PageSpec {
-    const char *context = nullptr;
+    const char* context = nullptr;
     QString pageName;
     StepsPanelSpec steps;
     QString contentName, headingName, lineName, cardName;
-    const char *headingText = "";
+    const char* headingText = "";
     ButtonRowSpec buttons;
     int pageSpacing = 23; // -1: the toolkit's default spacing and margins
 };
 
 struct Page {
-    QWidget *page = nullptr;
-    QFrame *content = nullptr;
-    QPushButton *heading = nullptr;
-    QFrame *card = nullptr;
-    QVBoxLayout *cardLayout = nullptr;
+    QWidget* page = nullptr;
+    QFrame* content = nullptr;
+    QPushButton* heading = nullptr;
+    QFrame* card = nullptr;
+    QVBoxLayout* cardLayout = nullptr;
     ButtonRow buttons;
 };
 
 // Appends the page to the stack.
-Page addPage(QStackedWidget *stack, const PageSpec &spec);
+Page addPage(QStackedWidget* stack, const PageSpec& spec);
 
 // The frame of a form dialog: fixed 755 x 549, icon, title, style sheet and a
 // vertical layout holding the page stack.
-QStackedWidget *setUpDialogFrame(QDialog *dialog, const QString &objectName, const char *context);
+QStackedWidget* setUpDialogFrame(QDialog* dialog, const QString& objectName, const char* context);
 
 // A caption label and its line edit with a rule under it, added to the card.
-QLineEdit *addTextField(QVBoxLayout *card, const QString &captionName, const QString &captionText,
-                        bool richText, const QString &editName, const QString &lineName);
+QLineEdit* addTextField(QVBoxLayout* card, const QString& captionName, const QString& captionText, bool richText,
+                        const QString& editName, const QString& lineName);
 
 // The general-information card (both dialogs).
 struct GeneralInfoFields {
-    QLineEdit *department = nullptr;
-    QLineEdit *position = nullptr;
-    QLineEdit *fullName = nullptr;
-    QLineEdit *additionalInfo = nullptr;
-    QLineEdit *accountNumber = nullptr;
+    QLineEdit* department = nullptr;
+    QLineEdit* position = nullptr;
+    QLineEdit* fullName = nullptr;
+    QLineEdit* additionalInfo = nullptr;
+    QLineEdit* accountNumber = nullptr;
 };
-GeneralInfoFields buildGeneralInfo(const Page &page, const char *context);
+GeneralInfoFields buildGeneralInfo(const Page& page, const char* context);
 
 // The user-password card (both dialogs). The warning frame is a child of the card.
 struct PasswordFields {
-    QLineEdit *password = nullptr;
-    QToolButton *passwordEye = nullptr;
-    QLineEdit *approve = nullptr;
-    QToolButton *approveEye = nullptr;
-    QFrame *warnings = nullptr;
+    QLineEdit* password = nullptr;
+    QToolButton* passwordEye = nullptr;
+    QLineEdit* approve = nullptr;
+    QToolButton* approveEye = nullptr;
+    QFrame* warnings = nullptr;
 };
-PasswordFields buildPasswordCard(const Page &page, const char *context, bool formLayoutForWarnings);
+PasswordFields buildPasswordCard(const Page& page, const char* context, bool formLayoutForWarnings);
 // Eye buttons, the character filter and the length limit of both fields.
-void setUpPasswordFields(const PasswordFields &fields);
+void setUpPasswordFields(const PasswordFields& fields);
 // Replaces the warning rows by one row per message.
-void showWarningRows(QFrame *area, const QStringList &messages);
+void showWarningRows(QFrame* area, const QStringList& messages);
 
 // The five settings pages, the same widgets in the wizard and the editor.
 struct SettingsSpec {
-    const char *context = nullptr;
+    const char* context = nullptr;
     int minPwdLenLower = 6;
     int historyMin = 0;
     int historyMax = 10;
@@ -146,16 +146,16 @@ class SettingsPages {
 public:
     // Content of the five cards (access control, password policy, journal,
     // data storage, interaction interface).
-    void buildAccessControl(const Page &page, const SettingsSpec &spec);
-    void buildPasswordPolicy(const Page &page, const SettingsSpec &spec);
-    void buildJournal(const Page &page, const SettingsSpec &spec);
-    void buildDataStorage(const Page &page, const SettingsSpec &spec);
-    void buildInteractionInterface(const Page &page, const SettingsSpec &spec);
+    void buildAccessControl(const Page& page, const SettingsSpec& spec);
+    void buildPasswordPolicy(const Page& page, const SettingsSpec& spec);
+    void buildJournal(const Page& page, const SettingsSpec& spec);
+    void buildDataStorage(const Page& page, const SettingsSpec& spec);
+    void buildInteractionInterface(const Page& page, const SettingsSpec& spec);
 
     // Ranges, items and the arrows; `owner` owns the validators. The caller
     // connects the two number fields' textChanged to its correction slots
     // (limitPwdLen, limitLifetime) and then calls setInitialNumbers().
-    void setUp(QObject *owner, const SettingsSpec &spec);
+    void setUp(QObject* owner, const SettingsSpec& spec);
     void setInitialNumbers();
     void limitPwdLen() const;
     void limitLifetime() const;
@@ -164,42 +164,42 @@ public:
     AdminTemplate makeTemplate() const;
     // Shows a stored template; values out of range are brought into range.
     // selectMinutes picks the inactivity item for the stored minutes.
-    void load(const AdminTemplate &tmpl) const;
+    void load(const AdminTemplate& tmpl) const;
     // The inactivity item for stored minutes; false (index 0) for a value
     // that matches no item.
     bool selectMinutes(uint8_t minutes) const;
 
-    QCheckBox *must_change_pwd_cB = nullptr;
-    QSpinBox *spinBox_num4prew_pwd_nmatch = nullptr;
-    QCheckBox *no_dev_act_cb = nullptr;
-    QComboBox *comboBox_no_activity_mins = nullptr;
+    QCheckBox* must_change_pwd_cB = nullptr;
+    QSpinBox* spinBox_num4prew_pwd_nmatch = nullptr;
+    QCheckBox* no_dev_act_cb = nullptr;
+    QComboBox* comboBox_no_activity_mins = nullptr;
 
-    QPushButton *left_arrow_pwd_len_label = nullptr;
-    QLineEdit *min_pwd_len_lE = nullptr;
-    QPushButton *right_arrow_pwd_len_label = nullptr;
-    QCheckBox *lower_case_cB = nullptr;
-    QCheckBox *digits_cB = nullptr;
-    QCheckBox *upper_case_cB = nullptr;
-    QCheckBox *special_ch_cB = nullptr;
-    QSpinBox *spinBox_number_of_uspwd_attempts_in_one_session = nullptr;
-    QSpinBox *spinBox_number_of_uspwd_attempts = nullptr;
-    QPushButton *left_arrow_lofed_label = nullptr;
-    QLineEdit *limit_exp_pwd_date_lE = nullptr;
-    QPushButton *right_arrow_lofed_label = nullptr;
+    QPushButton* left_arrow_pwd_len_label = nullptr;
+    QLineEdit* min_pwd_len_lE = nullptr;
+    QPushButton* right_arrow_pwd_len_label = nullptr;
+    QCheckBox* lower_case_cB = nullptr;
+    QCheckBox* digits_cB = nullptr;
+    QCheckBox* upper_case_cB = nullptr;
+    QCheckBox* special_ch_cB = nullptr;
+    QSpinBox* spinBox_number_of_uspwd_attempts_in_one_session = nullptr;
+    QSpinBox* spinBox_number_of_uspwd_attempts = nullptr;
+    QPushButton* left_arrow_lofed_label = nullptr;
+    QLineEdit* limit_exp_pwd_date_lE = nullptr;
+    QPushButton* right_arrow_lofed_label = nullptr;
 
-    QComboBox *comboBox_log_notify_percent_full = nullptr;
+    QComboBox* comboBox_log_notify_percent_full = nullptr;
 
-    QRadioButton *data_storage_encription_radio_btn = nullptr;
-    QRadioButton *data_storage_masking_radio_btn = nullptr;
-    QRadioButton *interaction_interface_mscd_radio_btn = nullptr;
-    QRadioButton *interaction_interface_ccid_radio_btn = nullptr;
+    QRadioButton* data_storage_encription_radio_btn = nullptr;
+    QRadioButton* data_storage_masking_radio_btn = nullptr;
+    QRadioButton* interaction_interface_mscd_radio_btn = nullptr;
+    QRadioButton* interaction_interface_ccid_radio_btn = nullptr;
 
 private:
     int m_minPwdLenLower = 6;
 };
 
 // The unsigned decimal number of a text, 0 when it is none.
-unsigned textNumber(const QString &text);
+unsigned textNumber(const QString& text);
 
 } // namespace InitPages
 
@@ -208,11 +208,11 @@ namespace InitPages {
 // The messages of the password check, empty when the password passes: an
 // empty password, then a too short one, then each missing class (lowercase,
 // uppercase, digits, special). Translated in `context`.
-QStringList passwordViolations(const char *context, PasswordPolicy policy, const QString &password);
+QStringList passwordViolations(const char* context, PasswordPolicy policy, const QString& password);
 
 // True when the full name and the account number hold a character; otherwise
 // shows the Warning box (parented to `dialog`) and returns false.
-bool generalInfoIsFilled(QWidget *dialog, const char *context, const GeneralInfoFields &fields);
+bool generalInfoIsFilled(QWidget* dialog, const char* context, const GeneralInfoFields& fields);
 
 // The page frame's step texts.
 QStringList wizardStepTexts();

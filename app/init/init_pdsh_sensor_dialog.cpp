@@ -23,10 +23,10 @@
 
 namespace {
 
-const char *const kLabelStyle = "font-style: normal; font-size: 12px; font-weight: 400; color: #FFFFFF; "
+const char* const kLabelStyle = "font-style: normal; font-size: 12px; font-weight: 400; color: #FFFFFF; "
                                 "background-color: rgba(0, 0, 0, 0.01); padding: 0; ";
 
-const char *const kDialogStyle =
+const char* const kDialogStyle =
     "QDialog { background-color: #F7F7F7; border: none; }"
     "QWidget { font-size: 14px; font-weight: 400; line-height: 105%; color: #232323; border: none;"
     " background-color: #F7F7F7; }"
@@ -49,9 +49,9 @@ uint64_t systemMicroseconds()
     return static_cast<uint64_t>(ns.count()) / 1000u;
 }
 
-QProgressBar *bar(QWidget *parent, const char *name, int maximum)
+QProgressBar* bar(QWidget* parent, const char* name, int maximum)
 {
-    auto *b = new QProgressBar(parent);
+    auto* b = new QProgressBar(parent);
     b->setObjectName(QLatin1String(name));
     b->setRange(0, maximum);
     b->setValue(0);
@@ -64,14 +64,14 @@ QProgressBar *bar(QWidget *parent, const char *name, int maximum)
 
 } // namespace
 
-QColor interpolateColor(const QColor &from, const QColor &to, double fraction)
+QColor interpolateColor(const QColor& from, const QColor& to, double fraction)
 {
     auto mix = [fraction](int a, int b) { return static_cast<int>(a + fraction * (b - a)); };
     return QColor(mix(from.red(), to.red()), mix(from.green(), to.green()), mix(from.blue(), to.blue()),
                   mix(from.alpha(), to.alpha()));
 }
 
-QColor getColorAt(const QLinearGradient &gradient, double position)
+QColor getColorAt(const QLinearGradient& gradient, double position)
 {
     const QGradientStops stops = gradient.stops();
     if (stops.isEmpty())
@@ -82,7 +82,7 @@ QColor getColorAt(const QLinearGradient &gradient, double position)
         return stops.last().second;
     QGradientStop lower = stops.first();
     QGradientStop upper = stops.last();
-    for (const QGradientStop &stop : stops) {
+    for (const QGradientStop& stop : stops) {
         if (stop.first <= position)
             lower = stop;
         if (stop.first >= position) {
@@ -95,7 +95,7 @@ QColor getColorAt(const QLinearGradient &gradient, double position)
     return interpolateColor(lower.second, upper.second, (position - lower.first) / (upper.first - lower.first));
 }
 
-BioDlg::BioDlg(QWidget *parent) : BaseDialog(parent), m_clock(systemMicroseconds)
+BioDlg::BioDlg(QWidget* parent) : BaseDialog(parent), m_clock(systemMicroseconds)
 {
     std::memset(&m_ctx, 0, sizeof(m_ctx));
     setObjectName(QStringLiteral("BioDlg"));
@@ -168,12 +168,12 @@ BioDlg::~BioDlg()
     zkr_rng_clear(&m_ctx, sizeof(m_ctx));
 }
 
-bool BioDlg::genRandom(void *buffer, unsigned long size)
+bool BioDlg::genRandom(void* buffer, unsigned long size)
 {
     if (!buffer)
         return false;
     std::memset(buffer, 0, size);
-    const ZkrRet rc = zkr_rng_gen_random(&m_ctx, static_cast<uint8_t *>(buffer), size);
+    const ZkrRet rc = zkr_rng_gen_random(&m_ctx, static_cast<uint8_t*>(buffer), size);
     if (rc != ZKR_SUCCESS) {
         // Part of a seed is no seed: nothing of it may be used.
         std::memset(buffer, 0, size);
@@ -189,7 +189,7 @@ void BioDlg::okPressed()
     accept();
 }
 
-void BioDlg::releaseTimer(int &id)
+void BioDlg::releaseTimer(int& id)
 {
     if (id >= 0)
         killTimer(id);
@@ -220,7 +220,7 @@ unsigned char BioDlg::percentOf(double estimate) const
     return static_cast<unsigned char>(std::floor(estimate) / static_cast<double>(m_required) * 100.0);
 }
 
-void BioDlg::keyPressEvent(QKeyEvent *event)
+void BioDlg::keyPressEvent(QKeyEvent* event)
 {
     if (inProgress) {
         QDialog::keyPressEvent(event);
@@ -263,7 +263,7 @@ void BioDlg::keyPressEvent(QKeyEvent *event)
     inProgress = false;
 }
 
-void BioDlg::timerEvent(QTimerEvent *event)
+void BioDlg::timerEvent(QTimerEvent* event)
 {
     if (event->timerId() == m_symbolTimer && m_symbolTimer >= 0) {
         showNewSymbol(SymbolColor::RedColor);
@@ -274,7 +274,7 @@ void BioDlg::timerEvent(QTimerEvent *event)
     }
 }
 
-void BioDlg::setLabelTextColour(QLabel *label, unsigned char percent)
+void BioDlg::setLabelTextColour(QLabel* label, unsigned char percent)
 {
     const QColor c = getColorAt(m_gradient, percent / 100.0);
     QString style = label->styleSheet();

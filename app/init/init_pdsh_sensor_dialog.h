@@ -36,8 +36,8 @@ static const QString simbolFrameStyle =
     QStringLiteral("QLabel { border-radius: 3px;border: 1px solid #E8E8E8;font-size: 36px;font-weight: 400;}");
 
 // The colour of a gradient at a position, and the blend of two colours.
-QColor getColorAt(const QLinearGradient &gradient, double position);
-QColor interpolateColor(const QColor &from, const QColor &to, double fraction);
+QColor getColorAt(const QLinearGradient& gradient, double position);
+QColor interpolateColor(const QColor& from, const QColor& to, double fraction);
 
 class BioDlg : public BaseDialog {
     Q_OBJECT
@@ -45,12 +45,12 @@ public:
     // Microseconds since the Unix epoch of a keystroke.
     using Clock = std::function<uint64_t()>;
 
-    explicit BioDlg(QWidget *parent = nullptr);
+    explicit BioDlg(QWidget* parent = nullptr);
     ~BioDlg() override;
 
     // Fills `size` bytes from the collected entropy. The buffer is zeroed
     // first and again when the engine fails; false then (nothing usable).
-    bool genRandom(void *buffer, unsigned long size);
+    bool genRandom(void* buffer, unsigned long size);
 
     // The time source of keystrokes (the system clock unless replaced).
     void setClock(Clock clock) { m_clock = std::move(clock); }
@@ -61,26 +61,26 @@ public Q_SLOTS:
     void okPressed();
 
 protected:
-    void timerEvent(QTimerEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void showNewSymbol(SymbolColor color);
     void setNewPercantageOfProgress(unsigned char percent);
     void setNewPercantageOfProgressTime(unsigned char percent);
-    void releaseTimer(int &id);
-    void setLabelTextColour(QLabel *label, unsigned char percent);
+    void releaseTimer(int& id);
+    void setLabelTextColour(QLabel* label, unsigned char percent);
     unsigned char percentOf(double estimate) const;
 
-    QLabel *m_title;
-    QLabel *m_symbol;
-    QLabel *m_percent;
-    QProgressBar *m_quality;
-    QProgressBar *m_time;
-    QPushButton *m_ok;
-    QPushButton *m_cancel;
-    QGridLayout *m_grid;
-    QHBoxLayout *m_buttons;
+    QLabel* m_title;
+    QLabel* m_symbol;
+    QLabel* m_percent;
+    QProgressBar* m_quality;
+    QProgressBar* m_time;
+    QPushButton* m_ok;
+    QPushButton* m_cancel;
+    QGridLayout* m_grid;
+    QHBoxLayout* m_buttons;
     QLinearGradient m_gradient;
     int m_symbolTimer = -1;
     int m_tickTimer = -1;

@@ -6,7 +6,7 @@
 
 namespace InitPages {
 
-PasswordCopies::PasswordCopies(const QString &text) : m_text(text)
+PasswordCopies::PasswordCopies(const QString& text) : m_text(text)
 {
     // Our own storage, so that wiping it leaves the field's text alone.
     m_text.detach();
@@ -24,7 +24,7 @@ void PasswordCopies::wipe()
     zkr_rng_clear_wrapper(m_text);
 }
 
-void clearPasswordField(QLineEdit *field)
+void clearPasswordField(QLineEdit* field)
 {
     field->clear();
     field->setModified(false);

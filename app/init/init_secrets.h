@@ -15,10 +15,10 @@ namespace InitPages {
 
 class PasswordCopies {
 public:
-    explicit PasswordCopies(const QString &text);
+    explicit PasswordCopies(const QString& text);
     ~PasswordCopies() { wipe(); }
-    PasswordCopies(const PasswordCopies &) = delete;
-    PasswordCopies &operator=(const PasswordCopies &) = delete;
+    PasswordCopies(const PasswordCopies&) = delete;
+    PasswordCopies& operator=(const PasswordCopies&) = delete;
 
     // A new byte buffer with the UTF-8 bytes; the caller wipes it.
     std::vector<uint8_t> bytes() const;
@@ -30,6 +30,6 @@ private:
 };
 
 // Empties a password field.
-void clearPasswordField(QLineEdit *field);
+void clearPasswordField(QLineEdit* field);
 
 } // namespace InitPages

@@ -21,8 +21,8 @@
 
 namespace {
 
-const char *const kFormContext = "InitStickByTmpDialog";
-const char *const kContext = "InitStickByTemplateDialog";
+const char* const kFormContext = "InitStickByTmpDialog";
+const char* const kContext = "InitStickByTemplateDialog";
 
 // Signs the slave out however the initialization ends.
 class SignOutGuard {
@@ -33,31 +33,32 @@ public:
         try {
             if (m_device->currentSessionIsAuthenticated() || m_device->secureChannelIsOpened())
                 m_device->signOut();
-        } catch (const std::exception &e) {
+        } catch (const std::exception& e) {
             // A drive that no longer answers keeps no session of ours.
             SX_LOG(SX_LOG_WARNING, "Signing out of the slave failed: %s", e.what());
             try {
                 m_device->resetCurrentDeviceSession();
-            } catch (const std::exception &) {
+            } catch (const std::exception&) {
                 // It has forgotten the session before it reports the drive's silence.
             }
         }
     }
-    SignOutGuard(const SignOutGuard &) = delete;
-    SignOutGuard &operator=(const SignOutGuard &) = delete;
+    SignOutGuard(const SignOutGuard&) = delete;
+    SignOutGuard& operator=(const SignOutGuard&) = delete;
 
 private:
     std::shared_ptr<Device> m_device;
 };
 
-DeviceFile::LogicalDriveStack drivesOf(const std::shared_ptr<Device> &device)
+DeviceFile::LogicalDriveStack drivesOf(const std::shared_ptr<Device>& device)
 {
-    return DeviceFile::WriterThread::instance()->getLogicalDrivesFor(DeviceFile::DeviceSerialNumber{device->getSerialNumber()});
+    return DeviceFile::WriterThread::instance()->getLogicalDrivesFor(
+        DeviceFile::DeviceSerialNumber{device->getSerialNumber()});
 }
 
 } // namespace
 
-void Ui_InitStickByTmpDialog::setupUi(QDialog *dialog)
+void Ui_InitStickByTmpDialog::setupUi(QDialog* dialog)
 {
     stackedWidget = InitPages::setUpDialogFrame(dialog, QStringLiteral("InitStickByTmpDialog"), kFormContext);
     const QStringList steps = {QStringLiteral("General information"), QStringLiteral("User password")};
@@ -66,9 +67,14 @@ void Ui_InitStickByTmpDialog::setupUi(QDialog *dialog)
     InitPages::PageSpec general;
     general.context = kFormContext;
     general.pageName = QStringLiteral("general_info_page");
-    general.steps = {kFormContext, QStringLiteral("general_info_stairs_frame"), steps,
-                     {QStringLiteral("pushButton_4"), QStringLiteral("pushButton")}, later,
-                     {QStringLiteral("label"), QStringLiteral("label_90")}, {QStringLiteral("label_14")}, 0};
+    general.steps = {kFormContext,
+                     QStringLiteral("general_info_stairs_frame"),
+                     steps,
+                     {QStringLiteral("pushButton_4"), QStringLiteral("pushButton")},
+                     later,
+                     {QStringLiteral("label"), QStringLiteral("label_90")},
+                     {QStringLiteral("label_14")},
+                     0};
     general.headingName = QStringLiteral("pushButton_21");
     general.headingText = "General Information";
     general.cardName = QStringLiteral("general_info_frame");
@@ -83,9 +89,14 @@ void Ui_InitStickByTmpDialog::setupUi(QDialog *dialog)
     InitPages::PageSpec user;
     user.context = kFormContext;
     user.pageName = QStringLiteral("user_password_page");
-    user.steps = {kFormContext, QStringLiteral("user_password_stairs_frame"), steps,
-                  {QStringLiteral("pushButton_37"), QStringLiteral("pushButton_8")}, later,
-                  {QStringLiteral("label_41"), QStringLiteral("label_54")}, {QStringLiteral("label_22")}, 1};
+    user.steps = {kFormContext,
+                  QStringLiteral("user_password_stairs_frame"),
+                  steps,
+                  {QStringLiteral("pushButton_37"), QStringLiteral("pushButton_8")},
+                  later,
+                  {QStringLiteral("label_41"), QStringLiteral("label_54")},
+                  {QStringLiteral("label_22")},
+                  1};
     user.contentName = QStringLiteral("frame_3");
     user.headingName = QStringLiteral("pushButton_45");
     user.headingText = "User Password";
@@ -103,7 +114,7 @@ void Ui_InitStickByTmpDialog::setupUi(QDialog *dialog)
 }
 
 InitStickByTemplateDialog::InitStickByTemplateDialog(std::shared_ptr<Device> master, std::shared_ptr<Device> slave,
-                                                     AdminTemplate adminTemplate, QWidget *parent)
+                                                     AdminTemplate adminTemplate, QWidget* parent)
     : BaseDialog(parent), ui(new Ui_InitStickByTmpDialog), m_master(std::move(master)), m_slave(std::move(slave)),
       m_template(adminTemplate)
 {
@@ -148,7 +159,10 @@ void InitStickByTemplateDialog::on_next_btn_clicked()
     ui->stackedWidget->setCurrentIndex(ui->stackedWidget->currentIndex() + 1);
 }
 
-void InitStickByTemplateDialog::on_cancle_btn_clicked() { reject(); }
+void InitStickByTemplateDialog::on_cancle_btn_clicked()
+{
+    reject();
+}
 
 bool InitStickByTemplateDialog::currentPwdIsCorrectByPolicies() const
 {
@@ -159,8 +173,7 @@ bool InitStickByTemplateDialog::currentPwdIsCorrectByPolicies() const
     if (password.bytes() != approve.bytes())
         messages << tr("Entered the passwords of user aren't equals");
     QString text = ui->password.approve->text();
-    const PasswordPolicy policy =
-        getAccountParametersForUserBy(m_template, 0, QStringLiteral("default_label")).policy;
+    const PasswordPolicy policy = getAccountParametersForUserBy(m_template, 0, QStringLiteral("default_label")).policy;
     messages << InitPages::passwordViolations(kContext, policy, text);
     zkr_rng_clear_wrapper(text);
     InitPages::showWarningRows(ui->password.warnings, messages);
@@ -180,7 +193,7 @@ void InitStickByTemplateDialog::rebootInitedSlaveDevice()
     qDebug() << "rebootDevice command on slave device was passed";
 }
 
-void InitStickByTemplateDialog::warn(const QString &text)
+void InitStickByTemplateDialog::warn(const QString& text)
 {
     MessageFBox box(text, this, MessageFBox::Warning);
     box.exec();
@@ -188,7 +201,7 @@ void InitStickByTemplateDialog::warn(const QString &text)
 
 QString InitStickByTemplateDialog::preconditionFailure()
 {
-    DeviceControllerNoDubles *controller = DeviceControllerNoDubles::instance();
+    DeviceControllerNoDubles* controller = DeviceControllerNoDubles::instance();
     if (!controller->isValid(m_master))
         return tr("The master device is not connected.");
     if (!controller->isValid(m_slave))
@@ -201,7 +214,7 @@ QString InitStickByTemplateDialog::preconditionFailure()
     try {
         if (masterKeyIsExpired(m_master))
             return tr("The master device holds no valid master key. Create a new master key first.");
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         SX_LOG(SX_LOG_ERROR, "Reading the master keys failed: %s", e.what());
         return tr("The master keys could not be read from the master device.");
     }
@@ -219,13 +232,13 @@ bool InitStickByTemplateDialog::signInToSlave()
     try {
         if (m_slave->signIn(0, password))
             return true;
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         SX_LOG(SX_LOG_WARNING, "The slave refused the factory administrator password: %s", e.what());
     }
     // An earlier attempt may have installed a key of this master already.
     try {
         return loginAsAdminOnSlave(m_master, m_slave);
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         SX_LOG(SX_LOG_WARNING, "Signing in to the slave with the master's keys failed: %s", e.what());
     }
     return false;
@@ -248,7 +261,7 @@ void InitStickByTemplateDialog::on_init_btn_clicked()
     m_generatedPassword.clear();
     m_generatedPassword = genAdminPasswordForSlaveDev(m_master, m_slave);
     struct WipeGenerated {
-        SecureBuffer &buffer;
+        SecureBuffer& buffer;
         ~WipeGenerated() { buffer.clear(); }
     } wipeGenerated{m_generatedPassword};
     SignOutGuard signOut(m_slave);
@@ -263,7 +276,7 @@ void InitStickByTemplateDialog::on_init_btn_clicked()
         std::vector<uint8_t> key = m_generatedPassword.toVector();
         stolvex::WipeGuard wipeKey(key);
         keySet = m_slave->setAdministratorKey(key);
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         SX_LOG(SX_LOG_ERROR, "Installing the administrator key on the slave failed: %s", e.what());
     }
     if (!keySet) {
@@ -272,7 +285,7 @@ void InitStickByTemplateDialog::on_init_btn_clicked()
     }
     InitDSChObj seed;
     struct WipeSeed {
-        InitDSChObj &seed;
+        InitDSChObj& seed;
         ~WipeSeed() { seed.wipe(); }
     } wipeSeed{seed};
     if (!genNewDeviceDSChBy(m_master, seed)) {
@@ -288,10 +301,10 @@ void InitStickByTemplateDialog::on_init_btn_clicked()
         stolvex::WipeGuard wipeKey(key);
         m_slave->signIn(0, key);
     }
-    m_info = getAdditionalInitInformationBy(m_template, 1, ui->generalInfo.department->text(),
-                                            ui->generalInfo.position->text(), ui->generalInfo.fullName->text(),
-                                            ui->generalInfo.additionalInfo->text(),
-                                            ui->generalInfo.accountNumber->text());
+    m_info =
+        getAdditionalInitInformationBy(m_template, 1, ui->generalInfo.department->text(),
+                                       ui->generalInfo.position->text(), ui->generalInfo.fullName->text(),
+                                       ui->generalInfo.additionalInfo->text(), ui->generalInfo.accountNumber->text());
     {
         std::vector<uint8_t> key = m_generatedPassword.toVector();
         stolvex::WipeGuard wipeKey(key);
@@ -317,9 +330,8 @@ bool InitStickByTemplateDialog::writeRecord()
     const DeviceFile::FilePath path = SlaveInitRecord::path(serial, m_info);
     // The master may have left, or its secured partition been disconnected,
     // while the slave was being initialized.
-    const DeviceFile::LogicalDriveStack drives = DeviceControllerNoDubles::instance()->isValid(m_master)
-                                                     ? drivesOf(m_master)
-                                                     : DeviceFile::LogicalDriveStack();
+    const DeviceFile::LogicalDriveStack drives =
+        DeviceControllerNoDubles::instance()->isValid(m_master) ? drivesOf(m_master) : DeviceFile::LogicalDriveStack();
     int result = -1;
     if (drives.size() >= 2)
         result = DeviceFile::WriterThread::instance()->writeDataToFileTo(

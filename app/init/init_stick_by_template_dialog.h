@@ -23,9 +23,9 @@ class QStackedWidget;
 
 class Ui_InitStickByTmpDialog {
 public:
-    void setupUi(QDialog *dialog);
+    void setupUi(QDialog* dialog);
 
-    QStackedWidget *stackedWidget = nullptr;
+    QStackedWidget* stackedWidget = nullptr;
     InitPages::GeneralInfoFields generalInfo;
     InitPages::PasswordFields password;
     InitPages::ButtonRow generalButtons;
@@ -36,10 +36,10 @@ class InitStickByTemplateDialog : public BaseDialog {
     Q_OBJECT
 public:
     InitStickByTemplateDialog(std::shared_ptr<Device> master, std::shared_ptr<Device> slave,
-                              AdminTemplate adminTemplate, QWidget *parent = nullptr);
+                              AdminTemplate adminTemplate, QWidget* parent = nullptr);
     ~InitStickByTemplateDialog() override;
 
-    const AdditionalInitInformation &additionalInitInformation() const { return m_info; }
+    const AdditionalInitInformation& additionalInitInformation() const { return m_info; }
 
 private Q_SLOTS:
     void onProcessingError(QString errorMessage);
@@ -55,14 +55,14 @@ private:
 
     // Why the slave must not be touched, or an empty text.
     QString preconditionFailure();
-    void warn(const QString &text);
+    void warn(const QString& text);
     // Signs the slave in as administrator: the factory password, else a key
     // derived from the master's keys. False when neither is accepted.
     bool signInToSlave();
     // Appends the record; false (after telling the user) when it failed.
     bool writeRecord();
 
-    Ui_InitStickByTmpDialog *ui;
+    Ui_InitStickByTmpDialog* ui;
     std::shared_ptr<Device> m_master;
     std::shared_ptr<Device> m_slave;
     const AdminTemplate m_template;

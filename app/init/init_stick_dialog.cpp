@@ -26,7 +26,7 @@
 
 namespace {
 
-const char *const kContext = "InitStickDialog";
+const char* const kContext = "InitStickDialog";
 
 QStringList laterIconsForPage(int page)
 {
@@ -41,42 +41,64 @@ QStringList laterIconsForPage(int page)
 }
 
 struct PageNames {
-    const char *page;
-    const char *stairs;
+    const char* page;
+    const char* stairs;
     QStringList stepButtons;
     const char *back, *forward, *cancel;
 };
 
-const QVector<PageNames> &pageNames()
+const QVector<PageNames>& pageNames()
 {
     static const QVector<PageNames> names = {
-        {"general_info_page", "general_info_stairs_frame",
-         {"pushButton_4", "pushButton_5", "pushButton_6", "pushButton_19", "pushButton_20", "pushButton_12", "pushButton"},
-         "back_btn", "next_btn", "cancle_btn"},
-        {"access_control_page", "access_control_stairs_frame",
+        {"general_info_page",
+         "general_info_stairs_frame",
+         {"pushButton_4", "pushButton_5", "pushButton_6", "pushButton_19", "pushButton_20", "pushButton_12",
+          "pushButton"},
+         "back_btn",
+         "next_btn",
+         "cancle_btn"},
+        {"access_control_page",
+         "access_control_stairs_frame",
          {"pushButton_22", "pushButton_23", "pushButton_24", "pushButton_25", "pushButton_26", "pushButton_13",
           "pushButton_2"},
-         "back_btn_2", "next_btn_2", "cancle_btn_2"},
-        {"password_policy_page", "password_policy_stairs_frame",
+         "back_btn_2",
+         "next_btn_2",
+         "cancle_btn_2"},
+        {"password_policy_page",
+         "password_policy_stairs_frame",
          {"pushButton_27", "pushButton_28", "pushButton_29", "pushButton_30", "pushButton_31", "pushButton_14",
           "pushButton_3"},
-         "back_btn_3", "next_btn_3", "cancle_btn_3"},
-        {"journaling_page", "journaling_stairs_frame",
+         "back_btn_3",
+         "next_btn_3",
+         "cancle_btn_3"},
+        {"journaling_page",
+         "journaling_stairs_frame",
          {"pushButton_32", "pushButton_33", "pushButton_34", "pushButton_35", "pushButton_36", "pushButton_15",
           "pushButton_7"},
-         "back_btn_4", "next_btn_4", "cancle_btn_4"},
-        {"data_storage_page", "data_storage_stairs_frame_3",
+         "back_btn_4",
+         "next_btn_4",
+         "cancle_btn_4"},
+        {"data_storage_page",
+         "data_storage_stairs_frame_3",
          {"pushButton_52", "pushButton_53", "pushButton_54", "pushButton_55", "pushButton_56", "pushButton_16",
           "pushButton_9"},
-         "back_btn_5", "next_btn_5", "cancle_btn_5"},
-        {"interaction_interface", "interaction_interface_stairs_frame",
+         "back_btn_5",
+         "next_btn_5",
+         "cancle_btn_5"},
+        {"interaction_interface",
+         "interaction_interface_stairs_frame",
          {"pushButton_58", "pushButton_59", "pushButton_60", "pushButton_61", "pushButton_46", "pushButton_62",
           "pushButton_10"},
-         "back_btn_6", "next_btn_6", "cancle_btn_6"},
-        {"user_password_page", "user_password_stairs_frame",
+         "back_btn_6",
+         "next_btn_6",
+         "cancle_btn_6"},
+        {"user_password_page",
+         "user_password_stairs_frame",
          {"pushButton_37", "pushButton_38", "pushButton_39", "pushButton_40", "pushButton_41", "pushButton_48",
           "pushButton_8"},
-         "back_btn_7", "init_btn", "cancle_btn_7"},
+         "back_btn_7",
+         "init_btn",
+         "cancle_btn_7"},
     };
     return names;
 }
@@ -104,47 +126,53 @@ OfferTexts offerTexts(QLocale::Language language)
     switch (language) {
     case QLocale::Japanese:
         return {QStringLiteral("確認"), QStringLiteral("選択したポリシーをテンプレートに保存しますか？"),
-                QStringLiteral("現在の設定（アクセス制御、\nパスワードポリシー、およびロギング）は\nテンプレートに保存され、\n一括"
-                               "初期化時に使用されます。\nこのテンプレートはメディア管理ウィンドウで\n編集できます。"),
+                QStringLiteral(
+                    "現在の設定（アクセス制御、\nパスワードポリシー、およびロギング）は\nテンプレートに保存され、\n一括"
+                    "初期化時に使用されます。\nこのテンプレートはメディア管理ウィンドウで\n編集できます。"),
                 QStringLiteral("OK"), QStringLiteral("キャンセル")};
     case QLocale::Russian:
-        return {QStringLiteral("Подтверждение"), QStringLiteral("Сохранить выбранные политики\n в шаблон?"),
-                QStringLiteral("Текущие настройки разделов — контроль\nдоступа, политика паролей и журналирование —\nбудут "
-                               "сохранены в шаблон и использованы при\nмассовой инициализации.\nДанный шаблон можно "
-                               "редактировать в окне\nадминистрирование носителей."),
-                QStringLiteral("ОК"), QStringLiteral("Отменить")};
+        return {
+            QStringLiteral("Подтверждение"), QStringLiteral("Сохранить выбранные политики\n в шаблон?"),
+            QStringLiteral("Текущие настройки разделов — контроль\nдоступа, политика паролей и журналирование —\nбудут "
+                           "сохранены в шаблон и использованы при\nмассовой инициализации.\nДанный шаблон можно "
+                           "редактировать в окне\nадминистрирование носителей."),
+            QStringLiteral("ОК"), QStringLiteral("Отменить")};
     case QLocale::Chinese:
         return {QStringLiteral("确认"), QStringLiteral("是否将所选策略保存为模板？"),
-                QStringLiteral("当前设置（访问控制、密码策略和日志记录）\n将保存为模板，并在批量初始化中使用。\n您可以在介质管理"
-                               "窗口中编辑该模板。"),
+                QStringLiteral(
+                    "当前设置（访问控制、密码策略和日志记录）\n将保存为模板，并在批量初始化中使用。\n您可以在介质管理"
+                    "窗口中编辑该模板。"),
                 QStringLiteral("确定"), QStringLiteral("取消")};
     default:
-        return {QStringLiteral("Confirmation"), QStringLiteral("Save the selected policies\n to a template?"),
-                QStringLiteral("The current settings — access control,\npassword policy, and logging — will be\nsaved to "
-                               "the template and used during\nbulk initialization.\nThis template can be edited in "
-                               "the\nmedia management window."),
-                QStringLiteral("OK"), QStringLiteral("Cancel")};
+        return {
+            QStringLiteral("Confirmation"), QStringLiteral("Save the selected policies\n to a template?"),
+            QStringLiteral("The current settings — access control,\npassword policy, and logging — will be\nsaved to "
+                           "the template and used during\nbulk initialization.\nThis template can be edited in "
+                           "the\nmedia management window."),
+            QStringLiteral("OK"), QStringLiteral("Cancel")};
     }
 }
 
 } // namespace
 
-void Ui_InitStickDialog::setupUi(QDialog *dialog)
+void Ui_InitStickDialog::setupUi(QDialog* dialog)
 {
     stackedWidget = InitPages::setUpDialogFrame(dialog, QStringLiteral("InitStickDialog"), kContext);
     const InitPages::SettingsSpec spec = wizardSettings();
     const QStringList steps = InitPages::wizardStepTexts();
-    static const char *const headings[] = {"General Information", "Access Control", "Password policy", "Journaling",
-                                           "Data storage",        "Interaction interface", "User Password"};
-    static const char *const headingNames[] = {"pushButton_21", "pushButton_42", "pushButton_44", "pushButton_43",
-                                               "", "", "pushButton_45"};
-    static const char *const contentNames[] = {"", "access_control_frame", "frame_4", "frame_2", "", "", "frame_3"};
-    static const char *const cardNames[] = {"general_info_frame", "frame", "password_policy_frame", "journaling_frame",
-                                            "data_storage_frame_3", "interaction_interface_frame",
+    static const char* const headings[] = {"General Information", "Access Control", "Password policy",
+                                           "Journaling",          "Data storage",   "Interaction interface",
+                                           "User Password"};
+    static const char* const headingNames[] = {
+        "pushButton_21", "pushButton_42", "pushButton_44", "pushButton_43", "", "", "pushButton_45"};
+    static const char* const contentNames[] = {"", "access_control_frame", "frame_4", "frame_2", "", "", "frame_3"};
+    static const char* const cardNames[] = {"general_info_frame",    "frame",
+                                            "password_policy_frame", "journaling_frame",
+                                            "data_storage_frame_3",  "interaction_interface_frame",
                                             "user_password_frame"};
-    static const char *const lineNames[] = {"", "line_2", "line_33", "line_37", "", "", ""};
+    static const char* const lineNames[] = {"", "line_2", "line_33", "line_37", "", "", ""};
     for (int i = 0; i < pageNames().size(); ++i) {
-        const PageNames &n = pageNames()[i];
+        const PageNames& n = pageNames()[i];
         InitPages::PageSpec page;
         page.context = kContext;
         page.pageName = QLatin1String(n.page);
@@ -170,13 +198,27 @@ void Ui_InitStickDialog::setupUi(QDialog *dialog)
         const InitPages::Page built = InitPages::addPage(stackedWidget, page);
         buttons.push_back(built.buttons);
         switch (i) {
-        case 0: generalInfo = InitPages::buildGeneralInfo(built, kContext); break;
-        case 1: settings.buildAccessControl(built, spec); break;
-        case 2: settings.buildPasswordPolicy(built, spec); break;
-        case 3: settings.buildJournal(built, spec); break;
-        case 4: settings.buildDataStorage(built, spec); break;
-        case 5: settings.buildInteractionInterface(built, spec); break;
-        default: password = InitPages::buildPasswordCard(built, kContext, true); break;
+        case 0:
+            generalInfo = InitPages::buildGeneralInfo(built, kContext);
+            break;
+        case 1:
+            settings.buildAccessControl(built, spec);
+            break;
+        case 2:
+            settings.buildPasswordPolicy(built, spec);
+            break;
+        case 3:
+            settings.buildJournal(built, spec);
+            break;
+        case 4:
+            settings.buildDataStorage(built, spec);
+            break;
+        case 5:
+            settings.buildInteractionInterface(built, spec);
+            break;
+        default:
+            password = InitPages::buildPasswordCard(built, kContext, true);
+            break;
         }
     }
     buttons[0].back->setEnabled(false);
@@ -192,7 +234,7 @@ int getNewAccID()
     return 1;
 }
 
-InitStickDialog::InitStickDialog(QWidget *parent) : BaseDialog(parent), ui(new Ui_InitStickDialog)
+InitStickDialog::InitStickDialog(QWidget* parent) : BaseDialog(parent), ui(new Ui_InitStickDialog)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
@@ -200,9 +242,9 @@ InitStickDialog::InitStickDialog(QWidget *parent) : BaseDialog(parent), ui(new U
     const InitPages::SettingsSpec spec = wizardSettings();
     ui->settings.setUp(this, spec);
 
-    for (const InitPages::ButtonRow &row : ui->buttons)
+    for (const InitPages::ButtonRow& row : ui->buttons)
         connect(row.cancel, &QPushButton::clicked, this, &InitStickDialog::reject);
-    for (const InitPages::ButtonRow &row : ui->buttons)
+    for (const InitPages::ButtonRow& row : ui->buttons)
         connect(row.back, &QPushButton::clicked, this, &InitStickDialog::back_btn_clicked);
     for (int i = 0; i + 1 < ui->buttons.size(); ++i)
         connect(ui->buttons[i].forward, &QPushButton::clicked, this, &InitStickDialog::next_btn_clicked);
@@ -230,9 +272,15 @@ InitStickDialog::~InitStickDialog()
     delete ui;
 }
 
-void InitStickDialog::on_limit_input_pwd_len() { ui->settings.limitPwdLen(); }
+void InitStickDialog::on_limit_input_pwd_len()
+{
+    ui->settings.limitPwdLen();
+}
 
-void InitStickDialog::on_limit_input_lofed() { ui->settings.limitLifetime(); }
+void InitStickDialog::on_limit_input_lofed()
+{
+    ui->settings.limitLifetime();
+}
 
 void InitStickDialog::back_btn_clicked()
 {
@@ -250,7 +298,7 @@ void InitStickDialog::next_btn_clicked()
         ui->stackedWidget->setCurrentIndex(index + 1);
 }
 
-void InitStickDialog::onPasswordEdited(const QString &)
+void InitStickDialog::onPasswordEdited(const QString&)
 {
     const QString password = ui->password.password->text();
     const QString approve = ui->password.approve->text();
@@ -268,7 +316,7 @@ void InitStickDialog::onPasswordEdited(const QString &)
 
 AccountParameters InitStickDialog::createNewUserAccountObjFromUI() const
 {
-    const InitPages::SettingsPages &s = ui->settings;
+    const InitPages::SettingsPages& s = ui->settings;
     AccountParameters p;
     p.id = static_cast<uint32_t>(getNewAccID());
     p.label = utf8Prefix(ui->generalInfo.fullName->text(), AccountParameters::kLabelSize);
@@ -314,9 +362,9 @@ AdminTemplate InitStickDialog::makeTemplateFromUI()
     return ui->settings.makeTemplate();
 }
 
-bool InitStickDialog::deviceIsStillPrimary(const std::shared_ptr<Device> &device, bool reject)
+bool InitStickDialog::deviceIsStillPrimary(const std::shared_ptr<Device>& device, bool reject)
 {
-    DeviceControllerNoDubles *controller = DeviceControllerNoDubles::instance();
+    DeviceControllerNoDubles* controller = DeviceControllerNoDubles::instance();
     if (device && controller->isValid(device) && controller->getPrimaryDevice() == device)
         return true;
     SX_LOG(SX_LOG_WARNING, "%s", "The device to initialize is no longer the primary device");
@@ -345,10 +393,9 @@ void InitStickDialog::on_init_btn_clicked()
     InitPages::PasswordCopies password(ui->password.approve->text());
 
     AdminTemplate tmpl = makeTemplateFromUI();
-    m_info = getAdditionalInitInformationBy(tmpl, 1, ui->generalInfo.department->text(),
-                                            ui->generalInfo.position->text(), ui->generalInfo.fullName->text(),
-                                            ui->generalInfo.additionalInfo->text(),
-                                            ui->generalInfo.accountNumber->text());
+    m_info = getAdditionalInitInformationBy(
+        tmpl, 1, ui->generalInfo.department->text(), ui->generalInfo.position->text(), ui->generalInfo.fullName->text(),
+        ui->generalInfo.additionalInfo->text(), ui->generalInfo.accountNumber->text());
     if (!deviceIsStillPrimary(m_device, false))
         return;
     std::vector<uint8_t> bytes = password.bytes();
@@ -378,19 +425,19 @@ bool InitStickDialog::offerSaveTemplate()
 {
     qDebug() << "offerSaveTemplate()";
     const OfferTexts texts = offerTexts(QLocale::system().language());
-    Global_UID_Generator::UID &counter = Global_UID_Generator::instance("dialog_button");
+    Global_UID_Generator::UID& counter = Global_UID_Generator::instance("dialog_button");
     const MessageDialogButton::ButtonSize minimum(90, 40);
     const MessageDialogButton::ButtonSize maximum(32767, 32767);
-    auto *accept = new MessageDialogButton(texts.accept, 700, MessageDialogButton::Accent, counter,
+    auto* accept = new MessageDialogButton(texts.accept, 700, MessageDialogButton::Accent, counter,
                                            MessageDialogButton::Accept, minimum, maximum);
-    auto *cancel = new MessageDialogButton(texts.cancel, 400, MessageDialogButton::Transparent, counter,
+    auto* cancel = new MessageDialogButton(texts.cancel, 400, MessageDialogButton::Transparent, counter,
                                            MessageDialogButton::Reject, minimum, maximum);
     MessageDialog dialog(texts.title, texts.header, texts.details, MessageDialog::Question, {accept, cancel}, nullptr);
     dialog.exec();
     return dialog.clickedButton() == accept;
 }
 
-bool InitStickDialog::saveTamplate(AdminTemplate &tmpl)
+bool InitStickDialog::saveTamplate(AdminTemplate& tmpl)
 {
     if (!deviceIsStillPrimary(m_device, false))
         return false;
@@ -398,10 +445,10 @@ bool InitStickDialog::saveTamplate(AdminTemplate &tmpl)
         m_device->writeAdminTemplate(tmpl);
         qDebug() << "AdminTemplate saved";
         return true;
-    } catch (const StolvexAppletException &e) {
+    } catch (const StolvexAppletException& e) {
         MessageFBox box(AppletExceptionToUser::errorsInstance[e.code], this, MessageFBox::Warning);
         box.exec();
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         SX_LOG(SX_LOG_ERROR, "Error when saving admin template: %s", e.what());
         // A template that did not read back as written was cleared again.
         MessageFBox box(tr("The template could not be saved on the device."), this, MessageFBox::Warning);
@@ -422,16 +469,16 @@ void InitStickDialog::rebootInitedDevice()
     try {
         m_device->rebootDevice();
         qDebug() << "rebootDevice command was passed";
-    } catch (const StolvexAppletException &e) {
+    } catch (const StolvexAppletException& e) {
         onProcessingError(AppletExceptionToUser::errorsInstance[e.code]);
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         onProcessingError(tr("Error where executing reboot command on device: %1").arg(QString::fromUtf8(e.what())));
     } catch (...) {
         onProcessingError(tr("Undefined error where executing reboot command on device"));
     }
 }
 
-void InitStickDialog::onProcessingError(const QString &errorMessage)
+void InitStickDialog::onProcessingError(const QString& errorMessage)
 {
     qDebug() << errorMessage;
     MessageFBox box(errorMessage, nullptr, MessageFBox::Error);

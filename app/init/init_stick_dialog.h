@@ -29,14 +29,14 @@ class QStackedWidget;
 // object name the form defines.
 class Ui_InitStickDialog {
 public:
-    void setupUi(QDialog *dialog);
+    void setupUi(QDialog* dialog);
 
-    QStackedWidget *stackedWidget = nullptr;
+    QStackedWidget* stackedWidget = nullptr;
     InitPages::GeneralInfoFields generalInfo;
     InitPages::SettingsPages settings;
     InitPages::PasswordFields password;
     QVector<InitPages::ButtonRow> buttons; // one per page
-    QPushButton *init_btn = nullptr;
+    QPushButton* init_btn = nullptr;
 };
 
 // The new user's account id: the account that initialization creates.
@@ -45,11 +45,11 @@ int getNewAccID();
 class InitStickDialog : public BaseDialog {
     Q_OBJECT
 public:
-    explicit InitStickDialog(QWidget *parent = nullptr);
+    explicit InitStickDialog(QWidget* parent = nullptr);
     ~InitStickDialog() override;
 
     // The descriptive record of the last Initialize (all zero before).
-    const AdditionalInitInformation &additionalInitInformation() const { return m_info; }
+    const AdditionalInitInformation& additionalInitInformation() const { return m_info; }
     // The template and the new user's account record the pages give now.
     AdminTemplate makeTemplateFromUI();
     AccountParameters createNewUserAccountObjFromUI() const;
@@ -60,11 +60,11 @@ private Q_SLOTS:
     void back_btn_clicked();
     void next_btn_clicked();
     void on_init_btn_clicked();
-    void onProcessingError(const QString &errorMessage);
-    void onPasswordEdited(const QString &text);
+    void onProcessingError(const QString& errorMessage);
+    void onPasswordEdited(const QString& text);
 
 private:
-    bool saveTamplate(AdminTemplate &tmpl);
+    bool saveTamplate(AdminTemplate& tmpl);
     bool offerSaveTemplate();
     void rebootInitedDevice();
     bool currentPwdIsCorrectByPolicies() const;
@@ -73,9 +73,9 @@ private:
 
     // True while `device` is still held by the controller and is its primary
     // device; otherwise tells the user and returns false.
-    bool deviceIsStillPrimary(const std::shared_ptr<Device> &device, bool reject);
+    bool deviceIsStillPrimary(const std::shared_ptr<Device>& device, bool reject);
 
-    Ui_InitStickDialog *ui;
+    Ui_InitStickDialog* ui;
     AdditionalInitInformation m_info;
     std::shared_ptr<Device> m_device; // taken by Initialize
 };

@@ -4,7 +4,7 @@
 
 namespace SlaveInitRecord {
 
-std::string csvField(const std::string &field)
+std::string csvField(const std::string& field)
 {
     std::string out;
     out.reserve(field.size() + 2);
@@ -23,20 +23,20 @@ std::string csvField(const std::string &field)
     return quote ? "\"" + out + "\"" : out;
 }
 
-bool isSafeFileNameComponent(const std::string &name)
+bool isSafeFileNameComponent(const std::string& name)
 {
     if (name.empty())
         return false;
     for (char c : name) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                        c == '_';
+        const bool ok =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
         if (!ok)
             return false;
     }
     return true;
 }
 
-std::string line(const AdditionalInitInformation &info)
+std::string line(const AdditionalInitInformation& info)
 {
     using Info = AdditionalInitInformation;
     const std::string fields[] = {
@@ -58,12 +58,12 @@ std::string line(const AdditionalInitInformation &info)
     return out;
 }
 
-DeviceFile::FilePath path(const std::string &serial, const AdditionalInitInformation &info)
+DeviceFile::FilePath path(const std::string& serial, const AdditionalInitInformation& info)
 {
     DeviceFile::FilePath p;
     p.directory = serial + "_init";
-    p.fileName = serial + "_" + DeviceUtils::unixTimeUTCToString(info._unix_time_of_device_initialized, '-', ' ', '-') +
-                 ".csv";
+    p.fileName =
+        serial + "_" + DeviceUtils::unixTimeUTCToString(info._unix_time_of_device_initialized, '-', ' ', '-') + ".csv";
     return p;
 }
 

@@ -13,18 +13,18 @@ namespace SlaveInitRecord {
 // A field as CSV writes it: inner double quotes doubled, and the whole field
 // quoted when it holds a comma, a double quote, a line feed or a carriage
 // return.
-std::string csvField(const std::string &field);
+std::string csvField(const std::string& field);
 
 // True for a non-empty name of ASCII letters, digits, '-' and '_' only: a
 // serial number that can name a directory and a file as it stands.
-bool isSafeFileNameComponent(const std::string &name);
+bool isSafeFileNameComponent(const std::string& name);
 
 // The seven fields (department, position, full name, additional
 // information, account number, UTC time, "Yes"/"No") ending in a line feed.
 // Throws std::runtime_error when the time cannot be converted.
-std::string line(const AdditionalInitInformation &info);
+std::string line(const AdditionalInitInformation& info);
 
 // <serial>_init / <serial>_<yyyy-mm-dd hh-mm-ss>.csv
-DeviceFile::FilePath path(const std::string &serial, const AdditionalInitInformation &info);
+DeviceFile::FilePath path(const std::string& serial, const AdditionalInitInformation& info);
 
 } // namespace SlaveInitRecord

@@ -12,9 +12,9 @@
 namespace journal {
 
 struct Selection {
-    QDate from;        // null: no lower bound
-    QDate to;          // null: no upper bound
-    uint8_t sort = 0;  // 0 journal order and no date range; 1 oldest first; 2 newest first
+    QDate from;       // null: no lower bound
+    QDate to;         // null: no upper bound
+    uint8_t sort = 0; // 0 journal order and no date range; 1 oldest first; 2 newest first
     bool nsdOnly = false;
 };
 

@@ -120,16 +120,17 @@ const Texts kUnlockEn = {"Confirmation", "Unlock the device?",
                          "Performing this operation will result\nto the user unlocking the\ndrive.\nThe user password "
                          "will be set again,\nthe data on the protected\npartition will not be changed.\nAre you sure?",
                          "Unlock", "Cancel"};
-const Texts kUnlockRu = {"Подтверждение", "Разблокировать носитель?",
-                         "Выполнение данной операции приведет к\nразблокировке работы пользователя с\nносителем.\nПри "
-                         "этом пароль пользователя будет задан\nзаново, данные на защищенном разделе не\nизменятся.\nВы "
-                         "уверены?",
-                         "Разблокировать", "Отменить"};
+const Texts kUnlockRu = {
+    "Подтверждение", "Разблокировать носитель?",
+    "Выполнение данной операции приведет к\nразблокировке работы пользователя с\nносителем.\nПри "
+    "этом пароль пользователя будет задан\nзаново, данные на защищенном разделе не\nизменятся.\nВы "
+    "уверены?",
+    "Разблокировать", "Отменить"};
 const Texts kModeEn = {"Warning", "Change the operating mode\nof an open partition?",
                        "Switching to read/write mode\nallows you to modify data on an open\npartition", "OK", "Cancel"};
 const Texts kModeRu = {"Предупреждение", "Изменить режим работы\nоткрытого раздела?",
-                       "Переключение в режим чтение/запись\nпозволяет модифицировать данные на открытом\nразделе",
-                       "ОК", "Отменить"};
+                       "Переключение в режим чтение/запись\nпозволяет модифицировать данные на открытом\nразделе", "ОК",
+                       "Отменить"};
 const Texts kModeJa = {"警告", "オープンセクションの操作モードを変更しますか？",
                        "読み書きモードに切り替えると、\nオープンセクションのデータを変更できます。", "OK",
                        "キャンセル"};

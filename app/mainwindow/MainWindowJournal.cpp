@@ -158,8 +158,8 @@ void MainWindow::fillJournalTable(const std::vector<const EventItem*>& events)
         return;
     journalModel->clear();
     journalModel->setColumnCount(kColumns);
-    journalModel->setHorizontalHeaderLabels({QObject::tr("ID"), QObject::tr("Time"), QObject::tr("UAS"),
-                                             QObject::tr("Event")});
+    journalModel->setHorizontalHeaderLabels(
+        {QObject::tr("ID"), QObject::tr("Time"), QObject::tr("UAS"), QObject::tr("Event")});
     const QFontMetrics labelFont(ui->label_10->font());
     const QSize nsdSize(labelFont.horizontalAdvance(QStringLiteral("NSD ")) + ui->checkNSD->width(),
                         QFontMetrics(ui->journalTableViewInfo->font()).height());
@@ -252,8 +252,7 @@ void MainWindow::checkJournalScrollBarVisible()
 namespace {
 
 // Runs the export or erase dialog on the page's journal; true when accepted.
-template <class Dialog>
-bool runJournalDialog(QWidget* parent, const std::vector<EventItem>* journal)
+template <class Dialog> bool runJournalDialog(QWidget* parent, const std::vector<EventItem>* journal)
 {
     Dialog dialog(parent, journal);
     return dialog.exec() == QDialog::Accepted;

@@ -52,8 +52,7 @@ void emptyLayout(QLayout* layout)
     }
 }
 
-template <class Button>
-void setEnabledAll(QWidget* root, bool enabled)
+template <class Button> void setEnabledAll(QWidget* root, bool enabled)
 {
     for (Button* b : root->findChildren<Button*>())
         b->setEnabled(enabled);
@@ -198,10 +197,10 @@ void MainWindow::enableButtons4AdminBeforeChangePassword()
 
 void MainWindow::enableButtons4AdminAfterChangePassword()
 {
-    for (QPushButton* b : {ui->more_info_btn, ui->change_admin_pwd_btn, ui->journal_btn, ui->journal_clear_btn,
-                           ui->journal_export_btn, ui->factory_reset_btn, ui->init_pdsch_btn, ui->init_dev_btn,
-                           ui->admin_devices_btn, ui->change_user_pwd_btn, ui->unlock_device_btn,
-                           ui->connecting_secrd_part_btn})
+    for (QPushButton* b :
+         {ui->more_info_btn, ui->change_admin_pwd_btn, ui->journal_btn, ui->journal_clear_btn, ui->journal_export_btn,
+          ui->factory_reset_btn, ui->init_pdsch_btn, ui->init_dev_btn, ui->admin_devices_btn, ui->change_user_pwd_btn,
+          ui->unlock_device_btn, ui->connecting_secrd_part_btn})
         b->setEnabled(true);
     ui->back_btn_2->setEnabled(true);
     ui->open_part_status_switchBox_2->setEnabled(true);
@@ -340,7 +339,8 @@ void MainWindow::processDeviceSetPrimaryNotification()
             formNotificationLine(Resourses[StatusICO(1)],
                                  tr("Cryptographic keys are expired for %1 day(s).").arg(-days));
         else
-            formNotificationLine(Resourses[StatusICO(4)], tr("Cryptographic keys are expiring in %1 day(s).").arg(days));
+            formNotificationLine(Resourses[StatusICO(4)],
+                                 tr("Cryptographic keys are expiring in %1 day(s).").arg(days));
     }
 
     uint32_t userId = 0;
@@ -403,8 +403,9 @@ void MainWindow::formNotificationLine(const QString& iconPath, const QString& te
     image->setAlignment(Qt::AlignLeft);
     auto* label = new QLabel(owner);
     const bool warning = iconPath == Resourses[StatusICO(1)];
-    label->setStyleSheet(QStringLiteral("font-style: Ubuntu;font-weight: 400;font-size: 12px;line-height: 12.6px;color: ") +
-                         (warning ? QStringLiteral("#E74117;") : QStringLiteral("#000000;")));
+    label->setStyleSheet(
+        QStringLiteral("font-style: Ubuntu;font-weight: 400;font-size: 12px;line-height: 12.6px;color: ") +
+        (warning ? QStringLiteral("#E74117;") : QStringLiteral("#000000;")));
     label->setWordWrap(true);
     label->setText(text);
     label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

@@ -9,8 +9,7 @@ const QDate DateRangePicker::kDefaultFrom(1970, 1, 1);
 const QDate DateRangePicker::kDefaultTo(2038, 1, 18);
 
 DateRangePicker::DateRangePicker(QWidget* parent)
-    : QDialog(parent, Qt::Popup | Qt::FramelessWindowHint),
-      m_ui(std::make_unique<Ui_DateRangePicker>()),
+    : QDialog(parent, Qt::Popup | Qt::FramelessWindowHint), m_ui(std::make_unique<Ui_DateRangePicker>()),
       m_filter(std::make_unique<DateRangeFilter>())
 {
     m_ui->setupUi(this);
@@ -25,16 +24,16 @@ DateRangePicker::~DateRangePicker() = default;
 
 QString DateRangePicker::formPickerDate(const QDate& date)
 {
-    return QStringLiteral("<html><table><tr><td valign=\"middle\">") + date.toString(QStringLiteral("dd.MM.yyyy"))
-           + QStringLiteral("</td><td valign=\"bottom\"><img src='") + Resourses[ArrowICO::Down]
-           + QStringLiteral("'></td></tr></table></html>");
+    return QStringLiteral("<html><table><tr><td valign=\"middle\">") + date.toString(QStringLiteral("dd.MM.yyyy")) +
+           QStringLiteral("</td><td valign=\"bottom\"><img src='") + Resourses[ArrowICO::Down] +
+           QStringLiteral("'></td></tr></table></html>");
 }
 
 QString DateRangePicker::actionText(const QString& iconPath, const QString& word)
 {
-    return QStringLiteral("<html><table><tr><td valign=\"bottom\"><img src='") + iconPath
-           + QStringLiteral("'></td><td></td><td></td><td valign=\"middle\">") + word
-           + QStringLiteral("</td></tr></table></html>");
+    return QStringLiteral("<html><table><tr><td valign=\"bottom\"><img src='") + iconPath +
+           QStringLiteral("'></td><td></td><td></td><td valign=\"middle\">") + word +
+           QStringLiteral("</td></tr></table></html>");
 }
 
 QString DateRangePicker::sortText() const

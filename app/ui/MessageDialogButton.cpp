@@ -9,27 +9,24 @@ const MessageDialogButton::ButtonSize kStandardMaximum(32767, 32767);
 
 MessageDialogButton::MessageDialogButton(const QString& text, FontSize weight, ButtonColour colour,
                                          Global_UID_Generator::UID& counter, ActionOnClick action,
-                                         ButtonSize minimumSize, ButtonSize maximumSize,
-                                         std::function<void()> callback)
-    : QPushButton(text, nullptr),
-      m_id(static_cast<int>(counter.fetch_add(1) + 1)),
-      m_action(action),
+                                         ButtonSize minimumSize, ButtonSize maximumSize, std::function<void()> callback)
+    : QPushButton(text, nullptr), m_id(static_cast<int>(counter.fetch_add(1) + 1)), m_action(action),
       m_callback(std::move(callback))
 {
     // The weight rule comes last, so it wins over the scheme's own weight.
-    setStyleSheet(getCommonStyle() + getColourSchemes().value(colour)
-                  + QStringLiteral("\nQPushButton { %1 }").arg(QStringLiteral("font-weight: %1;").arg(weight)));
+    setStyleSheet(getCommonStyle() + getColourSchemes().value(colour) +
+                  QStringLiteral("\nQPushButton { %1 }").arg(QStringLiteral("font-weight: %1;").arg(weight)));
     setMinimumSize(minimumSize.first, minimumSize.second);
     setMaximumSize(maximumSize.first, maximumSize.second);
 }
 
 const QString& MessageDialogButton::getCommonStyle()
 {
-    static const QString style = QStringLiteral(
-        "QPushButton { border: 1px solid rgba(35, 35, 35, 0.15); border-radius: 5px; text-align: center;"
-        " font-style: normal; font-size: 14px; }\n"
-        "QPushButton:disabled { color: rgba(0, 0, 0, 0.24); background-color: rgba(32, 32, 32, 0.06);"
-        " border: 0px solid rgba(35, 35, 35, 0.24); }");
+    static const QString style =
+        QStringLiteral("QPushButton { border: 1px solid rgba(35, 35, 35, 0.15); border-radius: 5px; text-align: center;"
+                       " font-style: normal; font-size: 14px; }\n"
+                       "QPushButton:disabled { color: rgba(0, 0, 0, 0.24); background-color: rgba(32, 32, 32, 0.06);"
+                       " border: 0px solid rgba(35, 35, 35, 0.24); }");
     return style;
 }
 

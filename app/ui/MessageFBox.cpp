@@ -8,8 +8,8 @@ MessageFBox::MessageFBox(const QString& text, QWidget* parent, Type type)
     : BaseDialog(parent), ui(new Ui_MessageBox), m_type(type)
 {
     m_titles = {tr("Information"), tr("Confirmation"), tr("Success"), tr("Error"), tr("Warning")};
-    for (MessageICO key : {MessageICO::Info, MessageICO::Question, MessageICO::Success, MessageICO::Error,
-                           MessageICO::Warning})
+    for (MessageICO key :
+         {MessageICO::Info, MessageICO::Question, MessageICO::Success, MessageICO::Error, MessageICO::Warning})
         m_icons.append(QPixmap(Resourses[key]));
 
     ui->setupUi(this);

@@ -13,25 +13,24 @@ namespace {
 const QString kWidestText = QStringLiteral("Успешная аутентификация учетной записи.");
 } // namespace
 
-const QString SearchTextPicker::m_styleSheet = QStringLiteral(
-    "QDialog{\n"
-    "border: 0px solid rgba(35, 35, 35, 0.15);\n"
-    "border-radius: 3px;\n"
-    "background-color:white;\n"
-    "padding: 1px;\n"
-    "}\n"
-    "QLineEdit{\n"
-    "border: 0px;\n"
-    "font-family: 'Ubuntu';\n"
-    "font-style: normal;\n"
-    "font-weight: 400;\n"
-    "font-size: 15px;\n"
-    "line-height: 16px;\n"
-    "background-color:transparent;\n"
-    "}\n"
-    "QLabel #searchMagnifierIcon{\n"
-    "background-color:transparent;\n"
-    "}\n");
+const QString SearchTextPicker::m_styleSheet = QStringLiteral("QDialog{\n"
+                                                              "border: 0px solid rgba(35, 35, 35, 0.15);\n"
+                                                              "border-radius: 3px;\n"
+                                                              "background-color:white;\n"
+                                                              "padding: 1px;\n"
+                                                              "}\n"
+                                                              "QLineEdit{\n"
+                                                              "border: 0px;\n"
+                                                              "font-family: 'Ubuntu';\n"
+                                                              "font-style: normal;\n"
+                                                              "font-weight: 400;\n"
+                                                              "font-size: 15px;\n"
+                                                              "line-height: 16px;\n"
+                                                              "background-color:transparent;\n"
+                                                              "}\n"
+                                                              "QLabel #searchMagnifierIcon{\n"
+                                                              "background-color:transparent;\n"
+                                                              "}\n");
 
 SearchTextPicker::SearchTextPicker(QWidget* parent) : QDialog(parent, Qt::Popup | Qt::FramelessWindowHint)
 {

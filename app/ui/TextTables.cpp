@@ -13,15 +13,13 @@ bool systemLanguageIsRussian()
 
 namespace {
 
-template <typename Key>
-struct Row {
+template <typename Key> struct Row {
     Key key;
     const char* en;
     const char* ru;
 };
 
-template <typename Key, size_t N>
-void fill(QMap<Key, QString>& en, QMap<Key, QString>& ru, const Row<Key> (&rows)[N])
+template <typename Key, size_t N> void fill(QMap<Key, QString>& en, QMap<Key, QString>& ru, const Row<Key> (&rows)[N])
 {
     for (const Row<Key>& r : rows) {
         en.insert(r.key, QString::fromUtf8(r.en));
@@ -42,7 +40,8 @@ const Row<E> kAppletErrors[] = {
     {ACCOUNT_BLOCKED, "Account blocked", "Аккаунт заблокирован"},
     {ACCOUNT_ID_ALREADY_EXISTS, "An account with the specified ID already exists",
      "Аккаунт с указанным идентификатором уже существует"},
-    {ACCOUNT_LABEL_ALREADY_EXISTS, "An account with the label already exists", "Аккаунт с таким ярлыком уже существует"},
+    {ACCOUNT_LABEL_ALREADY_EXISTS, "An account with the label already exists",
+     "Аккаунт с таким ярлыком уже существует"},
     {ACCOUNT_NOT_FOUND, "Account does not exist", "Аккаунт не найден"},
     {PRE_AUTHENTICATION_REQUIRED, "Pre-authentication required", "Требуется предварительная аутентификация"},
     {RNG_GENERATION_ERROR, "Pseudo-random sequence generation failed with error",
@@ -54,9 +53,11 @@ const Row<E> kAppletErrors[] = {
      "Устройство не инициализировано для выполнения команд"},
     {PASSWORD_POLICY_VIOLATION, "The password does not comply with the password policies",
      "Пароль не соответствует требованиям политики безопасности"},
-    {PASSWORD_CHANGE_REQ, "The current account password needs to be changed", "Необходимо изменить текущий пароль аккаунта"},
+    {PASSWORD_CHANGE_REQ, "The current account password needs to be changed",
+     "Необходимо изменить текущий пароль аккаунта"},
     {INVALID_SECURE_CHANNEL_COMMAND, "Invalid secure channel command", "Недопустимая команда защищённого канала"},
-    {EXPECTED_SECURE_CHANNEL_COMMAND, "Awaiting command via secure channel", "Ожидается команда через защищённый канал"},
+    {EXPECTED_SECURE_CHANNEL_COMMAND, "Awaiting command via secure channel",
+     "Ожидается команда через защищённый канал"},
     {INVALID_PUBLIC_KEY_TYPE_FOR_SECURE_CHANNEL, "Incorrect public key type for building a secure channel",
      "Неверный тип открытого ключа для защищённого канала"},
     {EXHAUSTED_COUNTERS_FOR_SECURE_CHANNEL, "Counters for building a secure channel have been exhausted",
@@ -71,7 +72,8 @@ const Row<E> kAppletErrors[] = {
      "Ошибка при вычислении U2 в процессе установления защищённого канала"},
     {MAC_COMPARISON_ERROR, "MAC comparison error when building a secure channel",
      "Ошибка сравнения MAC при установлении защищённого канала"},
-    {EVENT_LOG_UPDATE_REQUIRED, "The event log settings need to be updated", "Необходимо обновить настройки журнала событий"},
+    {EVENT_LOG_UPDATE_REQUIRED, "The event log settings need to be updated",
+     "Необходимо обновить настройки журнала событий"},
     {PREVIOUS_DISK_DISCONNECT_REQUIRED, "You must first disconnect the disk", "Сначала необходимо отключить диск"},
     {ITERNAL_MSCD2CCID_ERROR, "Error interacting with the device", "Ошибка взаимодействия с устройством"},
 };

@@ -20,13 +20,9 @@ namespace ui_text {
 bool systemLanguageIsRussian();
 } // namespace ui_text
 
-template <typename Key>
-class BilingualTextTable {
+template <typename Key> class BilingualTextTable {
 public:
-    QString operator[](Key key) const
-    {
-        return (ui_text::systemLanguageIsRussian() ? m_ru : m_en).value(key);
-    }
+    QString operator[](Key key) const { return (ui_text::systemLanguageIsRussian() ? m_ru : m_en).value(key); }
     QString english(Key key) const { return m_en.value(key); }
     QString russian(Key key) const { return m_ru.value(key); }
 

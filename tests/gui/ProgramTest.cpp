@@ -124,9 +124,9 @@ public:
     // The program's visible top-level window whose name matches; 0 if none.
     unsigned long window(const QString& name = kMainTitle) const
     {
-        const QString ids = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
-                                                            QStringLiteral("--pid"), QString::number(pid()),
-                                                            QStringLiteral("--name"), name});
+        const QString ids = run(QStringLiteral("xdotool"),
+                                {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                                 QStringLiteral("--pid"), QString::number(pid()), QStringLiteral("--name"), name});
         return ids.isEmpty() ? 0 : ids.split(QLatin1Char('\n')).first().toULong();
     }
     bool waitForWindow(int timeoutMs, const QString& name = kMainTitle)
@@ -198,8 +198,9 @@ QColor connectButtonColour(const QImage& shot)
 bool showsIcon(const QImage& shot, const char* label, const QString& resource)
 {
     const QRect r = widgetRect(label);
-    const QImage icon = QImage(resource).convertToFormat(QImage::Format_ARGB32).scaled(
-        r.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage icon = QImage(resource)
+                            .convertToFormat(QImage::Format_ARGB32)
+                            .scaled(r.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     QPoint best(-1, -1);
     int bestSaturation = -1;
     for (int y = 0; y < icon.height(); ++y)
@@ -270,7 +271,8 @@ TEST_F(ProgramTest, StartsOnceAndEndsOnSigterm)
 {
     Program program;
     ASSERT_TRUE(program.start());
-    ASSERT_TRUE(program.waitForOutput(QStringLiteral("Application Stolvex is running..."), 10000)) << program.out().toStdString();
+    ASSERT_TRUE(program.waitForOutput(QStringLiteral("Application Stolvex is running..."), 10000))
+        << program.out().toStdString();
     ASSERT_TRUE(program.waitForWindow(10000)) << program.out().toStdString();
     EXPECT_TRUE(markerPresent());
 
@@ -374,14 +376,15 @@ public:
     DisplayWithoutTray()
     {
         QFile unixSockets(QStringLiteral("/proc/net/unix"));
-        const QString taken = unixSockets.open(QIODevice::ReadOnly) ? QString::fromLatin1(unixSockets.readAll()) : QString();
+        const QString taken =
+            unixSockets.open(QIODevice::ReadOnly) ? QString::fromLatin1(unixSockets.readAll()) : QString();
         for (int n = 900 + static_cast<int>(QCoreApplication::applicationPid() % 50); n < 1000; ++n) {
             if (taken.contains(QStringLiteral("@/tmp/.X11-unix/X%1\n").arg(n)) ||
                 QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
                 continue;
             m_xvfb.setProcessChannelMode(QProcess::MergedChannels);
             m_xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(n), "-displayfd", "1", "-screen", "0",
-                                                   "1024x768x24", "-nolisten", "tcp"});
+                                                  "1024x768x24", "-nolisten", "tcp"});
             QString output;
             const bool ready = m_xvfb.waitForStarted(5000) && waitFor(
                                                                   [&] {
@@ -422,16 +425,18 @@ TEST_F(ProgramTest, WithoutATrayItSaysSoAndEndsBeforeAnyMonitor)
     QString box;
     ASSERT_TRUE(waitFor(
         [&] {
-            box = run(QStringLiteral("xdotool"), {"search", "--all", "--onlyvisible", "--pid", QString::number(program.pid()),
-                                                  "--name", "^Error$"},
-                      nullptr, display.name());
+            box =
+                run(QStringLiteral("xdotool"),
+                    {"search", "--all", "--onlyvisible", "--pid", QString::number(program.pid()), "--name", "^Error$"},
+                    nullptr, display.name());
             return !box.isEmpty();
         },
         20000))
         << display.name().toStdString() << "\n"
         << run(QStringLiteral("xwininfo"), {"-root", "-tree"}, nullptr, display.name()).toStdString() << "\n"
         << program.out().toStdString() << program.err().toStdString()
-        << run(QStringLiteral("gdb"), {"-p", QString::number(program.pid()), "-batch", "-ex", "thread apply all bt"}).toStdString();
+        << run(QStringLiteral("gdb"), {"-p", QString::number(program.pid()), "-batch", "-ex", "thread apply all bt"})
+               .toStdString();
     run(QStringLiteral("xdotool"), {"key", "--window", box.section(QLatin1Char('\n'), 0, 0), "Return"}, nullptr,
         display.name());
     ASSERT_TRUE(program.waitForExit(10000));

@@ -38,7 +38,10 @@ class ChecksumsFile : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
 
-    std::string path(const std::string& name) const { return m_dir.filePath(QString::fromStdString(name)).toStdString(); }
+    std::string path(const std::string& name) const
+    {
+        return m_dir.filePath(QString::fromStdString(name)).toStdString();
+    }
 
     std::string write(const std::string& name, const std::string& content) const
     {
@@ -73,7 +76,7 @@ TEST(ChecksumsFileHelpers, SplitKeepsEmptyPieces)
         std::string text;
         V pieces;
     } cases[] = {
-        {"a:b", {"a", "b"}}, {":x", {"", "x"}},  {"abc", {"abc"}},
+        {"a:b", {"a", "b"}}, {":x", {"", "x"}},        {"abc", {"abc"}},
         {"", {""}},          {"a::b", {"a", "", "b"}}, {"a:", {"a", ""}},
     };
     for (const auto& c : cases)
@@ -99,7 +102,8 @@ TEST(ChecksumsFileHelpers, ReadFileErrorNamesPathAndErrno)
 TEST_F(ChecksumsFile, SupportFixtureVerifiesAgainstEmulatorFirmware)
 {
     testing::internal::CaptureStdout();
-    const auto a = verify_checksums_file(STOLVEX_TEST_SUPPORT_DIR "/sxverify.txt", chipemu::ChipConfig::defaultChecksum());
+    const auto a =
+        verify_checksums_file(STOLVEX_TEST_SUPPORT_DIR "/sxverify.txt", chipemu::ChipConfig::defaultChecksum());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Checksums in the file bytes file verified\n");
     EXPECT_TRUE(a.file.ok) << a.file.computed;
     EXPECT_EQ(a.file.expected, "83DBA298E5BC559B7E83FD938A38B75E537625A5B7FE08649BE303F984BDC479");
@@ -174,7 +178,8 @@ TEST_F(ChecksumsFile, CrLfReadsLikeLf)
 TEST_F(ChecksumsFile, LinesAfterFinalLineAreIgnored)
 {
     write("prog", "x");
-    const auto a = verify(withFinal({"Header", "prog:" + hexOf("x"), "$:01"}) + "garbage\nprog:" + std::string(64, '0') + "\n$:FF\n",
+    const auto a = verify(withFinal({"Header", "prog:" + hexOf("x"), "$:01"}) +
+                              "garbage\nprog:" + std::string(64, '0') + "\n$:FF\n",
                           {0x01});
     EXPECT_TRUE(a.file.ok);
     EXPECT_TRUE(a.application.ok);
@@ -220,8 +225,11 @@ TEST_F(ChecksumsFile, ApplicationPassesOnlyWhenEveryEntryMatches)
         {"missing file", {"gone.bin:" + hexOf("")}, false, "gone.bin", ""},
         {"missing file before a good one", {"gone.bin:" + hexOf(""), aOk}, false, "gone.bin", ""},
         {"a folder", {".:" + hexOf("")}, false, ".", ""},
-        {"lower-case reference", {"a.bin:" + QString::fromStdString(hexOf("aaa")).toLower().toStdString()}, false,
-         "a.bin", hexOf("aaa")},
+        {"lower-case reference",
+         {"a.bin:" + QString::fromStdString(hexOf("aaa")).toLower().toStdString()},
+         false,
+         "a.bin",
+         hexOf("aaa")},
         {"no entry", {}, false, "", ""},
     };
     for (const auto& c : cases) {
@@ -253,7 +261,8 @@ TEST_F(ChecksumsFile, EntriesResolveAgainstTheFilesFolder)
 TEST_F(ChecksumsFile, BuildWritesPassingFileBesideProgram)
 {
     const fs::path probeDir = fs::path(SXVERIFY_PROBE_PATH).parent_path();
-    const auto built = verify_checksums_file((probeDir / "sxverify.txt").string(), chipemu::ChipConfig::defaultChecksum());
+    const auto built =
+        verify_checksums_file((probeDir / "sxverify.txt").string(), chipemu::ChipConfig::defaultChecksum());
     EXPECT_TRUE(built.file.ok);
     EXPECT_TRUE(built.application.ok);
     EXPECT_EQ(built.application.entry, fs::path(SXVERIFY_PROBE_PATH).filename().string());
@@ -282,7 +291,8 @@ TEST_F(ChecksumsFile, GeneratorRefusesBadFirmwareAndAcceptsLowerCase)
     const std::string tool = SXVERIFY_GEN_PATH;
     const std::string out = path("sxverify.txt");
     const auto run = [&](const std::string& fw) {
-        return std::system((tool + " --firmware " + fw + " --output " + out + " " + path("prog") + " 2>/dev/null").c_str());
+        return std::system(
+            (tool + " --firmware " + fw + " --output " + out + " " + path("prog") + " 2>/dev/null").c_str());
     };
     EXPECT_NE(run("ABC"), 0);
     EXPECT_NE(run("XY"), 0);

@@ -32,11 +32,17 @@ uint32_t now()
     return t;
 }
 
-Bytes key(uint8_t fill) { return Bytes(32, fill); }
+Bytes key(uint8_t fill)
+{
+    return Bytes(32, fill);
+}
 
-Bytes bytesOf(const SecureBuffer &b) { return b.toVector(); }
+Bytes bytesOf(const SecureBuffer& b)
+{
+    return b.toVector();
+}
 
-Bytes hmacOf(const Bytes &k, const std::string &serial)
+Bytes hmacOf(const Bytes& k, const std::string& serial)
 {
     return bytesOf(getPasswordFromMasterKey(SecureBuffer(k), Bytes(serial.begin(), serial.end())));
 }
@@ -60,14 +66,14 @@ TEST(DeviceHelpers, AccountQueries)
     EXPECT_TRUE(templateIsExistFor(drive.device));
 
     // A device that reports no account at all.
-    drive.script([](const Bytes &c) -> std::optional<Bytes> {
+    drive.script([](const Bytes& c) -> std::optional<Bytes> {
         if (apptest::mainCode(c) == kGetIds)
             return apptest::statusWord(0x9000);
         return std::nullopt;
     });
     EXPECT_EQ(getLastAccountIDFor(drive.device), 255u);
     // Errors reach the caller.
-    drive.script([](const Bytes &) -> std::optional<Bytes> { return apptest::statusWord(0x6707); });
+    drive.script([](const Bytes&) -> std::optional<Bytes> { return apptest::statusWord(0x6707); });
     EXPECT_THROW(isPasswordMustBeChange(drive.device, 5), StolvexAppletException);
 }
 
@@ -111,11 +117,9 @@ TEST(DeviceHelpers, UserAccountRecordFromTemplate)
         uint16_t lifetime;
         unsigned wantMin, wantHistory, wantLifetime;
     } cases[] = {
-        {8, 3, 90, 8, 3, 90},
-        {31, 15, 400, 31, 15, 400},
-        {40, 20, 511, 31, 15, 511}, // saturate, never wrap
+        {8, 3, 90, 8, 3, 90}, {31, 15, 400, 31, 15, 400}, {40, 20, 511, 31, 15, 511}, // saturate, never wrap
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         AdminTemplate t;
         t.upper_case = 1;
         t.digits = 1;
@@ -154,9 +158,9 @@ TEST(DeviceHelpers, PasswordFromMasterKeyIsHmacSha256)
     // RFC 4231, test case 2.
     const std::string jefe = "Jefe";
     const std::string data = "what do ya want for nothing?";
-    const SecureBuffer out = getPasswordFromMasterKey(SecureBuffer(jefe.begin(), jefe.end()),
-                                                      Bytes(data.begin(), data.end()));
-    const QByteArray hex = QByteArray(reinterpret_cast<const char *>(out.data()), int(out.size())).toHex();
+    const SecureBuffer out =
+        getPasswordFromMasterKey(SecureBuffer(jefe.begin(), jefe.end()), Bytes(data.begin(), data.end()));
+    const QByteArray hex = QByteArray(reinterpret_cast<const char*>(out.data()), int(out.size())).toHex();
     EXPECT_EQ(hex, QByteArray("5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"));
 }
 
@@ -164,7 +168,7 @@ TEST(DeviceHelpers, MasterKeyExpiresAfter365Days)
 {
     const uint32_t day = 86400;
     struct Case {
-        const char *what;
+        const char* what;
         std::vector<std::pair<Bytes, uint32_t>> keys;
         bool expired;
     } cases[] = {
@@ -174,7 +178,7 @@ TEST(DeviceHelpers, MasterKeyExpiresAfter365Days)
         {"old key, then a fresh one", {{key(1), now() - 400 * day}, {key(2), now() - day}}, false},
         {"fresh key, then an old one", {{key(1), now() - day}, {key(2), now() - 400 * day}}, true},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         EmulatedDrive drive;
         drive.storeMasterKeys(c.keys);
         ASSERT_TRUE(drive.signInAdmin()); // the keys are read in an administrator session
@@ -208,7 +212,7 @@ protected:
         ASSERT_TRUE(master.signInAdmin());
     }
     // Gives the slave's administrator the key derived from K.
-    void installSlaveKey(const Bytes &k)
+    void installSlaveKey(const Bytes& k)
     {
         ASSERT_TRUE(slave.signInAdmin());
         Bytes password = hmacOf(k, "STX10002");
@@ -253,7 +257,7 @@ TEST_F(SlaveLoginTest, NoFittingKeyGivesFalse)
 TEST_F(SlaveLoginTest, BlockedAdministratorStopsTheSearch)
 {
     installSlaveKey(key(1));
-    slave.script([](const Bytes &c) -> std::optional<Bytes> {
+    slave.script([](const Bytes& c) -> std::optional<Bytes> {
         if (apptest::mainCode(c) == kInitSecureChannel)
             return apptest::statusWord(0x6704);
         return std::nullopt;

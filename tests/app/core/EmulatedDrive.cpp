@@ -36,7 +36,7 @@ void EmulatedDrive::initializeWithUser()
     device->signOut();
 }
 
-void EmulatedDrive::storeMasterKeys(const std::vector<std::pair<Bytes, uint32_t>> &keys)
+void EmulatedDrive::storeMasterKeys(const std::vector<std::pair<Bytes, uint32_t>>& keys)
 {
     MasterKeysStoreData image{};
     image.dataExist = 1;
@@ -44,12 +44,12 @@ void EmulatedDrive::storeMasterKeys(const std::vector<std::pair<Bytes, uint32_t>
         std::copy(keys[i].first.begin(), keys[i].first.end(), image.keys[i].key);
         image.keys[i].creationTime = keys[i].second;
     }
-    const auto *p = reinterpret_cast<const uint8_t *>(&image);
+    const auto* p = reinterpret_cast<const uint8_t*>(&image);
     const Bytes bytes(p, p + sizeof(image));
     // Straight to the chip, without the library's stamping of new keys.
     auto chip = m_chip;
     SecureChannel channel;
-    StolvexApplet applet(std::make_unique<CallbackTransport>([chip](const Bytes &c) { return chip->transmit(c); }),
+    StolvexApplet applet(std::make_unique<CallbackTransport>([chip](const Bytes& c) { return chip->transmit(c); }),
                          channel);
     chip->setPermissive(true);
     applet.select();

@@ -54,20 +54,20 @@ protected:
     }
     void TearDown() override
     {
-        for (const std::string &name : m_attached)
+        for (const std::string& name : m_attached)
             controller->detachDevice(name);
-        for (const auto &m : m_mounts)
+        for (const auto& m : m_mounts)
             DeviceFile::WriterThread::instance()->onProcessingDeivceEvent(DeviceFile::MonitorThread::REMOVED, m);
         QTest::qWait(10); // queued dialogs of the test go now
     }
 
-    void attach(EmulatedDrive &drive)
+    void attach(EmulatedDrive& drive)
     {
         m_attached.push_back(drive.device->name);
         controller->attachDevice(drive.device, drive.device->getSerialNumber());
     }
     // A mounted volume of the drive with SERIAL, in a temporary folder.
-    void mount(const std::string &serial, const std::string &folder)
+    void mount(const std::string& serial, const std::string& folder)
     {
         MountPoint::DeviceDetails d;
         d.serial = serial;
@@ -78,14 +78,14 @@ protected:
     }
     // Gives the administrator access to every LUN, as a drive's
     // administrator connecting a user's partition has.
-    static void adminMaySwitchLuns(EmulatedDrive &drive)
+    static void adminMaySwitchLuns(EmulatedDrive& drive)
     {
         chipemu::Account admin = drive.chip().state().accounts.at(0);
         admin.partitionPrivileges = 0xFFFF;
         ASSERT_TRUE(drive.chip().provisionAccount(admin, AppSettings::defaultAdminPassword().toVector()));
     }
     // An initialized drive, chosen, with an administrator session.
-    void chooseInitialized(EmulatedDrive &drive)
+    void chooseInitialized(EmulatedDrive& drive)
     {
         drive.initializeWithUser();
         adminMaySwitchLuns(drive);
@@ -93,7 +93,7 @@ protected:
         ASSERT_EQ(state->getStatus(), DeviceChosen);
         ASSERT_TRUE(drive.signInAdmin());
     }
-    int indexOf(const std::vector<int> &codes, int code)
+    int indexOf(const std::vector<int>& codes, int code)
     {
         for (std::size_t i = 0; i < codes.size(); ++i)
             if (codes[i] == code)
@@ -101,8 +101,8 @@ protected:
         return -1;
     }
 
-    app_global_state *state = nullptr;
-    DeviceControllerNoDubles *controller = nullptr;
+    app_global_state* state = nullptr;
+    DeviceControllerNoDubles* controller = nullptr;
     std::vector<std::string> m_attached;
     std::vector<MountPoint::DeviceDetails> m_mounts;
 };
@@ -166,7 +166,7 @@ TEST_F(GlobalStateTest, FirmwareMismatchStopsTheRoadWithOneDialog)
 TEST_F(GlobalStateTest, DeviceThatNeverAnswersEndsAsNoDevice)
 {
     EmulatedDrive drive;
-    drive.script([](const Bytes &c) -> std::optional<Bytes> {
+    drive.script([](const Bytes& c) -> std::optional<Bytes> {
         if (apptest::mainCode(c) == kGetVersion)
             return apptest::statusWord(0x6F00);
         return std::nullopt;
@@ -203,7 +203,7 @@ TEST_F(GlobalStateTest, AdministratorOnlyDeviceHasNoUserForPartitionOperations)
     state->setSecuredPartitionDialogOpener({});
     EXPECT_FALSE(opened);
     ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
-    for (const apptest::ModalRecord &r : answerer.records()) {
+    for (const apptest::ModalRecord& r : answerer.records()) {
         EXPECT_EQ(r.messageType, 4);
         EXPECT_TRUE(r.text.contains(QStringLiteral("Unfound registred users")));
     }
@@ -223,8 +223,7 @@ TEST_F(GlobalStateTest, ConnectAndDisconnectTheUsersPartition)
 
     // The status signal of the re-read comes before the reboot.
     std::vector<int> codesAtSignal;
-    QObject::connect(state, &app_global_state::sig_app_status_changed, state,
-                     [&] { codesAtSignal = drive.codes(); });
+    QObject::connect(state, &app_global_state::sig_app_status_changed, state, [&] { codesAtSignal = drive.codes(); });
     drive.clearCodes();
     EXPECT_TRUE(state->PD_disconnectSecuredPartitons());
     QObject::disconnect(state, &app_global_state::sig_app_status_changed, state, nullptr);
@@ -245,7 +244,7 @@ TEST_F(GlobalStateTest, LunsAreSwitchedReadWriteFirstAndStayWhenOneFails)
     ASSERT_TRUE(drive.chip().provisionAccount(user, EmulatedDrive::kUserPassword));
     drive.chip().setPermissive(true); // commands in clear, so one answer can be scripted
     attach(drive);
-    drive.script([](const Bytes &c) -> std::optional<Bytes> {
+    drive.script([](const Bytes& c) -> std::optional<Bytes> {
         if (apptest::mainCode(c) == kDiskConnection && c.size() > 9 && c[9] == 2)
             return apptest::statusWord(0x6761);
         return std::nullopt;
@@ -257,7 +256,7 @@ TEST_F(GlobalStateTest, LunsAreSwitchedReadWriteFirstAndStayWhenOneFails)
     ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
 
     std::vector<Bytes> switches;
-    for (const Bytes &c : drive.commands())
+    for (const Bytes& c : drive.commands())
         if (apptest::mainCode(c) == kDiskConnection)
             switches.push_back(Bytes(c.begin() + 9, c.end()));
     ASSERT_EQ(switches.size(), 2u);
@@ -380,7 +379,7 @@ TEST_F(GlobalStateTest, BlockedUserAndUnlockByAdministrator)
     drive.clearCodes();
     EXPECT_TRUE(state->PD_unlockByAdmin());
     Bytes written;
-    for (const Bytes &c : drive.commands())
+    for (const Bytes& c : drive.commands())
         if (apptest::mainCode(c) == kModifyAccount)
             written = Bytes(c.begin() + 9, c.end());
     ASSERT_EQ(written.size(), 112u);

@@ -34,10 +34,7 @@ int markerByte()
 
 class Copy {
 public:
-    explicit Copy(const QStringList &args = {})
-    {
-        m_process.start(QStringLiteral(INSTANCE_HARNESS_PATH), args);
-    }
+    explicit Copy(const QStringList& args = {}) { m_process.start(QStringLiteral(INSTANCE_HARNESS_PATH), args); }
     ~Copy()
     {
         if (m_process.state() != QProcess::NotRunning) {
@@ -63,8 +60,8 @@ public:
     }
     void signal(int number) { ::kill(static_cast<pid_t>(m_process.processId()), number); }
     int exitCode() const { return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1; }
-    const QByteArray &out() const { return m_out; }
-    const QByteArray &err() const { return m_err; }
+    const QByteArray& out() const { return m_out; }
+    const QByteArray& err() const { return m_err; }
 
 private:
     QProcess m_process;
@@ -72,9 +69,12 @@ private:
     QByteArray m_err;
 };
 
-int occurrences(const QByteArray &text, const char *what) { return text.count(what); }
+int occurrences(const QByteArray& text, const char* what)
+{
+    return text.count(what);
+}
 
-void expectOrderlyEnd(Copy &copy, int number)
+void expectOrderlyEnd(Copy& copy, int number)
 {
     ASSERT_TRUE(copy.finish());
     EXPECT_EQ(copy.exitCode(), 0);
@@ -144,7 +144,7 @@ TEST(InstanceTest, SignalBeforeTheApplicationObjectIsHandledByTheLoop)
 
 TEST(RunMarkerTest, CleanupActsOnlyOnce)
 {
-    const char *name = "stolvex_test_marker";
+    const char* name = "stolvex_test_marker";
     proc::ApplicationManager first(name);
     first.create();
     ASSERT_TRUE(first.holdsMarker());
@@ -166,7 +166,7 @@ TEST(RunMarkerTest, CleanupActsOnlyOnce)
 
 TEST(RunGuardTest, KeyIsTheSha1CutAtTheFirstZeroByte)
 {
-    for (const QString &text : {QStringLiteral("stolvex-app"), QString::fromUtf8("ключ"), QString()}) {
+    for (const QString& text : {QStringLiteral("stolvex-app"), QString::fromUtf8("ключ"), QString()}) {
         QByteArray digest = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1);
         const int zero = digest.indexOf('\0');
         if (zero >= 0)
@@ -176,7 +176,10 @@ TEST(RunGuardTest, KeyIsTheSha1CutAtTheFirstZeroByte)
 }
 
 std::vector<std::string> g_logged;
-void captureLog(int, const char *message) { g_logged.emplace_back(message); }
+void captureLog(int, const char* message)
+{
+    g_logged.emplace_back(message);
+}
 
 TEST(MonitorErrorTest, TextIsLoggedLiterally)
 {

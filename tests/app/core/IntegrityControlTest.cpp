@@ -14,9 +14,9 @@
 
 namespace {
 
-std::string streebogHex(const std::string &data)
+std::string streebogHex(const std::string& data)
 {
-    const auto d = get_hash_stribog256(reinterpret_cast<const uint8_t *>(data.data()), data.size());
+    const auto d = get_hash_stribog256(reinterpret_cast<const uint8_t*>(data.data()), data.size());
     return to_hex(d.data(), d.size(), "");
 }
 
@@ -30,31 +30,31 @@ protected:
         write("program.bin", "program bytes");
         write("library.bin", "library bytes");
     }
-    std::string path(const std::string &name) const
+    std::string path(const std::string& name) const
     {
         return m_dir.filePath(QString::fromStdString(name)).toStdString();
     }
-    std::string write(const std::string &name, const std::string &content) const
+    std::string write(const std::string& name, const std::string& content) const
     {
         std::ofstream(path(name), std::ios::binary) << content;
         return path(name);
     }
     // The lines, each ended by EOL, and a final line over them.
-    static std::string signedFile(const std::vector<std::string> &lines, const std::string &eol = "\n")
+    static std::string signedFile(const std::vector<std::string>& lines, const std::string& eol = "\n")
     {
         std::string body, hashed;
-        for (const std::string &l : lines) {
+        for (const std::string& l : lines) {
             body += l + eol;
             hashed += l;
         }
         return body + ":" + streebogHex(hashed) + eol;
     }
-    std::string entry(const std::string &name, const std::string &content) const
+    std::string entry(const std::string& name, const std::string& content) const
     {
         return path(name) + ":" + streebogHex(content);
     }
     // Builds integrity control over CONTENT; ERRORS gets its standard-error text.
-    integrity_control build(const std::string &content, std::string *errors = nullptr)
+    integrity_control build(const std::string& content, std::string* errors = nullptr)
     {
         const std::string file = write("sxverify.txt", content);
         testing::internal::CaptureStderr();
@@ -64,7 +64,7 @@ protected:
             *errors = err;
         return control;
     }
-    static void expectNothingApproved(const integrity_control &c)
+    static void expectNothingApproved(const integrity_control& c)
     {
         EXPECT_FALSE(c.fileChecksumIsOk());
         EXPECT_FALSE(c.applicationIsOk());
@@ -79,7 +79,7 @@ TEST_F(IntegrityControlTest, MalformedFilesApproveNothingAndNameTheirFault)
 {
     const std::string good = entry("program.bin", "program bytes");
     struct Case {
-        const char *what;
+        const char* what;
         std::string content;
         std::string error; // expected on standard error, empty: none
     } cases[] = {
@@ -95,7 +95,7 @@ TEST_F(IntegrityControlTest, MalformedFilesApproveNothingAndNameTheirFault)
         {"not a hex digit", "Header\nx:" + std::string(62, 'A') + "G0\n", "Invalid hex character: G"},
         {"final line of 62 digits", "Header\n" + good + "\n:" + std::string(62, 'A') + "\n", ""},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         std::string errors;
         const integrity_control control = build(c.content, &errors);
         expectNothingApproved(control);
@@ -109,7 +109,7 @@ TEST_F(IntegrityControlTest, MalformedFilesApproveNothingAndNameTheirFault)
 TEST_F(IntegrityControlTest, GeneratedFileForRealFiles)
 {
     const std::vector<std::string> lines = {"Header", entry("program.bin", "program bytes"), "$:" + kFirmwareHex};
-    for (const std::string &eol : {std::string("\n"), std::string("\r\n")}) {
+    for (const std::string& eol : {std::string("\n"), std::string("\r\n")}) {
         integrity_control control = build(signedFile(lines, eol));
         EXPECT_TRUE(control.fileChecksumIsOk());
         EXPECT_TRUE(control.applicationIsOk());
@@ -138,7 +138,7 @@ TEST_F(IntegrityControlTest, ApplicationPassesOnlyWhenEveryEntryMatches)
     const std::string library = entry("library.bin", "library bytes");
     const std::string wrong = path("library.bin") + ":" + streebogHex("something else");
     struct Case {
-        const char *what;
+        const char* what;
         std::vector<std::string> lines;
         bool ok;
     } cases[] = {
@@ -151,7 +151,7 @@ TEST_F(IntegrityControlTest, ApplicationPassesOnlyWhenEveryEntryMatches)
     };
     const QString cwd = QDir::currentPath();
     QDir::setCurrent(QDir::rootPath()); // relative entries must not depend on it
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         const integrity_control control = build(signedFile(c.lines));
         EXPECT_TRUE(control.fileChecksumIsOk()) << c.what;
         EXPECT_EQ(control.applicationIsOk(), c.ok) << c.what;
@@ -192,7 +192,7 @@ TEST_F(IntegrityControlTest, ChecksumFileIsLookedForBesideTheProgram)
 TEST(IntegrityControlSingleton, BuildsChecksumFilePassesForThisProgram)
 {
     // The build writes sxverify.txt beside this executable.
-    integrity_control &control = integrity_control::instance();
+    integrity_control& control = integrity_control::instance();
     EXPECT_EQ(&control, &integrity_control::instance());
     EXPECT_NE(CSFilePath::instance().path(), "");
     EXPECT_TRUE(control.fileChecksumIsOk());

@@ -144,8 +144,10 @@ TEST(LangPolicyText, TableFollowsSystemLanguage)
 {
     const bool ru = russianSystem();
     ASSERT_EQ(ru, qgetenv("LANG").startsWith("ru")) << "the system language is read from LANG";
-    EXPECT_EQ(Text4Policy[LowerCase], ru ? QStringLiteral("Строчные буквы (a-z)") : QStringLiteral("Lowercase letters (a-z)"));
-    EXPECT_EQ(Text4Policy[Special], ru ? QStringLiteral("Спецсимволы (!.,~ и т.д)") : QStringLiteral("Symbols (e.g: !.,~ etc)"));
+    EXPECT_EQ(Text4Policy[LowerCase],
+              ru ? QStringLiteral("Строчные буквы (a-z)") : QStringLiteral("Lowercase letters (a-z)"));
+    EXPECT_EQ(Text4Policy[Special],
+              ru ? QStringLiteral("Спецсимволы (!.,~ и т.д)") : QStringLiteral("Symbols (e.g: !.,~ etc)"));
     EXPECT_EQ(Text4Policy[DigitsMissing],
               ru ? QStringLiteral("Введенный пароль пользователя не соответствует парольной политике "
                                   "\"пароль должен содержать цифры (0-9)\"")
@@ -166,7 +168,8 @@ TEST(InputFilter, LineEditRefusesCharactersOutsideTheAlphabets)
     type(&line, QStringLiteral("aZ9!"));
     EXPECT_EQ(line.text(), QStringLiteral("aZ9!"));
     changed.clear();
-    for (const QString& refused : {QStringLiteral(" "), QStringLiteral("ж"), QStringLiteral("№"), QStringLiteral("€")}) {
+    for (const QString& refused :
+         {QStringLiteral(" "), QStringLiteral("ж"), QStringLiteral("№"), QStringLiteral("€")}) {
         type(&line, refused);
         EXPECT_EQ(line.text(), QStringLiteral("aZ9!")) << refused.toStdString();
         EXPECT_EQ(line.cursorPosition(), 4);
@@ -187,7 +190,9 @@ TEST(InputFilter, LineEditRefusesCharactersOutsideTheAlphabets)
     pasted.insert(QStringLiteral("ab cd"));
     EXPECT_EQ(pasted.text(), QStringLiteral("abcd"));
     EXPECT_EQ(pasted.cursorPosition(), 4);
-    pasted.insert(QString::fromUtf8("\xF0\x9F\x98\x80" "e" "\xCC\x81")); // a pair of surrogates, e with a combining accent
+    pasted.insert(QString::fromUtf8("\xF0\x9F\x98\x80"
+                                    "e"
+                                    "\xCC\x81")); // a pair of surrogates, e with a combining accent
     EXPECT_EQ(pasted.text(), QStringLiteral("abcde"));
 }
 

@@ -35,7 +35,7 @@ protected:
                 try {
                     device = std::make_shared<Device>(BaseApplet::CCID, testsupport::readerName(0), "");
                     return true;
-                } catch (const std::exception &) {
+                } catch (const std::exception&) {
                     return false;
                 }
             },
@@ -61,8 +61,8 @@ protected:
 
     std::unique_ptr<testsupport::EmulatorProcess> m_emulator;
     std::shared_ptr<Device> device;
-    app_global_state *state = nullptr;
-    DeviceControllerNoDubles *controller = nullptr;
+    app_global_state* state = nullptr;
+    DeviceControllerNoDubles* controller = nullptr;
 };
 
 TEST_F(PcscStateTest, DriveBehindTheReaderIsReadAndSignsIn)
@@ -75,7 +75,7 @@ TEST_F(PcscStateTest, DriveBehindTheReaderIsReadAndSignsIn)
     EXPECT_EQ(state->getCurrentDeviceInformation()->serial, "STX10001");
     EXPECT_TRUE(integrity_control::instance().isOk());
 
-    auto *worker = new DeviceWorker_CheckAdminPassword(device, AppSettings::defaultAdminPassword());
+    auto* worker = new DeviceWorker_CheckAdminPassword(device, AppSettings::defaultAdminPassword());
     QSignalSpy checked(worker, &DeviceWorker_CheckAdminPassword::passwordChecked);
     QSignalSpy failed(worker, &DeviceWorker_CheckAdminPassword::errorOccurred);
     worker->start();

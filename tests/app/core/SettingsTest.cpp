@@ -1,7 +1,6 @@
 // The program's secret settings and the string wipe.
 #include <gtest/gtest.h>
 
-
 #include <stdexcept>
 #include <string>
 
@@ -15,7 +14,7 @@ class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override { apptest::clearSettings(); }
     void TearDown() override { apptest::clearSettings(); }
-    static std::string text(const SecureBuffer &b) { return std::string(b.begin(), b.end()); }
+    static std::string text(const SecureBuffer& b) { return std::string(b.begin(), b.end()); }
 };
 
 TEST_F(SettingsTest, DefaultsAreTheDrivesFactoryValues)
@@ -34,13 +33,13 @@ TEST_F(SettingsTest, SettingsReplaceTheDefaults)
 
 TEST_F(SettingsTest, MalformedSeedKeyIsRefusedWithoutShowingIt)
 {
-    for (const QString &bad : {QString(63, QLatin1Char('0')), QString(65, QLatin1Char('0')),
+    for (const QString& bad : {QString(63, QLatin1Char('0')), QString(65, QLatin1Char('0')),
                                QString(62, QLatin1Char('0')) + QStringLiteral("0G"), QString()}) {
         apptest::setSetting(AppSettings::kSeedAuthenticationKey, bad);
         try {
             AppSettings::seedAuthenticationKey();
             ADD_FAILURE() << "accepted " << bad.toStdString();
-        } catch (const std::runtime_error &e) {
+        } catch (const std::runtime_error& e) {
             EXPECT_EQ(std::string(e.what()).find("000"), std::string::npos);
         }
     }

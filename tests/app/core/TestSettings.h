@@ -8,19 +8,19 @@
 
 namespace apptest {
 
-inline void withProgramSettings(const std::function<void(QSettings &)> &f)
+inline void withProgramSettings(const std::function<void(QSettings&)>& f)
 {
     QSettings s(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Stolvex"), QStringLiteral("stolvex"));
     f(s);
     s.sync();
 }
-inline void setSetting(const char *key, const QString &value)
+inline void setSetting(const char* key, const QString& value)
 {
-    withProgramSettings([&](QSettings &s) { s.setValue(QLatin1String(key), value); });
+    withProgramSettings([&](QSettings& s) { s.setValue(QLatin1String(key), value); });
 }
 inline void clearSettings()
 {
-    withProgramSettings([](QSettings &s) { s.clear(); });
+    withProgramSettings([](QSettings& s) { s.clear(); });
 }
 
 } // namespace apptest

@@ -27,18 +27,26 @@ namespace {
 constexpr int kGetJournal = 0x07;
 constexpr int kDiskConnection = 0x31;
 
-QString appletText(int64_t code) { return appletErrorText(StolvexAppletException(code)); }
+QString appletText(int64_t code)
+{
+    return appletErrorText(StolvexAppletException(code));
+}
 
-SecureBuffer secret(const std::string &s) { return SecureBuffer(s.begin(), s.end()); }
-SecureBuffer secret(const Bytes &b) { return SecureBuffer(b); }
+SecureBuffer secret(const std::string& s)
+{
+    return SecureBuffer(s.begin(), s.end());
+}
+SecureBuffer secret(const Bytes& b)
+{
+    return SecureBuffer(b);
+}
 
 // Waits for the run's one signal and checks that the other never came.
-template <typename Worker>
-struct WorkerRun {
+template <typename Worker> struct WorkerRun {
     QSignalSpy ok;
     QSignalSpy failed;
     template <typename OkSignal>
-    WorkerRun(Worker *w, OkSignal okSignal) : ok(w, okSignal), failed(w, &Worker::errorOccurred)
+    WorkerRun(Worker* w, OkSignal okSignal) : ok(w, okSignal), failed(w, &Worker::errorOccurred)
     {
         w->start();
     }
@@ -82,7 +90,7 @@ TEST(CheckAdminPasswordWorker, FailuresArriveAsTexts)
 {
     {
         EmulatedDrive drive;
-        auto *worker = new DeviceWorker_CheckAdminPassword(drive.device, secret("wrong password"));
+        auto* worker = new DeviceWorker_CheckAdminPassword(drive.device, secret("wrong password"));
         WorkerRun<DeviceWorker_CheckAdminPassword> run(worker, &DeviceWorker_CheckAdminPassword::passwordChecked);
         const QString text = run.waitError();
         EXPECT_FALSE(text.isEmpty());
@@ -93,7 +101,7 @@ TEST(CheckAdminPasswordWorker, FailuresArriveAsTexts)
         // The drive is pulled out before the worker runs.
         EmulatedDrive drive;
         drive.pullOut();
-        auto *worker = new DeviceWorker_CheckAdminPassword(drive.device, AppSettings::defaultAdminPassword());
+        auto* worker = new DeviceWorker_CheckAdminPassword(drive.device, AppSettings::defaultAdminPassword());
         WorkerRun<DeviceWorker_CheckAdminPassword> run(worker, &DeviceWorker_CheckAdminPassword::passwordChecked);
         EXPECT_TRUE(run.waitError().startsWith(QStringLiteral("Error while checking admin password: ")));
     }
@@ -102,11 +110,11 @@ TEST(CheckAdminPasswordWorker, FailuresArriveAsTexts)
 class ConnectWorkerTest : public ::testing::Test {
 protected:
     void SetUp() override { drive.initializeWithUser(); }
-    QString connectError(const SecureBuffer &password, bool readOnly = false)
+    QString connectError(const SecureBuffer& password, bool readOnly = false)
     {
         DeviceWorker_ConnectSecuredPartition worker(drive.device, 1, password, readOnly);
-        WorkerRun<DeviceWorker_ConnectSecuredPartition> run(&worker,
-                                                      &DeviceWorker_ConnectSecuredPartition::securedPartitionExecuted);
+        WorkerRun<DeviceWorker_ConnectSecuredPartition> run(
+            &worker, &DeviceWorker_ConnectSecuredPartition::securedPartitionExecuted);
         return run.waitError();
     }
     EmulatedDrive drive;
@@ -117,8 +125,8 @@ TEST_F(ConnectWorkerTest, ConnectsTheAccountsLunReadWriteOrReadOnly)
     for (bool readOnly : {false, true}) {
         drive.device->signOut();
         DeviceWorker_ConnectSecuredPartition worker(drive.device, 1, secret(EmulatedDrive::kUserPassword), readOnly);
-        WorkerRun<DeviceWorker_ConnectSecuredPartition> run(&worker,
-                                                      &DeviceWorker_ConnectSecuredPartition::securedPartitionExecuted);
+        WorkerRun<DeviceWorker_ConnectSecuredPartition> run(
+            &worker, &DeviceWorker_ConnectSecuredPartition::securedPartitionExecuted);
         ASSERT_TRUE(run.waitOk());
         const DeviceLUNStatus status = run.ok.at(0).at(0).value<DeviceLUNStatus>();
         EXPECT_EQ(status.lun(), 1);
@@ -128,8 +136,8 @@ TEST_F(ConnectWorkerTest, ConnectsTheAccountsLunReadWriteOrReadOnly)
     // An open session of the account with the same password needs no sign-in.
     drive.clearCodes();
     DeviceWorker_ConnectSecuredPartition worker(drive.device, 1, secret(EmulatedDrive::kUserPassword), false);
-    WorkerRun<DeviceWorker_ConnectSecuredPartition> run(&worker,
-                                                  &DeviceWorker_ConnectSecuredPartition::securedPartitionExecuted);
+    WorkerRun<DeviceWorker_ConnectSecuredPartition> run(
+        &worker, &DeviceWorker_ConnectSecuredPartition::securedPartitionExecuted);
     ASSERT_TRUE(run.waitOk());
     EXPECT_EQ(drive.codes(), std::vector<int>{kDiskConnection});
 }
@@ -147,7 +155,7 @@ TEST_F(ConnectWorkerTest, OpenSessionWithAnotherPasswordSwitchesNothing)
 TEST_F(ConnectWorkerTest, DeviceErrorsEndInTheirTexts)
 {
     // The applet refuses the connection.
-    drive.script([](const Bytes &c) -> std::optional<Bytes> {
+    drive.script([](const Bytes& c) -> std::optional<Bytes> {
         if (apptest::mainCode(c) == kDiskConnection)
             return apptest::statusWord(0x6761);
         return std::nullopt;
@@ -162,16 +170,15 @@ TEST_F(ConnectWorkerTest, DeviceErrorsEndInTheirTexts)
     // The drive goes away between the sign-in and the connection.
     EmulatedDrive other("STX10002");
     other.initializeWithUser();
-    other.script([&](const Bytes &c) -> std::optional<Bytes> {
+    other.script([&](const Bytes& c) -> std::optional<Bytes> {
         if (apptest::mainCode(c) != kDiskConnection)
             return std::nullopt;
         other.pullOut();
         return Bytes{}; // no answer
-
     });
     DeviceWorker_ConnectSecuredPartition worker(other.device, 1, secret(EmulatedDrive::kUserPassword), false);
-    WorkerRun<DeviceWorker_ConnectSecuredPartition> run(&worker,
-                                                        &DeviceWorker_ConnectSecuredPartition::securedPartitionExecuted);
+    WorkerRun<DeviceWorker_ConnectSecuredPartition> run(
+        &worker, &DeviceWorker_ConnectSecuredPartition::securedPartitionExecuted);
     const QString text = run.waitError();
     EXPECT_FALSE(text.isEmpty());
     EXPECT_NE(text, appletText(0x6761));
@@ -179,15 +186,15 @@ TEST_F(ConnectWorkerTest, DeviceErrorsEndInTheirTexts)
 
 TEST_F(ConnectWorkerTest, ClosingTheDialogWaitsForTheRunningConnection)
 {
-    drive.script([](const Bytes &c) -> std::optional<Bytes> {
+    drive.script([](const Bytes& c) -> std::optional<Bytes> {
         if (apptest::mainCode(c) == kDiskConnection)
             QThread::msleep(300);
         return std::nullopt;
     });
     {
         QObject dialog;
-        auto *worker =
-            new DeviceWorker_ConnectSecuredPartition(drive.device, 1, secret(EmulatedDrive::kUserPassword), false, &dialog);
+        auto* worker = new DeviceWorker_ConnectSecuredPartition(drive.device, 1, secret(EmulatedDrive::kUserPassword),
+                                                                false, &dialog);
         worker->start();
         QTest::qWait(50);
         EXPECT_TRUE(worker->isRunning());
@@ -201,7 +208,7 @@ TEST(FactoryResetWorker, ResetsWithTheFactoryResetPassword)
     drive.initializeWithUser();
     ASSERT_EQ(drive.chip().state().accounts.size(), 2u);
     {
-        auto *worker = new DeviceWorker_FactoryReset(drive.device, secret("Wrong"));
+        auto* worker = new DeviceWorker_FactoryReset(drive.device, secret("Wrong"));
         WorkerRun<DeviceWorker_FactoryReset> run(worker, &DeviceWorker_FactoryReset::commandExecuted);
         const QString text = run.waitError();
         EXPECT_FALSE(text.isEmpty());
@@ -214,7 +221,7 @@ TEST(FactoryResetWorker, ResetsWithTheFactoryResetPassword)
     QTRY_VERIFY(worker.isNull());
 
     drive.pullOut();
-    auto *gone = new DeviceWorker_FactoryReset(drive.device, secret("FactoryReset"));
+    auto* gone = new DeviceWorker_FactoryReset(drive.device, secret("FactoryReset"));
     WorkerRun<DeviceWorker_FactoryReset> lost(gone, &DeviceWorker_FactoryReset::commandExecuted);
     EXPECT_TRUE(lost.waitError().startsWith(QStringLiteral("Error where reset to factory settings: ")));
 }
@@ -246,7 +253,7 @@ TEST(GetEventLogWorker, OneWorkerReadsAgainAndAgain)
 
     // A journal whose access is blocked (read in clear).
     drive.device->signOut();
-    drive.script([](const Bytes &c) -> std::optional<Bytes> {
+    drive.script([](const Bytes& c) -> std::optional<Bytes> {
         if (apptest::mainCode(c) != kGetJournal)
             return std::nullopt;
         Bytes header(16, 0);
@@ -278,14 +285,14 @@ TEST(WorkerLogs, PasswordsNeverReachTheLog)
     const std::string password = "Zq8secretXY";
     testing::internal::CaptureStdout();
     {
-        auto *check = new DeviceWorker_CheckAdminPassword(drive.device, secret(password));
+        auto* check = new DeviceWorker_CheckAdminPassword(drive.device, secret(password));
         WorkerRun<DeviceWorker_CheckAdminPassword> run(check, &DeviceWorker_CheckAdminPassword::passwordChecked);
         run.waitError();
     }
     {
         DeviceWorker_ConnectSecuredPartition connect(drive.device, 1, secret(password), true);
-        WorkerRun<DeviceWorker_ConnectSecuredPartition> run(&connect,
-                                                            &DeviceWorker_ConnectSecuredPartition::securedPartitionExecuted);
+        WorkerRun<DeviceWorker_ConnectSecuredPartition> run(
+            &connect, &DeviceWorker_ConnectSecuredPartition::securedPartitionExecuted);
         run.waitError();
     }
     const std::string out = testing::internal::GetCapturedStdout();
@@ -301,7 +308,7 @@ namespace {
 
 TEST(DeviceMetaTypes, RegisteredWithTheApplicationObject)
 {
-    for (const char *name : {"DeviceLUNStatus", "std::vector<uint8_t>", "AccountParameters"})
+    for (const char* name : {"DeviceLUNStatus", "std::vector<uint8_t>", "AccountParameters"})
         EXPECT_NE(QMetaType::type(name), static_cast<int>(QMetaType::UnknownType)) << name;
 }
 

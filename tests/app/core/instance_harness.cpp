@@ -14,7 +14,7 @@
 #include "core/application_manager.h"
 #include "stolvex/Logger.h"
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     std::signal(SIGINT, handleSignalStatic);
     std::signal(SIGTERM, handleSignalStatic);

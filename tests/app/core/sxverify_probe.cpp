@@ -1,2 +1,5 @@
 // A program for the build to write sxverify.txt beside.
-int main() { return 0; }
+int main()
+{
+    return 0;
+}

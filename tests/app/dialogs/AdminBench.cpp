@@ -39,7 +39,10 @@ MountPoint::DeviceDetails volume(const std::string& serial, const QString& path,
 
 } // namespace
 
-bool russian() { return QLocale::system().language() == QLocale::Russian; }
+bool russian()
+{
+    return QLocale::system().language() == QLocale::Russian;
+}
 
 AdminBench::AdminBench(bool volumes)
 {
@@ -80,8 +83,8 @@ void AdminBench::registerVolume(const QString& path, uint64_t bytes)
 
 void AdminBench::unregisterVolume(const QString& path)
 {
-    DeviceFile::WriterThread::instance()->onProcessingDeivceEvent(
-        DeviceFile::MonitorThread::REMOVED, volume(master.device()->getSerialNumber(), path, 0));
+    DeviceFile::WriterThread::instance()->onProcessingDeivceEvent(DeviceFile::MonitorThread::REMOVED,
+                                                                  volume(master.device()->getSerialNumber(), path, 0));
     m_volumes.erase(std::remove(m_volumes.begin(), m_volumes.end(), path), m_volumes.end());
 }
 
@@ -142,9 +145,15 @@ QStringList AdminBench::filesBelow(const QString& folder)
     return out;
 }
 
-QComboBox* TestDialog::commands() const { return findChild<QComboBox*>(QStringLiteral("comand_cBox")); }
+QComboBox* TestDialog::commands() const
+{
+    return findChild<QComboBox*>(QStringLiteral("comand_cBox"));
+}
 
-int TestDialog::rowCount() const { return findChild<QTableView*>(QStringLiteral("tableView"))->model()->rowCount(); }
+int TestDialog::rowCount() const
+{
+    return findChild<QTableView*>(QStringLiteral("tableView"))->model()->rowCount();
+}
 
 QString TestDialog::serialAt(int row) const
 {
@@ -163,7 +172,10 @@ bool TestDialog::itemEnabled(ListCommand command) const
     return row >= 0 && model->item(row)->isEnabled();
 }
 
-void TestDialog::choose(ListCommand command) { commands()->setCurrentIndex(commands()->findText(Text4CommandList[command])); }
+void TestDialog::choose(ListCommand command)
+{
+    commands()->setCurrentIndex(commands()->findText(Text4CommandList[command]));
+}
 
 int TestDialog::runTemplateEditor(const std::shared_ptr<Device>& device)
 {

@@ -29,10 +29,10 @@
 using admintest::AdminBench;
 using admintest::SlaveKind;
 using admintest::TestDialog;
-using apptest::ModalAnswer;
-using apptest::ModalAnswerer;
 using apptest::Bytes;
 using apptest::mainCode;
+using apptest::ModalAnswer;
+using apptest::ModalAnswerer;
 
 namespace {
 
@@ -41,7 +41,10 @@ constexpr int kUpdateJournal = 0x15;
 constexpr int kUpdatePrng = 0x14;
 constexpr int kReboot = 0x30;
 
-QPushButton* execButton(QDialog& d) { return d.findChild<QPushButton*>(QStringLiteral("exec_btn")); }
+QPushButton* execButton(QDialog& d)
+{
+    return d.findChild<QPushButton*>(QStringLiteral("exec_btn"));
+}
 
 // QTest's QTRY macros do not fail a gtest test, hence this wait.
 bool waitUntil(const std::function<bool()>& condition, int ms = 5000)
@@ -56,7 +59,7 @@ bool waitUntil(const std::function<bool()>& condition, int ms = 5000)
     return true;
 }
 
-#define waitRows(dialog, rows)                                                                                    \
+#define waitRows(dialog, rows)                                                                                         \
     ASSERT_TRUE(waitUntil([&]() { return (dialog).rowCount() == (rows); })) << "rows: " << (dialog).rowCount()
 
 bool hasCode(apptest::EmulatedDrive& drive, int code)
@@ -67,7 +70,10 @@ bool hasCode(apptest::EmulatedDrive& drive, int code)
     return false;
 }
 
-size_t journalRecords(apptest::EmulatedDrive& drive) { return drive.chip().state().journal.size(); }
+size_t journalRecords(apptest::EmulatedDrive& drive)
+{
+    return drive.chip().state().journal.size();
+}
 
 // What the password dialog does: the user's new password, set with the
 // master's keys.
@@ -158,11 +164,16 @@ TEST(ManageDevicesDialog, CommandsOfferedFollowTheFirstRow)
         {DeviceRowStatus::Initialized,
          {ListCommand::ExportEventLogs, ListCommand::FactoryReset, ListCommand::RegulatoryControlPDSCh,
           ListCommand::UpdatePDSCh},
-         ListCommand::ExportEventLogs, true},
-        {DeviceRowStatus::Blocked, {ListCommand::Unlocking, ListCommand::RegulatoryControlPDSCh},
-         ListCommand::Unlocking, true},
-        {DeviceRowStatus::Uninitialized, {ListCommand::InitializeByTemplate, ListCommand::RegulatoryControlPDSCh},
-         ListCommand::InitializeByTemplate, false},
+         ListCommand::ExportEventLogs,
+         true},
+        {DeviceRowStatus::Blocked,
+         {ListCommand::Unlocking, ListCommand::RegulatoryControlPDSCh},
+         ListCommand::Unlocking,
+         true},
+        {DeviceRowStatus::Uninitialized,
+         {ListCommand::InitializeByTemplate, ListCommand::RegulatoryControlPDSCh},
+         ListCommand::InitializeByTemplate,
+         false},
     };
     for (const Case& c : cases) {
         dialog.updateTableView({DeviceData{QStringLiteral("STX10009"), c.status}});
@@ -483,7 +494,8 @@ TEST(ManageDevicesDialog, RegulatoryControlReportsTheResultOrTheAppletError)
         ModalAnswerer passed({ModalAnswer::accept()});
         dlgtest::clickOn(&dialog, "exec_btn");
         ASSERT_TRUE(passed.finish()) << passed.report().toStdString();
-        EXPECT_EQ(passed.records().at(0).title, admintest::russian() ? QStringLiteral("Успех") : QStringLiteral("Success"));
+        EXPECT_EQ(passed.records().at(0).title,
+                  admintest::russian() ? QStringLiteral("Успех") : QStringLiteral("Success"));
     }
     slave.script([](const Bytes& c) -> std::optional<Bytes> {
         if (mainCode(c) == 0x05)

@@ -24,14 +24,23 @@ struct SteppingClock {
     uint64_t operator()() { return now += 1000003; }
 };
 
-QString symbol(BioDlg &d) { return child<QLabel>(&d, "symbol_label")->text(); }
+QString symbol(BioDlg& d)
+{
+    return child<QLabel>(&d, "symbol_label")->text();
+}
 
-Qt::Key keyOf(QChar c) { return static_cast<Qt::Key>(c.toUpper().unicode()); }
+Qt::Key keyOf(QChar c)
+{
+    return static_cast<Qt::Key>(c.toUpper().unicode());
+}
 
 // A symbol that is not the one shown.
-Qt::Key wrongKey(BioDlg &d) { return symbol(d) == QLatin1String("A") ? Qt::Key_B : Qt::Key_A; }
+Qt::Key wrongKey(BioDlg& d)
+{
+    return symbol(d) == QLatin1String("A") ? Qt::Key_B : Qt::Key_A;
+}
 
-void fire(BioDlg &d, int timerId)
+void fire(BioDlg& d, int timerId)
 {
     QTimerEvent event(timerId);
     QApplication::sendEvent(&d, &event);
@@ -76,7 +85,7 @@ TEST(BioDlg, TimeoutsReplaceTheSymbolAndTheLastSecondIsYellow)
 {
     BioDlg d;
     d.show();
-    auto *time = child<QProgressBar>(&d, "time_bar");
+    auto* time = child<QProgressBar>(&d, "time_bar");
     for (int expected = 9; expected >= 1; --expected) {
         fire(d, d.tickTimerId());
         EXPECT_EQ(time->value(), expected);
@@ -97,8 +106,8 @@ TEST(BioDlg, CollectsUntil259BitsThenGivesFreshBytes)
     EXPECT_FALSE(d.genRandom(early.data(), early.size()));
     EXPECT_EQ(early, std::vector<uint8_t>(36, 0)); // nothing usable before completion
 
-    auto *ok = child<QPushButton>(&d, "ok_btn");
-    auto *percent = child<QLabel>(&d, "percent_label");
+    auto* ok = child<QPushButton>(&d, "ok_btn");
+    auto* percent = child<QLabel>(&d, "percent_label");
     // A wrong symbol after some right ones lowers the quality shown.
     for (int i = 0; i < 16; ++i)
         QTest::keyClick(&d, keyOf(symbol(d)[0]));
@@ -164,8 +173,8 @@ TEST(BioDlg, TextColourFollowsTheGradient)
     g.setColorAt(1.0, QColor(0xFF, 0xFF, 0xFF, 1));
     const struct {
         double at;
-        const char *name;
+        const char* name;
     } cases[] = {{0.0, "#27ae60"}, {0.5, "#93d6af"}, {0.9, "#e9f6ef"}, {1.0, "#ffffff"}, {-1.0, "#27ae60"}};
-    for (const auto &c : cases)
+    for (const auto& c : cases)
         EXPECT_EQ(getColorAt(g, c.at).name(), c.name) << c.at;
 }

@@ -32,7 +32,7 @@ AdminTemplate editorDefaults()
 }
 
 // A stored template: the editor's defaults with one change.
-AdminTemplate storedWith(const std::function<void(AdminTemplate &)> &change)
+AdminTemplate storedWith(const std::function<void(AdminTemplate&)>& change)
 {
     AdminTemplate t = editorDefaults();
     change(t);
@@ -40,45 +40,48 @@ AdminTemplate storedWith(const std::function<void(AdminTemplate &)> &change)
     return t;
 }
 
-void store(AttachedDrive &drive, const AdminTemplate &t)
+void store(AttachedDrive& drive, const AdminTemplate& t)
 {
     inittest::corruptStorage(drive.chip(), inittest::kTemplateOffset, t.serialize());
 }
 
-void save(EditTemplateDialog &e)
+void save(EditTemplateDialog& e)
 {
-    auto *stack = child<QStackedWidget>(&e, "stackedWidget");
-    const char *next[] = {"next_btn_1", "next_btn_2", "next_btn_3", "next_btn_4"};
+    auto* stack = child<QStackedWidget>(&e, "stackedWidget");
+    const char* next[] = {"next_btn_1", "next_btn_2", "next_btn_3", "next_btn_4"};
     while (stack->currentIndex() < 4)
         click(&e, next[stack->currentIndex()]);
     click(&e, "save_btn_5");
 }
 
-Bytes storedImage(AttachedDrive &drive) { return inittest::storage(drive.chip(), inittest::kTemplateOffset, 20); }
+Bytes storedImage(AttachedDrive& drive)
+{
+    return inittest::storage(drive.chip(), inittest::kTemplateOffset, 20);
+}
 
 } // namespace
 
 TEST(Editor, StoredValuesAreShownInRangeAndSavedAsShown)
 {
     struct Case {
-        const char *what;
-        std::function<void(AdminTemplate &)> stored;
-        std::function<void(EditTemplateDialog &)> check; // what the pages show
-        std::function<void(AdminTemplate &)> saved;      // the stored template after Save
+        const char* what;
+        std::function<void(AdminTemplate&)> stored;
+        std::function<void(EditTemplateDialog&)> check; // what the pages show
+        std::function<void(AdminTemplate&)> saved;      // the stored template after Save
     };
-    auto text = [](const char *name, const char *expected) {
-        return [name, expected](EditTemplateDialog &e) { EXPECT_EQ(child<QLineEdit>(&e, name)->text(), expected); };
+    auto text = [](const char* name, const char* expected) {
+        return [name, expected](EditTemplateDialog& e) { EXPECT_EQ(child<QLineEdit>(&e, name)->text(), expected); };
     };
-    auto spin = [](const char *name, int expected) {
-        return [name, expected](EditTemplateDialog &e) { EXPECT_EQ(child<QSpinBox>(&e, name)->value(), expected); };
+    auto spin = [](const char* name, int expected) {
+        return [name, expected](EditTemplateDialog& e) { EXPECT_EQ(child<QSpinBox>(&e, name)->value(), expected); };
     };
     auto minutes = [](int index) {
-        return [index](EditTemplateDialog &e) {
+        return [index](EditTemplateDialog& e) {
             EXPECT_EQ(child<QComboBox>(&e, "comboBox_no_activity_mins")->currentIndex(), index);
         };
     };
     auto radios = [](bool enc, bool mask, bool mscd, bool ccid) {
-        return [=](EditTemplateDialog &e) {
+        return [=](EditTemplateDialog& e) {
             EXPECT_EQ(child<QRadioButton>(&e, "data_storage_encription_radio_btn")->isChecked(), enc);
             EXPECT_EQ(child<QRadioButton>(&e, "data_storage_masking_radio_btn")->isChecked(), mask);
             EXPECT_EQ(child<QRadioButton>(&e, "interaction_interface_mscd_radio_btn")->isChecked(), mscd);
@@ -86,82 +89,86 @@ TEST(Editor, StoredValuesAreShownInRangeAndSavedAsShown)
         };
     };
     const std::vector<Case> cases = {
-        {"history 2", [](AdminTemplate &t) { t.num4prew_pwd_nmatch = 2; }, spin("spinBox_num4prew_pwd_nmatch", 3),
-         [](AdminTemplate &t) { t.num4prew_pwd_nmatch = 3; }},
-        {"history 20", [](AdminTemplate &t) { t.num4prew_pwd_nmatch = 20; }, spin("spinBox_num4prew_pwd_nmatch", 15),
-         [](AdminTemplate &t) { t.num4prew_pwd_nmatch = 15; }},
-        {"minutes 0", [](AdminTemplate &t) { t.no_activity_mins = 0; }, minutes(0),
-         [](AdminTemplate &t) { t.no_activity_mins = 1; }},
-        {"minutes 7", [](AdminTemplate &t) { t.no_activity_mins = 7; }, minutes(0),
-         [](AdminTemplate &t) { t.no_activity_mins = 1; }},
-        {"minutes 30", [](AdminTemplate &t) { t.no_activity_mins = 30; }, minutes(0),
-         [](AdminTemplate &t) { t.no_activity_mins = 1; }},
+        {"history 2", [](AdminTemplate& t) { t.num4prew_pwd_nmatch = 2; }, spin("spinBox_num4prew_pwd_nmatch", 3),
+         [](AdminTemplate& t) { t.num4prew_pwd_nmatch = 3; }},
+        {"history 20", [](AdminTemplate& t) { t.num4prew_pwd_nmatch = 20; }, spin("spinBox_num4prew_pwd_nmatch", 15),
+         [](AdminTemplate& t) { t.num4prew_pwd_nmatch = 15; }},
+        {"minutes 0", [](AdminTemplate& t) { t.no_activity_mins = 0; }, minutes(0),
+         [](AdminTemplate& t) { t.no_activity_mins = 1; }},
+        {"minutes 7", [](AdminTemplate& t) { t.no_activity_mins = 7; }, minutes(0),
+         [](AdminTemplate& t) { t.no_activity_mins = 1; }},
+        {"minutes 30", [](AdminTemplate& t) { t.no_activity_mins = 30; }, minutes(0),
+         [](AdminTemplate& t) { t.no_activity_mins = 1; }},
         {"minutes 10 with the lock on",
-         [](AdminTemplate &t) {
+         [](AdminTemplate& t) {
              t.no_activity_mins = 10;
              t.no_dev_act = 1;
          },
          minutes(2),
-         [](AdminTemplate &t) {
+         [](AdminTemplate& t) {
              t.no_activity_mins = 10;
              t.no_dev_act = 1;
          }},
-        {"minimum length 6", [](AdminTemplate &t) { t.min_pwd_len = 6; }, text("min_pwd_len_lE", "8"),
-         [](AdminTemplate &t) { t.min_pwd_len = 8; }},
-        {"minimum length 40", [](AdminTemplate &t) { t.min_pwd_len = 40; }, text("min_pwd_len_lE", "31"),
-         [](AdminTemplate &t) { t.min_pwd_len = 31; }},
-        {"lifetime 0", [](AdminTemplate &t) { t.limit_exp_pwd_date = 0; }, text("limit_exp_pwd_date_lE", "1"),
-         [](AdminTemplate &t) { t.limit_exp_pwd_date = 1; }},
-        {"lifetime 600", [](AdminTemplate &t) { t.limit_exp_pwd_date = 600; }, text("limit_exp_pwd_date_lE", "511"),
-         [](AdminTemplate &t) { t.limit_exp_pwd_date = 511; }},
-        {"lifetime 1000", [](AdminTemplate &t) { t.limit_exp_pwd_date = 1000; }, text("limit_exp_pwd_date_lE", "100"),
-         [](AdminTemplate &t) { t.limit_exp_pwd_date = 100; }},
+        {"minimum length 6", [](AdminTemplate& t) { t.min_pwd_len = 6; }, text("min_pwd_len_lE", "8"),
+         [](AdminTemplate& t) { t.min_pwd_len = 8; }},
+        {"minimum length 40", [](AdminTemplate& t) { t.min_pwd_len = 40; }, text("min_pwd_len_lE", "31"),
+         [](AdminTemplate& t) { t.min_pwd_len = 31; }},
+        {"lifetime 0", [](AdminTemplate& t) { t.limit_exp_pwd_date = 0; }, text("limit_exp_pwd_date_lE", "1"),
+         [](AdminTemplate& t) { t.limit_exp_pwd_date = 1; }},
+        {"lifetime 600", [](AdminTemplate& t) { t.limit_exp_pwd_date = 600; }, text("limit_exp_pwd_date_lE", "511"),
+         [](AdminTemplate& t) { t.limit_exp_pwd_date = 511; }},
+        {"lifetime 1000", [](AdminTemplate& t) { t.limit_exp_pwd_date = 1000; }, text("limit_exp_pwd_date_lE", "100"),
+         [](AdminTemplate& t) { t.limit_exp_pwd_date = 100; }},
         {"attempts 0",
-         [](AdminTemplate &t) {
+         [](AdminTemplate& t) {
              t.number_of_uspwd_attempts_in_one_session = 0;
              t.number_of_uspwd_attempts = 0;
          },
          spin("spinBox_number_of_uspwd_attempts", 1),
-         [](AdminTemplate &t) {
+         [](AdminTemplate& t) {
              t.number_of_uspwd_attempts_in_one_session = 1;
              t.number_of_uspwd_attempts = 1;
          }},
-        {"attempts 200", [](AdminTemplate &t) { t.number_of_uspwd_attempts = 200; },
-         spin("spinBox_number_of_uspwd_attempts", 100), [](AdminTemplate &t) { t.number_of_uspwd_attempts = 100; }},
-        {"percent 50", [](AdminTemplate &t) { t.log_notify_percent_full = 50; },
-         [](EditTemplateDialog &e) {
+        {"attempts 200", [](AdminTemplate& t) { t.number_of_uspwd_attempts = 200; },
+         spin("spinBox_number_of_uspwd_attempts", 100), [](AdminTemplate& t) { t.number_of_uspwd_attempts = 100; }},
+        {"percent 50", [](AdminTemplate& t) { t.log_notify_percent_full = 50; },
+         [](EditTemplateDialog& e) {
              EXPECT_EQ(child<QComboBox>(&e, "comboBox_log_notify_percent_full")->currentText(), "80");
          },
-         [](AdminTemplate &t) { t.log_notify_percent_full = 80; }},
-        {"percent 90", [](AdminTemplate &t) { t.log_notify_percent_full = 90; },
-         [](EditTemplateDialog &e) {
+         [](AdminTemplate& t) { t.log_notify_percent_full = 80; }},
+        {"percent 90", [](AdminTemplate& t) { t.log_notify_percent_full = 90; },
+         [](EditTemplateDialog& e) {
              EXPECT_EQ(child<QComboBox>(&e, "comboBox_log_notify_percent_full")->currentText(), "90");
          },
-         [](AdminTemplate &t) { t.log_notify_percent_full = 90; }},
-        {"classes off", [](AdminTemplate &t) { t.lower_case = t.special_ch = t.must_change_pwd = 0; },
-         [](EditTemplateDialog &e) { EXPECT_FALSE(child<QCheckBox>(&e, "lower_case_cB")->isChecked()); },
-         [](AdminTemplate &t) { t.lower_case = t.special_ch = t.must_change_pwd = 0; }},
+         [](AdminTemplate& t) { t.log_notify_percent_full = 90; }},
+        {"classes off", [](AdminTemplate& t) { t.lower_case = t.special_ch = t.must_change_pwd = 0; },
+         [](EditTemplateDialog& e) { EXPECT_FALSE(child<QCheckBox>(&e, "lower_case_cB")->isChecked()); },
+         [](AdminTemplate& t) { t.lower_case = t.special_ch = t.must_change_pwd = 0; }},
         {"masking and CCID",
-         [](AdminTemplate &t) {
+         [](AdminTemplate& t) {
              t.encription_radio_btn = 0;
              t.masking_radio_btn = 1;
              t.mscd_radio_btn = 0;
              t.ccid_radio_btn = 1;
          },
          radios(false, true, false, true),
-         [](AdminTemplate &t) {
+         [](AdminTemplate& t) {
              t.encription_radio_btn = 0;
              t.masking_radio_btn = 1;
              t.mscd_radio_btn = 0;
              t.ccid_radio_btn = 1;
          }},
         {"both pairs all zero",
-         [](AdminTemplate &t) { t.encription_radio_btn = t.masking_radio_btn = t.mscd_radio_btn = t.ccid_radio_btn = 0; },
-         radios(true, false, true, false), [](AdminTemplate &) {}},
+         [](AdminTemplate& t) {
+             t.encription_radio_btn = t.masking_radio_btn = t.mscd_radio_btn = t.ccid_radio_btn = 0;
+         },
+         radios(true, false, true, false), [](AdminTemplate&) {}},
         {"both pairs all one",
-         [](AdminTemplate &t) { t.encription_radio_btn = t.masking_radio_btn = t.mscd_radio_btn = t.ccid_radio_btn = 1; },
+         [](AdminTemplate& t) {
+             t.encription_radio_btn = t.masking_radio_btn = t.mscd_radio_btn = t.ccid_radio_btn = 1;
+         },
          radios(false, true, false, true),
-         [](AdminTemplate &t) {
+         [](AdminTemplate& t) {
              t.encription_radio_btn = 0;
              t.masking_radio_btn = 1;
              t.mscd_radio_btn = 0;
@@ -170,7 +177,7 @@ TEST(Editor, StoredValuesAreShownInRangeAndSavedAsShown)
     };
     AttachedDrive drive;
     ASSERT_TRUE(drive.drive.signInAdmin());
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         store(drive, storedWith(c.stored));
         EditTemplateDialog e(drive.device());
         e.show();
@@ -198,14 +205,14 @@ TEST(Editor, WithoutAStoredTemplateItShowsAndSavesTheDefaults)
     EXPECT_EQ(child<QStackedWidget>(&e, "stackedWidget")->currentIndex(), 0);
     save(e);
     EXPECT_EQ(e.result(), QDialog::Accepted);
-    EXPECT_EQ(storedImage(drive), storedWith([](AdminTemplate &) {}).serialize());
+    EXPECT_EQ(storedImage(drive), storedWith([](AdminTemplate&) {}).serialize());
 }
 
 TEST(Editor, AnUnreadableTemplateIsNeverOverwritten)
 {
     AttachedDrive drive;
     ASSERT_TRUE(drive.drive.signInAdmin());
-    store(drive, storedWith([](AdminTemplate &t) { t.min_pwd_len = 12; }));
+    store(drive, storedWith([](AdminTemplate& t) { t.min_pwd_len = 12; }));
     const Bytes before = storedImage(drive);
     drive.drive.script(inittest::failNth(inittest::kGetInfo, 0x670B));
     ModalAnswerer answerer({ModalAnswer::accept()});
@@ -258,17 +265,17 @@ TEST(Editor, CancelEscapeAndCloseWriteNothing)
 {
     AttachedDrive drive;
     ASSERT_TRUE(drive.drive.signInAdmin());
-    const std::vector<std::function<void(EditTemplateDialog &)>> ways = {
-        [](EditTemplateDialog &e) { click(&e, "cancle_btn_1"); },
-        [](EditTemplateDialog &e) {
-            for (const char *n : {"next_btn_1", "next_btn_2", "next_btn_3", "next_btn_4"})
+    const std::vector<std::function<void(EditTemplateDialog&)>> ways = {
+        [](EditTemplateDialog& e) { click(&e, "cancle_btn_1"); },
+        [](EditTemplateDialog& e) {
+            for (const char* n : {"next_btn_1", "next_btn_2", "next_btn_3", "next_btn_4"})
                 click(&e, n);
             click(&e, "cancle_btn_5");
         },
-        [](EditTemplateDialog &e) { QTest::keyClick(&e, Qt::Key_Escape); },
-        [](EditTemplateDialog &e) { e.close(); },
+        [](EditTemplateDialog& e) { QTest::keyClick(&e, Qt::Key_Escape); },
+        [](EditTemplateDialog& e) { e.close(); },
     };
-    for (const auto &way : ways) {
+    for (const auto& way : ways) {
         EditTemplateDialog e(drive.device());
         e.show();
         drive.drive.clearCodes();
@@ -281,18 +288,18 @@ TEST(Editor, CancelEscapeAndCloseWriteNothing)
 TEST(Editor, EachPageShowsItsOwnFixedProgress)
 {
     EditTemplateDialog e(nullptr);
-    const std::vector<std::vector<const char *>> steps = {
+    const std::vector<std::vector<const char*>> steps = {
         {"pushButton_23", "pushButton_24", "pushButton_25", "pushButton_26", "pushButton_16"},
         {"pushButton_28", "pushButton_29", "pushButton_30", "pushButton_31", "pushButton_17"},
         {"pushButton_33", "pushButton_34", "pushButton_35", "pushButton_36", "pushButton_18"},
         {"pushButton_53", "pushButton_54", "pushButton_55", "pushButton_56", "pushButton_19"},
         {"pushButton_59", "pushButton_60", "pushButton_61", "pushButton_46", "pushButton_62"}};
-    auto *stack = child<QStackedWidget>(&e, "stackedWidget");
+    auto* stack = child<QStackedWidget>(&e, "stackedWidget");
     ASSERT_EQ(stack->count(), 5);
     EXPECT_EQ(stack->widget(4)->objectName(), "interaction_interface_page");
     for (int p = 0; p < 5; ++p)
         for (int s = 0; s < 5; ++s) {
-            auto *b = stack->widget(p)->findChild<QPushButton *>(QLatin1String(steps[p][s]));
+            auto* b = stack->widget(p)->findChild<QPushButton*>(QLatin1String(steps[p][s]));
             ASSERT_NE(b, nullptr) << p << " " << s;
             EXPECT_EQ(b->text(), InitPages::editorStepTexts().at(s));
             EXPECT_EQ(b->isEnabled(), s <= p) << p << " " << s;

@@ -28,11 +28,11 @@ const PrivateSettings privateSettings;
 
 } // namespace
 
-void corruptStorage(chipemu::Chip &chip, uint16_t offset, const Bytes &bytes)
+void corruptStorage(chipemu::Chip& chip, uint16_t offset, const Bytes& bytes)
 {
     SecureChannel channel;
-    StolvexApplet applet(
-        std::make_unique<CallbackTransport>([&chip](const Bytes &c) { return chip.transmit(c); }), channel);
+    StolvexApplet applet(std::make_unique<CallbackTransport>([&chip](const Bytes& c) { return chip.transmit(c); }),
+                         channel);
     chip.setPermissive(true);
     applet.select();
     applet.writeInternalDevice(offset, bytes);
@@ -42,7 +42,7 @@ void corruptStorage(chipemu::Chip &chip, uint16_t offset, const Bytes &bytes)
 apptest::EmulatedDrive::Script failNth(int op, uint16_t sw, int n)
 {
     auto seen = std::make_shared<int>(0);
-    return [op, sw, n, seen](const Bytes &command) -> std::optional<Bytes> {
+    return [op, sw, n, seen](const Bytes& command) -> std::optional<Bytes> {
         if (apptest::mainCode(command) != op)
             return std::nullopt;
         if ((*seen)++ != n)
@@ -51,11 +51,11 @@ apptest::EmulatedDrive::Script failNth(int op, uint16_t sw, int n)
     };
 }
 
-apptest::EmulatedDrive::Script corruptBeforeReadBack(chipemu::Chip &chip, int afterWrites, uint16_t offset,
-                                                     const Bytes &bytes)
+apptest::EmulatedDrive::Script corruptBeforeReadBack(chipemu::Chip& chip, int afterWrites, uint16_t offset,
+                                                     const Bytes& bytes)
 {
     auto writes = std::make_shared<int>(0);
-    return [writes, &chip, afterWrites, offset, bytes](const Bytes &command) -> std::optional<Bytes> {
+    return [writes, &chip, afterWrites, offset, bytes](const Bytes& command) -> std::optional<Bytes> {
         const int op = apptest::mainCode(command);
         if (op == kSetInfo)
             ++*writes;

@@ -25,17 +25,16 @@ namespace inittest {
 
 using apptest::Bytes;
 
-template <class T = QWidget>
-T *child(QWidget *parent, const char *name)
+template <class T = QWidget> T* child(QWidget* parent, const char* name)
 {
-    T *w = parent->findChild<T *>(QLatin1String(name));
+    T* w = parent->findChild<T*>(QLatin1String(name));
     EXPECT_NE(w, nullptr) << name;
     return w;
 }
 
-inline void click(QWidget *parent, const char *name)
+inline void click(QWidget* parent, const char* name)
 {
-    auto *button = child<QAbstractButton>(parent, name);
+    auto* button = child<QAbstractButton>(parent, name);
     ASSERT_NE(button, nullptr);
     QTest::mouseClick(button, Qt::LeftButton);
 }
@@ -43,8 +42,8 @@ inline void click(QWidget *parent, const char *name)
 // A drive in the controller for the length of a test.
 class AttachedDrive {
 public:
-    explicit AttachedDrive(const std::string &serial = "STX10001",
-                           const std::string &name = "Stolvex Virtual Drive 00 00")
+    explicit AttachedDrive(const std::string& serial = "STX10001",
+                           const std::string& name = "Stolvex Virtual Drive 00 00")
         : drive(serial, name)
     {
         DeviceControllerNoDubles::instance()->attachDevice(drive.device, serial);
@@ -56,7 +55,7 @@ public:
             DeviceControllerNoDubles::instance()->detachDevice(drive.device->name);
         m_attached = false;
     }
-    chipemu::Chip &chip() { return drive.chip(); }
+    chipemu::Chip& chip() { return drive.chip(); }
     std::shared_ptr<Device> device() { return drive.device; }
 
     apptest::EmulatedDrive drive;
@@ -66,7 +65,7 @@ private:
 };
 
 // Bytes of the chip's device-information storage.
-inline Bytes storage(chipemu::Chip &chip, std::size_t offset, std::size_t length)
+inline Bytes storage(chipemu::Chip& chip, std::size_t offset, std::size_t length)
 {
     const Bytes all = chip.state().storage;
     return Bytes(all.begin() + static_cast<long>(offset), all.begin() + static_cast<long>(offset + length));
@@ -75,7 +74,7 @@ constexpr std::size_t kTemplateOffset = 33;
 constexpr std::size_t kInfoOffset = 53;
 
 // Overwrites storage bytes behind the host's back (the chip's own state).
-void corruptStorage(chipemu::Chip &chip, uint16_t offset, const Bytes &bytes);
+void corruptStorage(chipemu::Chip& chip, uint16_t offset, const Bytes& bytes);
 
 // The template of untouched settings pages, whose history count and
 // inactivity minutes differ between the wizard and the editor.
@@ -97,7 +96,10 @@ inline AdminTemplate pageDefaults(uint8_t history, uint8_t minutes)
 }
 
 // The 20-byte image of a template.
-inline Bytes image(const AdminTemplate &t) { return t.serialize(); }
+inline Bytes image(const AdminTemplate& t)
+{
+    return t.serialize();
+}
 
 // Main-applet operation codes as apptest::mainCode gives them (P1 | P2).
 enum Op : int {
@@ -123,7 +125,7 @@ apptest::EmulatedDrive::Script failNth(int op, uint16_t sw, int n = 0);
 
 // A script that changes stored bytes just before the first read that follows
 // the given number of storage writes, so the read-back differs.
-apptest::EmulatedDrive::Script corruptBeforeReadBack(chipemu::Chip &chip, int afterWrites, uint16_t offset,
-                                                     const Bytes &bytes);
+apptest::EmulatedDrive::Script corruptBeforeReadBack(chipemu::Chip& chip, int afterWrites, uint16_t offset,
+                                                     const Bytes& bytes);
 
 } // namespace inittest

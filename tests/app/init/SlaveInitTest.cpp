@@ -48,7 +48,7 @@ AdminTemplate slaveTemplate()
     return t;
 }
 
-MountPoint::DeviceDetails volume(const std::string &serial, const QString &mountPoint)
+MountPoint::DeviceDetails volume(const std::string& serial, const QString& mountPoint)
 {
     MountPoint::DeviceDetails d;
     d.serial = serial;
@@ -74,17 +74,17 @@ struct TwoDrives {
     }
     ~TwoDrives()
     {
-        for (const QString &m : mounted)
+        for (const QString& m : mounted)
             DeviceFile::WriterThread::instance()->onProcessingDeivceEvent(DeviceFile::MonitorThread::REMOVED,
                                                                           volume("STX10001", m));
     }
-    void mount(const QString &path)
+    void mount(const QString& path)
     {
         DeviceFile::WriterThread::instance()->onProcessingDeivceEvent(DeviceFile::MonitorThread::ADDED,
                                                                       volume("STX10001", path));
         mounted << path;
     }
-    void unmount(const QString &path)
+    void unmount(const QString& path)
     {
         DeviceFile::WriterThread::instance()->onProcessingDeivceEvent(DeviceFile::MonitorThread::REMOVED,
                                                                       volume("STX10001", path));
@@ -99,7 +99,7 @@ struct TwoDrives {
     QStringList mounted;
 };
 
-void fillAndGoToPassword(InitStickByTemplateDialog &d, const QString &password = QStringLiteral("Slave2024"))
+void fillAndGoToPassword(InitStickByTemplateDialog& d, const QString& password = QStringLiteral("Slave2024"))
 {
     child<QLineEdit>(&d, "department_lE")->setText(QStringLiteral("Sales, North"));
     child<QLineEdit>(&d, "position_lE")->setText(QStringLiteral("He said \"hi\""));
@@ -110,11 +110,14 @@ void fillAndGoToPassword(InitStickByTemplateDialog &d, const QString &password =
     QTest::keyClicks(child<QLineEdit>(&d, "approve_password_lE"), password);
 }
 
-void initialize(InitStickByTemplateDialog &d) { QTest::mouseClick(child<QPushButton>(&d, "init_btn"), Qt::LeftButton); }
+void initialize(InitStickByTemplateDialog& d)
+{
+    QTest::mouseClick(child<QPushButton>(&d, "init_btn"), Qt::LeftButton);
+}
 
 // Shows and fills the dialog, presses Initialize and answers the expected
 // number of boxes with OK; the boxes it saw.
-QList<apptest::ModalRecord> fillAndInitialize(InitStickByTemplateDialog &d, int boxes)
+QList<apptest::ModalRecord> fillAndInitialize(InitStickByTemplateDialog& d, int boxes)
 {
     d.show();
     fillAndGoToPassword(d);
@@ -127,12 +130,12 @@ QList<apptest::ModalRecord> fillAndInitialize(InitStickByTemplateDialog &d, int 
     return answerer.records();
 }
 
-Bytes derivedPassword(const std::string &serial)
+Bytes derivedPassword(const std::string& serial)
 {
     return getPasswordFromMasterKey(SecureBuffer(kMasterKey), Bytes(serial.begin(), serial.end())).toVector();
 }
 
-QStringList recordFiles(const TwoDrives &t)
+QStringList recordFiles(const TwoDrives& t)
 {
     return QDir(t.recordFolder()).entryList(QDir::Files);
 }
@@ -143,15 +146,18 @@ TEST(SlaveRecord, FieldsAreQuotedAsCsvWants)
 {
     const struct {
         const char *field, *written;
-    } cases[] = {{"plain", "plain"},       {"", ""},
-                 {"Sales, North", "\"Sales, North\""}, {"say \"hi\"", "\"say \"\"hi\"\"\""},
-                 {"two\nlines", "\"two\nlines\""},    {"carriage\rreturn", "\"carriage\rreturn\""}};
-    for (const auto &c : cases)
+    } cases[] = {{"plain", "plain"},
+                 {"", ""},
+                 {"Sales, North", "\"Sales, North\""},
+                 {"say \"hi\"", "\"say \"\"hi\"\"\""},
+                 {"two\nlines", "\"two\nlines\""},
+                 {"carriage\rreturn", "\"carriage\rreturn\""}};
+    for (const auto& c : cases)
         EXPECT_EQ(SlaveInitRecord::csvField(c.field), c.written) << c.field;
 
-    for (const char *ok : {"STX20002", "ab-c_9"})
+    for (const char* ok : {"STX20002", "ab-c_9"})
         EXPECT_TRUE(SlaveInitRecord::isSafeFileNameComponent(ok)) << ok;
-    for (const char *bad : {"", ".", "..", "a/b", "a b", "a.b", "Ж"})
+    for (const char* bad : {"", ".", "..", "a/b", "a b", "a.b", "Ж"})
         EXPECT_FALSE(SlaveInitRecord::isSafeFileNameComponent(bad)) << bad;
 
     AdditionalInitInformation info;
@@ -208,19 +214,19 @@ TEST(SlaveInit, FactoryFreshSlaveIsInitializedFromTheTemplate)
 TEST(SlaveInit, APreconditionThatFailsLeavesTheSlaveUntouched)
 {
     struct Case {
-        const char *what;
+        const char* what;
         uint32_t keyTime;
-        std::function<void(TwoDrives &)> change;
+        std::function<void(TwoDrives&)> change;
         bool slaveIsMaster;
     };
     const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
     const std::vector<Case> cases = {
-        {"no master key", 0, [](TwoDrives &) {}, false},
-        {"expired master key", now - 366u * 86400u, [](TwoDrives &) {}, false},
-        {"secured partition not mounted", now - 60, [](TwoDrives &t) { t.unmount(t.securedVolume.path()); }, false},
-        {"slave is the master", now - 60, [](TwoDrives &) {}, true},
+        {"no master key", 0, [](TwoDrives&) {}, false},
+        {"expired master key", now - 366u * 86400u, [](TwoDrives&) {}, false},
+        {"secured partition not mounted", now - 60, [](TwoDrives& t) { t.unmount(t.securedVolume.path()); }, false},
+        {"slave is the master", now - 60, [](TwoDrives&) {}, true},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         TwoDrives t(c.keyTime);
         c.change(t);
         t.slave.drive.clearCodes();
@@ -302,7 +308,7 @@ TEST(SlaveInit, AMasterPartitionRemovedMidwayIsShownAndNothingIsWritten)
 {
     TwoDrives t;
     const QString secured = t.securedVolume.path();
-    t.slave.drive.script([&t, secured](const Bytes &c) -> std::optional<Bytes> {
+    t.slave.drive.script([&t, secured](const Bytes& c) -> std::optional<Bytes> {
         if (apptest::mainCode(c) == inittest::kReboot)
             t.unmount(secured);
         return std::nullopt;
@@ -318,7 +324,7 @@ TEST(SlaveInit, AMasterPartitionRemovedMidwayIsShownAndNothingIsWritten)
 TEST(SlaveInit, ASlaveRemovedMidwayEndsInAMessageAndSignedOut)
 {
     TwoDrives t;
-    t.slave.drive.script([&t](const Bytes &c) -> std::optional<Bytes> {
+    t.slave.drive.script([&t](const Bytes& c) -> std::optional<Bytes> {
         if (apptest::mainCode(c) == inittest::kUpdatePrng)
             t.slave.drive.pullOut();
         return std::nullopt;

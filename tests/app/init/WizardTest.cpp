@@ -33,28 +33,31 @@ using inittest::click;
 
 namespace {
 
-const char *const kNextButtons[] = {"next_btn", "next_btn_2", "next_btn_3", "next_btn_4", "next_btn_5", "next_btn_6"};
-const char *const kBackButtons[] = {"back_btn",   "back_btn_2", "back_btn_3", "back_btn_4",
+const char* const kNextButtons[] = {"next_btn", "next_btn_2", "next_btn_3", "next_btn_4", "next_btn_5", "next_btn_6"};
+const char* const kBackButtons[] = {"back_btn",   "back_btn_2", "back_btn_3", "back_btn_4",
                                     "back_btn_5", "back_btn_6", "back_btn_7"};
-const char *const kCancelButtons[] = {"cancle_btn",   "cancle_btn_2", "cancle_btn_3", "cancle_btn_4",
+const char* const kCancelButtons[] = {"cancle_btn",   "cancle_btn_2", "cancle_btn_3", "cancle_btn_4",
                                       "cancle_btn_5", "cancle_btn_6", "cancle_btn_7"};
 
-int page(QWidget &w) { return child<QStackedWidget>(&w, "stackedWidget")->currentIndex(); }
+int page(QWidget& w)
+{
+    return child<QStackedWidget>(&w, "stackedWidget")->currentIndex();
+}
 
-void fillGeneralInfo(QWidget &w, const QString &fullName = QStringLiteral("Ivan Ivanov"),
-                     const QString &account = QStringLiteral("SKZI-0042"))
+void fillGeneralInfo(QWidget& w, const QString& fullName = QStringLiteral("Ivan Ivanov"),
+                     const QString& account = QStringLiteral("SKZI-0042"))
 {
     child<QLineEdit>(&w, "full_name_lE")->setText(fullName);
     child<QLineEdit>(&w, "account_number_of_skzi_lE")->setText(account);
 }
 
-void goToPage(QWidget &w, int target)
+void goToPage(QWidget& w, int target)
 {
     while (page(w) < target)
         click(&w, kNextButtons[page(w)]);
 }
 
-void typePasswords(QWidget &w, const QString &password, const QString &approve)
+void typePasswords(QWidget& w, const QString& password, const QString& approve)
 {
     QTest::keyClicks(child<QLineEdit>(&w, "password_lE"), password);
     QTest::keyClicks(child<QLineEdit>(&w, "approve_password_lE"), approve);
@@ -69,12 +72,12 @@ AdminTemplate defaultTemplate()
 
 const QString kGoodPassword = QStringLiteral("Str0ng!Pass");
 
-QStringList warningTexts(QWidget &w)
+QStringList warningTexts(QWidget& w)
 {
     // Rows taken out of the area are deleted by the event loop.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QStringList texts;
-    for (QLabel *l : child<QWidget>(&w, "pwd_policy_warn_msg_frame")->findChildren<QLabel *>())
+    for (QLabel* l : child<QWidget>(&w, "pwd_policy_warn_msg_frame")->findChildren<QLabel*>())
         if (!l->text().isEmpty())
             texts << l->text();
     return texts;
@@ -91,8 +94,9 @@ TEST(WizardNavigation, EachPageShowsItsOwnFixedProgress)
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Device Initialization"));
     EXPECT_EQ(w.size(), QSize(755, 549));
 
-    const std::vector<std::vector<const char *>> steps = {
-        {"pushButton_4", "pushButton_5", "pushButton_6", "pushButton_19", "pushButton_20", "pushButton_12", "pushButton"},
+    const std::vector<std::vector<const char*>> steps = {
+        {"pushButton_4", "pushButton_5", "pushButton_6", "pushButton_19", "pushButton_20", "pushButton_12",
+         "pushButton"},
         {"pushButton_22", "pushButton_23", "pushButton_24", "pushButton_25", "pushButton_26", "pushButton_13",
          "pushButton_2"},
         {"pushButton_27", "pushButton_28", "pushButton_29", "pushButton_30", "pushButton_31", "pushButton_14",
@@ -105,11 +109,11 @@ TEST(WizardNavigation, EachPageShowsItsOwnFixedProgress)
          "pushButton_10"},
         {"pushButton_37", "pushButton_38", "pushButton_39", "pushButton_40", "pushButton_41", "pushButton_48",
          "pushButton_8"}};
-    auto *stack = child<QStackedWidget>(&w, "stackedWidget");
+    auto* stack = child<QStackedWidget>(&w, "stackedWidget");
     ASSERT_EQ(stack->count(), 7);
     for (int p = 0; p < 7; ++p) {
         for (int s = 0; s < 7; ++s) {
-            auto *b = stack->widget(p)->findChild<QPushButton *>(QLatin1String(steps[p][s]));
+            auto* b = stack->widget(p)->findChild<QPushButton*>(QLatin1String(steps[p][s]));
             ASSERT_NE(b, nullptr) << p << " " << s;
             EXPECT_EQ(b->text(), InitPages::wizardStepTexts().at(s));
             EXPECT_EQ(b->isEnabled(), s <= p) << p << " " << s;
@@ -124,7 +128,7 @@ TEST(WizardNavigation, NextOnTheFirstPageInsistsOnFullNameAndAccountNumber)
         const char *fullName, *account;
         bool moves;
     } cases[] = {{"", "", false}, {"Ivan", "", false}, {"", "42", false}, {" ", " ", true}, {"Иван", "№1", true}};
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         InitStickDialog w;
         w.show();
         fillGeneralInfo(w, QString::fromUtf8(c.fullName), QString::fromUtf8(c.account));
@@ -181,14 +185,14 @@ TEST(WizardNavigation, BackAndNextKeepEveryValueAndStepsDoNothing)
 TEST(WizardNavigation, CancelEscapeAndCloseRejectAndSendNothing)
 {
     AttachedDrive drive;
-    std::vector<std::function<void(InitStickDialog &)>> ways;
+    std::vector<std::function<void(InitStickDialog&)>> ways;
     for (int p = 0; p < 7; ++p)
-        ways.push_back([p](InitStickDialog &w) {
+        ways.push_back([p](InitStickDialog& w) {
             goToPage(w, p);
             click(&w, kCancelButtons[p]);
         });
-    ways.push_back([](InitStickDialog &w) { QTest::keyClick(&w, Qt::Key_Escape); });
-    ways.push_back([](InitStickDialog &w) { w.close(); });
+    ways.push_back([](InitStickDialog& w) { QTest::keyClick(&w, Qt::Key_Escape); });
+    ways.push_back([](InitStickDialog& w) { w.close(); });
     for (std::size_t i = 0; i < ways.size(); ++i) {
         drive.drive.clearCodes();
         InitStickDialog w;
@@ -204,73 +208,74 @@ TEST(WizardNavigation, CancelEscapeAndCloseRejectAndSendNothing)
 TEST(WizardPages, PagesGiveTheTemplateBytes)
 {
     struct Case {
-        const char *what;
-        std::function<void(InitStickDialog &)> change;
-        std::function<void(AdminTemplate &)> expect;
+        const char* what;
+        std::function<void(InitStickDialog&)> change;
+        std::function<void(AdminTemplate&)> expect;
     };
     const std::vector<Case> cases = {
-        {"untouched", [](InitStickDialog &) {}, [](AdminTemplate &) {}},
+        {"untouched", [](InitStickDialog&) {}, [](AdminTemplate&) {}},
         {"15 minutes with the lock on",
-         [](InitStickDialog &w) {
+         [](InitStickDialog& w) {
              child<QCheckBox>(&w, "no_dev_act_cb")->setChecked(true);
              child<QComboBox>(&w, "comboBox_no_activity_mins")->setCurrentIndex(3);
          },
-         [](AdminTemplate &t) {
+         [](AdminTemplate& t) {
              t.no_dev_act = 1;
              t.no_activity_mins = 15;
          }},
         {"15 minutes with the lock off",
-         [](InitStickDialog &w) { child<QComboBox>(&w, "comboBox_no_activity_mins")->setCurrentIndex(3); },
-         [](AdminTemplate &t) { t.no_activity_mins = 15; }},
+         [](InitStickDialog& w) { child<QComboBox>(&w, "comboBox_no_activity_mins")->setCurrentIndex(3); },
+         [](AdminTemplate& t) { t.no_activity_mins = 15; }},
         {"history 0 and no must-change",
-         [](InitStickDialog &w) {
+         [](InitStickDialog& w) {
              child<QSpinBox>(&w, "spinBox_num4prew_pwd_nmatch")->setValue(0);
              child<QCheckBox>(&w, "must_change_pwd_cB")->setChecked(false);
          },
-         [](AdminTemplate &t) {
+         [](AdminTemplate& t) {
              t.num4prew_pwd_nmatch = 0;
              t.must_change_pwd = 0;
          }},
-        {"95 percent", [](InitStickDialog &w) { child<QComboBox>(&w, "comboBox_log_notify_percent_full")->setCurrentIndex(3); },
-         [](AdminTemplate &t) { t.log_notify_percent_full = 95; }},
+        {"95 percent",
+         [](InitStickDialog& w) { child<QComboBox>(&w, "comboBox_log_notify_percent_full")->setCurrentIndex(3); },
+         [](AdminTemplate& t) { t.log_notify_percent_full = 95; }},
         {"masking and CCID",
-         [](InitStickDialog &w) {
+         [](InitStickDialog& w) {
              child<QRadioButton>(&w, "data_storage_masking_radio_btn")->setChecked(true);
              child<QRadioButton>(&w, "interaction_interface_ccid_radio_btn")->setChecked(true);
          },
-         [](AdminTemplate &t) {
+         [](AdminTemplate& t) {
              t.encription_radio_btn = 0;
              t.masking_radio_btn = 1;
              t.mscd_radio_btn = 0;
              t.ccid_radio_btn = 1;
          }},
         {"no classes, session 10 over total 1",
-         [](InitStickDialog &w) {
-             for (const char *n : {"lower_case_cB", "digits_cB", "upper_case_cB", "special_ch_cB"})
+         [](InitStickDialog& w) {
+             for (const char* n : {"lower_case_cB", "digits_cB", "upper_case_cB", "special_ch_cB"})
                  child<QCheckBox>(&w, n)->setChecked(false);
              child<QSpinBox>(&w, "spinBox_number_of_uspwd_attempts_in_one_session")->setValue(10);
              child<QSpinBox>(&w, "spinBox_number_of_uspwd_attempts")->setValue(1);
          },
-         [](AdminTemplate &t) {
+         [](AdminTemplate& t) {
              t.lower_case = t.digits = t.upper_case = t.special_ch = 0;
              t.number_of_uspwd_attempts_in_one_session = 10;
              t.number_of_uspwd_attempts = 1;
          }},
         {"length arrow up to its cap",
-         [](InitStickDialog &w) {
+         [](InitStickDialog& w) {
              for (int i = 0; i < 30; ++i)
                  click(&w, "right_arrow_pwd_len_label");
          },
-         [](AdminTemplate &t) { t.min_pwd_len = 31; }},
+         [](AdminTemplate& t) { t.min_pwd_len = 31; }},
         {"lifetime typed beyond its bound",
-         [](InitStickDialog &w) {
-             auto *e = child<QLineEdit>(&w, "limit_exp_pwd_date_lE");
+         [](InitStickDialog& w) {
+             auto* e = child<QLineEdit>(&w, "limit_exp_pwd_date_lE");
              e->selectAll();
              QTest::keyClicks(e, QStringLiteral("600"));
          },
-         [](AdminTemplate &t) { t.limit_exp_pwd_date = 511; }},
+         [](AdminTemplate& t) { t.limit_exp_pwd_date = 511; }},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         InitStickDialog w;
         w.show();
         c.change(w);
@@ -284,11 +289,11 @@ TEST(WizardPages, NumberFieldsStayInTheirRanges)
 {
     InitStickDialog w;
     w.show();
-    auto *length = child<QLineEdit>(&w, "min_pwd_len_lE");
-    auto *lifetime = child<QLineEdit>(&w, "limit_exp_pwd_date_lE");
+    auto* length = child<QLineEdit>(&w, "min_pwd_len_lE");
+    auto* lifetime = child<QLineEdit>(&w, "limit_exp_pwd_date_lE");
     EXPECT_EQ(length->text(), "8");
     EXPECT_EQ(lifetime->text(), "365");
-    for (const char *expected : {"7", "6", "6"}) {
+    for (const char* expected : {"7", "6", "6"}) {
         click(&w, "left_arrow_pwd_len_label");
         EXPECT_EQ(length->text(), expected);
     }
@@ -325,9 +330,9 @@ TEST(WizardPassword, LiveComparisonFilterAndPolicyCheck)
     goToPage(w, 0);
     fillGeneralInfo(w);
     goToPage(w, 6);
-    auto *init = child<QPushButton>(&w, "init_btn");
-    auto *password = child<QLineEdit>(&w, "password_lE");
-    auto *approve = child<QLineEdit>(&w, "approve_password_lE");
+    auto* init = child<QPushButton>(&w, "init_btn");
+    auto* password = child<QLineEdit>(&w, "password_lE");
+    auto* approve = child<QLineEdit>(&w, "approve_password_lE");
 
     QTest::keyClicks(password, QStringLiteral("ab"));
     QCoreApplication::processEvents();
@@ -338,7 +343,7 @@ TEST(WizardPassword, LiveComparisonFilterAndPolicyCheck)
     EXPECT_TRUE(init->isEnabled());
     EXPECT_TRUE(warningTexts(w).isEmpty());
     // Characters outside printable ASCII never reach the field.
-    for (const QString &typed : {QStringLiteral(" "), QStringLiteral("ж"), QStringLiteral("é")}) {
+    for (const QString& typed : {QStringLiteral(" "), QStringLiteral("ж"), QStringLiteral("é")}) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, typed);
         QApplication::sendEvent(approve, &press);
     }
@@ -375,7 +380,7 @@ namespace {
 
 // A wizard filled for a whole run, shown, with the administrator signed in.
 struct WizardRun {
-    explicit WizardRun(AttachedDrive &d) : drive(d)
+    explicit WizardRun(AttachedDrive& d) : drive(d)
     {
         EXPECT_TRUE(drive.drive.signInAdmin());
         w.show();
@@ -389,7 +394,7 @@ struct WizardRun {
     }
     void initialize() { QTest::mouseClick(child<QPushButton>(&w, "init_btn"), Qt::LeftButton); }
 
-    AttachedDrive &drive;
+    AttachedDrive& drive;
     InitStickDialog w;
 };
 
@@ -409,8 +414,9 @@ TEST(WizardInit, FactoryFreshDriveIsInitializedWithTheTemplateSaved)
     ModalAnswerer answerer({ModalAnswer::accept(), ModalAnswer::accept()});
     run.initialize();
     ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
-    EXPECT_EQ(QString::fromStdString(AdditionalInitInformation::text(run.w.additionalInitInformation()._account_number_skzi)),
-              QString(13, QChar(0x6570)));
+    EXPECT_EQ(
+        QString::fromStdString(AdditionalInitInformation::text(run.w.additionalInitInformation()._account_number_skzi)),
+        QString(13, QChar(0x6570)));
     EXPECT_EQ(answerer.records().at(0).className, "MessageDialog");
     EXPECT_EQ(answerer.records().at(1).messageType, 0);
     EXPECT_TRUE(answerer.records().at(1).text.contains("The template was saved successfully"));
@@ -420,7 +426,7 @@ TEST(WizardInit, FactoryFreshDriveIsInitializedWithTheTemplateSaved)
 
     const chipemu::ChipState state = drive.chip().state();
     ASSERT_EQ(state.accounts.size(), 2u);
-    const chipemu::Account &user = state.accounts.at(1);
+    const chipemu::Account& user = state.accounts.at(1);
     EXPECT_EQ(user.id, 1u);
     EXPECT_EQ(user.labelText(), "Ivan Ivanov");
     const AdminTemplate t = defaultTemplate();
@@ -472,13 +478,29 @@ TEST(WizardInitByLanguage, TheOfferSpeaksTheSystemLanguage)
     ModalAnswerer answerer({ModalAnswer::reject()});
     run.initialize();
     ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
-    const apptest::ModalRecord &offer = answerer.records().at(0);
+    const apptest::ModalRecord& offer = answerer.records().at(0);
     QString title, accept, cancel;
     switch (QLocale::system().language()) {
-    case QLocale::Japanese: title = "確認"; accept = "OK"; cancel = "キャンセル"; break;
-    case QLocale::Russian: title = "Подтверждение"; accept = "ОК"; cancel = "Отменить"; break;
-    case QLocale::Chinese: title = "确认"; accept = "确定"; cancel = "取消"; break;
-    default: title = "Confirmation"; accept = "OK"; cancel = "Cancel"; break;
+    case QLocale::Japanese:
+        title = "確認";
+        accept = "OK";
+        cancel = "キャンセル";
+        break;
+    case QLocale::Russian:
+        title = "Подтверждение";
+        accept = "ОК";
+        cancel = "Отменить";
+        break;
+    case QLocale::Chinese:
+        title = "确认";
+        accept = "确定";
+        cancel = "取消";
+        break;
+    default:
+        title = "Confirmation";
+        accept = "OK";
+        cancel = "Cancel";
+        break;
     }
     EXPECT_EQ(offer.title, title);
     EXPECT_TRUE(offer.buttons.contains(accept)) << offer.buttons.join("|").toStdString();
@@ -573,9 +595,10 @@ TEST(WizardInitFailures, ADriveRemovedDuringTheOfferIsNotRebooted)
     WizardRun run(drive);
     // The offer is declined after the drive left: no reboot, the user is told.
     ModalAnswerer answerer({ModalAnswer::reject(), ModalAnswer::accept()});
-    drive.drive.script([&drive](const inittest::Bytes &c) -> std::optional<inittest::Bytes> {
+    drive.drive.script([&drive](const inittest::Bytes& c) -> std::optional<inittest::Bytes> {
         if (apptest::mainCode(c) == inittest::kLifecycle)
-            QMetaObject::invokeMethod(qApp, [&drive] { drive.detach(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp, [&drive] { drive.detach(); }, Qt::QueuedConnection);
         return std::nullopt;
     });
     run.initialize();
@@ -599,10 +622,8 @@ TEST(InitTexts, TheEnglishTranslationMendsTheFormsSourceTexts)
         BioDlg b;
         EXPECT_EQ(child<QLabel>(&b, "title_label")->text(), "Enter the symbol");
         EXPECT_EQ(child<QPushButton>(&b, "cancel_btn")->text(), "Cancel");
-        const QStringList messages =
-            InitPages::passwordViolations("InitStickDialog", PasswordPolicy::make(false, false, false, false, false, 8,
-                                                                                 1, 0),
-                                          QStringLiteral("abc"));
+        const QStringList messages = InitPages::passwordViolations(
+            "InitStickDialog", PasswordPolicy::make(false, false, false, false, false, 8, 1, 0), QStringLiteral("abc"));
         ASSERT_EQ(messages.size(), 1);
         EXPECT_TRUE(messages[0].endsWith("8 symbols"));
     }

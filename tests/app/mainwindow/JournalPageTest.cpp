@@ -37,8 +37,12 @@ namespace {
 
 EventItem record(uint32_t time, bool nsd = false)
 {
-    uint8_t bytes[16] = {3, 0, static_cast<uint8_t>(time), static_cast<uint8_t>(time >> 8),
-                         static_cast<uint8_t>(time >> 16), static_cast<uint8_t>(time >> 24)};
+    uint8_t bytes[16] = {3,
+                         0,
+                         static_cast<uint8_t>(time),
+                         static_cast<uint8_t>(time >> 8),
+                         static_cast<uint8_t>(time >> 16),
+                         static_cast<uint8_t>(time >> 24)};
     EventItem e(bytes);
     e.nsd = nsd;
     return e;
@@ -63,9 +67,12 @@ TEST(JournalSelection, SortDirectionsRangeAndNsd)
     // In journal order: two records at the same second, the day's first and
     // last second, and the next day's first second.
     const std::vector<EventItem> events = {
-        record(utc(2025, 7, 15, 12)),           record(utc(2025, 7, 15, 12), true),
-        record(utc(2025, 7, 15, 0, 0, 0)),      record(utc(2025, 7, 15, 23, 59, 59), true),
-        record(utc(2025, 7, 16, 0, 0, 0), true), record(utc(2025, 7, 14, 23, 59, 59)),
+        record(utc(2025, 7, 15, 12)),
+        record(utc(2025, 7, 15, 12), true),
+        record(utc(2025, 7, 15, 0, 0, 0)),
+        record(utc(2025, 7, 15, 23, 59, 59), true),
+        record(utc(2025, 7, 16, 0, 0, 0), true),
+        record(utc(2025, 7, 14, 23, 59, 59)),
     };
     const QDate day(2025, 7, 15);
     const struct {
@@ -185,8 +192,8 @@ TEST_F(JournalPageTest, HoverHintsOnTheHeaderLabels)
     QEvent enter(QEvent::Enter);
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(date, &enter);
-    EXPECT_EQ(date->text(), "<html><head/><body><p>Date and time<img src='" + Resourses[SearchICO(1)] +
-                                "'></p></body></html>");
+    EXPECT_EQ(date->text(),
+              "<html><head/><body><p>Date and time<img src='" + Resourses[SearchICO(1)] + "'></p></body></html>");
     QApplication::sendEvent(date, &leave);
     EXPECT_EQ(date->text(), "Date and time");
     QApplication::sendEvent(event, &enter);

@@ -91,8 +91,7 @@ protected:
         return *drive;
     }
 
-    template <class T = QWidget>
-    T* w(const char* name) const
+    template <class T = QWidget> T* w(const char* name) const
     {
         T* found = window->findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(found, nullptr) << name;
@@ -249,7 +248,8 @@ TEST_F(MainWindowActionsTest, AdministratorClearsWithANewKeyAndSwitchesTheOpenPa
         QTest::mouseClick(sw, Qt::LeftButton);
         ASSERT_TRUE(refuse.finish()) << refuse.report().toStdString();
         EXPECT_EQ(refuse.records().at(0).title, inLanguage("Warning", "Предупреждение"));
-        EXPECT_TRUE(refuse.records().at(0).text.contains(inLanguage("Change the operating mode", "Изменить режим работы")));
+        EXPECT_TRUE(
+            refuse.records().at(0).text.contains(inLanguage("Change the operating mode", "Изменить режим работы")));
     }
     EXPECT_EQ(sw->state(), SwitchBoxOff);
     EXPECT_EQ(count(kLifecycle), 0);
@@ -317,7 +317,8 @@ TEST_F(MainWindowActionsTest, PasswordChangesAndUnlock)
         ASSERT_TRUE(QTest::qWaitFor([&] { return *unlocked && (*unlocked)->finish(); }, 10000))
             << (*unlocked ? (*unlocked)->report().toStdString() : std::string("no box"));
         EXPECT_EQ((*unlocked)->records().back().text, "Password was changed successful");
-        EXPECT_TRUE(question.contains(inLanguage("Unlock the device?", "Разблокировать носитель?"))) << question.toStdString();
+        EXPECT_TRUE(question.contains(inLanguage("Unlock the device?", "Разблокировать носитель?")))
+            << question.toStdString();
     }
     EXPECT_GT(d.chip().state().accounts.at(1).attemptsLeftSession, 0);
 
@@ -414,7 +415,8 @@ TEST_F(MainWindowActionsTest, GeneratorTestAndDeviceFailuresAreShown)
         click("regulatory_ctrl_of_pdsch");
         ASSERT_TRUE(passed.finish(20000)) << passed.report().toStdString();
         EXPECT_EQ(passed.records().at(0).title, inLanguage("Success", "Успех"));
-        EXPECT_TRUE(passed.records().at(0).text.contains(inLanguage("The regular control of the PDSCH", "Регламентный контроль ПДСЧ")));
+        EXPECT_TRUE(passed.records().at(0).text.contains(
+            inLanguage("The regular control of the PDSCH", "Регламентный контроль ПДСЧ")));
     }
     // A device error is shown with its text, and the window stays usable.
     d.drive().script([](const dlgtest::Bytes& c) -> std::optional<dlgtest::Bytes> {
@@ -442,7 +444,8 @@ TEST_F(MainWindowActionsTest, AdministrationNeedsAValidMasterKeyAndTheMountedPar
         ModalAnswerer noKey({ModalAnswer::accept()});
         click("admin_devices_btn");
         ASSERT_TRUE(noKey.finish()) << noKey.report().toStdString();
-        EXPECT_TRUE(noKey.records().at(0).text.contains(inLanguage("No actual keys on the device", "На устройстве нет актуальных ключей")));
+        EXPECT_TRUE(noKey.records().at(0).text.contains(
+            inLanguage("No actual keys on the device", "На устройстве нет актуальных ключей")));
         EXPECT_EQ(count(0x31), 0); // no partition connected
     }
     // A fresh key, but the partition's volume is not mounted here.

@@ -107,8 +107,7 @@ protected:
         return d;
     }
 
-    template <class T = QWidget>
-    T* w(const char* name) const
+    template <class T = QWidget> T* w(const char* name) const
     {
         T* found = window->findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(found, nullptr) << name;
@@ -194,8 +193,8 @@ TEST(SecuredPartitionSizeTest, UnitsAtTheirLimits)
         uint32_t sectors;
         const char* text;
     } cases[] = {
-        {1, "0.50 KB"},           {2047, "1023.50 KB"}, {2048, "1.00 MB"}, {2097151, "1024.00 MB"},
-        {2097152, "1.00 GB"},     {0xFFFFFFFFu, "2048.00 GB"},
+        {1, "0.50 KB"},          {2047, "1023.50 KB"}, {2048, "1.00 MB"},
+        {2097151, "1024.00 MB"}, {2097152, "1.00 GB"}, {0xFFFFFFFFu, "2048.00 GB"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(securedPartitionSizeText(c.sectors).toStdString(), c.text) << c.sectors;
@@ -279,10 +278,10 @@ TEST_F(MainWindowTest, AdministrationButtonsFollowThePasswordAndTheUser)
 {
     EmulatedDrive& d = initializedDrive(true);
     d.insert();
-    const std::set<std::string> withUser = {"back_btn_2",       "more_info_btn",         "change_admin_pwd_btn",
-                                            "journal_btn",      "factory_reset_btn",     "init_pdsch_btn",
-                                            "admin_devices_btn", "regulatory_ctrl_of_pdsch", "change_user_pwd_btn",
-                                            "unlock_device_btn", "connecting_secrd_part_btn"};
+    const std::set<std::string> withUser = {
+        "back_btn_2",          "more_info_btn",     "change_admin_pwd_btn",     "journal_btn",
+        "factory_reset_btn",   "init_pdsch_btn",    "admin_devices_btn",        "regulatory_ctrl_of_pdsch",
+        "change_user_pwd_btn", "unlock_device_btn", "connecting_secrd_part_btn"};
     EXPECT_EQ(enabledControls("admin_page"), withUser);
     EXPECT_TRUE(w("open_part_status_switchBox_2")->isEnabled());
     EXPECT_EQ(text("connecting_secrd_part_btn"), button(6));
@@ -321,7 +320,7 @@ TEST_F(MainWindowTest, UninitializedDrive)
     app_global_state::instance()->clear_current_device_information();
     app_global_state::instance()->clear_current_user_information();
     app_global_state::instance()->slot_on_choisedToken();
-    const std::set<std::string> noUser = {"back_btn_2",  "more_info_btn",     "change_admin_pwd_btn", "journal_btn",
+    const std::set<std::string> noUser = {"back_btn_2",        "more_info_btn",  "change_admin_pwd_btn", "journal_btn",
                                           "factory_reset_btn", "init_pdsch_btn", "init_dev_btn"};
     EXPECT_EQ(enabledControls("admin_page"), noUser);
 }

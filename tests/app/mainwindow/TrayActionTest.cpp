@@ -55,7 +55,7 @@ protected:
     static QString expectedTitle()
     {
         return QLocale::system().language() == QLocale::Russian ? QString::fromUtf8("Внимание")
-                                                                 : QStringLiteral("Attention");
+                                                                : QStringLiteral("Attention");
     }
 
     QTranslator* translator = installProgramTranslation();
@@ -78,10 +78,17 @@ TEST_F(TrayActionByLanguage, MenuAndHiddenIcon)
     // The menu speaks the system language.
     std::pair<const char*, const char*> texts{"Open application", "Close application"};
     switch (QLocale::system().language()) {
-    case QLocale::Russian: texts = {"Открыть приложение", "Закрыть приложение"}; break;
-    case QLocale::Japanese: texts = {"アプリケーションを開く", "アプリケーションを閉じる"}; break;
-    case QLocale::Chinese: texts = {"打开应用程序", "关闭应用程序"}; break;
-    default: break;
+    case QLocale::Russian:
+        texts = {"Открыть приложение", "Закрыть приложение"};
+        break;
+    case QLocale::Japanese:
+        texts = {"アプリケーションを開く", "アプリケーションを閉じる"};
+        break;
+    case QLocale::Chinese:
+        texts = {"打开应用程序", "关闭应用程序"};
+        break;
+    default:
+        break;
     }
     EXPECT_EQ(tray->openAction()->text(), QString::fromUtf8(texts.first));
     EXPECT_EQ(tray->closeAction()->text(), QString::fromUtf8(texts.second));

@@ -27,8 +27,8 @@ int overWhite(int alpha)
 
 bool near(const QColor& c, const QColor& want, int tolerance = 3)
 {
-    return qAbs(c.red() - want.red()) <= tolerance && qAbs(c.green() - want.green()) <= tolerance
-           && qAbs(c.blue() - want.blue()) <= tolerance;
+    return qAbs(c.red() - want.red()) <= tolerance && qAbs(c.green() - want.green()) <= tolerance &&
+           qAbs(c.blue() - want.blue()) <= tolerance;
 }
 
 QPixmap solid(int w, int h, const QColor& c)

@@ -307,9 +307,8 @@ TEST_F(ErrorRouting, ExceptionOutsideAnyWindowIsOnlyLogged)
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, [] { throw std::runtime_error("from a timer"); });
     timer.start(0);
-    EXPECT_TRUE(QTest::qWaitFor([] {
-        return countLog(SX_LOG_INFO, "Error occured outside of a known window. Can't processed") == 2;
-    }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] { return countLog(SX_LOG_INFO, "Error occured outside of a known window. Can't processed") == 2; }, 2000));
 }
 
 TEST_F(ErrorRouting, UnknownExceptionShowsCriticalErrorAndQuits)

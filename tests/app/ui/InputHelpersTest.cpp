@@ -26,9 +26,16 @@ TEST(InputHelpersTest, LimitInputClampsNumbersAndLeavesOtherText)
         const char* out;
     };
     const Case cases[] = {
-        {"", 6, 32, "6"},    {"40", 6, 32, "32"},  {"3", 6, 32, "6"},   {"20", 6, 32, "20"},
-        {"abc", 6, 32, "abc"}, {"32", 6, 32, "32"}, {"6", 6, 32, "6"},  {"512", 1, 511, "511"},
-        {"0", 1, 511, "1"},   {"-4", 1, 511, "1"},
+        {"", 6, 32, "6"},
+        {"40", 6, 32, "32"},
+        {"3", 6, 32, "6"},
+        {"20", 6, 32, "20"},
+        {"abc", 6, 32, "abc"},
+        {"32", 6, 32, "32"},
+        {"6", 6, 32, "6"},
+        {"512", 1, 511, "511"},
+        {"0", 1, 511, "1"},
+        {"-4", 1, 511, "1"},
         // Limits the wrong way round: a number between them ends as min.
         {"7", 10, 5, "10"},
     };
@@ -50,10 +57,9 @@ TEST(InputHelpersTest, StepHelpersStopAtTheirBound)
         const char* out;
     };
     const Case cases[] = {
-        {decreaseValue, "6", 6, 1, "6"},   {decreaseValue, "7", 6, 1, "6"},
-        {decreaseValue, "8", 6, 5, "3"},   {decreaseValue, "x", 6, 1, "x"},
-        {increaseValue, "32", 32, 1, "32"}, {increaseValue, "31", 32, 1, "32"},
-        {increaseValue, "", 32, 1, ""},    {increaseValue, "30", 32, 10, "40"},
+        {decreaseValue, "6", 6, 1, "6"}, {decreaseValue, "7", 6, 1, "6"},     {decreaseValue, "8", 6, 5, "3"},
+        {decreaseValue, "x", 6, 1, "x"}, {increaseValue, "32", 32, 1, "32"},  {increaseValue, "31", 32, 1, "32"},
+        {increaseValue, "", 32, 1, ""},  {increaseValue, "30", 32, 10, "40"},
     };
     QLineEdit field;
     for (const Case& c : cases) {

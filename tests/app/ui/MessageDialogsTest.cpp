@@ -47,10 +47,17 @@ public:
     {
         Translations file = Translations::StolvexEn;
         switch (languageUnderTest()) {
-        case Lang::Russian: file = Translations::StolvexRu; break;
-        case Lang::Japanese: file = Translations::StolvexJa; break;
-        case Lang::Chinese: file = Translations::StolvexZhCN; break;
-        case Lang::English: break;
+        case Lang::Russian:
+            file = Translations::StolvexRu;
+            break;
+        case Lang::Japanese:
+            file = Translations::StolvexJa;
+            break;
+        case Lang::Chinese:
+            file = Translations::StolvexZhCN;
+            break;
+        case Lang::English:
+            break;
         }
         EXPECT_TRUE(m_translator.load(Resourses[file]));
         QCoreApplication::installTranslator(&m_translator);
@@ -64,10 +71,14 @@ private:
 const char* pick(const char* en, const char* ru, const char* ja, const char* zh)
 {
     switch (languageUnderTest()) {
-    case Lang::Russian: return ru;
-    case Lang::Japanese: return ja;
-    case Lang::Chinese: return zh;
-    case Lang::English: break;
+    case Lang::Russian:
+        return ru;
+    case Lang::Japanese:
+        return ja;
+    case Lang::Chinese:
+        return zh;
+    case Lang::English:
+        break;
     }
     return en;
 }
@@ -202,7 +213,8 @@ TEST(MessageDialogs, IconsByValue)
         {MessageDialog::Error, MessageICO::Error},
     };
     for (const Case& c : cases) {
-        MessageDialog d(QStringLiteral("T"), QStringLiteral("H"), QString(), static_cast<MessageDialog::ICO>(c.ico), {});
+        MessageDialog d(QStringLiteral("T"), QStringLiteral("H"), QString(), static_cast<MessageDialog::ICO>(c.ico),
+                        {});
         EXPECT_EQ(shownImage(&d, "icon_lable").convertToFormat(QImage::Format_ARGB32_Premultiplied),
                   resourceImage(c.shown))
             << c.ico;
@@ -261,7 +273,10 @@ TEST(MessageDialogs, ClosingWithoutAButtonLeavesNoClick)
 TEST(MessageDialogs, ACallbackMayDeleteItsButton)
 {
     MessageDialogButton* self = nullptr;
-    self = plainButton(QStringLiteral("Once"), MessageDialogButton::Accept, [&] { self->deleteLater(); delete self; });
+    self = plainButton(QStringLiteral("Once"), MessageDialogButton::Accept, [&] {
+        self->deleteLater();
+        delete self;
+    });
     MessageDialog d(QStringLiteral("T"), QStringLiteral("H"), QString(), MessageDialog::Info, {self});
     ModalAnswerer answerer({ModalAnswer::text("Once")});
     EXPECT_EQ(d.exec(), QDialog::Accepted);
@@ -272,8 +287,8 @@ TEST(MessageDialogs, ACallbackMayDeleteItsButton)
 TEST(MessageDialogButtons, IdsStylesAndSizes)
 {
     Global_UID_Generator::UID& fresh = Global_UID_Generator::instance("ids_of_this_test");
-    MessageDialogButton first(QStringLiteral("a"), 700, MessageDialogButton::Accent, fresh,
-                              MessageDialogButton::Accept, {90, 40}, {200, 50});
+    MessageDialogButton first(QStringLiteral("a"), 700, MessageDialogButton::Accent, fresh, MessageDialogButton::Accept,
+                              {90, 40}, {200, 50});
     MessageDialogButton second(QStringLiteral("b"), 700, MessageDialogButton::Accent, fresh,
                                MessageDialogButton::Accept, {90, 40}, {200, 50});
     EXPECT_EQ(first.id(), 1);
@@ -299,7 +314,8 @@ TEST(MessageDialogButtons, IdsStylesAndSizes)
     // An unknown colour adds no scheme; the common style and weight stay.
     MessageDialogButton odd(QStringLiteral("z"), 400, static_cast<MessageDialogButton::ButtonColour>(9), fresh,
                             MessageDialogButton::NoAction, {90, 40}, {90, 40});
-    EXPECT_EQ(odd.styleSheet(), MessageDialogButton::getCommonStyle() + QStringLiteral("\nQPushButton { font-weight: 400; }"));
+    EXPECT_EQ(odd.styleSheet(),
+              MessageDialogButton::getCommonStyle() + QStringLiteral("\nQPushButton { font-weight: 400; }"));
     EXPECT_EQ(MessageDialogButton::getColourSchemes().size(), 4);
     EXPECT_TRUE(MessageDialogButton::getColourSchemes().value(MessageDialogButton::Accent).contains("#E74117"));
 }

@@ -109,8 +109,8 @@ TEST_F(DateRangePickerTest, FormHasItsWidgetsAndStartsWithTheFullRange)
               QStringLiteral("<html><table><tr><td valign=\"middle\">09.03.2024</td><td valign=\"bottom\"><img "
                              "src='://img/arrows/arrow_down_25px.png'></td></tr></table></html>"));
     EXPECT_EQ(text(picker, "label_21"),
-              QStringLiteral("<html><table><tr><td valign=\"bottom\"><img src='") + kSortForward
-                  + QStringLiteral("'></td><td></td><td></td><td valign=\"middle\">Sort</td></tr></table></html>"));
+              QStringLiteral("<html><table><tr><td valign=\"bottom\"><img src='") + kSortForward +
+                  QStringLiteral("'></td><td></td><td></td><td valign=\"middle\">Sort</td></tr></table></html>"));
     EXPECT_TRUE(text(picker, "label_31").contains(kClear));
     EXPECT_TRUE(text(picker, "label_31").contains(QStringLiteral(">Reset<")));
 
@@ -301,7 +301,8 @@ TEST(SearchTextPickerTest, BuildsItsNamedWidgets)
     EXPECT_TRUE(picker.windowFlags() & Qt::Popup);
     EXPECT_TRUE(picker.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(picker.styleSheet(), SearchTextPicker::m_styleSheet);
-    EXPECT_TRUE(SearchTextPicker::m_styleSheet.startsWith(QStringLiteral("QDialog{\nborder: 0px solid rgba(35, 35, 35, 0.15);")));
+    EXPECT_TRUE(SearchTextPicker::m_styleSheet.startsWith(
+        QStringLiteral("QDialog{\nborder: 0px solid rgba(35, 35, 35, 0.15);")));
     auto* icon = picker.findChild<QLabel*>(QStringLiteral("searchMagnifierIcon"));
     auto* edit = picker.findChild<QLineEdit*>(QStringLiteral("searchTextEdit"));
     auto* layout = picker.findChild<QHBoxLayout*>(QStringLiteral("searchHBLayout"));

@@ -52,7 +52,8 @@ TEST(Resources, KeysAndPathForms)
     EXPECT_TRUE(Resourses[static_cast<MessageICO>(5)].isNull());
     // The one single-slash path and its two-slash siblings name the same tree.
     EXPECT_EQ(Resourses[MessageICO::Success], QStringLiteral(":/img/message_icon/dlg-icon-success.png"));
-    EXPECT_EQ(QImage(QStringLiteral("://img/message_icon/dlg-icon-success.png")), QImage(Resourses[MessageICO::Success]));
+    EXPECT_EQ(QImage(QStringLiteral("://img/message_icon/dlg-icon-success.png")),
+              QImage(Resourses[MessageICO::Success]));
     // Pictures are drawn at the size their names give.
     EXPECT_EQ(QImage(Resourses[TokenICO::Green]).size(), QSize(18, 18));
     EXPECT_EQ(QImage(Resourses[ArrowICO::Up]).size(), QSize(25, 25));
@@ -65,8 +66,9 @@ TEST(Resources, FormImagesAndIconPackExist)
     EXPECT_GE(paths.size(), 70);
     for (const QString& path : paths)
         EXPECT_FALSE(QImage(path).isNull()) << path.toStdString();
-    for (const char* p : {":/common/img/Orbelen_Logo_eng.png", ":/common/img/check-box/check_box_24_checked_disabled.png",
-                          ":/common/img/radio-button/radio_btn_18px_unchecked.png", ":/img/Icon_settings_orange_30px.png"})
+    for (const char* p :
+         {":/common/img/Orbelen_Logo_eng.png", ":/common/img/check-box/check_box_24_checked_disabled.png",
+          ":/common/img/radio-button/radio_btn_18px_unchecked.png", ":/img/Icon_settings_orange_30px.png"})
         EXPECT_TRUE(paths.contains(QString::fromLatin1(p))) << p;
     for (const char* p : {":/stolvex_icopack/256x256.svg", ":/stolvex_icopack/16x16.svg"}) {
         QSvgRenderer svg(QString::fromLatin1(p));

@@ -32,8 +32,7 @@ void expectComplete(const Table& table, const QList<Key>& keys, const char* name
     }
 }
 
-template <typename Key>
-QList<Key> range(int from, int to)
+template <typename Key> QList<Key> range(int from, int to)
 {
     QList<Key> out;
     for (int i = from; i <= to; ++i)
@@ -52,18 +51,21 @@ TEST(TextTablesByLanguage, LookupsFollowTheSystemLanguage)
         {Text4Button[ButtonText::Ok], pick("OK", "ОК")},
         {Text4Button[ButtonText::ConnectingSecuredPartition],
          pick("Connecting\nsecured parition", "Подключение\nзащищённого раздела")},
-        {Text4Button[ButtonText::CreateInitTemplate], pick("Create initialization template", "Создать шаблон инициализации")},
+        {Text4Button[ButtonText::CreateInitTemplate],
+         pick("Create initialization template", "Создать шаблон инициализации")},
         {Text4CheckBox[CheckBoxText::ReadWrite], pick("Read/Write", "Чтение/Запись")},
         {Text4Label[LabelText::JournalClearedAfterExport],
          pick("Event log of connecting device\nwill clear after finished the export",
               "Журнал подключённого носителя\n будет очищен по завершении экспорта")},
         {Text4DeviceStatus[DeviceStatus::Undefined], pick("Undefined state", "Неизвестное состояние")},
-        {AppletExceptionToUser::errorsInstance[INVALID_PASSWORD], pick("Incorrect password entered", "Введён неверный пароль")},
+        {AppletExceptionToUser::errorsInstance[INVALID_PASSWORD],
+         pick("Incorrect password entered", "Введён неверный пароль")},
         {AppletExceptionToUser::errorsInstance[int64_t(0x6701)],
          pick("The APDU command does not have a \"UNIXTIME\" field", "Команда не содержит поле со временем")},
         {AppletExceptionToUser::errorsInstance[int64_t(0xFFFF)],
          pick("Error interacting with the device", "Ошибка взаимодействия с устройством")},
-        {Text4CommandList[ListCommand::RegulatoryControlPDSCh], pick("Regulatory Control of PDSCh", "Регламентный контроль ПДСЧ")},
+        {Text4CommandList[ListCommand::RegulatoryControlPDSCh],
+         pick("Regulatory Control of PDSCh", "Регламентный контроль ПДСЧ")},
         {Text4CommandList[ListCommand::Unknown], QStringLiteral("Unknown")},
     };
     for (const Case& c : cases)
@@ -99,15 +101,35 @@ TEST(TextTablesByLanguage, ReverseCommandLookupMatchesOnlyTheCurrentLanguage)
 
 TEST(TextTables, EveryKeyHasBothLanguages)
 {
-    const QList<StolvexAppletError> words = {
-        FS_CRYPTO_LIBRARIES_MISSING, FS_FILE_SYSTEM_ERROR, INVALID_APDU_COMMAND_LENGTH, MISSING_UNIXTIME_IN_APDU,
-        ACCOUNT_AUTHENTICATION_RESET_REQUIRED, INVALID_PASSWORD, ACCOUNT_BLOCKED, ACCOUNT_ID_ALREADY_EXISTS,
-        ACCOUNT_LABEL_ALREADY_EXISTS, ACCOUNT_NOT_FOUND, PRE_AUTHENTICATION_REQUIRED, RNG_GENERATION_ERROR,
-        INVALID_COMMAND_DATA, INSUFFICIENT_PRIVILEGES, DEVICE_NOT_INITIALIZED, PASSWORD_POLICY_VIOLATION,
-        PASSWORD_CHANGE_REQ, INVALID_SECURE_CHANNEL_COMMAND, EXPECTED_SECURE_CHANNEL_COMMAND,
-        INVALID_PUBLIC_KEY_TYPE_FOR_SECURE_CHANNEL, EXHAUSTED_COUNTERS_FOR_SECURE_CHANNEL, QB_CALCULATION_ERROR,
-        BETA_CALCULATION_ERROR, SHARED_SECRET_CALCULATION_ERROR, U2_CALCULATION_ERROR, MAC_COMPARISON_ERROR,
-        EVENT_LOG_UPDATE_REQUIRED, PREVIOUS_DISK_DISCONNECT_REQUIRED, ITERNAL_MSCD2CCID_ERROR};
+    const QList<StolvexAppletError> words = {FS_CRYPTO_LIBRARIES_MISSING,
+                                             FS_FILE_SYSTEM_ERROR,
+                                             INVALID_APDU_COMMAND_LENGTH,
+                                             MISSING_UNIXTIME_IN_APDU,
+                                             ACCOUNT_AUTHENTICATION_RESET_REQUIRED,
+                                             INVALID_PASSWORD,
+                                             ACCOUNT_BLOCKED,
+                                             ACCOUNT_ID_ALREADY_EXISTS,
+                                             ACCOUNT_LABEL_ALREADY_EXISTS,
+                                             ACCOUNT_NOT_FOUND,
+                                             PRE_AUTHENTICATION_REQUIRED,
+                                             RNG_GENERATION_ERROR,
+                                             INVALID_COMMAND_DATA,
+                                             INSUFFICIENT_PRIVILEGES,
+                                             DEVICE_NOT_INITIALIZED,
+                                             PASSWORD_POLICY_VIOLATION,
+                                             PASSWORD_CHANGE_REQ,
+                                             INVALID_SECURE_CHANNEL_COMMAND,
+                                             EXPECTED_SECURE_CHANNEL_COMMAND,
+                                             INVALID_PUBLIC_KEY_TYPE_FOR_SECURE_CHANNEL,
+                                             EXHAUSTED_COUNTERS_FOR_SECURE_CHANNEL,
+                                             QB_CALCULATION_ERROR,
+                                             BETA_CALCULATION_ERROR,
+                                             SHARED_SECRET_CALCULATION_ERROR,
+                                             U2_CALCULATION_ERROR,
+                                             MAC_COMPARISON_ERROR,
+                                             EVENT_LOG_UPDATE_REQUIRED,
+                                             PREVIOUS_DISK_DISCONNECT_REQUIRED,
+                                             ITERNAL_MSCD2CCID_ERROR};
     EXPECT_EQ(words.size(), 29);
     expectComplete(AppletExceptionToUser::errorsInstance, words, "applet errors");
     expectComplete(Text4Button, range<ButtonText>(0, 9), "buttons");

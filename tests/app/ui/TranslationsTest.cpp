@@ -121,8 +121,9 @@ const Language kTranslated[] = {
 
 TEST(Translations, StyleSheetsAreToldFromTexts)
 {
-    for (const char* css : {"background-color: #F7F7F7;", "font-size: 14px;\nfont-weight: 500;\ncolor: #232323;",
-                            "QToolButton {\n  border: none;\n}", "QCheckBox::indicator:checked { image: url(:/a.png); }"})
+    for (const char* css :
+         {"background-color: #F7F7F7;", "font-size: 14px;\nfont-weight: 500;\ncolor: #232323;",
+          "QToolButton {\n  border: none;\n}", "QCheckBox::indicator:checked { image: url(:/a.png); }"})
         EXPECT_TRUE(isStyleSheet(QString::fromUtf8(css))) << css;
     for (const char* text : {"Journal", "Error: %1", "Change admin\npassword", "     Serial number", "Not less then ",
                              "Attention. All data will be lost! Are you sure?",
@@ -171,9 +172,13 @@ TEST(Translations, EveryTextIsTranslatedInEachLanguage)
 TEST(Translations, TextsBuiltFromVariablesAreTranslated)
 {
     const std::pair<const char*, const char*> samples[] = {
-        {"InitStickDialog", "Cancle"},       {"InitStickDialog", " characters"}, {"EditTemplateDialog", "Save"},
-        {"InitStickByTmpDialog", "Next"},    {"InitStickByTemplateDialog", "The user's password cannot be empty"},
-        {"MainWindow", "GB"},                {"QObject", " days"},
+        {"InitStickDialog", "Cancle"},
+        {"InitStickDialog", " characters"},
+        {"EditTemplateDialog", "Save"},
+        {"InitStickByTmpDialog", "Next"},
+        {"InitStickByTemplateDialog", "The user's password cannot be empty"},
+        {"MainWindow", "GB"},
+        {"QObject", " days"},
     };
     for (const Language& lang : kTranslated) {
         QTranslator qm;
@@ -218,8 +223,8 @@ TEST(Translations, EnglishCarriesItsCorrections)
         {"BioDlg", "Cancle", "Cancel"},
         {"BioDlg", "Enter the simbol", "Enter the symbol"},
         {"ChangePwdDialog", "Dialog", "Change Password"},
-        {"ConnectSecurePartDialog", "Enter password to connect secured patrition:",
-         "Enter password to connect secure partition:"},
+        {"ConnectSecurePartDialog",
+         "Enter password to connect secured patrition:", "Enter password to connect secure partition:"},
         {"FactoryResetDialog", "Dialog", "Factory Reset"},
         {"FactoryResetDialog",
          "Attention. Executing of this case will to reset stik to the factory state. All data in the store will be "
@@ -308,7 +313,8 @@ TEST(Translations, EnglishCarriesItsCorrections)
             continue;
         bool corrected = false;
         for (const Correction& c : all)
-            corrected = corrected || (m.context == QString::fromUtf8(c.context) && m.source == QString::fromUtf8(c.source));
+            corrected =
+                corrected || (m.context == QString::fromUtf8(c.context) && m.source == QString::fromUtf8(c.source));
         if (!corrected) {
             EXPECT_TRUE(m.translation.isEmpty()) << where(m);
             EXPECT_TRUE(en.translate(m.context.toUtf8().constData(), m.source.toUtf8().constData()).isEmpty())

@@ -34,7 +34,8 @@ int main(int argc, char* argv[])
         else if (a == "--block")
             block = true;
         else {
-            std::fprintf(stderr, "usage: stolvex-chip-state --state FILE [--serial S] [--user] [--admin-changed] [--block]\n");
+            std::fprintf(stderr,
+                         "usage: stolvex-chip-state --state FILE [--serial S] [--user] [--admin-changed] [--block]\n");
             return 2;
         }
     }

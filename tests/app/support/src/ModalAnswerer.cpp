@@ -73,8 +73,8 @@ QAbstractButton* roleButton(QWidget* box, bool accept)
 {
     auto matches = [accept](QDialogButtonBox::ButtonRole r) {
         if (accept)
-            return r == QDialogButtonBox::AcceptRole || r == QDialogButtonBox::YesRole
-                || r == QDialogButtonBox::ApplyRole;
+            return r == QDialogButtonBox::AcceptRole || r == QDialogButtonBox::YesRole ||
+                   r == QDialogButtonBox::ApplyRole;
         return r == QDialogButtonBox::RejectRole || r == QDialogButtonBox::NoRole;
     };
     if (auto* mb = qobject_cast<QMessageBox*>(box)) {
@@ -245,22 +245,28 @@ void ModalAnswerer::answer(QWidget* box)
         QPointer<QAbstractButton> b(target);
         // Queued, so that a box opened by the click's own handler (a nested
         // exec) meets a poll that is not still running.
-        QMetaObject::invokeMethod(this, [this, b] {
-            m_busy = false;
-            if (b)
-                b->click();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, b] {
+                m_busy = false;
+                if (b)
+                    b->click();
+            },
+            Qt::QueuedConnection);
     } else {
         const bool accept = a.by == ModalAnswer::By::Accept;
         record.pressed = accept ? QStringLiteral("accept()") : QStringLiteral("reject()");
         QPointer<QWidget> w(box);
-        QMetaObject::invokeMethod(this, [this, w, accept] {
-            m_busy = false;
-            if (auto* d = qobject_cast<QDialog*>(w.data()))
-                accept ? d->accept() : d->reject();
-            else if (w)
-                w->close();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, w, accept] {
+                m_busy = false;
+                if (auto* d = qobject_cast<QDialog*>(w.data()))
+                    accept ? d->accept() : d->reject();
+                else if (w)
+                    w->close();
+            },
+            Qt::QueuedConnection);
     }
     m_records << record;
 }
@@ -275,13 +281,16 @@ void ModalAnswerer::rejectBox(QWidget* box, ModalRecord& record, const QString& 
     m_answered << entry;
     m_busy = true;
     QPointer<QWidget> w(box);
-    QMetaObject::invokeMethod(this, [this, w] {
-        m_busy = false;
-        if (auto* d = qobject_cast<QDialog*>(w.data()))
-            d->reject();
-        else if (w)
-            w->close();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, w] {
+            m_busy = false;
+            if (auto* d = qobject_cast<QDialog*>(w.data()))
+                d->reject();
+            else if (w)
+                w->close();
+        },
+        Qt::QueuedConnection);
 }
 
 bool ModalAnswerer::finish(int timeoutMs)

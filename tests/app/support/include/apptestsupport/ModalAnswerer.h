@@ -56,16 +56,16 @@ struct ModalAnswer {
 
 // What one box showed, and how it was answered.
 struct ModalRecord {
-    QString className;      // metaObject()->className(), e.g. "MessageFBox"
-    int messageType = -1;   // the "messageType" property (MessageFBox), else -1
-    QString title;          // window title
-    QString text;           // every label's text, in child order, '\n'-joined
-    QStringList labels;     // the same texts, one per label
-    QStringList buttons;    // captions of the box's buttons, in child order
-    QString pressed;        // caption or object name of the pressed button,
-                            // "accept()" / "reject()" when none was pressed
-    bool expected = true;   // false: an extra box, rejected
-    QString error;          // why the answer failed, empty when it worked
+    QString className;    // metaObject()->className(), e.g. "MessageFBox"
+    int messageType = -1; // the "messageType" property (MessageFBox), else -1
+    QString title;        // window title
+    QString text;         // every label's text, in child order, '\n'-joined
+    QStringList labels;   // the same texts, one per label
+    QStringList buttons;  // captions of the box's buttons, in child order
+    QString pressed;      // caption or object name of the pressed button,
+                          // "accept()" / "reject()" when none was pressed
+    bool expected = true; // false: an extra box, rejected
+    QString error;        // why the answer failed, empty when it worked
 };
 
 class ModalAnswerer : public QObject {

@@ -11,9 +11,10 @@
 
 namespace stolvex {
 
-// Overwrites n bytes at p with random bytes from the kernel's generator
-// (without opening the random device). Never fails: should that generator
-// fail, the engine's own clear overwrites them.
+// Overwrites n bytes at p with random bytes from a per-thread stream keyed
+// from the kernel's generator (no output is handed out twice; reseeded
+// regularly and after fork). Never fails: without a kernel key the kernel's
+// generator, then the engine's own clear, overwrite them.
 void secureWipe(void* p, std::size_t n) noexcept;
 
 // Overwrites every byte of a plain buffer (its length stays).

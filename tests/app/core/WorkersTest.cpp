@@ -83,7 +83,7 @@ TEST(CheckAdminPasswordWorker, CorrectPasswordClosesAUserSessionFirst)
     EXPECT_TRUE(run.ok.at(0).at(0).toBool());
     EXPECT_EQ(drive.chip().sessionAccount(), std::optional<uint32_t>(0));
     // Without a parent it goes once its thread has finished.
-    QTRY_VERIFY(worker.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return worker.isNull(); }, 5000));
 }
 
 TEST(CheckAdminPasswordWorker, FailuresArriveAsTexts)
@@ -218,7 +218,7 @@ TEST(FactoryResetWorker, ResetsWithTheFactoryResetPassword)
     WorkerRun<DeviceWorker_FactoryReset> run(worker.data(), &DeviceWorker_FactoryReset::commandExecuted);
     ASSERT_TRUE(run.waitOk());
     EXPECT_EQ(drive.chip().state().accounts.size(), 1u);
-    QTRY_VERIFY(worker.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return worker.isNull(); }, 5000));
 
     drive.pullOut();
     auto* gone = new DeviceWorker_FactoryReset(drive.device, secret("FactoryReset"));

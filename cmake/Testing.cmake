@@ -32,7 +32,7 @@ function(stolvex_add_gtest)
     PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT})
 endfunction()
 
-# stolvex_add_pcsc_gtest(NAME name LABELS ... SOURCES ... LIBS ... [READERS spec])
+# stolvex_add_pcsc_gtest(NAME name LABELS ... SOURCES ... LIBS ... [WRAPPER_ARGS --reader NAME ...])
 # The whole executable runs as one ctest entry inside a private pcscd with
 # virtual readers (see tests/support/with-pcscd). PC/SC tests also share one
 # resource lock so two of them never race for the same daemon ports.

@@ -16,17 +16,17 @@ namespace {
 
 const char* const kContext = "EditTemplateDialog";
 
-InitPages::SettingsSpec editorSettings()
+InitPages::SettingsOptions editorSettings()
 {
-    InitPages::SettingsSpec spec;
-    spec.context = kContext;
-    spec.minPwdLenLower = 8;
-    spec.historyMin = 3;
-    spec.historyMax = InitPages::kMaxHistoryCount;
-    spec.historyInitial = 3;
-    spec.minutesIndex = 0;
-    spec.numberFieldsEditable = false;
-    return spec;
+    InitPages::SettingsOptions opts;
+    opts.context = kContext;
+    opts.minPwdLenLower = 8;
+    opts.historyMin = 3;
+    opts.historyMax = InitPages::kMaxHistoryCount;
+    opts.historyInitial = 3;
+    opts.minutesIndex = 0;
+    opts.numberFieldsEditable = false;
+    return opts;
 }
 
 QStringList laterIconsForPage(int page)
@@ -44,7 +44,7 @@ QStringList laterIconsForPage(int page)
 void Ui_EditTemplateDialog::setupUi(QDialog* dialog)
 {
     stackedWidget = InitPages::setUpDialogFrame(dialog, QStringLiteral("EditTemplateDialog"), kContext);
-    const InitPages::SettingsSpec spec = editorSettings();
+    const InitPages::SettingsOptions opts = editorSettings();
     struct Names {
         const char *page, *stairs;
         QStringList steps;
@@ -115,7 +115,7 @@ void Ui_EditTemplateDialog::setupUi(QDialog* dialog)
     };
     for (int i = 0; i < 5; ++i) {
         const Names& n = pages[i];
-        InitPages::PageSpec page;
+        InitPages::PageLayout page;
         page.context = kContext;
         page.pageName = QLatin1String(n.page);
         page.steps.context = kContext;
@@ -142,19 +142,19 @@ void Ui_EditTemplateDialog::setupUi(QDialog* dialog)
         buttons.push_back(built.buttons);
         switch (i) {
         case 0:
-            settings.buildAccessControl(built, spec);
+            settings.buildAccessControl(built, opts);
             break;
         case 1:
-            settings.buildPasswordPolicy(built, spec);
+            settings.buildPasswordPolicy(built, opts);
             break;
         case 2:
-            settings.buildJournal(built, spec);
+            settings.buildJournal(built, opts);
             break;
         case 3:
-            settings.buildDataStorage(built, spec);
+            settings.buildDataStorage(built, opts);
             break;
         default:
-            settings.buildInteractionInterface(built, spec);
+            settings.buildInteractionInterface(built, opts);
             break;
         }
     }
@@ -181,8 +181,8 @@ EditTemplateDialog::EditTemplateDialog(std::shared_ptr<Device> device, QWidget* 
     }
 
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-    const InitPages::SettingsSpec spec = editorSettings();
-    ui->settings.setUp(this, spec);
+    const InitPages::SettingsOptions opts = editorSettings();
+    ui->settings.setUp(this, opts);
 
     for (const InitPages::ButtonRow& row : ui->buttons)
         connect(row.cancel, &QPushButton::clicked, this, &EditTemplateDialog::reject);

@@ -177,36 +177,36 @@ QPushButton* makeButton(QWidget* parent, const QString& name, const QString& tex
     return button;
 }
 
-QFrame* makeStepsPanel(QWidget* parent, const StepsPanelSpec& spec)
+QFrame* makeStepsPanel(QWidget* parent, const StepsPanelLayout& opts)
 {
     auto* frame = new QFrame(parent);
-    frame->setObjectName(spec.frameName);
+    frame->setObjectName(opts.frameName);
     frame->setFrameShape(QFrame::NoFrame);
     frame->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
     frame->setMinimumWidth(161);
     auto* column = new QVBoxLayout(frame);
     column->setSpacing(0);
     column->setContentsMargins(0, 46, 0, 0);
-    const int count = spec.stepTexts.size();
+    const int count = opts.stepTexts.size();
     for (int step = 0; step < count; ++step) {
         QString icon;
-        if (step < spec.current)
+        if (step < opts.current)
             icon = QStringLiteral(":/img/status-icons/black-circle_15px.png");
-        else if (step == spec.current)
+        else if (step == opts.current)
             icon = QStringLiteral(":/common/img/radio-button/act_icon_15px.png");
         else
-            icon = spec.laterIcons.value(step);
+            icon = opts.laterIcons.value(step);
         auto* row = new QHBoxLayout();
-        row->addWidget(pictureLabel(frame, icon, spec.iconNames.value(step)));
-        auto* button = new QPushButton(tr(spec.context, spec.stepTexts.at(step).toUtf8().constData()), frame);
-        button->setObjectName(spec.buttonNames.value(step));
+        row->addWidget(pictureLabel(frame, icon, opts.iconNames.value(step)));
+        auto* button = new QPushButton(tr(opts.context, opts.stepTexts.at(step).toUtf8().constData()), frame);
+        button->setObjectName(opts.buttonNames.value(step));
         button->setStyleSheet(QLatin1String(kStepButtonStyle));
         button->setAutoDefault(false);
         button->setFocusPolicy(Qt::NoFocus);
-        if (step == spec.current) {
+        if (step == opts.current) {
             button->setCheckable(true);
             button->setChecked(true);
-        } else if (step > spec.current) {
+        } else if (step > opts.current) {
             button->setEnabled(false);
         }
         row->addWidget(button, 1);
@@ -214,9 +214,9 @@ QFrame* makeStepsPanel(QWidget* parent, const StepsPanelSpec& spec)
         if (step + 1 < count) {
             auto* connector = new QHBoxLayout();
             connector->setContentsMargins(7, 0, 0, 0);
-            const QString line = step < spec.current ? QStringLiteral(":/img/lines/line_black_navigation_1x20px.png")
+            const QString line = step < opts.current ? QStringLiteral(":/img/lines/line_black_navigation_1x20px.png")
                                                      : QStringLiteral(":/img/lines/line_gray_navigation_1x20px.png");
-            connector->addWidget(pictureLabel(frame, line, spec.connectorNames.value(step)));
+            connector->addWidget(pictureLabel(frame, line, opts.connectorNames.value(step)));
             connector->addStretch(1);
             column->addLayout(connector);
         }
@@ -225,18 +225,18 @@ QFrame* makeStepsPanel(QWidget* parent, const StepsPanelSpec& spec)
     return frame;
 }
 
-ButtonRow makeButtonRow(QWidget* page, QBoxLayout* into, const char* context, const ButtonRowSpec& spec)
+ButtonRow makeButtonRow(QWidget* page, QBoxLayout* into, const char* context, const ButtonRowLayout& opts)
 {
     auto* row = new QHBoxLayout();
-    if (!spec.layoutName.isEmpty())
-        row->setObjectName(spec.layoutName);
+    if (!opts.layoutName.isEmpty())
+        row->setObjectName(opts.layoutName);
     row->setSpacing(8);
     row->addStretch(1);
     ButtonRow buttons;
-    buttons.back = makeButton(page, spec.backName, tr(context, "Back"), kDarkButtonStyle, 90);
-    buttons.forward = makeButton(page, spec.forwardName, tr(context, spec.forwardText),
-                                 spec.forwardAccent ? kAccentButtonStyle : kDarkButtonStyle, spec.forwardWidth);
-    buttons.cancel = makeButton(page, spec.cancelName, tr(context, "Cancle"), kOutlinedButtonStyle, 90);
+    buttons.back = makeButton(page, opts.backName, tr(context, "Back"), kDarkButtonStyle, 90);
+    buttons.forward = makeButton(page, opts.forwardName, tr(context, opts.forwardText),
+                                 opts.forwardAccent ? kAccentButtonStyle : kDarkButtonStyle, opts.forwardWidth);
+    buttons.cancel = makeButton(page, opts.cancelName, tr(context, "Cancle"), kOutlinedButtonStyle, 90);
     row->addWidget(buttons.back);
     row->addWidget(buttons.forward);
     row->addWidget(buttons.cancel);
@@ -346,30 +346,30 @@ QStackedWidget* setUpDialogFrame(QDialog* dialog, const QString& objectName, con
     return stack;
 }
 
-Page addPage(QStackedWidget* stack, const PageSpec& spec)
+Page addPage(QStackedWidget* stack, const PageLayout& opts)
 {
     Page page;
     page.page = new QWidget(stack);
-    page.page->setObjectName(spec.pageName);
+    page.page->setObjectName(opts.pageName);
     auto* layout = new QVBoxLayout(page.page);
-    if (spec.pageSpacing >= 0) {
-        layout->setSpacing(spec.pageSpacing);
+    if (opts.pageSpacing >= 0) {
+        layout->setSpacing(opts.pageSpacing);
         layout->setContentsMargins(0, 0, 0, 0);
     }
     auto* top = new QHBoxLayout();
     top->setSpacing(6);
-    top->addWidget(makeStepsPanel(page.page, spec.steps));
+    top->addWidget(makeStepsPanel(page.page, opts.steps));
 
     page.content = new QFrame(page.page);
-    if (!spec.contentName.isEmpty())
-        page.content->setObjectName(spec.contentName);
+    if (!opts.contentName.isEmpty())
+        page.content->setObjectName(opts.contentName);
     page.content->setMinimumWidth(60);
     auto* column = new QVBoxLayout(page.content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(13);
     auto* headingBlock = block(0);
-    page.heading = new QPushButton(tr(spec.context, spec.headingText), page.content);
-    page.heading->setObjectName(spec.headingName);
+    page.heading = new QPushButton(tr(opts.context, opts.headingText), page.content);
+    page.heading->setObjectName(opts.headingName);
     page.heading->setCheckable(true);
     page.heading->setChecked(true);
     page.heading->setMinimumHeight(26);
@@ -380,17 +380,17 @@ Page addPage(QStackedWidget* stack, const PageSpec& spec)
     headingRow->addWidget(page.heading);
     headingRow->addStretch(1);
     headingBlock->addLayout(headingRow);
-    headingBlock->addWidget(makeLine(page.content, spec.lineName, kPasswordRuleStyle));
+    headingBlock->addWidget(makeLine(page.content, opts.lineName, kPasswordRuleStyle));
     column->addLayout(headingBlock);
 
     page.card = new QFrame(page.content);
-    if (!spec.cardName.isEmpty())
-        page.card->setObjectName(spec.cardName);
+    if (!opts.cardName.isEmpty())
+        page.card->setObjectName(opts.cardName);
     page.card->setFrameShape(QFrame::StyledPanel);
     page.card->setStyleSheet(QStringLiteral("QFrame#%1, QFrame#%1 * { background-color: #FFFFFF; }"
                                             " QFrame#%1 { border-radius: 10px; }")
-                                 .arg(spec.cardName.isEmpty() ? QStringLiteral("card") : spec.cardName));
-    if (spec.cardName.isEmpty())
+                                 .arg(opts.cardName.isEmpty() ? QStringLiteral("card") : opts.cardName));
+    if (opts.cardName.isEmpty())
         page.card->setObjectName(QStringLiteral("card"));
     page.cardLayout = new QVBoxLayout(page.card);
     page.cardLayout->setContentsMargins(23, 28, 23, 18);
@@ -399,7 +399,7 @@ Page addPage(QStackedWidget* stack, const PageSpec& spec)
     top->addWidget(page.content, 1);
 
     layout->addLayout(top, 1);
-    page.buttons = makeButtonRow(page.page, layout, spec.context, spec.buttons);
+    page.buttons = makeButtonRow(page.page, layout, opts.context, opts.buttons);
     stack->addWidget(page.page);
     return page;
 }
@@ -541,9 +541,9 @@ void showWarningRows(QFrame* area, const QStringList& messages)
     area->adjustSize();
 }
 
-void SettingsPages::buildAccessControl(const Page& page, const SettingsSpec& spec)
+void SettingsPages::buildAccessControl(const Page& page, const SettingsOptions& opts)
 {
-    const char* c = spec.context;
+    const char* c = opts.context;
     QWidget* p = page.card;
     auto* groups = block(22);
     auto* first = block(16);
@@ -558,8 +558,8 @@ void SettingsPages::buildAccessControl(const Page& page, const SettingsSpec& spe
                                     tr(c, "The number of previous password values \u200b\u200bthat the new password"));
     historyText->setWordWrap(true);
     history->addWidget(historyText);
-    spinBox_num4prew_pwd_nmatch = spinBox(p, QStringLiteral("spinBox_num4prew_pwd_nmatch"), spec.historyMin,
-                                          spec.historyMax, spec.historyInitial);
+    spinBox_num4prew_pwd_nmatch = spinBox(p, QStringLiteral("spinBox_num4prew_pwd_nmatch"), opts.historyMin,
+                                          opts.historyMax, opts.historyInitial);
     history->addLayout(
         rowOf({makeLabel(p, QStringLiteral("label_87"), tr(c, "does not match")), spinBox_num4prew_pwd_nmatch}));
     firstBody->addLayout(history);
@@ -586,9 +586,9 @@ void SettingsPages::buildAccessControl(const Page& page, const SettingsSpec& spe
     page.cardLayout->addStretch(1);
 }
 
-void SettingsPages::buildPasswordPolicy(const Page& page, const SettingsSpec& spec)
+void SettingsPages::buildPasswordPolicy(const Page& page, const SettingsOptions& opts)
 {
-    const char* c = spec.context;
+    const char* c = opts.context;
     QWidget* p = page.card;
     auto* first = block(13);
     first->addWidget(
@@ -651,15 +651,15 @@ void SettingsPages::buildPasswordPolicy(const Page& page, const SettingsSpec& sp
     page.cardLayout->addLayout(second);
     page.cardLayout->addLayout(third);
     page.cardLayout->addStretch(1);
-    if (!spec.numberFieldsEditable) {
+    if (!opts.numberFieldsEditable) {
         min_pwd_len_lE->setReadOnly(true);
         limit_exp_pwd_date_lE->setReadOnly(true);
     }
 }
 
-void SettingsPages::buildJournal(const Page& page, const SettingsSpec& spec)
+void SettingsPages::buildJournal(const Page& page, const SettingsOptions& opts)
 {
-    const char* c = spec.context;
+    const char* c = opts.context;
     QWidget* p = page.card;
     auto* group = block(11);
     group->addWidget(makeLabel(p, QStringLiteral("label_74"), tr(c, "Journal of device"), kGroupHeadingStyle));
@@ -711,17 +711,17 @@ void buildRadioPair(const Page& page, const char* c, const char* prompt, const Q
 
 } // namespace
 
-void SettingsPages::buildDataStorage(const Page& page, const SettingsSpec& spec)
+void SettingsPages::buildDataStorage(const Page& page, const SettingsOptions& opts)
 {
-    buildRadioPair(page, spec.context, "Select the data storage type", QStringLiteral("data_storage_groupBox"), 13,
+    buildRadioPair(page, opts.context, "Select the data storage type", QStringLiteral("data_storage_groupBox"), 13,
                    data_storage_encription_radio_btn, QStringLiteral("data_storage_encription_radio_btn"), "Encryption",
                    nullptr, data_storage_masking_radio_btn, QStringLiteral("data_storage_masking_radio_btn"), "Masking",
                    nullptr);
 }
 
-void SettingsPages::buildInteractionInterface(const Page& page, const SettingsSpec& spec)
+void SettingsPages::buildInteractionInterface(const Page& page, const SettingsOptions& opts)
 {
-    buildRadioPair(page, spec.context, "Select the interaction interface",
+    buildRadioPair(page, opts.context, "Select the interaction interface",
                    QStringLiteral("interaction_interface_groupBox"), 7, interaction_interface_mscd_radio_btn,
                    QStringLiteral("interaction_interface_mscd_radio_btn"), "MSCD (Mass Storage Class Devices)",
                    "It is recommended to use it, since working with the device does not require installing additional "
@@ -733,17 +733,17 @@ void SettingsPages::buildInteractionInterface(const Page& page, const SettingsSp
                    "as well as perform settings with the privileges of a privileged account.");
 }
 
-void SettingsPages::setUp(QObject* owner, const SettingsSpec& spec)
+void SettingsPages::setUp(QObject* owner, const SettingsOptions& opts)
 {
-    m_minPwdLenLower = spec.minPwdLenLower;
+    m_minPwdLenLower = opts.minPwdLenLower;
     spinBox_number_of_uspwd_attempts_in_one_session->setRange(1, 10);
     spinBox_number_of_uspwd_attempts->setRange(1, 100);
 
-    comboBox_no_activity_mins->addItem(QStringLiteral("1 ") + tr(spec.context, "minute"), 1);
+    comboBox_no_activity_mins->addItem(QStringLiteral("1 ") + tr(opts.context, "minute"), 1);
     for (int minutes : {5, 10, 15})
-        comboBox_no_activity_mins->addItem(QString::number(minutes) + QLatin1Char(' ') + tr(spec.context, "minutes"),
+        comboBox_no_activity_mins->addItem(QString::number(minutes) + QLatin1Char(' ') + tr(opts.context, "minutes"),
                                            minutes);
-    comboBox_no_activity_mins->setCurrentIndex(spec.minutesIndex);
+    comboBox_no_activity_mins->setCurrentIndex(opts.minutesIndex);
     comboBox_no_activity_mins->setEditable(false);
 
     for (int percent : {80, 85, 90, 95})
@@ -751,12 +751,12 @@ void SettingsPages::setUp(QObject* owner, const SettingsSpec& spec)
     comboBox_log_notify_percent_full->setCurrentIndex(0);
     comboBox_log_notify_percent_full->setEditable(false);
 
-    min_pwd_len_lE->setValidator(new QIntValidator(spec.minPwdLenLower, kMaxMinPwdLen, owner));
+    min_pwd_len_lE->setValidator(new QIntValidator(opts.minPwdLenLower, kMaxMinPwdLen, owner));
     limit_exp_pwd_date_lE->setValidator(new QIntValidator(kMinLifetime, kMaxLifetime, owner));
 
     QLineEdit* length = min_pwd_len_lE;
     QLineEdit* lifetime = limit_exp_pwd_date_lE;
-    const int lower = spec.minPwdLenLower;
+    const int lower = opts.minPwdLenLower;
     QObject::connect(left_arrow_pwd_len_label, &QPushButton::clicked, owner,
                      [length, lower] { decreaseValue(length, lower, 1); });
     QObject::connect(right_arrow_pwd_len_label, &QPushButton::clicked, owner,

@@ -48,7 +48,7 @@ constexpr int kMaxLifetime = 511;
 QString dialogStyle();
 
 // One steps panel: the dialog's steps in order, the page's own step current.
-struct StepsPanelSpec {
+struct StepsPanelLayout {
     const char* context = nullptr; // translation context of the step texts
     QString frameName;
     QStringList stepTexts;      // untranslated source texts, in step order
@@ -60,7 +60,7 @@ struct StepsPanelSpec {
 };
 
 // One button row: Back, the forward button (Next, Initialize or Save) and Cancel.
-struct ButtonRowSpec {
+struct ButtonRowLayout {
     QString layoutName; // empty: unnamed
     QString backName, forwardName, cancelName;
     const char* forwardText = "Next";
@@ -77,13 +77,13 @@ struct ButtonRow {
 // A page of a form dialog: the steps panel beside a content column, the
 // button row below. The content column holds the heading button over a
 // 1-pixel line and a white card.
-struct PageSpec {
+struct PageLayout {
     const char* context = nullptr;
     QString pageName;
-    StepsPanelSpec steps;
+    StepsPanelLayout steps;
     QString contentName, headingName, lineName, cardName;
     const char* headingText = "";
-    ButtonRowSpec buttons;
+    ButtonRowLayout buttons;
     int pageSpacing = 23; // -1: the toolkit's default spacing and margins
 };
 
@@ -97,7 +97,7 @@ struct Page {
 };
 
 // Appends the page to the stack.
-Page addPage(QStackedWidget* stack, const PageSpec& spec);
+Page addPage(QStackedWidget* stack, const PageLayout& opts);
 
 // The frame of a form dialog: fixed 755 x 549, icon, title, style sheet and a
 // vertical layout holding the page stack.
@@ -132,7 +132,7 @@ void setUpPasswordFields(const PasswordFields& fields);
 void showWarningRows(QFrame* area, const QStringList& messages);
 
 // The five settings pages, the same widgets in the wizard and the editor.
-struct SettingsSpec {
+struct SettingsOptions {
     const char* context = nullptr;
     int minPwdLenLower = 6;
     int historyMin = 0;
@@ -146,16 +146,16 @@ class SettingsPages {
 public:
     // Content of the five cards (access control, password policy, journal,
     // data storage, interaction interface).
-    void buildAccessControl(const Page& page, const SettingsSpec& spec);
-    void buildPasswordPolicy(const Page& page, const SettingsSpec& spec);
-    void buildJournal(const Page& page, const SettingsSpec& spec);
-    void buildDataStorage(const Page& page, const SettingsSpec& spec);
-    void buildInteractionInterface(const Page& page, const SettingsSpec& spec);
+    void buildAccessControl(const Page& page, const SettingsOptions& opts);
+    void buildPasswordPolicy(const Page& page, const SettingsOptions& opts);
+    void buildJournal(const Page& page, const SettingsOptions& opts);
+    void buildDataStorage(const Page& page, const SettingsOptions& opts);
+    void buildInteractionInterface(const Page& page, const SettingsOptions& opts);
 
     // Ranges, items and the arrows; `owner` owns the validators. The caller
     // connects the two number fields' textChanged to its correction slots
     // (limitPwdLen, limitLifetime) and then calls setInitialNumbers().
-    void setUp(QObject* owner, const SettingsSpec& spec);
+    void setUp(QObject* owner, const SettingsOptions& opts);
     void setInitialNumbers();
     void limitPwdLen() const;
     void limitLifetime() const;

@@ -64,7 +64,7 @@ void Ui_InitStickByTmpDialog::setupUi(QDialog* dialog)
     const QStringList steps = {QStringLiteral("General information"), QStringLiteral("User password")};
     const QStringList later = {QString(), QStringLiteral(":/img/number-icons/circle_two_60px.png")};
 
-    InitPages::PageSpec general;
+    InitPages::PageLayout general;
     general.context = kFormContext;
     general.pageName = QStringLiteral("general_info_page");
     general.steps = {kFormContext,
@@ -86,7 +86,7 @@ void Ui_InitStickByTmpDialog::setupUi(QDialog* dialog)
     generalButtons = first.buttons;
     generalButtons.back->setEnabled(false);
 
-    InitPages::PageSpec user;
+    InitPages::PageLayout user;
     user.context = kFormContext;
     user.pageName = QStringLiteral("user_password_page");
     user.steps = {kFormContext,

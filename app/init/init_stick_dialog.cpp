@@ -103,17 +103,17 @@ const QVector<PageNames>& pageNames()
     return names;
 }
 
-InitPages::SettingsSpec wizardSettings()
+InitPages::SettingsOptions wizardSettings()
 {
-    InitPages::SettingsSpec spec;
-    spec.context = kContext;
-    spec.minPwdLenLower = 6;
-    spec.historyMin = 0;
-    spec.historyMax = 10;
-    spec.historyInitial = 10;
-    spec.minutesIndex = 1;
-    spec.numberFieldsEditable = true;
-    return spec;
+    InitPages::SettingsOptions opts;
+    opts.context = kContext;
+    opts.minPwdLenLower = 6;
+    opts.historyMin = 0;
+    opts.historyMax = 10;
+    opts.historyInitial = 10;
+    opts.minutesIndex = 1;
+    opts.numberFieldsEditable = true;
+    return opts;
 }
 
 // What a system language's offer reads.
@@ -158,7 +158,7 @@ OfferTexts offerTexts(QLocale::Language language)
 void Ui_InitStickDialog::setupUi(QDialog* dialog)
 {
     stackedWidget = InitPages::setUpDialogFrame(dialog, QStringLiteral("InitStickDialog"), kContext);
-    const InitPages::SettingsSpec spec = wizardSettings();
+    const InitPages::SettingsOptions opts = wizardSettings();
     const QStringList steps = InitPages::wizardStepTexts();
     static const char* const headings[] = {"General Information", "Access Control", "Password policy",
                                            "Journaling",          "Data storage",   "Interaction interface",
@@ -173,7 +173,7 @@ void Ui_InitStickDialog::setupUi(QDialog* dialog)
     static const char* const lineNames[] = {"", "line_2", "line_33", "line_37", "", "", ""};
     for (int i = 0; i < pageNames().size(); ++i) {
         const PageNames& n = pageNames()[i];
-        InitPages::PageSpec page;
+        InitPages::PageLayout page;
         page.context = kContext;
         page.pageName = QLatin1String(n.page);
         page.steps.context = kContext;
@@ -202,19 +202,19 @@ void Ui_InitStickDialog::setupUi(QDialog* dialog)
             generalInfo = InitPages::buildGeneralInfo(built, kContext);
             break;
         case 1:
-            settings.buildAccessControl(built, spec);
+            settings.buildAccessControl(built, opts);
             break;
         case 2:
-            settings.buildPasswordPolicy(built, spec);
+            settings.buildPasswordPolicy(built, opts);
             break;
         case 3:
-            settings.buildJournal(built, spec);
+            settings.buildJournal(built, opts);
             break;
         case 4:
-            settings.buildDataStorage(built, spec);
+            settings.buildDataStorage(built, opts);
             break;
         case 5:
-            settings.buildInteractionInterface(built, spec);
+            settings.buildInteractionInterface(built, opts);
             break;
         default:
             password = InitPages::buildPasswordCard(built, kContext, true);
@@ -239,8 +239,8 @@ InitStickDialog::InitStickDialog(QWidget* parent) : BaseDialog(parent), ui(new U
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
 
-    const InitPages::SettingsSpec spec = wizardSettings();
-    ui->settings.setUp(this, spec);
+    const InitPages::SettingsOptions opts = wizardSettings();
+    ui->settings.setUp(this, opts);
 
     for (const InitPages::ButtonRow& row : ui->buttons)
         connect(row.cancel, &QPushButton::clicked, this, &InitStickDialog::reject);

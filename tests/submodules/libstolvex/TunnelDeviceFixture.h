@@ -26,7 +26,7 @@ inline void put32(std::vector<uint8_t>& b, size_t off, uint32_t v)
 }
 
 // An answer sector; the flags break it the ways a faulty drive could.
-struct AnswerSpec {
+struct AnswerFrame {
     std::vector<uint8_t> data;
     uint32_t pending = 0;
     const char* magic = "MSCD2CCID";
@@ -36,7 +36,7 @@ struct AnswerSpec {
 };
 
 // request: the CLA INS P1 P2 the drive copies back into its answer (none: zeros).
-inline std::vector<uint8_t> sectorOf(const AnswerSpec& a, const std::vector<uint8_t>& request = {})
+inline std::vector<uint8_t> sectorOf(const AnswerFrame& a, const std::vector<uint8_t>& request = {})
 {
     std::vector<uint8_t> s(512, 0);
     memcpy(s.data(), a.magic, 9);

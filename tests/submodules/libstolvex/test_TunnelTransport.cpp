@@ -122,7 +122,7 @@ TEST_F(TunnelTest, BusyAndBrokenFramesArePassedOver)
 {
     struct Case {
         const char* what;
-        AnswerSpec bad;
+        AnswerFrame bad;
         bool logsSignature;
     } cases[] = {
         {"pending frame first", {{0x6F, 0x00}, 1, "MSCD2CCID", false, false, 0}, false},

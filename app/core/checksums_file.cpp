@@ -1,9 +1,13 @@
 #include "core/checksums_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <stdexcept>
 
 #include "zkr_hash.h"
@@ -12,6 +16,93 @@ namespace {
 
 constexpr std::size_t kStribog256Length = 32;
 constexpr std::size_t kChecksumHexLength = 64;
+constexpr std::size_t kReadPiece = std::size_t(1) << 20;
+
+// A regular file opened for reading, refused before any byte is read when it
+// is anything else or larger than the bound. The open does not wait: an
+// ordinary open of a FIFO blocks until a writer comes.
+class RegularFile {
+public:
+    // openError: the prefix of the message for a failed open, errno follows.
+    RegularFile(const std::string& path, std::uint64_t maxBytes, const std::string& openError)
+        : m_path(path), m_max(maxBytes)
+    {
+        m_fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (m_fd < 0) {
+            const int err = errno;
+            throw std::runtime_error(openError + std::to_string(err));
+        }
+        struct stat st {};
+        if (::fstat(m_fd, &st) != 0) {
+            ::close(m_fd);
+            throw std::runtime_error("Cannot determine file size for: " + path);
+        }
+        if (!S_ISREG(st.st_mode)) {
+            ::close(m_fd);
+            throw std::runtime_error("Not a regular file: " + path);
+        }
+        if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+            ::close(m_fd);
+            throw std::runtime_error("File too large: " + path);
+        }
+        m_size = static_cast<std::uint64_t>(st.st_size);
+    }
+    ~RegularFile() { ::close(m_fd); }
+    RegularFile(const RegularFile&) = delete;
+    RegularFile& operator=(const RegularFile&) = delete;
+
+    std::uint64_t size() const { return m_size; }
+
+    // Hands every piece to sink until the end; a file that grows past the
+    // bound while it is read is refused all the same.
+    template <class Sink> void readAll(Sink&& sink)
+    {
+        std::string piece(kReadPiece, '\0');
+        std::uint64_t total = 0;
+        for (;;) {
+            const ssize_t n = ::read(m_fd, &piece[0], piece.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                throw std::runtime_error("Error reading file: " + m_path);
+            if (n == 0)
+                return;
+            total += static_cast<std::uint64_t>(n);
+            if (total > m_max)
+                throw std::runtime_error("File too large: " + m_path);
+            sink(reinterpret_cast<const uint8_t*>(piece.data()), static_cast<std::size_t>(n));
+        }
+    }
+
+private:
+    std::string m_path;
+    std::uint64_t m_max;
+    std::uint64_t m_size = 0;
+    int m_fd = -1;
+};
+
+// getline that gives up once more than `budget` bytes have been taken from
+// the stream in all, so one endless line cannot grow without bound.
+bool boundedGetline(std::istream& in, std::string& line, std::size_t& budget)
+{
+    line.clear();
+    std::streambuf* buf = in.rdbuf();
+    bool any = false;
+    for (;;) {
+        const int c = buf ? buf->sbumpc() : std::char_traits<char>::eof();
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(any ? std::ios::eofbit : std::ios::eofbit | std::ios::failbit);
+            return any;
+        }
+        if (budget == 0)
+            throw std::runtime_error("This file bytes file is too large.");
+        --budget;
+        any = true;
+        if (c == '\n')
+            return true;
+        line.push_back(static_cast<char>(c));
+    }
+}
 
 void stripLineEnds(std::string& line)
 {
@@ -46,7 +137,8 @@ CSVerifyResult checkEntry(const std::string& baseDir, const std::string& entry, 
     result.entry = entry;
     result.expected = expected;
     try {
-        result.computed = hexDigest(read_file(resolveEntry(baseDir, entry)));
+        const auto digest = hash_file_stribog256(resolveEntry(baseDir, entry));
+        result.computed = to_hex(digest.data(), digest.size(), std::string());
         result.ok = result.computed == result.expected;
     } catch (const std::exception&) {
         result.computed.clear();
@@ -57,24 +149,30 @@ CSVerifyResult checkEntry(const std::string& baseDir, const std::string& entry, 
 
 } // namespace
 
-std::string read_file(const std::string& path)
+std::string read_file(const std::string& path, std::size_t maxBytes)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open()) {
-        const int err = errno;
-        throw std::runtime_error("Cannot open file " + path + ". errno " + std::to_string(err));
-    }
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (!in || size < 0)
-        throw std::runtime_error("Cannot determine file size for: " + path);
+    RegularFile file(path, maxBytes, "Cannot open file " + path + ". errno ");
     std::string data;
-    data.reserve(static_cast<std::size_t>(size));
-    in.seekg(0, std::ios::beg);
-    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad())
-        throw std::runtime_error("Error reading file: " + path);
+    data.reserve(static_cast<std::size_t>(file.size()));
+    file.readAll(
+        [&data](const uint8_t* bytes, std::size_t n) { data.append(reinterpret_cast<const char*>(bytes), n); });
     return data;
+}
+
+std::vector<uint8_t> hash_file_stribog256(const std::string& path, std::uint64_t maxBytes)
+{
+    RegularFile file(path, maxBytes, "Cannot open file " + path + ". errno ");
+    zkr_hash_ctx context;
+    if (zkr_hash_init(ZKR_HASH_STRIBOG256, &context) != ZKR_SUCCESS)
+        throw std::runtime_error("Hashing failed");
+    file.readAll([&context](const uint8_t* bytes, std::size_t n) {
+        if (zkr_hash_update(&context, bytes, n) != ZKR_SUCCESS)
+            throw std::runtime_error("Hashing failed");
+    });
+    std::vector<uint8_t> digest(kStribog256Length);
+    if (zkr_hash_final_s(&context, digest.data(), digest.size()) != ZKR_SUCCESS)
+        throw std::runtime_error("Hashing failed");
+    return digest;
 }
 
 std::vector<uint8_t> get_hash_stribog256(const uint8_t* data, std::size_t length)
@@ -121,7 +219,8 @@ CSVerifyAnswer verify_checksums_file_intl(std::istream& in, const std::vector<ui
 {
     CSVerifyAnswer answer;
     std::string line;
-    if (!std::getline(in, line))
+    std::size_t budget = kChecksumsFileMaxBytes;
+    if (!boundedGetline(in, line, budget))
         throw std::runtime_error("This file bytes file is empty or has no header.");
     stripLineEnds(line);
 
@@ -132,7 +231,7 @@ CSVerifyAnswer verify_checksums_file_intl(std::istream& in, const std::vector<ui
     bool applicationFailed = false;
     std::string finalChecksum;
 
-    for (unsigned lineNo = 1; std::getline(in, line); ++lineNo) {
+    for (unsigned lineNo = 1; boundedGetline(in, line, budget); ++lineNo) {
         lastEndedWithLf = !in.eof();
         stripLineEnds(line);
         lastLine = line;
@@ -176,10 +275,13 @@ CSVerifyAnswer verify_checksums_file_intl(std::istream& in, const std::vector<ui
 
 CSVerifyAnswer verify_checksums_file(const std::string& path, const std::vector<uint8_t>& device)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open()) {
-        const int err = errno;
-        throw std::runtime_error("Cannot open file " + path + " errno " + std::to_string(err));
+    std::string content;
+    {
+        RegularFile file(path, kChecksumsFileMaxBytes, "Cannot open file " + path + " errno ");
+        file.readAll([&content](const uint8_t* bytes, std::size_t n) {
+            content.append(reinterpret_cast<const char*>(bytes), n);
+        });
     }
+    std::istringstream in(content);
     return verify_checksums_file_intl(in, device, directoryOf(path));
 }

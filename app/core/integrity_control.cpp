@@ -41,6 +41,8 @@ std::string readWhole(const std::string& path)
     const std::streamoff size = in.tellg();
     if (size < 0)
         throw std::runtime_error("Cannot determine file size for: " + path);
+    if (static_cast<std::uint64_t>(size) > kChecksumsFileMaxBytes)
+        throw std::runtime_error("Checksums file is too large: " + path);
     in.seekg(0, std::ios::beg);
     std::string bytes(static_cast<std::size_t>(size), '\0');
     if (size > 0 && !in.read(&bytes[0], size))

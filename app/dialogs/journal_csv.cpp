@@ -72,14 +72,17 @@ WriteResult writeNew(const QString& folder, const QDateTime& when, const QByteAr
         r.error = QStringLiteral("Error Couldn't opened the file for write! every name is taken");
         return r;
     }
-    r.path = file.fileName();
+    const QString path = file.fileName();
     const bool written = file.write(content) == content.size();
     const bool flushed = written && file.flush() && ::fsync(file.handle()) == 0;
     file.close();
     if (!written || !flushed || file.error() != QFileDevice::NoError) {
-        r.error = QStringLiteral("Error while writing %1: %2").arg(r.path, file.errorString());
+        r.error = QStringLiteral("Error while writing %1: %2").arg(path, file.errorString());
+        // A cut or empty file would pass for an export; the file was ours.
+        QFile::remove(path);
         return r;
     }
+    r.path = path;
     r.ok = true;
     return r;
 }

@@ -44,13 +44,14 @@ QString fileBaseName(const QDateTime& when);
 
 struct WriteResult {
     bool ok = false;
-    QString path;  // the file written (or partly written), empty when none
+    QString path;  // the file written, empty when none
     QString error; // why it failed, for the log
 };
 
 // Creates a new file in folder named after `when` (with "_1", "_2", ... when
 // the name is taken), writes the content, flushes it to the disk and closes
-// it. ok only when every step succeeded.
+// it. ok only when every step succeeded; on failure the file it created is
+// removed again, so no partial or empty export is left behind.
 WriteResult writeNew(const QString& folder, const QDateTime& when, const QByteArray& content);
 
 } // namespace JournalCsv

@@ -15,7 +15,7 @@
 #include "core/sx_parsers.h"
 #include "dialogs/factory_reset_dialog.h"
 #include "dialogs/journal_csv.h"
-#include "dialogs/master_partition.h"
+#include "core/master_partition.h"
 #include "stolvex/Device.h"
 #include "stolvex/InitDSChObj.h"
 #include "stolvex/Logger.h"

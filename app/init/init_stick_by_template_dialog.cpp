@@ -9,6 +9,7 @@
 #include "core/app_settings.h"
 #include "core/global_libstolvex_helper.h"
 #include "core/zkr_rng_clear_wrapper.h"
+#include "core/master_partition.h"
 #include "init/init_secrets.h"
 #include "init/slave_init_record.h"
 #include "stolvex/Device.h"
@@ -49,12 +50,6 @@ public:
 private:
     std::shared_ptr<Device> m_device;
 };
-
-DeviceFile::LogicalDriveStack drivesOf(const std::shared_ptr<Device>& device)
-{
-    return DeviceFile::WriterThread::instance()->getLogicalDrivesFor(
-        DeviceFile::DeviceSerialNumber{device->getSerialNumber()});
-}
 
 } // namespace
 
@@ -209,7 +204,7 @@ QString InitStickByTemplateDialog::preconditionFailure()
     const std::string slaveSerial = m_slave->getSerialNumber();
     if (slaveSerial == m_master->getSerialNumber())
         return tr("The device to initialize is the master device itself.");
-    if (!SlaveInitRecord::isSafeFileNameComponent(slaveSerial))
+    if (!MasterPartition::isSafeFileNameComponent(slaveSerial))
         return tr("The serial number of the device to initialize cannot name its record file.");
     try {
         if (masterKeyIsExpired(m_master))
@@ -218,9 +213,11 @@ QString InitStickByTemplateDialog::preconditionFailure()
         SX_LOG(SX_LOG_ERROR, "Reading the master keys failed: %s", e.what());
         return tr("The master keys could not be read from the master device.");
     }
-    if (drivesOf(m_master).size() < 2)
-        return tr("The secured partition of the master device is not connected; the initialization record could "
-                  "not be written.");
+    // The record must be able to go to the master's secured partition before
+    // the slave is touched; the same test as the journal export's.
+    QString why;
+    if (!MasterPartition::find(m_master, &why))
+        return why;
     return QString();
 }
 
@@ -328,17 +325,24 @@ bool InitStickByTemplateDialog::writeRecord()
     const std::string serial = m_slave->getSerialNumber();
     const std::string line = SlaveInitRecord::line(m_info);
     const DeviceFile::FilePath path = SlaveInitRecord::path(serial, m_info);
-    // The master may have left, or its secured partition been disconnected,
-    // while the slave was being initialized.
-    const DeviceFile::LogicalDriveStack drives =
-        DeviceControllerNoDubles::instance()->isValid(m_master) ? drivesOf(m_master) : DeviceFile::LogicalDriveStack();
-    int result = -1;
-    if (drives.size() >= 2)
-        result = DeviceFile::WriterThread::instance()->writeDataToFileTo(
-            drives.top(), path, DeviceFile::WriterThread::CreateIfMissing, DeviceFile::WriterThread::Append, line);
-    if (result == 0)
+    // Asked again: the master may have left, or its secured partition been
+    // disconnected, while the slave was being initialized. The record holds
+    // the user's name and numbers, so it never goes to the open volume.
+    QString why;
+    DeviceFile::LogicalDrivePtr drive;
+    try {
+        if (DeviceControllerNoDubles::instance()->isValid(m_master))
+            drive = MasterPartition::find(m_master, &why);
+        else
+            why = QStringLiteral("the master device is gone");
+    } catch (const std::exception& e) {
+        why = QString::fromUtf8(e.what());
+    }
+    if (drive &&
+        MasterPartition::appendDurably(drive, path.directory, path.fileName, QByteArray::fromStdString(line), &why))
         return true;
-    SX_LOG(SX_LOG_ERROR, "%s", "Error where writing logs to file in secured partition, exit");
+    const QByteArray reason = why.toUtf8();
+    SX_LOG(SX_LOG_ERROR, "Error where writing logs to file in secured partition, exit: %s", reason.constData());
     MessageFBox box(tr("The device was initialized, but its initialization record could not be written to the "
                        "secured partition of the master device."),
                     this, MessageFBox::Error);

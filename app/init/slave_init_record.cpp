@@ -23,19 +23,6 @@ std::string csvField(const std::string& field)
     return quote ? "\"" + out + "\"" : out;
 }
 
-bool isSafeFileNameComponent(const std::string& name)
-{
-    if (name.empty())
-        return false;
-    for (char c : name) {
-        const bool ok =
-            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-
 std::string line(const AdditionalInitInformation& info)
 {
     using Info = AdditionalInitInformation;

@@ -1,7 +1,8 @@
 #pragma once
 // The record of one slave initialization: a CSV line of seven fields
 // appended to <serial>_init/<serial>_<UTC time>.csv on the master's
-// secured partition.
+// secured partition. A serial number goes into the path only when
+// MasterPartition::isSafeFileNameComponent accepts it.
 
 #include <string>
 
@@ -14,10 +15,6 @@ namespace SlaveInitRecord {
 // quoted when it holds a comma, a double quote, a line feed or a carriage
 // return.
 std::string csvField(const std::string& field);
-
-// True for a non-empty name of ASCII letters, digits, '-' and '_' only: a
-// serial number that can name a directory and a file as it stands.
-bool isSafeFileNameComponent(const std::string& name);
 
 // The seven fields (department, position, full name, additional
 // information, account number, UTC time, "Yes"/"No") ending in a line feed.

@@ -46,10 +46,10 @@ std::string entryPath(const fs::path& program, const fs::path& outputDir)
     return absolute.string();
 }
 
+// Under the verifier's own bound, so no entry is written that it would refuse.
 std::string checksumOfFile(const std::string& path)
 {
-    const std::string data = read_file(path);
-    const auto digest = get_hash_stribog256(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+    const auto digest = hash_file_stribog256(path, kChecksumEntryMaxBytes);
     return to_hex(digest.data(), digest.size(), std::string());
 }
 

@@ -4,6 +4,9 @@
 
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +14,7 @@
 #include <sstream>
 
 #include "chipemu/ChipConfig.h"
+#include "core/integrity_control.h"
 
 namespace fs = std::filesystem;
 
@@ -241,6 +245,69 @@ TEST_F(ChecksumsFile, ApplicationPassesOnlyWhenEveryEntryMatches)
         EXPECT_EQ(a.application.entry, c.entry) << c.what;
         EXPECT_EQ(a.application.computed, c.computed) << c.what;
     }
+}
+
+// Local files that are not what an entry should name: each is a failed
+// entry, found out without reading it (no wait on a FIFO, no endless read of
+// a device, no huge file taken in).
+TEST_F(ChecksumsFile, EntriesThatAreNotBoundedRegularFilesFail)
+{
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", path("zero-link"));
+    {
+        std::ofstream big(path("big"), std::ios::binary);
+    }
+    fs::resize_file(path("big"), kChecksumEntryMaxBytes + 1); // sparse: no disk, no time
+    write("prog", "program bytes");
+    const std::string good = "prog:" + hexOf("program bytes");
+    for (const std::string& name : {std::string("/dev/zero"), path("fifo"), path("zero-link"), path("big")}) {
+        const auto a = verify(withFinal({"Header", good, name + ":" + hexOf("")}));
+        EXPECT_TRUE(a.file.ok) << name;
+        EXPECT_FALSE(a.application.ok) << name;
+        EXPECT_EQ(a.application.entry, name);
+        EXPECT_EQ(a.application.computed, "") << name;
+    }
+    EXPECT_EQ(thrownBy([&] { hash_file_stribog256(path("fifo")); }), "Not a regular file: " + path("fifo"));
+    EXPECT_EQ(thrownBy([&] { read_file(path("big")); }), "File too large: " + path("big"));
+}
+
+// The checksum file itself: refused when it is not a regular file or larger
+// than the bound, whether it is read from disk or from a stream, and by
+// integrity control at start-up.
+TEST_F(ChecksumsFile, OversizedOrSpecialChecksumFilesAreRefused)
+{
+    ASSERT_EQ(::mkfifo(path("fifo.txt").c_str(), 0600), 0);
+    EXPECT_EQ(thrownBy([&] { verify_checksums_file(path("fifo.txt"), {}); }),
+              "Not a regular file: " + path("fifo.txt"));
+
+    // A valid file padded past the bound by lines after the final line.
+    const std::string valid = withFinal({"Header", "$:01"});
+    const std::string oversized = write("big.txt", valid + std::string(kChecksumsFileMaxBytes, '\n'));
+    EXPECT_EQ(thrownBy([&] { verify_checksums_file(oversized, {0x01}); }), "File too large: " + oversized);
+    EXPECT_TRUE(verify_checksums_file(write("fits.txt", valid + std::string(1000, '\n')), {0x01}).file.ok);
+
+    // One endless line: the stream is given up after the bound.
+    struct Endless : std::streambuf {
+        int_type underflow() override
+        {
+            setg(m_piece, m_piece, m_piece + sizeof m_piece);
+            return 'A';
+        }
+        char m_piece[4096] = {};
+    } endless;
+    std::fill(std::begin(endless.m_piece), std::end(endless.m_piece), 'A');
+    std::istream stream(&endless);
+    EXPECT_EQ(thrownBy([&] { verify_checksums_file_intl(stream, {}); }), "This file bytes file is too large.");
+
+    // Start-up: a huge sxverify.txt is refused before it is read.
+    const std::string huge = path("sxverify.txt");
+    write("sxverify.txt", valid);
+    fs::resize_file(huge, std::uintmax_t(512) << 20);
+    testing::internal::CaptureStderr();
+    integrity_control control(huge);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(control.fileChecksumIsOk());
+    EXPECT_NE(said.find("too large"), std::string::npos) << said;
 }
 
 // A relative entry is taken from the checksum file's folder, not from the

@@ -8,7 +8,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 #include <array>
+#include <csignal>
 #include <vector>
 
 namespace {
@@ -114,6 +117,54 @@ TEST(JournalCsv, FailsWithoutAFolderOrWithoutWriteAccess)
     const auto refused = JournalCsv::writeNew(locked.path(), when, "x");
     EXPECT_FALSE(refused.ok);
     EXPECT_TRUE(QDir(locked.path()).entryList(QDir::Files).isEmpty());
+}
+
+// Files may grow to `bytes` only, for the guard's life: a write past that
+// fails with EFBIG (SIGXFSZ is ignored meanwhile).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        m_set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool set() const { return m_set; }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = SIG_DFL;
+    bool m_set = false;
+};
+
+// The file was created but the disk took only part of it (here a file-size
+// limit, as a full disk would): the export fails and leaves nothing behind.
+TEST(JournalCsv, AFailedWriteLeavesNoFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray content(64 * 1024, 'x');
+    JournalCsv::WriteResult r;
+    for (const rlim_t limit : {rlim_t(0), rlim_t(4096)}) {
+        {
+            FileSizeLimit small(limit);
+            ASSERT_TRUE(small.set());
+            r = JournalCsv::writeNew(dir.path(), QDateTime::currentDateTime(), content);
+        }
+        EXPECT_FALSE(r.ok) << limit;
+        EXPECT_FALSE(r.error.isEmpty()) << limit;
+        EXPECT_TRUE(r.path.isEmpty()) << limit;
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty()) << limit;
+    }
 }
 
 } // namespace

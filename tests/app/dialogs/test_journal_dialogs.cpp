@@ -142,6 +142,37 @@ TEST(JournalExportDialog, DeleteAfterExportTakesWhatTheDeviceHoldsNow)
     EXPECT_LT(journalRecords(drive.chip()), onDevice);
 }
 
+// The file is what the user asked for: written, the export is done even
+// when the device then refuses to empty its journal (the refusal is shown).
+TEST(JournalExportDialog, ARefusedDeleteAfterExportStillEndsTheExport)
+{
+    PrimaryDrive drive;
+    const std::vector<EventItem> page = pageJournal(*drive.device());
+    const size_t before = journalRecords(drive.chip());
+
+    TemporaryHome home;
+    QTemporaryDir folder;
+    JournalExportDialog dialog(nullptr, &page);
+    dialog.show();
+    dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit"))->setText(folder.path());
+    dlgtest::clickOn(&dialog, "checkBox");
+    drive.drive().script([](const Bytes& command) -> std::optional<Bytes> {
+        if (apptest::mainCode(command) == 0x15) // UPDATE JOURNAL
+            return apptest::statusWord(0x670F);
+        return std::nullopt;
+    });
+    ModalAnswerer refused({ModalAnswer::accept()});
+    dlgtest::clickOn(&dialog, "pushButton");
+    ASSERT_TRUE(refused.finish()) << refused.report().toStdString();
+    ASSERT_EQ(refused.records().size(), 1);
+    EXPECT_EQ(refused.records().at(0).messageType, MessageFBox::Error);
+    EXPECT_EQ(refused.records().at(0).text, dlgtest::appletText(0x670F));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(fileBytes(folder.path()).startsWith("ID,Date/Time,Event,Result,NSD,Event data\n"));
+    EXPECT_EQ(journalRecords(drive.chip()), before);
+}
+
 TEST(JournalEraseDialog, ExportsTheLatestJournalThenEmptiesIt)
 {
     PrimaryDrive drive;

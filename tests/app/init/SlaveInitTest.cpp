@@ -17,6 +17,7 @@
 #include "apptestsupport/ModalAnswerer.h"
 #include "core/app_settings.h"
 #include "core/global_libstolvex_helper.h"
+#include "core/master_partition.h"
 #include "init/init_stick_by_template_dialog.h"
 #include "init/slave_init_record.h"
 #include "stolvex/DeviceUtils.h"
@@ -48,29 +49,37 @@ AdminTemplate slaveTemplate()
     return t;
 }
 
-MountPoint::DeviceDetails volume(const std::string& serial, const QString& mountPoint)
+// The emulated drive's volumes: the open one (LUN 0) and the secured
+// partition (LUN 1), told apart by their sizes.
+constexpr uint64_t kOpenBytes = uint64_t(0x10000) * 512;
+constexpr uint64_t kSecuredBytes = uint64_t(0x20000) * 512;
+
+MountPoint::DeviceDetails volume(const std::string& serial, const QString& mountPoint, uint64_t bytes = 0)
 {
     MountPoint::DeviceDetails d;
     d.serial = serial;
     d.mount_point = mountPoint.toStdString();
-    d.syspath = "/sys/block/sdx/sdx1";
+    d.syspath = "/sys/fake" + d.mount_point;
     d.sector_size = 512;
-    d.size_bytes = 1 << 20;
+    d.size_bytes = bytes;
     d.sector_count = d.size_bytes / 512;
     return d;
 }
 
-// A master with a master key and both volumes mounted, and a factory-fresh
-// slave, both in the controller.
+// A master with a user, a master key, the user's partition connected and
+// both volumes mounted, the open one last; and a factory-fresh slave, both
+// in the controller.
 struct TwoDrives {
     TwoDrives(uint32_t keyTime = static_cast<uint32_t>(std::time(nullptr)) - 60)
         : master("STX10001", "Stolvex Virtual Drive 00 00"), slave("STX20002", "Stolvex Virtual Drive 01 00")
     {
+        master.drive.initializeWithUser();
         if (keyTime)
             master.drive.storeMasterKeys({{kMasterKey, keyTime}});
         EXPECT_TRUE(master.drive.signInAdmin());
-        mount(openVolume.path());
-        mount(securedVolume.path());
+        master.device()->connectPrivateDisk(1, false);
+        mount(securedVolume.path(), kSecuredBytes);
+        mount(openVolume.path(), kOpenBytes);
     }
     ~TwoDrives()
     {
@@ -78,10 +87,10 @@ struct TwoDrives {
             DeviceFile::WriterThread::instance()->onProcessingDeivceEvent(DeviceFile::MonitorThread::REMOVED,
                                                                           volume("STX10001", m));
     }
-    void mount(const QString& path)
+    void mount(const QString& path, uint64_t bytes)
     {
         DeviceFile::WriterThread::instance()->onProcessingDeivceEvent(DeviceFile::MonitorThread::ADDED,
-                                                                      volume("STX10001", path));
+                                                                      volume("STX10001", path, bytes));
         mounted << path;
     }
     void unmount(const QString& path)
@@ -156,9 +165,9 @@ TEST(SlaveRecord, FieldsAreQuotedAsCsvWants)
         EXPECT_EQ(SlaveInitRecord::csvField(c.field), c.written) << c.field;
 
     for (const char* ok : {"STX20002", "ab-c_9"})
-        EXPECT_TRUE(SlaveInitRecord::isSafeFileNameComponent(ok)) << ok;
+        EXPECT_TRUE(MasterPartition::isSafeFileNameComponent(ok)) << ok;
     for (const char* bad : {"", ".", "..", "a/b", "a b", "a.b", "Ж"})
-        EXPECT_FALSE(SlaveInitRecord::isSafeFileNameComponent(bad)) << bad;
+        EXPECT_FALSE(MasterPartition::isSafeFileNameComponent(bad)) << bad;
 
     AdditionalInitInformation info;
     AdditionalInitInformation::setText(info._department, "D");
@@ -211,6 +220,24 @@ TEST(SlaveInit, FactoryFreshSlaveIsInitializedFromTheTemplate)
     EXPECT_TRUE(QDir(t.openVolume.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 }
 
+// The record carries the user's name and numbers: it goes to the secured
+// partition however the master's volumes are mounted, and only the secured
+// partition is needed.
+TEST(SlaveInit, TheRecordGoesToTheSecuredPartitionOnly)
+{
+    for (const bool openMounted : {true, false}) {
+        TwoDrives t;
+        if (!openMounted)
+            t.unmount(t.openVolume.path());
+        InitStickByTemplateDialog d(t.master.device(), t.slave.device(), slaveTemplate());
+        const QList<apptest::ModalRecord> boxes = fillAndInitialize(d, 0);
+        EXPECT_TRUE(boxes.isEmpty()) << openMounted;
+        EXPECT_EQ(d.result(), QDialog::Accepted) << openMounted;
+        EXPECT_EQ(recordFiles(t).size(), 1) << openMounted;
+        EXPECT_TRUE(QDir(t.openVolume.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    }
+}
+
 TEST(SlaveInit, APreconditionThatFailsLeavesTheSlaveUntouched)
 {
     struct Case {
@@ -224,6 +251,8 @@ TEST(SlaveInit, APreconditionThatFailsLeavesTheSlaveUntouched)
         {"no master key", 0, [](TwoDrives&) {}, false},
         {"expired master key", now - 366u * 86400u, [](TwoDrives&) {}, false},
         {"secured partition not mounted", now - 60, [](TwoDrives& t) { t.unmount(t.securedVolume.path()); }, false},
+        {"secured partition disconnected", now - 60, [](TwoDrives& t) { t.master.device()->disconnectPrivateDisk(1); },
+         false},
         {"slave is the master", now - 60, [](TwoDrives&) {}, true},
     };
     for (const Case& c : cases) {

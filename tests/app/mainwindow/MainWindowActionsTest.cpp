@@ -178,8 +178,8 @@ TEST_F(MainWindowActionsTest, UserConnectsClearsAndDisconnectsTheSecuredPartitio
     EXPECT_NE(d.chip().lunState(1), 1u);
     ASSERT_TRUE(w("clear_secured_part_btn_1")->isEnabled());
 
-    // Clearing, refused then confirmed. The chip lets only the administrator
-    // clear, so the user's attempt ends with its refusal on screen.
+    // Clearing, refused then confirmed: the user clears the partition it
+    // may write, and nothing but the question is shown.
     {
         ModalAnswerer refuse({ModalAnswer::reject()});
         click("clear_secured_part_btn_1");
@@ -187,14 +187,15 @@ TEST_F(MainWindowActionsTest, UserConnectsClearsAndDisconnectsTheSecuredPartitio
         EXPECT_EQ(count(kClearCard), 0);
     }
     {
-        ModalAnswerer accept({ModalAnswer::accept(), ModalAnswer::accept()});
+        ModalAnswerer accept({ModalAnswer::accept()});
         click("clear_secured_part_btn_1");
         ASSERT_TRUE(accept.finish()) << accept.report().toStdString();
+        EXPECT_EQ(accept.records().size(), 1) << accept.report().toStdString();
         EXPECT_EQ(accept.records().at(0).className, "MessageDialog");
-        EXPECT_EQ(accept.records().at(1).messageType, MessageFBox::Error);
-        EXPECT_EQ(accept.records().at(1).text, dlgtest::appletText(0x670F));
         EXPECT_EQ(count(kClearCard), 1);
         EXPECT_EQ(count(kGenerateKey), 0); // the user's variant keeps the key
+        ASSERT_FALSE(d.chip().state().journal.empty());
+        EXPECT_EQ(d.chip().state().journal.back()[0], 8) << "the chip logged the clearing";
         EXPECT_TRUE(window->isEnabled());
     }
 

@@ -286,6 +286,45 @@ TEST_F(SignedIn, AccountLifecycle)
     EXPECT_EQ(admin.send(0x00, 0x03, idBytes(1)), sw::ACCOUNT_NOT_FOUND);
 }
 
+// Who may switch and clear the secured partition (LUN 1), for each access
+// mode its owner holds on it: the owner within its mode, the administrator
+// within the owner's mode (it clears always), another user never.
+TEST(Chip, SecuredPartitionRightsFollowTheOwnersMode)
+{
+    const Bytes alicePw{'a', 'l', 'i', 'c', 'e', '1', '2', '3'};
+    const Bytes bobPw{'b', 'o', 'b', 'b', 'y', '1', '2', '3'};
+    const std::uint16_t ok = sw::OK, no = sw::INSUFFICIENT_PRIVILEGES;
+    struct Row {
+        unsigned mode; // of account 1 on LUN 1
+        std::uint32_t actor;
+        std::uint16_t readWrite, readOnly, disconnect, clear;
+    };
+    const Row rows[] = {
+        {3, 1, ok, ok, ok, ok}, {2, 1, no, ok, ok, no}, {1, 1, no, no, ok, no},
+        {0, 1, no, no, no, no}, {3, 0, ok, ok, ok, ok}, {2, 0, no, ok, ok, ok},
+        {1, 0, no, no, ok, ok}, {0, 0, no, no, no, ok}, {3, 2, no, no, no, no},
+    };
+    for (const Row& row : rows) {
+        Chip chip;
+        Account alice, bob;
+        Account::fromRecord(userRecord(1, "alice"), alice);
+        Account::fromRecord(userRecord(2, "bob"), bob);
+        alice.partitionPrivileges = row.mode << 2;
+        bob.partitionPrivileges = 0;
+        ASSERT_TRUE(chip.provisionAccount(alice, alicePw));
+        ASSERT_TRUE(chip.provisionAccount(bob, bobPw));
+        ChipHost host(chip);
+        const Bytes& pw = row.actor == 0 ? adminPw() : row.actor == 1 ? alicePw : bobPw;
+        ASSERT_EQ(host.signIn(row.actor, pw), sw::OK);
+        const std::string where = "mode " + std::to_string(row.mode) + ", account " + std::to_string(row.actor);
+        EXPECT_EQ(host.send(0x30, 0x01, {1, 3}), row.readWrite) << where;
+        EXPECT_EQ(host.send(0x30, 0x01, {1, 2}), row.readOnly) << where;
+        EXPECT_EQ(chip.lunState(1), row.readOnly == ok ? 2 : row.readWrite == ok ? 3 : 1) << where;
+        EXPECT_EQ(host.send(0x30, 0x01, {1, 1}), row.disconnect) << where;
+        EXPECT_EQ(host.send(0x10, 0x06, {1}), row.clear) << where;
+    }
+}
+
 TEST_F(SignedIn, BlockedAccount)
 {
     ASSERT_EQ(host.send(0x10, 0x00, userRecord(2, "carol")), sw::OK); // 3 per session

@@ -337,6 +337,19 @@ bool Chip::isAdmin() const
     return a && *a == 0;
 }
 
+unsigned Chip::lunRights(unsigned lun) const
+{
+    auto acting = actingAccount();
+    if (!acting || lun >= 8)
+        return 0;
+    auto modeOf = [lun](const Account& a) { return (a.partitionPrivileges >> (2 * lun)) & 3u; };
+    unsigned rights = 0;
+    for (const auto& a : m_state.accounts)
+        if (a.id == *acting || (*acting == 0 && a.id != 0))
+            rights = std::max(rights, modeOf(a));
+    return rights;
+}
+
 bool Chip::journalFullBlocking() const
 {
     return (m_state.journalState & 1) && !(m_state.journalMode & 1);

@@ -135,10 +135,11 @@ std::uint16_t Chip::cmdUpdateJournal(Request& r, Bytes& out)
 
 std::uint16_t Chip::cmdClearCard(Request& r, Bytes&)
 {
-    if (!isAdmin())
-        return sw::INSUFFICIENT_PRIVILEGES;
     if (r.data[0] >= m_state.partitions.size())
         return sw::INVALID_COMMAND_DATA;
+    // The administrator clears any partition; an account the partitions it may write.
+    if (!isAdmin() && lunRights(r.data[0]) != 3)
+        return sw::INSUFFICIENT_PRIVILEGES;
     if (journalFullBlocking())
         return sw::EVENT_LOG_UPDATE_REQUIRED;
     logEvent(EvCardCleared, r.time, r.data[0]);
@@ -237,10 +238,11 @@ std::uint16_t Chip::cmdDiskConnection(Request& r, Bytes&)
     if (lun == 0 || lun >= m_state.partitions.size() || state < 1 || state > 3)
         return sw::INVALID_COMMAND_DATA;
     auto acting = actingAccount();
-    Account* a = acting ? findAccount(*acting) : nullptr;
-    if (!a)
+    if (!acting || !findAccount(*acting))
         return sw::PRE_AUTHENTICATION_REQUIRED;
-    if (!m_config.permissive && ((a->partitionPrivileges >> (2 * lun)) & 3) == 0)
+    // Read/write rights allow every state, read-only rights read-only and
+    // disconnecting, "disconnect only" just that.
+    if (!m_config.permissive && lunRights(lun) < state)
         return sw::INSUFFICIENT_PRIVILEGES;
     if (state >= 2) {
         for (unsigned k = 1; k < m_state.partitions.size(); ++k)

@@ -194,6 +194,10 @@ private:
     Account* findAccount(std::uint32_t id);
     bool isAdmin() const;
     std::optional<std::uint32_t> actingAccount() const;
+    // The access mode (DISK_STATE values) the acting account may use on a LUN:
+    // its own rights, and for the administrator the rights of the account the
+    // LUN belongs to.
+    unsigned lunRights(unsigned lun) const;
     void resetVolatile();
     bool journalFullBlocking() const;
     void logEvent(std::uint16_t code, std::uint32_t time, std::uint32_t arg = 0);

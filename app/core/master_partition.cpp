@@ -1,4 +1,4 @@
-#include "dialogs/master_partition.h"
+#include "core/master_partition.h"
 
 #include <QCoreApplication>
 

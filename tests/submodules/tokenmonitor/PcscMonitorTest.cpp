@@ -314,7 +314,7 @@ TEST_F(RaceTest, VolumeWithinTheGraceTimeTakesTheReadersPlace)
     QSignalSpy chosen(&controller, &DeviceControllerNoDubles::sig_currDevChoised);
     readerArrives();
     volumeArrives();
-    ASSERT_EQ(chosen.count(), 1);
+    ASSERT_TRUE(chosen.wait(5000)); // the Device is made off this thread
     QTest::qWait(3 * DeviceControllerNoDubles::kReaderGraceMs);
     ASSERT_EQ(controller.getConnectedDevices().size(), 1u);
     EXPECT_EQ(controller.getPrimaryDevice()->transmitBy, BaseApplet::MSCD2CCID);

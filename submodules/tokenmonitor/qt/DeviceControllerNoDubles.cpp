@@ -4,6 +4,9 @@
 
 #include <QTimer>
 
+#include "ArrivalTransports.h"
+#include "BackgroundCall.h"
+
 #include <stdexcept>
 
 #include "stolvex/Logger.h"
@@ -21,10 +24,16 @@ DeviceControllerNoDubles::DeviceControllerNoDubles(QObject* parent) : QObject(pa
 {
     qRegisterMetaType<TokenMonitorThread::Event>("Event");
     qRegisterMetaType<TokenMonitorThread::Mod>("Mod");
+    m_worker.setMaxThreadCount(1);
+    m_worker.setExpiryTimeout(-1);
 }
 
 DeviceControllerNoDubles::~DeviceControllerNoDubles()
 {
+    // A running arrival ends within the probe's time; its result is dropped
+    // with the controller's pending events.
+    m_worker.clear();
+    m_worker.waitForDone();
     // The monitor threads have been joined: nothing else touches the store.
     for (auto& entry : m_store) {
         const std::shared_ptr<Device>& device = entry.second;
@@ -122,25 +131,38 @@ void DeviceControllerNoDubles::on_TokenMonitorThreadEvent(TokenMonitorThread::Ev
                              deviceName, serial);
 
     if (event == TokenMonitorThread::EVENT_CONNECTED) {
-        if (object.serial.isEmpty()) {
-            const std::string found = DeviceInfoBuilder::serialNumberGet(object);
-            object.serial = QString::fromStdString(found);
-            SX_LOG(SX_LOG_INFO, "[%s] SN", found.c_str());
-        }
-        if (detectionMode == TokenMonitorThread::MOD_CCID) {
-            m_pending.append(object);
-            QTimer::singleShot(kReaderGraceMs, this, [this] { ProcessPendingConnections(); });
-            SX_LOG(SX_LOG_INFO, "CCID device connect pended for timeout 0.1s");
-        } else {
-            for (int i = 0; i < m_pending.size(); ++i) {
-                if (m_pending.at(i).serial == object.serial) {
-                    m_pending.removeAt(i);
-                    break;
-                }
+        if (object.serial.isEmpty() && object.transport == BaseApplet::CCID) {
+            const std::string named = DeviceInfoBuilder::serialFromReaderName(object.name.toUtf8().toStdString());
+            if (!named.empty()) {
+                SX_LOG(SX_LOG_INFO, "[%s] SN", named.c_str());
+                object.serial = QString::fromStdString(named);
             }
-            CheckSpecificsAndConnectDevice(object);
         }
+        if (!object.serial.isEmpty()) {
+            continueArrival(object);
+            return;
+        }
+        // Asking the drive may take the probe's time: not on this thread.
+        const quint64 departures = departuresOf(object.name);
+        runThenCallback<std::string>(
+            m_worker, this, [object] { return DeviceInfoBuilder::serialNumberGet(object); },
+            [this, object, departures](BackgroundResult<std::string>& found) {
+                const QByteArray name = object.name.toUtf8();
+                if (departuresOf(object.name) != departures) {
+                    SX_LOG(SX_LOG_INFO, "[%s] Gone before its serial number was known", name.constData());
+                    return;
+                }
+                if (!found.error.empty()) {
+                    SX_LOG(SX_LOG_ERROR, "[%s] %s", name.constData(), found.error.c_str());
+                    return;
+                }
+                SX_LOG(SX_LOG_INFO, "[%s] SN", found.value.c_str());
+                InfoBuilderDevObj known = object;
+                known.serial = QString::fromStdString(found.value);
+                continueArrival(known);
+            });
     } else if (event == TokenMonitorThread::EVENT_REMOVED) {
+        ++m_departures[object.name];
         m_arrivalRetries.remove(object.name);
         for (int i = 0; i < m_pending.size(); ++i) {
             if (m_pending.at(i).name == object.name) {
@@ -150,6 +172,23 @@ void DeviceControllerNoDubles::on_TokenMonitorThreadEvent(TokenMonitorThread::Ev
         }
         onDisconnectToken(object);
     }
+}
+
+void DeviceControllerNoDubles::continueArrival(const InfoBuilderDevObj& object)
+{
+    if (object.transport == BaseApplet::CCID) {
+        m_pending.append(object);
+        QTimer::singleShot(kReaderGraceMs, this, [this] { ProcessPendingConnections(); });
+        SX_LOG(SX_LOG_INFO, "CCID device connect pended for timeout 0.1s");
+        return;
+    }
+    for (int i = 0; i < m_pending.size(); ++i) {
+        if (m_pending.at(i).serial == object.serial) {
+            m_pending.removeAt(i);
+            break;
+        }
+    }
+    CheckSpecificsAndConnectDevice(object);
 }
 
 void DeviceControllerNoDubles::ProcessPendingConnections()
@@ -178,10 +217,7 @@ void DeviceControllerNoDubles::CheckSpecificsAndConnectDevice(const InfoBuilderD
         SX_LOG(SX_LOG_ERROR, "[%s] special checks failed", name.constData());
         return;
     }
-    if (onConnectToken(checked))
-        m_arrivalRetries.remove(checked.name);
-    else
-        retryArrivalLater(checked);
+    onConnectToken(checked);
 }
 
 void DeviceControllerNoDubles::retryArrivalLater(const InfoBuilderDevObj& object)
@@ -202,29 +238,58 @@ void DeviceControllerNoDubles::retryArrivalLater(const InfoBuilderDevObj& object
     });
 }
 
-bool DeviceControllerNoDubles::onConnectToken(InfoBuilderDevObj object)
+void DeviceControllerNoDubles::onConnectToken(InfoBuilderDevObj object)
 {
     const std::string name = object.name.toUtf8().toStdString();
     const std::string serial = object.serial.toUtf8().toStdString();
     SX_LOG(SX_LOG_INFO, "CONNECT [%s]", name.c_str());
-    if (object.transport == BaseApplet::MSCD2CCID && !tunnelAnswers(name))
-        return false;
-    std::shared_ptr<Device> device;
-    try {
-        device = std::make_shared<Device>(object.transport, name, serial);
-    } catch (const std::exception& e) {
-        // Never out of a slot: the event loop cannot take an exception.
-        SX_LOG(SX_LOG_ERROR, "[%s] Device not created: %s", name.c_str(), e.what());
-        return false;
+    const quint64 departures = departuresOf(object.name);
+    const BaseApplet::TransmitBy transport = object.transport;
+    runThenCallback<std::shared_ptr<Device>>(
+        m_worker, this,
+        [transport, name, serial]() -> std::shared_ptr<Device> {
+            if (transport == BaseApplet::MSCD2CCID && !tunnelAnswers(name))
+                return nullptr;
+            // The drive may answer the probe and fall silent at once.
+            ArrivalTransports transports;
+            auto device = std::make_shared<Device>(transport, name, serial, transports.factory());
+            transports.settle();
+            return device;
+        },
+        [this, object, departures](BackgroundResult<std::shared_ptr<Device>>& made) {
+            if (departuresOf(object.name) != departures) {
+                const QByteArray gone = object.name.toUtf8();
+                SX_LOG(SX_LOG_INFO, "[%s] Gone before it was connected", gone.constData());
+                return;
+            }
+            connectedToken(object, std::move(made.value), made.error);
+        });
+}
+
+void DeviceControllerNoDubles::connectedToken(const InfoBuilderDevObj& object, std::shared_ptr<Device> device,
+                                              const std::string& error)
+{
+    const std::string name = object.name.toUtf8().toStdString();
+    if (!device) {
+        if (!error.empty())
+            SX_LOG(SX_LOG_ERROR, "[%s] Device not created: %s", name.c_str(), error.c_str());
+        retryArrivalLater(object);
+        return;
+    }
+    m_arrivalRetries.remove(object.name);
+    const std::string serial = object.serial.toUtf8().toStdString();
+    {
+        // Another route of the same drive may have been stored meanwhile.
+        std::lock_guard<std::mutex> lock(m_storeLock);
+        if (m_store.count(serial))
+            return;
     }
     storeDevice(std::move(device), serial);
-    return true;
 }
 
 bool DeviceControllerNoDubles::tunnelAnswers(const std::string& mountPoint)
 {
-    // The Device is made here, on the GUI thread, with the drive's own
-    // timings (minutes for a silent drive): ask the drive first, briefly.
+    // A silent drive costs the probe's second, not the drive's own minutes.
     QString normalized = QString::fromStdString(mountPoint);
     QStringNormalize(normalized);
     TunnelFileTransport probe(normalized.toUtf8().toStdString(), TunnelFileTransport::probeSettings());

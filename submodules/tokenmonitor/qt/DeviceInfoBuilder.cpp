@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "stolvex/SCSI.h"
+#include "stolvex/TunnelFileTransport.h"
 
 const std::string SX_FILE_NAME1 = "readme.pdf";
 const std::string SX_FILE_NAME2 = "stolvex.exe";
@@ -45,19 +46,26 @@ InfoBuilderDevObj DeviceInfoBuilder::processTheEvent(InfoBuilderDevObj object)
     }
 }
 
+std::string DeviceInfoBuilder::serialFromReaderName(const std::string& readerName)
+{
+    static const std::regex inParentheses("\\(([^)]+)\\)", std::regex::ECMAScript);
+    std::smatch match;
+    if (std::regex_search(readerName, match, inParentheses))
+        return match[1].str();
+    return std::string();
+}
+
 std::string DeviceInfoBuilder::serialNumberGet(InfoBuilderDevObj object)
 {
     std::string result = object.serial.toUtf8().toStdString();
     const std::string name = object.name.toUtf8().toStdString();
 
-    if (object.transport == BaseApplet::CCID && result.empty()) {
-        static const std::regex inParentheses("\\(([^)]+)\\)", std::regex::ECMAScript);
-        std::smatch match;
-        if (std::regex_search(name, match, inParentheses))
-            result = match[1].str();
-    }
+    if (object.transport == BaseApplet::CCID && result.empty())
+        result = serialFromReaderName(name);
     if (result.empty()) {
-        auto device = std::make_unique<Device>(object.transport, name, std::string());
+        // A drive that does not answer costs the probe's time, not minutes.
+        auto device = std::make_unique<Device>(object.transport, name, std::string(),
+                                               TunnelFileTransport::factory(TunnelFileTransport::probeSettings()));
         result = device->getSerialNumber();
     }
     if (result.empty())

@@ -4,7 +4,9 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -48,7 +50,45 @@ protected:
     {
         controller.on_TokenMonitorThreadEvent(event, TokenMonitorThread::MOD_STANDALONE, path, serial);
     }
+    // The arrival of a volume and the wait for its Device, which is made off
+    // this thread.
+    bool volumeConnects(const QString& path, const std::string& serial, const QString& reported)
+    {
+        volumeEvent(TokenMonitorThread::EVENT_CONNECTED, path, reported);
+        return waitFor([&] { return controller.getDeviceBySerialNumber(serial) != nullptr; }, 10000);
+    }
 };
+
+// Records the longest pause of this thread's event loop: a timer that should
+// fire every 20 ms.
+class Ticker {
+public:
+    Ticker()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+        m_timer.start(20);
+    }
+    void restart() { m_last = std::chrono::steady_clock::now(), m_longest = {}; }
+    std::chrono::milliseconds longest() const { return m_longest; }
+
+private:
+    void tick()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        m_longest = std::max(m_longest, std::chrono::duration_cast<std::chrono::milliseconds>(now - m_last));
+        m_last = now;
+    }
+    QTimer m_timer;
+    std::chrono::steady_clock::time_point m_last = std::chrono::steady_clock::now();
+    std::chrono::milliseconds m_longest{0};
+};
+
+// The host's request frame in the tunnel file's command sector.
+bool requestWaiting(const std::string& tunnelFile)
+{
+    const std::string data = testsupport::readFile(tunnelFile);
+    return data.size() >= 0x9400 + 10 && data.compare(0x9400, 9, "CCID2MSCD") == 0;
+}
 
 TEST_F(ControllerTest, EmptyControllerAnswersNothing)
 {
@@ -69,7 +109,7 @@ TEST_F(ControllerTest, VolumeConnectsOnceAndBecomesPrimary)
 {
     EmulatedVolume drive("STX10001");
     ASSERT_TRUE(drive.start());
-    volumeEvent(TokenMonitorThread::EVENT_CONNECTED, drive.path(), "STX10001");
+    ASSERT_TRUE(volumeConnects(drive.path(), "STX10001", "STX10001"));
     ASSERT_EQ(chosen.count(), 1);
     std::shared_ptr<Device> primary = controller.getPrimaryDevice();
     ASSERT_NE(primary, nullptr);
@@ -91,7 +131,7 @@ TEST_F(ControllerTest, VolumeConnectsOnceAndBecomesPrimary)
     EXPECT_EQ(disconnected.count(), 1);
     EXPECT_FALSE(controller.deviceIsConnected());
     EXPECT_FALSE(controller.isValid(primary)); // a kept pointer outlives the store entry
-    volumeEvent(TokenMonitorThread::EVENT_CONNECTED, drive.path(), "");
+    ASSERT_TRUE(volumeConnects(drive.path(), "STX10001", ""));
     EXPECT_EQ(controller.getConnectedDevices(), std::list<std::string>{"STX10001"});
     EXPECT_EQ(chosen.count(), 2);
 
@@ -109,15 +149,16 @@ TEST_F(ControllerTest, VolumeWithoutTheDrivesFilesIsNotConnected)
     EXPECT_EQ(chosen.count(), 0);
 }
 
-// The Device is made on the GUI thread: a volume whose drive stays silent is
-// given up after the probe's seconds, not the drive's own minutes.
-TEST_F(ControllerTest, SilentVolumeIsGivenUpWithinSeconds)
+// A volume whose drive stays silent: the slot returns at once, and its
+// departure ends the arrival's retries.
+TEST_F(ControllerTest, SilentVolumeIsGivenUp)
 {
     testsupport::TempVolume volume;
     ASSERT_TRUE(volume.valid() && volume.createTunnelFile());
     const auto start = std::chrono::steady_clock::now();
     volumeEvent(TokenMonitorThread::EVENT_CONNECTED, QString::fromStdString(volume.path()), "STX10009");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    QTest::qWait(2 * DeviceControllerNoDubles::kArrivalRetryMs);
     EXPECT_EQ(controller.getDeviceBySerialNumber("STX10009"), nullptr);
     EXPECT_EQ(chosen.count(), 0);
     // Its departure ends the retries: nothing is probed any more.
@@ -139,12 +180,81 @@ TEST_F(ControllerTest, ArrivalBeforeTheDriveAnswersIsRetried)
     EXPECT_NE(controller.getDeviceBySerialNumber("STX10002"), nullptr);
 }
 
+// The drive answers the probe's SELECT and falls silent before the Device's
+// own: the GUI thread keeps processing events, and the arrival is given up
+// within the probe's time, so that the drive is connected by the retry that
+// follows once it answers again.
+TEST_F(ControllerTest, DriveFallingSilentOnArrivalLeavesTheGuiThreadFree)
+{
+    EmulatedVolume drive("STX10004");
+    ASSERT_TRUE(drive.start());
+    ASSERT_TRUE(drive.emulator->control("delay 600")); // the probe's answer comes late...
+    Ticker ticker;
+    const auto start = std::chrono::steady_clock::now();
+    volumeEvent(TokenMonitorThread::EVENT_CONNECTED, drive.path(), "STX10004");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    ASSERT_TRUE(waitFor([&] { return requestWaiting(drive.volume.tunnelFile()); }));
+    // ...and nothing after it: "remove" waits for the delayed answer.
+    ASSERT_TRUE(drive.emulator->control("remove"));
+    ticker.restart();
+    QTest::qWait(1500); // silent for longer than the probe's time
+    EXPECT_LT(ticker.longest(), std::chrono::milliseconds(300));
+    EXPECT_EQ(controller.getDeviceBySerialNumber("STX10004"), nullptr);
+    ASSERT_TRUE(drive.emulator->control("insert"));
+    EXPECT_TRUE(waitFor([&] { return chosen.count() == 1; }, 6000));
+    EXPECT_NE(controller.getDeviceBySerialNumber("STX10004"), nullptr);
+    EXPECT_LT(ticker.longest(), std::chrono::milliseconds(300));
+}
+
+// A volume reported without a serial number whose drive does not answer: the
+// query runs off the GUI thread, and is given up within the probe's time, so
+// the next arrival is served soon after.
+TEST_F(ControllerTest, SerialQueryOfASilentDriveLeavesTheGuiThreadFree)
+{
+    EmulatedVolume silent("STX10005");
+    EmulatedVolume other("STX10006");
+    ASSERT_TRUE(silent.start() && other.start());
+    ASSERT_TRUE(silent.emulator->control("remove"));
+    Ticker ticker;
+    const auto start = std::chrono::steady_clock::now();
+    volumeEvent(TokenMonitorThread::EVENT_CONNECTED, silent.path(), "");
+    volumeEvent(TokenMonitorThread::EVENT_CONNECTED, other.path(), "STX10006");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    ASSERT_TRUE(waitFor([&] { return chosen.count() == 1; }, 6000));
+    EXPECT_EQ(controller.getPrimaryDeviceSerialNumber(), "STX10006");
+    EXPECT_EQ(controller.getConnectedDevices().size(), 1u);
+    EXPECT_LT(ticker.longest(), std::chrono::milliseconds(300));
+}
+
+// A drive that leaves while its arrival is on the worker is not stored when
+// the result comes back.
+TEST_F(ControllerTest, DepartureDuringTheArrivalDropsIt)
+{
+    struct Case {
+        const char* phase;
+        QString reported; // empty: the serial number is asked first
+    };
+    for (const Case& c : {Case{"serial query", ""}, Case{"making the Device", "STX10007"}}) {
+        SCOPED_TRACE(c.phase);
+        EmulatedVolume drive("STX10007");
+        ASSERT_TRUE(drive.start());
+        ASSERT_TRUE(drive.emulator->control("delay 400"));
+        volumeEvent(TokenMonitorThread::EVENT_CONNECTED, drive.path(), c.reported);
+        ASSERT_TRUE(waitFor([&] { return requestWaiting(drive.volume.tunnelFile()); }));
+        volumeEvent(TokenMonitorThread::EVENT_REMOVED, drive.path(), c.reported);
+        QTest::qWait(1500);
+        EXPECT_TRUE(controller.getConnectedDevices().empty());
+        EXPECT_EQ(chosen.count(), 0);
+    }
+}
+
 TEST_F(ControllerTest, ReaderWithoutAnySerialNumberIsRefused)
 {
-    // No parentheses in the name, and the reader cannot be asked.
-    EXPECT_ANY_THROW(controller.on_TokenMonitorThreadEvent(TokenMonitorThread::EVENT_CONNECTED,
-                                                           TokenMonitorThread::MOD_CCID, "Stolvex Drive", ""));
-    QTest::qWait(0);
+    // No parentheses in the name, and the reader cannot be asked: logged,
+    // never thrown out of the slot.
+    EXPECT_NO_THROW(controller.on_TokenMonitorThreadEvent(TokenMonitorThread::EVENT_CONNECTED,
+                                                          TokenMonitorThread::MOD_CCID, "Stolvex Drive", ""));
+    QTest::qWait(500);
     EXPECT_TRUE(controller.getConnectedDevices().empty());
     EXPECT_EQ(chosen.count(), 0);
 }
@@ -157,7 +267,7 @@ TEST_F(ControllerTest, VolumeWithinTheGraceTimeWinsOverTheReader)
     // loudly, as no PC/SC service runs for this executable.
     controller.on_TokenMonitorThreadEvent(TokenMonitorThread::EVENT_CONNECTED, TokenMonitorThread::MOD_CCID,
                                           "Stolvex Virtual Drive (STX10001) 00 00", "");
-    volumeEvent(TokenMonitorThread::EVENT_CONNECTED, drive.path(), "STX10001");
+    ASSERT_TRUE(volumeConnects(drive.path(), "STX10001", "STX10001"));
     ASSERT_EQ(chosen.count(), 1);
     EXPECT_EQ(controller.getPrimaryDevice()->transmitBy, BaseApplet::MSCD2CCID);
     // Gone again before the reader's time is up: a reader entry still
@@ -184,8 +294,8 @@ TEST_F(ControllerTest, PrimaryHandOverWhenThePrimaryLeaves)
     EmulatedVolume second("STX10002");
     ASSERT_TRUE(first.start());
     ASSERT_TRUE(second.start());
-    volumeEvent(TokenMonitorThread::EVENT_CONNECTED, first.path(), "STX10001");
-    volumeEvent(TokenMonitorThread::EVENT_CONNECTED, second.path(), "STX10002");
+    ASSERT_TRUE(volumeConnects(first.path(), "STX10001", "STX10001"));
+    ASSERT_TRUE(volumeConnects(second.path(), "STX10002", "STX10002"));
     EXPECT_EQ(chosen.count(), 1); // a later arrival never takes the primary's place
     EXPECT_EQ(controller.getPrimaryDeviceSerialNumber(), "STX10001");
     EXPECT_EQ(controller.getConnectedDevices().size(), 2u);
@@ -212,8 +322,8 @@ TEST_F(ControllerTest, NonPrimaryDepartureSendsNothing)
     EmulatedVolume second("STX10002");
     ASSERT_TRUE(first.start());
     ASSERT_TRUE(second.start());
-    volumeEvent(TokenMonitorThread::EVENT_CONNECTED, first.path(), "STX10001");
-    volumeEvent(TokenMonitorThread::EVENT_CONNECTED, second.path(), "STX10002");
+    ASSERT_TRUE(volumeConnects(first.path(), "STX10001", "STX10001"));
+    ASSERT_TRUE(volumeConnects(second.path(), "STX10002", "STX10002"));
     volumeEvent(TokenMonitorThread::EVENT_REMOVED, second.path(), "STX10002");
     EXPECT_EQ(chosen.count(), 1);
     EXPECT_EQ(disconnected.count(), 0);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <stdexcept>
 
 #include "tokenmonitor/DeviceInfoBuilder.h"
@@ -108,6 +109,19 @@ TEST(DeviceInfoBuilder, SerialNumberOfAVolumeComesFromTheConfigurationApplet)
     EXPECT_EQ(DeviceInfoBuilder::serialNumberGet(
                   InfoBuilderDevObj(BaseApplet::MSCD2CCID, QString::fromStdString(volume.path()), "")),
               "STX10002");
+}
+
+// A volume whose drive does not answer its tunnel file: given up after the
+// probe's second, not the drive's own minutes.
+TEST(DeviceInfoBuilder, SilentVolumeIsAskedWithTheProbesTimings)
+{
+    testsupport::TempVolume volume;
+    ASSERT_TRUE(volume.valid());
+    ASSERT_TRUE(volume.createTunnelFile());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_ANY_THROW(DeviceInfoBuilder::serialNumberGet(
+        InfoBuilderDevObj(BaseApplet::MSCD2CCID, QString::fromStdString(volume.path()), "")));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 TEST(DeviceInfoBuilder, NoSerialNumberAnywhereThrows)

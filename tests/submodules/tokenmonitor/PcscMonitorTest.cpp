@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -74,10 +75,10 @@ std::unique_ptr<testsupport::EmulatorProcess> cardIn(int slot, const std::string
 // Reader names reported by a running CCID::Monitor.
 class ReaderMonitor {
 public:
-    ReaderMonitor()
+    explicit ReaderMonitor(long passPauseMs = CCID::Monitor::kPassPauseMs)
         : m_monitor([this](const CCID::DeviceDetails& d) { record("added " + d.name); },
                     [this](const CCID::DeviceDetails& d) { record("removed " + d.name); },
-                    [this](const std::string& e) { record("error " + e); })
+                    [this](const std::string& e) { record("error " + e); }, passPauseMs)
     {
         m_thread = std::thread([this] { m_monitor.start(); });
     }
@@ -140,6 +141,44 @@ TEST_F(PcscTest, CardInsertedAndRemovedIsReportedWithinTwoPolls)
     EXPECT_TRUE(waitFor([&] { return monitor.count("added ") == 2; }, kTwoPollsMs));
 }
 
+// Between passes the monitor waits for pcscd's report, not for its pause.
+TEST_F(PcscTest, ArrivalAndDepartureAreSeenLongBeforeThePassPause)
+{
+    constexpr long kLongPauseMs = 20000;
+    const auto quickly = std::chrono::milliseconds(3000);
+    ReaderMonitor monitor(kLongPauseMs);
+    QTest::qWait(200); // the first pass has run and the monitor waits
+    auto card = cardIn(withSerial, "STX10001");
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(testsupport::waitFor([&] { return monitor.saw("added " + reader(withSerial)); }, quickly));
+    ASSERT_TRUE(card->control("remove"));
+    EXPECT_TRUE(testsupport::waitFor([&] { return monitor.saw("removed " + reader(withSerial)); }, quickly));
+    ASSERT_TRUE(card->control("insert"));
+    EXPECT_TRUE(testsupport::waitFor([&] { return monitor.count("added ") == 2; }, quickly));
+    // shutdown() ends the wait too (the destructor joins the loop).
+}
+
+// pcscd stopped (crashed, or restarted by the system) under a running
+// monitor: the drives it served are reported gone at once, and reported
+// again within two passes once it is back; it is never an error.
+TEST_F(PcscTest, DriveIsReportedAgainAfterPcscdRestarts)
+{
+    for (const bool crash : {true, false}) {
+        SCOPED_TRACE(crash ? "SIGKILL" : "SIGTERM");
+        ReaderMonitor monitor;
+        auto card = cardIn(withSerial, "STX10001");
+        ASSERT_TRUE(card);
+        ASSERT_TRUE(waitFor([&] { return monitor.saw("added " + reader(withSerial)); }, kTwoPollsMs));
+        ASSERT_TRUE(testsupport::stopPcscd(crash));
+        EXPECT_TRUE(waitFor([&] { return monitor.saw("removed " + reader(withSerial)); }, kTwoPollsMs));
+        QTest::qWait(1500); // down for more than a pass: the monitor keeps waiting
+        ASSERT_TRUE(testsupport::startPcscd());
+        EXPECT_TRUE(waitFor([&] { return monitor.count("added " + reader(withSerial)) == 2; }, kTwoPollsMs));
+        EXPECT_EQ(monitor.count("error "), 0u);
+        EXPECT_EQ(monitor.count("removed "), 1u);
+    }
+}
+
 // A card pulled and put back between two passes leaves the slot full at
 // every pass; the reader's event counter shows it: removed, then added.
 TEST_F(PcscTest, QuickReplugIsReportedAsRemovedThenAdded)
@@ -200,6 +239,27 @@ TEST_F(PcscTest, SerialNumberFromTheNameOrFromTheConfigurationApplet)
               "STX10002");
 }
 
+// The thread of the program: a restart of pcscd is no error, and the thread
+// reports the drive again.
+TEST_F(PcscTest, ReaderThreadOutlivesAPcscdRestart)
+{
+    TokenMonitorThread thread(nullptr, TokenMonitorThread::MOD_CCID);
+    QSignalSpy events(&thread, &TokenMonitorThread::sendEvent_sig);
+    QSignalSpy errors(&thread, &TokenMonitorThread::send_error_sig);
+    thread.start();
+    auto card = cardIn(withSerial, "STX10001");
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(waitFor([&] { return events.count() == 1; }, kTwoPollsMs));
+    ASSERT_TRUE(testsupport::restartPcscd(true, std::chrono::milliseconds(1500)));
+    ASSERT_TRUE(waitFor([&] { return events.count() == 3; }, kTwoPollsMs));
+    EXPECT_EQ(events.at(1).at(0).value<TokenMonitorThread::Event>(), TokenMonitorThread::EVENT_REMOVED);
+    EXPECT_EQ(events.at(2).at(0).value<TokenMonitorThread::Event>(), TokenMonitorThread::EVENT_CONNECTED);
+    EXPECT_EQ(events.at(2).at(2).toString().toStdString(), reader(withSerial));
+    EXPECT_TRUE(thread.isRunning());
+    thread.shutdown();
+    EXPECT_EQ(errors.count(), 0);
+}
+
 TEST_F(PcscTest, ReaderThreadSignalsArrivalsWithoutSerialNumber)
 {
     TokenMonitorThread thread(nullptr, TokenMonitorThread::MOD_CCID);
@@ -254,7 +314,7 @@ TEST_F(RaceTest, VolumeWithinTheGraceTimeTakesTheReadersPlace)
     QSignalSpy chosen(&controller, &DeviceControllerNoDubles::sig_currDevChoised);
     readerArrives();
     volumeArrives();
-    ASSERT_EQ(chosen.count(), 1);
+    ASSERT_TRUE(chosen.wait(5000)); // the Device is made off this thread
     QTest::qWait(3 * DeviceControllerNoDubles::kReaderGraceMs);
     ASSERT_EQ(controller.getConnectedDevices().size(), 1u);
     EXPECT_EQ(controller.getPrimaryDevice()->transmitBy, BaseApplet::MSCD2CCID);

@@ -70,6 +70,35 @@ bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds t
     }
 }
 
+namespace {
+bool runWithPcscd(const std::string& arguments)
+{
+    const std::string script = env("STOLVEX_WITH_PCSCD");
+    if (script.empty())
+        return false;
+    // The new pid goes to the pid file; standard output stays quiet.
+    const std::string command = "'" + script + "' " + arguments + " >/dev/null";
+    return std::system(command.c_str()) == 0;
+}
+} // namespace
+
+bool stopPcscd(bool kill)
+{
+    return runWithPcscd(kill ? "--stop --kill" : "--stop");
+}
+
+bool startPcscd()
+{
+    return runWithPcscd("--start");
+}
+
+bool restartPcscd(bool kill, std::chrono::milliseconds down)
+{
+    std::ostringstream arguments;
+    arguments << "--restart --down " << static_cast<double>(down.count()) / 1000.0 << (kill ? " --kill" : "");
+    return runWithPcscd(arguments.str());
+}
+
 std::string supportDir()
 {
     return STOLVEX_TEST_SUPPORT_DIR;

@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -18,9 +19,17 @@ struct DeviceDetails {
 // Sleeps `milliseconds`, resuming after a signal; returns at once for 0 or less.
 void msleep(long milliseconds);
 
-// Polls the PC/SC readers for the program's drives. start() runs the loop on
+// Watches the PC/SC readers for the program's drives. start() runs the loop on
 // the calling thread until shutdown(); callbacks run on that thread and must
 // not call into the monitor.
+//
+// One PC/SC context is kept while the service runs. Between passes the loop
+// waits in SCardGetStatusChange on the known readers and on the PnP
+// notification reader, so a pass starts as soon as pcscd reports a change and
+// at the latest after the pass pause. When the service is missing at start the
+// error callback is called (each turn, until shutdown); when it goes away
+// later, every known reader is reported removed, the service is tried again
+// every pass pause, and the readers present when it is back are probed anew.
 class Monitor {
 public:
     using ReaderCallback = std::function<void(const DeviceDetails&)>;
@@ -37,21 +46,32 @@ public:
     Monitor& operator=(const Monitor&) = delete;
 
     void start();
+    // Also wakes a wait for a reader change; callable from any thread.
     void shutdown();
 
 private:
+    // Reader name -> its state word (SCARD_STATE_* flags; the upper 16 bits
+    // count its card events), as read at the start of a pass.
+    using States = std::map<std::string, unsigned long>;
+
     void run_loop();
+    // False when the service is gone (the context is then released).
+    bool runPass(States& states);
+    // Waits up to the pass pause for a change against `states` or in the
+    // reader list; false when the service is gone.
+    bool waitForChange(const States& states);
+    void serviceLost();
+    // Sleeps up to `ms`, returning early on shutdown.
+    void pause(long ms);
     // One pass over a listing; returns when the pass is over.
-    void handleReaders(long context, const std::vector<std::string>& names);
+    void handleReaders(const std::vector<std::string>& names, const States& states);
     // Probes a new reader; true when it was reported added (the pass ends).
     // `endPass` is set when the pass must end without a report.
     bool probe(const std::string& name, bool& endPass);
-    void checkKnownReader(long context, const std::string& name);
-    // The reader answers its state at once and has no card.
-    static bool slotIsEmpty(long context, const std::string& name);
-    // The reader's state word (SCARD_STATE_* flags; the upper 16 bits count
-    // its card events), or 0 when it cannot be read.
-    static unsigned long readerState(long context, const std::string& name);
+    void checkKnownReader(const std::string& name, unsigned long state);
+    // The state of each listed drive reader, in one call; false when the
+    // service is gone.
+    bool readStates(const std::vector<std::string>& names, States& states);
     void markSeen(const std::vector<std::string>& names, size_t from);
 
     int _reader_appeared(const std::string& reader_name);
@@ -70,6 +90,14 @@ private:
     std::map<std::string, unsigned long> m_eventCounts;
     std::mutex m_readersMutex;
     long m_passPauseMs;
+
+    // The context of the running loop, for shutdown() to cancel its wait.
+    std::mutex m_contextMutex;
+    std::condition_variable m_wake;
+    long m_context = 0;
+    bool m_haveContext = false;
+    bool m_passCut = false;    // the pass ended early, after a report or a removed card
+    bool m_waitFailed = false; // the last wait failed for another reason than a timeout
 };
 
 } // namespace CCID

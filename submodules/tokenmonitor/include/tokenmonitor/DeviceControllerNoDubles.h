@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 
 #include <list>
 #include <memory>
@@ -18,6 +19,13 @@ class Device;
 // The registry of connected drives: one Device per serial number, and the
 // primary device the windows work with. Getters may be called from any
 // thread; the slot and the signals belong to the GUI thread.
+//
+// An arrival's talk with the drive (the serial-number query of an event
+// without one, the probe and the making of the Device) runs on the
+// controller's one worker thread, one arrival after the other and with the
+// probe's short timings; its result comes back to the GUI thread by a queued
+// signal. An arrival whose drive leaves meanwhile is dropped when its result
+// comes. The destructor waits for the worker (at most one probe).
 class DeviceControllerNoDubles : public QObject {
     Q_OBJECT
 public:
@@ -56,9 +64,15 @@ Q_SIGNALS:
 
 private:
     void ProcessPendingConnections();
+    // The arrival once its serial number is known.
+    void continueArrival(const InfoBuilderDevObj& object);
     void CheckSpecificsAndConnectDevice(const InfoBuilderDevObj& object);
-    // False when no Device could be made (the drive did not answer).
-    bool onConnectToken(InfoBuilderDevObj object);
+    // Makes the Device on the worker; stores it when it comes back.
+    void onConnectToken(InfoBuilderDevObj object);
+    void connectedToken(const InfoBuilderDevObj& object, std::shared_ptr<Device> device, const std::string& error);
+    // Departures of a name so far: an arrival that began at another count
+    // has seen its drive leave.
+    quint64 departuresOf(const QString& name) const { return m_departures.value(name, 0); }
     void retryArrivalLater(const InfoBuilderDevObj& object);
     // Whether the volume's drive answers a SELECT within the probe's seconds.
     static bool tunnelAnswers(const std::string& mountPoint);
@@ -72,4 +86,6 @@ private:
     mutable std::mutex m_storeLock;
     QList<InfoBuilderDevObj> m_pending;
     QHash<QString, int> m_arrivalRetries; // device name -> tries made
+    QHash<QString, quint64> m_departures; // device name -> departures seen
+    QThreadPool m_worker;                 // one thread: arrivals in order
 };

@@ -29,8 +29,13 @@ class DeviceInfoBuilder {
 public:
     // Whether an arrival is one of the program's drives; throws std::runtime_error.
     static InfoBuilderDevObj processTheEvent(InfoBuilderDevObj object);
-    // The drive's serial number, never empty; throws when none is found.
+    // The drive's serial number, never empty; throws when none is found. May
+    // ask the drive (with the probe's short timings) and its SCSI device:
+    // not for the GUI thread.
     static std::string serialNumberGet(InfoBuilderDevObj object);
+    // The text inside the first non-empty parentheses of a reader name, or
+    // empty: the first step of serialNumberGet, without any device command.
+    static std::string serialFromReaderName(const std::string& readerName);
 };
 
 // The mount table writes a blank as the four characters \040.

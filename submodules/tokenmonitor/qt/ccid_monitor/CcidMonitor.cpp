@@ -8,6 +8,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <chrono>
 #include <cassert>
 #include <cerrno>
 #include <ctime>
@@ -22,6 +23,24 @@ namespace {
 
 // Main-applet status word: a session of an earlier connection is still open.
 constexpr int64_t kPreviousDiskDisconnectRequired = 0x6761;
+
+// The reader whose state changes when readers come and go.
+constexpr const char* kPnpNotification = "\\\\?PnP?\\Notification";
+
+// The context no longer reaches a service: pcscd stopped, or was restarted
+// and does not know the context.
+bool serviceGone(LONG rv)
+{
+    switch (static_cast<uint32_t>(rv)) {
+    case static_cast<uint32_t>(SCARD_E_NO_SERVICE):
+    case static_cast<uint32_t>(SCARD_E_SERVICE_STOPPED):
+    case static_cast<uint32_t>(SCARD_F_COMM_ERROR):
+    case static_cast<uint32_t>(SCARD_E_INVALID_HANDLE):
+        return true;
+    default:
+        return false;
+    }
+}
 
 // SCardListReaders into a buffer sized by the call itself. A reader that
 // arrives between the size query and the listing makes the buffer short;
@@ -84,72 +103,218 @@ void Monitor::start()
 
 void Monitor::shutdown()
 {
+    std::lock_guard<std::mutex> lock(m_contextMutex);
     m_stop.store(true);
+    if (m_haveContext)
+        SCardCancel(static_cast<SCARDCONTEXT>(m_context));
+    m_wake.notify_all();
+}
+
+void Monitor::pause(long ms)
+{
+    if (ms <= 0)
+        return;
+    std::unique_lock<std::mutex> lock(m_contextMutex);
+    m_wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stop.load(); });
 }
 
 void Monitor::run_loop()
 {
+    bool served = false;  // the service was reached in this run
+    bool awaited = false; // it went away and is awaited
     while (!m_stop.load()) {
         SCARDCONTEXT context = 0;
         const LONG rv = SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &context);
         if (rv != SCARD_S_SUCCESS) {
-            qDebug() << "Failed Establish PCSCD Context" << pcsc_stringify_error(rv);
-            if (rv == static_cast<LONG>(SCARD_E_NO_SERVICE) && m_error)
+            // Waiting for a service that went away is said once, on its loss.
+            if (!awaited)
+                qDebug() << "Failed Establish PCSCD Context" << pcsc_stringify_error(rv);
+            if (!served && rv == static_cast<LONG>(SCARD_E_NO_SERVICE) && m_error)
                 m_error("Service 'pcscd' didn't run");
-            msleep(m_passPauseMs);
+            pause(m_passPauseMs);
             continue;
         }
-
-        std::vector<std::string> names;
-        const LONG listed = listReaders(context, names);
-        // Departures are swept only when the listing says which readers are
-        // there; a failed listing must not make connected drives "leave".
-        const bool listingKnown =
-            listed == SCARD_S_SUCCESS || listed == static_cast<LONG>(SCARD_E_NO_READERS_AVAILABLE);
-        if (listed == SCARD_S_SUCCESS) {
-            if (names.size() >= kMaxReaders) {
-                qDebug() << "run_loop"
-                         << "ERROR: Too much Reader, MAX = " << kMaxReaders << ", available: " << kMaxReaders;
-            }
-            handleReaders(static_cast<long>(context), names);
+        if (awaited)
+            SX_LOG(SX_LOG_INFO, "The PC/SC service is back");
+        served = true;
+        awaited = false;
+        {
+            std::lock_guard<std::mutex> lock(m_contextMutex);
+            m_context = static_cast<long>(context);
+            m_haveContext = true;
         }
-
+        States states;
+        bool alive = true;
+        while (alive && !m_stop.load())
+            alive = runPass(states) && !m_stop.load() && (m_passCut || waitForChange(states));
+        {
+            std::lock_guard<std::mutex> lock(m_contextMutex);
+            m_haveContext = false;
+        }
         SCardReleaseContext(context);
-        if (listingKnown)
-            _check_prev_cycle();
-        _cycle();
-        msleep(m_passPauseMs);
+        if (!alive) {
+            serviceLost();
+            awaited = true;
+            pause(m_passPauseMs);
+        }
     }
 }
 
-void Monitor::handleReaders(long context, const std::vector<std::string>& names)
+void Monitor::serviceLost()
 {
+    SX_LOG(SX_LOG_WARNING, "The PC/SC service went away; waiting for it to return");
+    // The drives it served cannot be reached any more, and a restarted
+    // service gives them new handles: report them all gone now.
+    std::vector<DeviceDetails> gone;
+    {
+        std::lock_guard<std::mutex> lock(m_readersMutex);
+        for (const auto& entry : m_readers)
+            gone.push_back(entry.first);
+        m_readers.clear();
+        m_eventCounts.clear();
+    }
+    for (const DeviceDetails& reader : gone)
+        if (m_removed)
+            m_removed(reader);
+}
+
+bool Monitor::runPass(States& states)
+{
+    SCARDCONTEXT context;
+    {
+        std::lock_guard<std::mutex> lock(m_contextMutex);
+        context = static_cast<SCARDCONTEXT>(m_context);
+    }
+    std::vector<std::string> names;
+    const LONG listed = listReaders(context, names);
+    if (serviceGone(listed))
+        return false;
+    // Departures are swept only when the listing says which readers are
+    // there; a failed listing must not make connected drives "leave".
+    const bool listingKnown = listed == SCARD_S_SUCCESS || listed == static_cast<LONG>(SCARD_E_NO_READERS_AVAILABLE);
+    m_passCut = false;
+    if (listingKnown) {
+        if (names.size() >= kMaxReaders) {
+            qDebug() << "run_loop"
+                     << "ERROR: Too much Reader, MAX = " << kMaxReaders << ", available: " << kMaxReaders;
+            names.resize(kMaxReaders);
+        }
+        // Read before the pass, so that a change during its probes ends the
+        // wait that follows at once.
+        if (!readStates(names, states))
+            return false;
+        handleReaders(names, states);
+        _check_prev_cycle();
+    }
+    _cycle();
+    return true;
+}
+
+bool Monitor::readStates(const std::vector<std::string>& names, States& states)
+{
+    states.clear();
+    std::vector<SCARD_READERSTATE> query;
+    for (const std::string& name : names) {
+        if (name.find(kProductName) == std::string::npos)
+            continue;
+        SCARD_READERSTATE state{};
+        state.szReader = name.c_str();
+        state.dwCurrentState = SCARD_STATE_UNAWARE;
+        query.push_back(state);
+    }
+    if (query.empty())
+        return true;
+    SCARDCONTEXT context;
+    {
+        std::lock_guard<std::mutex> lock(m_contextMutex);
+        context = static_cast<SCARDCONTEXT>(m_context);
+    }
+    const LONG rv = SCardGetStatusChange(context, 0, query.data(), static_cast<DWORD>(query.size()));
+    if (serviceGone(rv))
+        return false;
+    if (rv != SCARD_S_SUCCESS && rv != static_cast<LONG>(SCARD_E_TIMEOUT))
+        return true; // unknown states: the known readers are not judged this pass
+    for (const SCARD_READERSTATE& state : query)
+        states[state.szReader] = static_cast<unsigned long>(state.dwEventState & ~SCARD_STATE_CHANGED);
+    return true;
+}
+
+bool Monitor::waitForChange(const States& states)
+{
+    std::vector<SCARD_READERSTATE> watch;
+    for (const auto& entry : states) {
+        // A state that could not be read would count as a change at once.
+        if (entry.second == SCARD_STATE_UNAWARE || (entry.second & SCARD_STATE_UNKNOWN))
+            continue;
+        SCARD_READERSTATE state{};
+        state.szReader = entry.first.c_str();
+        state.dwCurrentState = entry.second;
+        watch.push_back(state);
+    }
+    SCARD_READERSTATE pnp{};
+    pnp.szReader = kPnpNotification;
+    pnp.dwCurrentState = SCARD_STATE_UNAWARE;
+    watch.push_back(pnp);
+    SCARDCONTEXT context;
+    {
+        std::lock_guard<std::mutex> lock(m_contextMutex);
+        if (m_stop.load())
+            return true;
+        context = static_cast<SCARDCONTEXT>(m_context);
+    }
+    const auto begun = std::chrono::steady_clock::now();
+    const LONG rv = SCardGetStatusChange(context, static_cast<DWORD>(m_passPauseMs), watch.data(),
+                                         static_cast<DWORD>(watch.size()));
+    if (serviceGone(rv))
+        return false;
+    if (rv == SCARD_S_SUCCESS || rv == static_cast<LONG>(SCARD_E_TIMEOUT) ||
+        rv == static_cast<LONG>(SCARD_E_CANCELLED)) {
+        m_waitFailed = false;
+        return true;
+    }
+    // A reader that left meanwhile is looked at by the next pass at once;
+    // any other failure, or a second one in a row, keeps the cadence.
+    if (rv != static_cast<LONG>(SCARD_E_UNKNOWN_READER) || m_waitFailed) {
+        const auto spent =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begun);
+        pause(m_passPauseMs - static_cast<long>(spent.count()));
+    }
+    m_waitFailed = true;
+    return true;
+}
+
+void Monitor::handleReaders(const std::vector<std::string>& names, const States& states)
+{
+    m_passCut = false;
     const size_t count = std::min(names.size(), kMaxReaders);
     for (size_t i = 0; i < count; ++i) {
         const std::string& name = names[i];
         if (name.find(kProductName) == std::string::npos)
             continue;
+        const auto found = states.find(name);
+        const unsigned long state = found == states.end() ? 0 : found->second;
         if (_reader_appeared(name) == 0) {
-            checkKnownReader(context, name);
+            checkKnownReader(name, state);
             continue;
         }
-        if (slotIsEmpty(context, name)) {
+        if (state & SCARD_STATE_EMPTY) {
             // Nothing to probe yet: stay unknown, so the card's arrival is
             // probed then, without an alert and a pause on every pass.
             _reader_remove(name);
             continue;
         }
         bool endPass = false;
-        const unsigned long stateBefore = readerState(context, name);
         const bool reported = probe(name, endPass);
         if (reported) {
             std::lock_guard<std::mutex> lock(m_readersMutex);
-            m_eventCounts[name] = stateBefore >> 16;
+            m_eventCounts[name] = state >> 16;
         }
         if (reported || endPass) {
             // The readers after this one are still present: keep them marked,
-            // or the end of the pass would report them removed.
+            // or the end of the pass would report them removed. They are
+            // looked at by the next pass, which need not wait for a change.
             markSeen(names, i + 1);
+            m_passCut = true;
             return;
         }
     }
@@ -195,23 +360,8 @@ bool Monitor::probe(const std::string& name, bool& endPass)
     return false;
 }
 
-unsigned long Monitor::readerState(long context, const std::string& name)
+void Monitor::checkKnownReader(const std::string& name, unsigned long state)
 {
-    SCARD_READERSTATE state{};
-    state.szReader = name.c_str();
-    state.dwCurrentState = SCARD_STATE_UNAWARE;
-    const LONG rv = SCardGetStatusChange(static_cast<SCARDCONTEXT>(context), 0, &state, 1);
-    return rv == SCARD_S_SUCCESS ? static_cast<unsigned long>(state.dwEventState) : 0;
-}
-
-bool Monitor::slotIsEmpty(long context, const std::string& name)
-{
-    return readerState(context, name) & SCARD_STATE_EMPTY;
-}
-
-void Monitor::checkKnownReader(long context, const std::string& name)
-{
-    const unsigned long state = readerState(context, name);
     const unsigned long events = state >> 16;
     bool swapped = false;
     {

@@ -942,7 +942,7 @@
     </message>
     <message>
         <source>Journal wasn&apos;t erased</source>
-        <translation>Журнал событий не очищен</translation>
+        <translation>Не удалось очистить журнал</translation>
     </message>
 </context>
 <context>
@@ -1835,7 +1835,7 @@ Disconnecting a secured partition via – </source>
     </message>
     <message>
         <source>ID</source>
-        <translation>№</translation>
+        <translation>ИД</translation>
     </message>
     <message>
         <source>Time</source>
@@ -1843,7 +1843,7 @@ Disconnecting a secured partition via – </source>
     </message>
     <message>
         <source>UAS</source>
-        <translation>НСД</translation>
+        <translation>УАС</translation>
     </message>
     <message>
         <source>Event</source>
@@ -1877,7 +1877,8 @@ Disconnecting a secured partition via – </source>
     </message>
     <message>
         <source>     State of secured partition</source>
-        <translation>     Состояние защищённого раздела</translation>
+        <translation>     Состояние блокировки
+     защищённого раздела</translation>
     </message>
     <message>
         <source>     Secured partition</source>
@@ -1893,7 +1894,7 @@ Disconnecting a secured partition via – </source>
     </message>
     <message>
         <source>     Fullname</source>
-        <translation>     ФИО</translation>
+        <translation>     ФИО пользователя</translation>
     </message>
     <message>
         <source>     Account number of the SKZI</source>
@@ -1905,7 +1906,8 @@ Disconnecting a secured partition via – </source>
     </message>
     <message>
         <source>     Days of till the re-initialization</source>
-        <translation>     Дней до повторной инициализации</translation>
+        <translation>     До повторной инициализации
+     остаётся дней</translation>
     </message>
     <message>
         <source>     Access control</source>
@@ -1913,19 +1915,19 @@ Disconnecting a secured partition via – </source>
     </message>
     <message>
         <source>     Inactivity of the device</source>
-        <translation>     Бездействие носителя</translation>
+        <translation>     Неактивность носителя</translation>
     </message>
     <message>
         <source>     The complexity and length
      of user passwords</source>
         <translation>     Сложность и длина
-     паролей пользователей</translation>
+     пароля пользователей</translation>
     </message>
     <message>
         <source>     The number of unsuccessful password
      entry in one session</source>
-        <translation>     Количество неудачных попыток ввода
-     пароля за один сеанс</translation>
+        <translation>     Количество неуспешных попыток
+     ввода пароля в одной сессии</translation>
     </message>
     <message>
         <source>     The limit of password expiration</source>
@@ -1941,9 +1943,9 @@ Disconnecting a secured partition via – </source>
         <source>     The number of previous password
      values that the new one does
      not match</source>
-        <translation>     Количество предыдущих значений
-     пароля, с которыми не должен
-     совпадать новый</translation>
+        <translation>     Количество предыдущих
+     значений пароля, которым новый
+     пароль не соответствует</translation>
     </message>
 </context>
 <context>

@@ -137,7 +137,7 @@
     </message>
     <message>
         <source>Enter password to connect secured patrition:</source>
-        <translation>Введите пароль для подключения защищённого раздела:</translation>
+        <translation>Введите пароль защищённого раздела:</translation>
     </message>
     <message>
         <source>Password</source>
@@ -1155,7 +1155,8 @@ QPushButton:disabled {
     </message>
     <message>
         <source>Clear secured partition</source>
-        <translation>Очистить защищённый раздел</translation>
+        <translation>Очистить
+защищённый раздел</translation>
     </message>
     <message>
         <source>QPushButton {
@@ -1317,17 +1318,19 @@ password</source>
     </message>
     <message>
         <source>Initialize PDSCh</source>
-        <translation>Инициализировать ПДСЧ</translation>
+        <translation>Инициализация
+ПДСЧ</translation>
     </message>
     <message>
         <source>Initialize of device</source>
-        <translation>Инициализация носителя</translation>
+        <translation>Инициализация
+носителя</translation>
     </message>
     <message>
         <source>Regulatory control
 of the PDSCH</source>
-        <translation>Регламентный контроль
-ПДСЧ</translation>
+        <translation>Регламентный
+контроль ПДСЧ</translation>
     </message>
     <message>
         <source>Journal of audit</source>
@@ -1335,7 +1338,8 @@ of the PDSCH</source>
     </message>
     <message>
         <source>Factory reset</source>
-        <translation>Сброс к заводским настройкам</translation>
+        <translation>Заводской
+сброс</translation>
     </message>
     <message>
         <source>QPushButton {
@@ -1366,8 +1370,8 @@ QPushButton:disabled {
     <message>
         <source>Administrating
 devices</source>
-        <translation>Администрирование
-носителей</translation>
+        <translation>Управление
+носителями</translation>
     </message>
     <message>
         <source>Available device initialization operations </source>
@@ -1377,7 +1381,7 @@ devices</source>
         <source>Clear
  secured partition</source>
         <translation>Очистить
- защищённый раздел</translation>
+ раздел</translation>
     </message>
     <message>
         <source>Change user
@@ -1388,8 +1392,8 @@ devices</source>
     <message>
         <source>Unlocking the
  device</source>
-        <translation>Разблокирование
- носителя</translation>
+        <translation>Разблокировать
+ носитель</translation>
     </message>
     <message>
         <source>Connecting

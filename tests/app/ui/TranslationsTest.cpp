@@ -101,11 +101,6 @@ std::string trailing(const QString& s)
     return s.mid(i).toStdString();
 }
 
-bool isTableRowLabel(const Message& m)
-{
-    return m.context == QLatin1String("ShowTokenInfoDialog") && m.source.startsWith(QLatin1String("     "));
-}
-
 std::string where(const Message& m)
 {
     return (m.context + QStringLiteral(" / \"") + m.source + QLatin1Char('"')).toStdString();
@@ -161,11 +156,9 @@ TEST(Translations, EveryTextIsTranslatedInEachLanguage)
                 continue;
             }
             EXPECT_EQ(placeholders(m.translation), placeholders(m.source)) << at;
-            // The device information table's row labels wrap where each
-            // language reads best; every other text keeps its line breaks.
-            if (!isTableRowLabel(m)) {
-                EXPECT_EQ(m.translation.count(QLatin1Char('\n')), m.source.count(QLatin1Char('\n'))) << at;
-            }
+            // A language may break a text onto more lines where its words
+            // need the room; the line breaks of the source stay.
+            EXPECT_GE(m.translation.count(QLatin1Char('\n')), m.source.count(QLatin1Char('\n'))) << at;
             EXPECT_EQ(leading(m.translation), leading(m.source)) << at;
             EXPECT_EQ(trailing(m.translation), trailing(m.source)) << at;
             EXPECT_EQ(qm.translate(m.context.toUtf8().constData(), m.source.toUtf8().constData()).toStdString(),

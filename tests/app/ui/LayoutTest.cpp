@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "AdminBench.h"
+#include "LanguageUnderTest.h"
 #include "DialogTestSupport.h"
 #include "TextFit.h"
 #include "core/sx_structs.h"
@@ -378,4 +380,25 @@ TEST_F(TextFit, RandomNumberDialogIsReadableAndShowsOkDisabled)
     QRect text = metrics.boundingRect(percent->text());
     text.moveCenter(QRect(percent->mapTo(&dialog, QPoint(0, 0)), percent->size()).center());
     EXPECT_GT(inkShare(shot, text.adjusted(-1, -1, 1, 1)), 0.05) << "\"0%\" not readable on its bar";
+}
+
+// Every language of the program has a font with its letters on the system,
+// so its texts show as glyphs and not as empty boxes.
+TEST(FontsByLanguage, TheSystemLanguageHasAFont)
+{
+    QFontDatabase::WritingSystem script = QFontDatabase::Latin;
+    switch (apptest::languageUnderTest()) {
+    case apptest::Lang::Russian:
+        script = QFontDatabase::Cyrillic;
+        break;
+    case apptest::Lang::Japanese:
+        script = QFontDatabase::Japanese;
+        break;
+    case apptest::Lang::Chinese:
+        script = QFontDatabase::SimplifiedChinese;
+        break;
+    case apptest::Lang::English:
+        break;
+    }
+    EXPECT_FALSE(QFontDatabase().families(script).isEmpty()) << "no font for the language; see scripts/install-deps";
 }

@@ -38,7 +38,7 @@ ConnectSecurePartDialog::ConnectSecurePartDialog(uint32_t accountId, QWidget* pa
     setAcceptDrops(false);
     setMinimumSize(400, 223);
     setMaximumSize(400, 299);
-    setFixedSize(400, 223);
+    dialogs::fixSizeToFit(this, QSize(400, 223));
     ui->connect_btn->setDefault(true);
     dialogs::setUpPasswordField(ui->toolButton, ui->lineEdit);
 }
@@ -185,11 +185,11 @@ void ConnectSecurePartDialog::updateCounters()
 
 void ConnectSecurePartDialog::showCounters()
 {
-    setFixedSize(400, 299);
     ui->attempt_label->setText(QString::number(m_attemptsLeft));
     ui->attempts_frame->show();
     ui->attempt_label_2->setText(QString::number(m_attemptsBeforeBlock));
     ui->pwd_block_frame->setVisible(m_attemptsBeforeBlock <= kBlockCounterShownAt);
+    dialogs::fixSizeToFit(this, QSize(400, 299));
     repaint();
 }
 

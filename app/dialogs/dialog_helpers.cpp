@@ -1,6 +1,8 @@
 #include "dialogs/dialog_helpers.h"
 
+#include <QLayout>
 #include <QCoreApplication>
+#include <QLayout>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -98,6 +100,40 @@ void showPolicyViolation(QWidget* parent)
 {
     MessageFBox box(AppletExceptionToUser::errorsInstance[PASSWORD_POLICY_VIOLATION], parent, MessageFBox::Warning);
     box.exec();
+}
+
+void fixSizeToFit(QWidget* dialog, const QSize& designSize)
+{
+    // The style sheets' fonts are known only once the widgets are polished.
+    dialog->ensurePolished();
+    QLayout* layout = dialog->layout();
+    auto squeezed = [dialog]() {
+        const QList<QWidget*> widgets = dialog->findChildren<QWidget*>();
+        for (const QWidget* w : widgets) {
+            if (w->window() != dialog || !w->isVisibleTo(dialog))
+                continue;
+            const QSize least = w->minimumSizeHint().expandedTo(w->minimumSize());
+            int height = least.height();
+            if (w->hasHeightForWidth())
+                height = qMax(height, w->heightForWidth(w->width()));
+            if (w->height() < qMin(height, w->maximumHeight()))
+                return true;
+        }
+        return false;
+    };
+    // The design's height where everything fits there, else the least
+    // height at which nothing is squeezed.
+    QSize size = designSize;
+    for (int grown = 0; grown <= 400; grown += 2) {
+        size.setHeight(designSize.height() + grown);
+        dialog->setFixedSize(size);
+        if (!layout)
+            return;
+        layout->activate();
+        if (!squeezed())
+            return;
+    }
+    dialog->setFixedSize(designSize);
 }
 
 } // namespace dialogs

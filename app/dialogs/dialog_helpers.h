@@ -3,6 +3,7 @@
 // without leaving copies behind, and the primary device with the report
 // shown when there is none.
 
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -61,5 +62,9 @@ bool checkNewPassword(const QString& password, const TextFieldsValidator& valida
 
 // The warning with the applet's text for a password outside the policy.
 void showPolicyViolation(QWidget* parent);
+
+// Fixes a dialog at its design size, or taller where the texts of the
+// installed language need more room than that size gives.
+void fixSizeToFit(QWidget* dialog, const QSize& designSize);
 
 } // namespace dialogs

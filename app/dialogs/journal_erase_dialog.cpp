@@ -23,12 +23,14 @@ JournalEraseDialog::~JournalEraseDialog()
 void JournalEraseDialog::setDefaultFolderPath()
 {
     ui->lineEdit->setText(JournalExport::defaultFolder());
+    ui->lineEdit->setCursorPosition(0); // a long path shows from its start
 }
 
 void JournalEraseDialog::openFolderDialog()
 {
     ui->toolButton->setChecked(false);
     ui->lineEdit->setText(JournalExport::pickFolder(this, ui->lineEdit->text()));
+    ui->lineEdit->setCursorPosition(0); // a long path shows from its start
 }
 
 bool JournalEraseDialog::exportToCSV(const std::vector<EventItem>& journal)

@@ -25,11 +25,13 @@ JournalExportDialog::~JournalExportDialog()
 void JournalExportDialog::setDefaultFolderPath()
 {
     ui->lineEdit->setText(JournalExport::defaultFolder());
+    ui->lineEdit->setCursorPosition(0); // a long path shows from its start
 }
 
 void JournalExportDialog::openFolderDialog()
 {
     ui->lineEdit->setText(JournalExport::pickFolder(this, ui->lineEdit->text()));
+    ui->lineEdit->setCursorPosition(0); // a long path shows from its start
 }
 
 void JournalExportDialog::on_checkBox_stateChanged(int state)

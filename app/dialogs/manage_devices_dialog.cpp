@@ -13,6 +13,7 @@
 #include <QScopedValueRollback>
 #include <QStandardItem>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 
 #include "core/global_libstolvex_helper.h"
 #include "core/global_state.h"
@@ -88,7 +89,7 @@ ManageDevicesDialog::ManageDevicesDialog(QWidget* parent) : BaseDialog(parent), 
     ResoursesWrapper::initResources();
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(size());
+    dialogs::fixSizeToFit(this, size());
     disableExecButton();
     disableCommandTableBox();
     // The master is the drive that was primary when the dialog opened.
@@ -103,6 +104,9 @@ ManageDevicesDialog::ManageDevicesDialog(QWidget* parent) : BaseDialog(parent), 
     for (int key = 0; key < kCommandCount; ++key)
         ui->comand_cBox->addItem(Text4CommandList[static_cast<ListCommand>(key)]);
     ui->comand_cBox->setCurrentIndex(0);
+    // The list's item rules of the style sheet (disabled commands greyed out)
+    // apply only to items drawn by a styled delegate.
+    ui->comand_cBox->setItemDelegate(new QStyledItemDelegate(ui->comand_cBox));
 
     setupTableView();
 

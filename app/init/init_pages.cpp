@@ -166,12 +166,24 @@ QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, con
     return label;
 }
 
+// A label that wraps onto further lines where its language needs the room.
+QLabel* makeWrappingLabel(QWidget* parent, const QString& name, const QString& text, const char* style = nullptr)
+{
+    QLabel* label = makeLabel(parent, name, text, style);
+    label->setWordWrap(true);
+    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    return label;
+}
+
 QPushButton* makeButton(QWidget* parent, const QString& name, const QString& text, const char* style, int width)
 {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(name);
-    button->setFixedSize(width, 40);
     button->setStyleSheet(QLatin1String(style));
+    // The style sheet's font decides the caption's width; a longer caption
+    // than the design's width widens the button.
+    button->ensurePolished();
+    button->setFixedSize(qMax(width, button->sizeHint().width()), 40);
     button->setAutoDefault(false);
     button->setDefault(false);
     return button;
@@ -578,8 +590,8 @@ void SettingsPages::buildAccessControl(const Page& page, const SettingsOptions& 
     comboBox_no_activity_mins->setMaxVisibleItems(4);
     second->addLayout(
         rowOf({no_dev_act_cb,
-               makeLabel(p, QStringLiteral("label_30"),
-                         tr(c, "Auto disconnect secured partition after absence activity "), kGreyWhenDisabled),
+               makeWrappingLabel(p, QStringLiteral("label_30"),
+                                 tr(c, "Auto disconnect secured partition after absence activity "), kGreyWhenDisabled),
                comboBox_no_activity_mins}));
     groups->addLayout(second);
     page.cardLayout->addLayout(groups);
@@ -622,8 +634,8 @@ void SettingsPages::buildPasswordPolicy(const Page& page, const SettingsOptions&
     spinBox_number_of_uspwd_attempts_in_one_session->setMaximumWidth(26);
     spinBox_number_of_uspwd_attempts = spinBox(p, QStringLiteral("spinBox_number_of_uspwd_attempts"), 1, 100, 100);
     second->addLayout(
-        rowOf({makeLabel(p, QStringLiteral("label_67"),
-                         tr(c, "Number of unsuccessful password attempts in one session"), kGreyWhenDisabled),
+        rowOf({makeWrappingLabel(p, QStringLiteral("label_67"),
+                                 tr(c, "Number of unsuccessful password attempts in one session"), kGreyWhenDisabled),
                spinBox_number_of_uspwd_attempts_in_one_session}));
     second->addLayout(
         rowOf({makeLabel(p, QStringLiteral("label_83"), tr(c, "Number of unsuccessful password attempts")),
@@ -637,7 +649,7 @@ void SettingsPages::buildPasswordPolicy(const Page& page, const SettingsOptions&
     right_arrow_lofed_label =
         arrowButton(p, QStringLiteral("right_arrow_lofed_label"), ":/img/arrows/arrow_right_24px.png");
     QLabel* lifetimeHeading =
-        makeLabel(p, QStringLiteral("label_68"), tr(c, "Limit of experation date"), kGroupHeadingStyle);
+        makeWrappingLabel(p, QStringLiteral("label_68"), tr(c, "Limit of experation date"), kGroupHeadingStyle);
     auto* third = new QHBoxLayout();
     third->addWidget(lifetimeHeading);
     third->addSpacing(23);
@@ -665,7 +677,7 @@ void SettingsPages::buildJournal(const Page& page, const SettingsOptions& opts)
     group->addWidget(makeLabel(p, QStringLiteral("label_74"), tr(c, "Journal of device"), kGroupHeadingStyle));
     comboBox_log_notify_percent_full = comboBox(p, QStringLiteral("comboBox_log_notify_percent_full"));
     group->addLayout(
-        rowOf({makeLabel(p, QStringLiteral("label_92"), tr(c, "Notify user when log is full on: ")),
+        rowOf({makeWrappingLabel(p, QStringLiteral("label_92"), tr(c, "Notify user when log is full on: ")),
                comboBox_log_notify_percent_full, makeLabel(p, QStringLiteral("label_91"), QStringLiteral("%"))}));
     page.cardLayout->addLayout(group);
     page.cardLayout->addStretch(1);

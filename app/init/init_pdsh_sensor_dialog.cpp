@@ -40,7 +40,9 @@ const char* const kDialogStyle =
     "QPushButton#cancel_btn { background-color: #FFFFFF; color: #000000; }"
     "QPushButton#cancel_btn:hover { background-color: #D7D7D7; }"
     "QPushButton#cancel_btn:pressed { background-color: rgba(215, 215, 215, 0.12); }"
-    "QPushButton:disabled { color: rgba(0, 0, 0, 0.24); background-color: rgba(32, 32, 32, 0.06); border: none; }";
+    // The named rules above outrank a bare :disabled, so each button repeats it.
+    "QPushButton:disabled, QPushButton#ok_btn:disabled, QPushButton#cancel_btn:disabled {"
+    " color: rgba(0, 0, 0, 0.24); background-color: rgba(32, 32, 32, 0.06); border: none; }";
 
 uint64_t systemMicroseconds()
 {
@@ -132,6 +134,9 @@ BioDlg::BioDlg(QWidget* parent) : BaseDialog(parent), m_clock(systemMicroseconds
     m_percent = new QLabel(QStringLiteral("0%"), this);
     m_percent->setObjectName(QStringLiteral("percent_label"));
     m_percent->setStyleSheet(QLatin1String(kLabelStyle));
+    // The label style is white, for text over a full bar; over the empty bar
+    // the text takes the gradient's colour for 0%.
+    setLabelTextColour(m_percent, 0);
     m_grid->addWidget(m_percent, 2, 0, 1, 2, Qt::AlignCenter);
 
     m_buttons = new QHBoxLayout();

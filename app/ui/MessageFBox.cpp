@@ -1,5 +1,8 @@
 #include "ui/MessageFBox.h"
 
+#include <QFontMetrics>
+#include <QLayout>
+
 #include "ui/ResoursesWrapper.h"
 #include "ui/TextTables.h"
 #include "ui_MessageFBox.h"
@@ -25,6 +28,31 @@ MessageFBox::MessageFBox(const QString& text, QWidget* parent, Type type)
 
     connect(ui->pbOk, &QPushButton::clicked, this, &QDialog::accept);
     ui->pbOk->setText(Text4Button[ButtonText::Ok]);
+    fitToText();
+}
+
+void MessageFBox::fitToText()
+{
+    // The form's size is the least the box takes; a longer text first widens
+    // it up to a readable line length, then makes it taller.
+    constexpr int kWidestText = 520;
+    constexpr int kGapAboveButton = 16;
+    ensurePolished();
+    ui->labelText->ensurePolished();
+    const QFontMetrics metrics(ui->labelText->font());
+    int widestLine = 0;
+    for (const QString& line : ui->labelText->text().split(QLatin1Char('\n')))
+        widestLine = qMax(widestLine, metrics.horizontalAdvance(line) + 1);
+
+    const QMargins margins = layout()->contentsMargins();
+    const int besideText =
+        margins.left() + margins.right() + ui->labelIcon->minimumWidth() + ui->horizontalLayout->spacing();
+    const QSize least = minimumSize();
+    const int textWidth = qBound(least.width() - besideText, widestLine, kWidestText);
+    const int textHeight = ui->labelText->heightForWidth(textWidth);
+    const int rowHeight = qMax(ui->labelIcon->minimumHeight(), textHeight);
+    const int height = margins.top() + rowHeight + kGapAboveButton + ui->pbOk->minimumHeight() + margins.bottom();
+    setFixedSize(qMax(least.width(), textWidth + besideText), qMax(least.height(), height));
 }
 
 MessageFBox::~MessageFBox()

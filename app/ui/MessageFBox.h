@@ -1,5 +1,6 @@
 // The program's message box: one text, an icon and a title chosen by type,
-// one OK button that accepts. Build it, exec() it, destroy it.
+// one OK button that accepts. Build it, exec() it, destroy it. The box is
+// never smaller than its form and grows to show the whole text.
 #pragma once
 
 #include <QPixmap>
@@ -24,6 +25,8 @@ public:
     int messageType() const { return m_type; }
 
 private:
+    void fitToText();
+
     Ui_MessageBox* ui;
     QVector<QString> m_titles; // by Type
     QVector<QPixmap> m_icons;  // by Type

@@ -137,7 +137,7 @@
     </message>
     <message>
         <source>Enter password to connect secured patrition:</source>
-        <translation>Введите пароль для подключения защищённого раздела:</translation>
+        <translation>Введите пароль защищённого раздела:</translation>
     </message>
     <message>
         <source>Password</source>
@@ -942,7 +942,7 @@
     </message>
     <message>
         <source>Journal wasn&apos;t erased</source>
-        <translation>Журнал событий не очищен</translation>
+        <translation>Не удалось очистить журнал</translation>
     </message>
 </context>
 <context>
@@ -1155,7 +1155,8 @@ QPushButton:disabled {
     </message>
     <message>
         <source>Clear secured partition</source>
-        <translation>Очистить защищённый раздел</translation>
+        <translation>Очистить
+защищённый раздел</translation>
     </message>
     <message>
         <source>QPushButton {
@@ -1317,17 +1318,19 @@ password</source>
     </message>
     <message>
         <source>Initialize PDSCh</source>
-        <translation>Инициализировать ПДСЧ</translation>
+        <translation>Инициализация
+ПДСЧ</translation>
     </message>
     <message>
         <source>Initialize of device</source>
-        <translation>Инициализация носителя</translation>
+        <translation>Инициализация
+носителя</translation>
     </message>
     <message>
         <source>Regulatory control
 of the PDSCH</source>
-        <translation>Регламентный контроль
-ПДСЧ</translation>
+        <translation>Регламентный
+контроль ПДСЧ</translation>
     </message>
     <message>
         <source>Journal of audit</source>
@@ -1335,7 +1338,8 @@ of the PDSCH</source>
     </message>
     <message>
         <source>Factory reset</source>
-        <translation>Сброс к заводским настройкам</translation>
+        <translation>Заводской
+сброс</translation>
     </message>
     <message>
         <source>QPushButton {
@@ -1366,8 +1370,8 @@ QPushButton:disabled {
     <message>
         <source>Administrating
 devices</source>
-        <translation>Администрирование
-носителей</translation>
+        <translation>Управление
+носителями</translation>
     </message>
     <message>
         <source>Available device initialization operations </source>
@@ -1377,7 +1381,7 @@ devices</source>
         <source>Clear
  secured partition</source>
         <translation>Очистить
- защищённый раздел</translation>
+ раздел</translation>
     </message>
     <message>
         <source>Change user
@@ -1388,8 +1392,8 @@ devices</source>
     <message>
         <source>Unlocking the
  device</source>
-        <translation>Разблокирование
- носителя</translation>
+        <translation>Разблокировать
+ носитель</translation>
     </message>
     <message>
         <source>Connecting
@@ -1835,7 +1839,7 @@ Disconnecting a secured partition via – </source>
     </message>
     <message>
         <source>ID</source>
-        <translation>№</translation>
+        <translation>ИД</translation>
     </message>
     <message>
         <source>Time</source>
@@ -1843,7 +1847,7 @@ Disconnecting a secured partition via – </source>
     </message>
     <message>
         <source>UAS</source>
-        <translation>НСД</translation>
+        <translation>УАС</translation>
     </message>
     <message>
         <source>Event</source>
@@ -1877,7 +1881,8 @@ Disconnecting a secured partition via – </source>
     </message>
     <message>
         <source>     State of secured partition</source>
-        <translation>     Состояние защищённого раздела</translation>
+        <translation>     Состояние блокировки
+     защищённого раздела</translation>
     </message>
     <message>
         <source>     Secured partition</source>
@@ -1893,7 +1898,7 @@ Disconnecting a secured partition via – </source>
     </message>
     <message>
         <source>     Fullname</source>
-        <translation>     ФИО</translation>
+        <translation>     ФИО пользователя</translation>
     </message>
     <message>
         <source>     Account number of the SKZI</source>
@@ -1905,7 +1910,8 @@ Disconnecting a secured partition via – </source>
     </message>
     <message>
         <source>     Days of till the re-initialization</source>
-        <translation>     Дней до повторной инициализации</translation>
+        <translation>     До повторной инициализации
+     остаётся дней</translation>
     </message>
     <message>
         <source>     Access control</source>
@@ -1913,19 +1919,19 @@ Disconnecting a secured partition via – </source>
     </message>
     <message>
         <source>     Inactivity of the device</source>
-        <translation>     Бездействие носителя</translation>
+        <translation>     Неактивность носителя</translation>
     </message>
     <message>
         <source>     The complexity and length
      of user passwords</source>
         <translation>     Сложность и длина
-     паролей пользователей</translation>
+     пароля пользователей</translation>
     </message>
     <message>
         <source>     The number of unsuccessful password
      entry in one session</source>
-        <translation>     Количество неудачных попыток ввода
-     пароля за один сеанс</translation>
+        <translation>     Количество неуспешных попыток
+     ввода пароля в одной сессии</translation>
     </message>
     <message>
         <source>     The limit of password expiration</source>
@@ -1941,9 +1947,9 @@ Disconnecting a secured partition via – </source>
         <source>     The number of previous password
      values that the new one does
      not match</source>
-        <translation>     Количество предыдущих значений
-     пароля, с которыми не должен
-     совпадать новый</translation>
+        <translation>     Количество предыдущих
+     значений пароля, которым новый
+     пароль не соответствует</translation>
     </message>
 </context>
 <context>

@@ -156,7 +156,9 @@ TEST(Translations, EveryTextIsTranslatedInEachLanguage)
                 continue;
             }
             EXPECT_EQ(placeholders(m.translation), placeholders(m.source)) << at;
-            EXPECT_EQ(m.translation.count(QLatin1Char('\n')), m.source.count(QLatin1Char('\n'))) << at;
+            // A language may break a text onto more lines where its words
+            // need the room; the line breaks of the source stay.
+            EXPECT_GE(m.translation.count(QLatin1Char('\n')), m.source.count(QLatin1Char('\n'))) << at;
             EXPECT_EQ(leading(m.translation), leading(m.source)) << at;
             EXPECT_EQ(trailing(m.translation), trailing(m.source)) << at;
             EXPECT_EQ(qm.translate(m.context.toUtf8().constData(), m.source.toUtf8().constData()).toStdString(),

@@ -1,0 +1,404 @@
+// Every window and dialog of the program, in the language of the run, shows
+// its texts whole: nothing cut by its widget, covered by another control or
+// pushed out of its window.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFontDatabase>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTest>
+#include <QTranslator>
+#include <QImage>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "AdminBench.h"
+#include "LanguageUnderTest.h"
+#include "DialogTestSupport.h"
+#include "TextFit.h"
+#include "core/sx_structs.h"
+#include "dialogs/change_factory_reset_pwd.h"
+#include "dialogs/change_pwd_dialog.h"
+#include "dialogs/connect_secure_part_dialog.h"
+#include "dialogs/factory_reset_dialog.h"
+#include "dialogs/factory_reset_select_dialog.h"
+#include "dialogs/integrity_control_dialog.h"
+#include "dialogs/journal_erase_dialog.h"
+#include "dialogs/journal_export_dialog.h"
+#include "dialogs/manage_devices_dialog.h"
+#include "dialogs/show_token_info_dialog.h"
+#include "dialogs/signin_dialog.h"
+#include "init/admin_template_editor.h"
+#include "init/init_pdsh_sensor_dialog.h"
+#include "init/init_stick_by_template_dialog.h"
+#include "init/init_stick_dialog.h"
+#include "mainwindow/StartupTranslations.h"
+#include "mainwindow/MainWindow.h"
+#include "stolvex/Device.h"
+#include "ui/DateRangePicker.h"
+#include "ui/MessageDialog.h"
+#include "ui/MessageDialogButton.h"
+#include "ui/MessageFBox.h"
+#include "ui/SearchTextPicker.h"
+#include "ui/Global_UID_Generator.h"
+
+using admintest::AdminBench;
+using admintest::SlaveKind;
+using apptest::Bytes;
+using dlgtest::PrimaryDrive;
+using layouttest::textFaults;
+using layouttest::textFaultsOnEveryPage;
+
+namespace {
+
+// The translations start-up installs for the system language.
+class TextFit : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static QTranslator toolkit;
+        static QTranslator program;
+        static bool installed = false;
+        if (installed)
+            return;
+        const auto files = translationFilesFor(QLocale::system().language());
+        ASSERT_TRUE(toolkit.load(Resourses[files.first]));
+        ASSERT_TRUE(program.load(Resourses[files.second]));
+        QCoreApplication::installTranslator(&toolkit);
+        QCoreApplication::installTranslator(&program);
+        installed = true;
+    }
+};
+
+std::string report(const QStringList& faults)
+{
+    return faults.join(QLatin1Char('\n')).toStdString();
+}
+
+void expectWhole(QWidget* window)
+{
+    const QStringList faults = textFaultsOnEveryPage(window);
+    EXPECT_TRUE(faults.isEmpty()) << window->metaObject()->className() << ":\n" << report(faults);
+}
+
+bool signIn(Device& device, const QString& password)
+{
+    const QByteArray utf8 = password.toUtf8();
+    Bytes bytes(utf8.begin(), utf8.end());
+    return device.signIn(0, bytes);
+}
+
+MessageDialogButton* confirming(const QString& text)
+{
+    return new MessageDialogButton(text, 700, MessageDialogButton::Accent,
+                                   Global_UID_Generator::instance("dialog_button"), MessageDialogButton::Accept,
+                                   {90, 40}, {32767, 32767});
+}
+
+MessageDialogButton* cancelling(const QString& text)
+{
+    return new MessageDialogButton(text, 400, MessageDialogButton::Transparent,
+                                   Global_UID_Generator::instance("dialog_button"), MessageDialogButton::Reject,
+                                   {90, 40}, {32767, 32767});
+}
+
+} // namespace
+
+// A short text keeps the box's own size; longer ones, in lines or in one
+// flowing sentence, widen and lengthen it so that nothing is cut and the text
+// keeps off the OK button.
+TEST_F(TextFit, MessageBoxesGrowToTheirText)
+{
+    {
+        MessageFBox box(QStringLiteral("Device unlocked"), nullptr, MessageFBox::Success);
+        EXPECT_TRUE(textFaults(&box).isEmpty()) << report(textFaults(&box));
+        EXPECT_EQ(box.size(), QSize(375, 170));
+    }
+    const QString texts[] = {
+        QString::fromUtf8("Failed to check default password on slave device\nReset the device to its factory "
+                          "settings before initializing it from the template"),
+        QString::fromUtf8("Отключение раздела до его безопасного извлечения может привести к потере данных. Вы "
+                          "желаете отключить раздел принудительно? Перед продолжением сохраните все открытые файлы "
+                          "на защищённом разделе носителя."),
+        QString::fromUtf8("/home/user/Documents/journals/STX10001/2026-12-16/event_log_export_final.csv"),
+    };
+    for (const QString& text : texts) {
+        MessageFBox box(text, nullptr, MessageFBox::Warning);
+        const QStringList faults = textFaults(&box);
+        EXPECT_TRUE(faults.isEmpty()) << report(faults);
+        EXPECT_GE(box.width(), 375);
+        EXPECT_GE(box.height(), 170);
+        auto* label = box.findChild<QLabel*>(QStringLiteral("labelText"));
+        auto* ok = box.findChild<QPushButton*>(QStringLiteral("pbOk"));
+        // The text is centred in its label; its last line ends above OK.
+        const int textBottom = label->mapTo(&box, QPoint(0, 0)).y() + label->heightForWidth(label->width());
+        EXPECT_LE(textBottom, ok->mapTo(&box, QPoint(0, 0)).y()) << text.toStdString();
+    }
+    {
+        std::vector<MessageDialogButton*> buttons{confirming(QString::fromUtf8("Разблокировать")),
+                                                  cancelling(QString::fromUtf8("Отменить"))};
+        MessageDialog dialog(QString::fromUtf8("Подтверждение"), QString::fromUtf8("Разблокировать носитель?"),
+                             QString::fromUtf8("Выполнение данной операции приведет к\nразблокировке работы "
+                                               "пользователя с\nносителем.\nПри этом пароль пользователя будет "
+                                               "задан\nзаново, данные на защищенном разделе не\nизменятся.\nВы "
+                                               "уверены?"),
+                             MessageDialog::Question, buttons, nullptr);
+        expectWhole(&dialog);
+    }
+}
+
+TEST_F(TextFit, MainWindowPages)
+{
+    dlgtest::FollowPrimaryDevice follow;
+    MainWindow window;
+    expectWhole(&window);
+    PrimaryDrive drive;
+    QCoreApplication::processEvents();
+    expectWhole(&window);
+}
+
+TEST_F(TextFit, PopUpsAndTheRandomNumberDialog)
+{
+    DateRangePicker dates;
+    expectWhole(&dates);
+    SearchTextPicker search;
+    expectWhole(&search);
+    BioDlg bio;
+    expectWhole(&bio);
+    FactoryResetSelectDialog select;
+    expectWhole(&select);
+}
+
+TEST_F(TextFit, DeviceDialogs)
+{
+    dlgtest::FollowPrimaryDevice follow;
+    PrimaryDrive drive;
+    const std::vector<std::pair<const char*, std::function<QDialog*()>>> dialogs = {
+        {"sign-in (administrator)", [] { return new SigninDialog(SigninDialog::Administrator); }},
+        {"sign-in (user)", [] { return new SigninDialog(SigninDialog::User); }},
+        {"connection", [] { return new ConnectSecurePartDialog(1); }},
+        {"user password",
+         [] {
+             return new ChangePwdDialog(ChangePwdDialog::Authenticate, ChangePwdDialog::IamUser,
+                                        ChangePwdDialog::ChangeUser);
+         }},
+        {"factory reset", [] { return new FactoryResetDialog(); }},
+        {"factory-reset password", [] { return new ChangeFactoryResetPassword(); }},
+        {"integrity control", [] { return new IntegrityCtrlDialog(); }},
+    };
+    for (const auto& d : dialogs) {
+        SCOPED_TRACE(d.first);
+        std::unique_ptr<QDialog> dialog(d.second());
+        expectWhole(dialog.get());
+    }
+}
+
+// After a wrong password the connection dialog shows both attempt counters.
+TEST_F(TextFit, ConnectionDialogWithItsCounters)
+{
+    dlgtest::FollowPrimaryDevice follow;
+    PrimaryDrive drive;
+    ConnectSecurePartDialog dialog(1);
+    dialog.show();
+    apptest::ModalAnswerer refusal({apptest::ModalAnswer::accept()});
+    dlgtest::typeInto(&dialog, "lineEdit", QStringLiteral("Wrong2024"));
+    dlgtest::clickOn(&dialog, "connect_btn");
+    ASSERT_TRUE(refusal.finish(10000)) << refusal.report().toStdString();
+    ASSERT_TRUE(dlgtest::child(&dialog, "pwd_block_frame")->isVisible());
+    expectWhole(&dialog);
+}
+
+TEST_F(TextFit, AdministratorDialogs)
+{
+    dlgtest::FollowPrimaryDevice follow;
+    PrimaryDrive drive;
+    ASSERT_TRUE(signIn(*drive.device(), PrimaryDrive::kAdminPassword));
+    const std::vector<EventItem> journal;
+    const std::vector<std::pair<const char*, std::function<QDialog*()>>> dialogs = {
+        {"unlock password",
+         [] {
+             return new ChangePwdDialog(ChangePwdDialog::Authenticated, ChangePwdDialog::IamAdmin,
+                                        ChangePwdDialog::ChangeUser);
+         }},
+        {"administrator password",
+         [] {
+             return new ChangePwdDialog(ChangePwdDialog::Authenticated, ChangePwdDialog::IamAdmin,
+                                        ChangePwdDialog::ChangeAdmin);
+         }},
+        {"device information", [] { return new ShowTokenInfoDialog(); }},
+        {"journal export", [&journal] { return new JournalExportDialog(nullptr, &journal); }},
+        {"journal erase", [&journal] { return new JournalEraseDialog(nullptr, &journal); }},
+        {"initialization", [] { return new InitStickDialog(); }},
+    };
+    for (const auto& d : dialogs) {
+        SCOPED_TRACE(d.first);
+        std::unique_ptr<QDialog> dialog(d.second());
+        expectWhole(dialog.get());
+    }
+    drive.device()->signOut();
+}
+
+// A folder path longer than its field shows from its start, where the drive
+// and the first folders are, not cut on the left.
+TEST_F(TextFit, LongJournalFolderShowsItsStart)
+{
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/a-rather-long-home-folder-for-the-journal-files-XXXXXX"));
+    ASSERT_TRUE(home.isValid());
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    dlgtest::FollowPrimaryDevice follow;
+    PrimaryDrive drive;
+    ASSERT_TRUE(signIn(*drive.device(), PrimaryDrive::kAdminPassword));
+    const std::vector<EventItem> journal;
+    std::vector<std::unique_ptr<QDialog>> dialogs;
+    dialogs.emplace_back(new JournalEraseDialog(nullptr, &journal));
+    dialogs.emplace_back(new JournalExportDialog(nullptr, &journal));
+    for (const auto& dialog : dialogs) {
+        dialog->show();
+        QCoreApplication::processEvents();
+        auto* path = dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit"));
+        ASSERT_TRUE(path->text().startsWith(home.path()));
+        ASSERT_GT(path->fontMetrics().horizontalAdvance(path->text()), path->width());
+        EXPECT_EQ(path->cursorPosition(), 0) << dialog->metaObject()->className();
+    }
+    drive.device()->signOut();
+    qputenv("HOME", oldHome);
+}
+
+// The administration dialog over two other drives: both rows can be seen, and
+// the commands that cannot run are drawn as disabled.
+TEST_F(TextFit, AdministrationOfOtherDrives)
+{
+    AdminBench bench;
+    apptest::EmulatedDrive& fresh = bench.addSlave("STX10002", SlaveKind::Fresh);
+    bench.addSlave("STX10003", SlaveKind::Owned);
+    {
+        ManageDevicesDialog dialog;
+        dialog.show();
+        auto* table = dialog.findChild<QTableView*>(QStringLiteral("tableView"));
+        ASSERT_NE(table, nullptr);
+        for (int i = 0; i < 1000 && table->model()->rowCount() < 2; ++i)
+            QTest::qWait(10);
+        ASSERT_EQ(table->model()->rowCount(), 2);
+        expectWhole(&dialog);
+        QCoreApplication::processEvents();
+        // Each drive's row lies whole inside the table's visible part.
+        const int visibleHeight = table->viewport()->height();
+        for (int row = 0; row < table->model()->rowCount(); ++row) {
+            const int top = table->rowViewportPosition(row);
+            EXPECT_GE(top, 0) << row;
+            EXPECT_LE(top + table->rowHeight(row), visibleHeight) << "row " << row;
+        }
+    }
+    {
+        // A drive in the factory state cannot be unlocked or exported: those
+        // commands are disabled and must look it in the open list.
+        admintest::TestDialog dialog;
+        dialog.show();
+        QComboBox* commands = dialog.commands();
+        for (int i = 0; i < 1000 && dialog.rowCount() < 2; ++i)
+            QTest::qWait(10);
+        auto* model = qobject_cast<QStandardItemModel*>(commands->model());
+        ASSERT_NE(model, nullptr);
+        commands->showPopup();
+        QAbstractItemView* list = commands->view();
+        QTest::qWait(50);
+        const QImage shot = list->viewport()->grab().toImage();
+        int disabledRows = 0;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QRect r = list->visualRect(model->index(row, 0));
+            const QColor background = shot.pixelColor(r.right() - 3, r.center().y());
+            if (model->item(row)->isEnabled()) {
+                EXPECT_NE(background.name(), QStringLiteral("#dedede")) << model->item(row)->text().toStdString();
+            } else {
+                ++disabledRows;
+                EXPECT_EQ(background.name(), QStringLiteral("#dedede")) << model->item(row)->text().toStdString();
+            }
+        }
+        commands->hidePopup();
+        EXPECT_GT(disabledRows, 0);
+    }
+    {
+        EditTemplateDialog editor(bench.master.device());
+        expectWhole(&editor);
+    }
+    {
+        InitStickByTemplateDialog slave(bench.master.device(), fresh.device, AdminTemplate{});
+        expectWhole(&slave);
+    }
+}
+
+namespace {
+
+// The share of the rectangle's pixels that stand out from its background
+// (the colour at its corner) by more than a faint edge would.
+double inkShare(const QImage& image, const QRect& rect)
+{
+    const QColor ground = image.pixelColor(rect.topLeft());
+    int ink = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (qAbs(c.red() - ground.red()) + qAbs(c.green() - ground.green()) + qAbs(c.blue() - ground.blue()) > 120)
+                ++ink;
+        }
+    }
+    return double(ink) / (rect.width() * rect.height());
+}
+
+} // namespace
+
+// The random-number dialog before the last symbol: OK is drawn disabled, not
+// in the accent colour, and "0%" can be read over the empty quality bar.
+TEST_F(TextFit, RandomNumberDialogIsReadableAndShowsOkDisabled)
+{
+    BioDlg dialog;
+    dialog.show();
+    QCoreApplication::processEvents();
+    const QImage shot = dialog.grab().toImage();
+    auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("ok_btn"));
+    auto* percent = dialog.findChild<QLabel*>(QStringLiteral("percent_label"));
+    ASSERT_FALSE(ok->isEnabled());
+
+    const QRect okRect(ok->mapTo(&dialog, QPoint(0, 0)), ok->size());
+    const QColor okFace = shot.pixelColor(okRect.left() + 6, okRect.top() + 6);
+    EXPECT_GT(qAbs(okFace.red() - 0xE7) + qAbs(okFace.green() - 0x41) + qAbs(okFace.blue() - 0x17), 120)
+        << "disabled OK drawn in the accent colour " << okFace.name().toStdString();
+
+    const QFontMetrics metrics(percent->font());
+    QRect text = metrics.boundingRect(percent->text());
+    text.moveCenter(QRect(percent->mapTo(&dialog, QPoint(0, 0)), percent->size()).center());
+    EXPECT_GT(inkShare(shot, text.adjusted(-1, -1, 1, 1)), 0.05) << "\"0%\" not readable on its bar";
+}
+
+// Every language of the program has a font with its letters on the system,
+// so its texts show as glyphs and not as empty boxes.
+TEST(FontsByLanguage, TheSystemLanguageHasAFont)
+{
+    QFontDatabase::WritingSystem script = QFontDatabase::Latin;
+    switch (apptest::languageUnderTest()) {
+    case apptest::Lang::Russian:
+        script = QFontDatabase::Cyrillic;
+        break;
+    case apptest::Lang::Japanese:
+        script = QFontDatabase::Japanese;
+        break;
+    case apptest::Lang::Chinese:
+        script = QFontDatabase::SimplifiedChinese;
+        break;
+    case apptest::Lang::English:
+        break;
+    }
+    EXPECT_FALSE(QFontDatabase().families(script).isEmpty()) << "no font for the language; see scripts/install-deps";
+}

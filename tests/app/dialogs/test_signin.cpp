@@ -4,14 +4,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QDir>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 #include <thread>
 
 #include "DialogTestSupport.h"
+#include "TestSettings.h"
 #include "apptestsupport/ModalAnswerer.h"
+#include "core/app_settings.h"
 #include "core/global_state.h"
 #include "dialogs/factory_reset_dialog.h"
 #include "dialogs/factory_reset_select_dialog.h"
@@ -38,6 +43,73 @@ TEST(SigninDialog, RightAdministratorPasswordAccepts)
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_TRUE(drive.device()->currentSessionIsAuthenticated());
     EXPECT_FALSE(log.containsSecret(PrimaryDrive::kAdminPassword));
+}
+
+namespace {
+
+// The default administrator password as a user types it (the setting's text).
+QString typedFactoryPassword()
+{
+    const SecureBuffer factory = AppSettings::defaultAdminPassword();
+    return QString::fromUtf8(reinterpret_cast<const char*>(factory.data()), static_cast<int>(factory.size()) - 1);
+}
+
+// The program's settings in a folder of this test's own while it exists, so
+// that test programs running beside it never see the value it sets.
+class PrivateSettingsFolder {
+public:
+    PrivateSettingsFolder() { QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path()); }
+    ~PrivateSettingsFolder()
+    {
+        const QString standard = qEnvironmentVariable("XDG_CONFIG_HOME", QDir::homePath() + QStringLiteral("/.config"));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, standard);
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+TEST(SigninDialog, FactoryPasswordAsTypedSignsInToAFreshDrive)
+{
+    struct Case {
+        const char* name;
+        const char* setting; // null: the program's default
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"the default setting", nullptr, true},
+        // Another drive family's default: the typed digits are no longer the
+        // default password, so they go as typed and the drive refuses them.
+        {"another default", "5550001234", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrivateSettingsFolder settings;
+        const QString typed = typedFactoryPassword();
+        if (c.setting)
+            apptest::setSetting(AppSettings::kDefaultAdminPassword, QString::fromLatin1(c.setting));
+        dlgtest::FollowPrimaryDevice follow;
+        PrimaryDrive drive(PrimaryDrive::Setup::Untouched);
+        dlgtest::LogCapture log;
+        SigninDialog dialog(SigninDialog::Administrator);
+        dialog.show();
+        ModalAnswerer refusal({ModalAnswer::accept()});
+        dlgtest::typeInto(&dialog, "lineEdit", typed);
+        dlgtest::clickOn(&dialog, "signin_btn");
+        if (c.accepted) {
+            ASSERT_TRUE(waitFinished(dialog));
+            EXPECT_EQ(dialog.result(), QDialog::Accepted);
+            EXPECT_TRUE(drive.device()->currentSessionIsAuthenticated());
+            EXPECT_TRUE(refusal.records().isEmpty());
+        } else {
+            ASSERT_TRUE(refusal.finish(10000)) << refusal.report().toStdString();
+            EXPECT_EQ(refusal.records().at(0).text, QStringLiteral("Incorrect password of administrator"));
+            EXPECT_FALSE(drive.device()->currentSessionIsAuthenticated());
+        }
+        EXPECT_FALSE(log.containsSecret(typed));
+    }
 }
 
 TEST(SigninDialog, WrongPasswordIsRefusedAndOtherFailuresShowTheirOwnReason)

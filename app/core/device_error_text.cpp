@@ -74,14 +74,18 @@ bool noAnswer(const std::exception& e)
            std::strcmp(what, "PC/SC answer without a status word") == 0;
 }
 
-// The host could not verify the chip's confirmation: the two sides derived
+// The key exchange ended on the password itself: the engine refused it as a
+// password point (a password shorter than any the device accepts), or the host
+// could not verify the chip's confirmation because the two sides derived
 // different keys, which a wrong password does.
-bool failedConfirmation(const SespakeError& e)
+bool exchangeRefusedPassword(const SespakeError& e)
 {
-    static const char kSuffix[] = "ZKR_SESPAKE_FAIL_AUTH";
-    const std::size_t n = std::strlen(e.what());
-    const std::size_t k = sizeof(kSuffix) - 1;
-    return n >= k && std::strcmp(e.what() + n - k, kSuffix) == 0;
+    static const char kQpw[] = "[SESPAKE] Fail calculate Qpw";
+    static const char kAuth[] = "ZKR_SESPAKE_FAIL_AUTH";
+    const char* what = e.what();
+    const std::size_t n = std::strlen(what);
+    const std::size_t k = sizeof(kAuth) - 1;
+    return std::strncmp(what, kQpw, sizeof(kQpw) - 1) == 0 || (n >= k && std::strcmp(what + n - k, kAuth) == 0);
 }
 
 QString textFor(const std::exception& e)
@@ -101,7 +105,7 @@ QString textFor(const std::exception& e)
     if (const auto* other = dynamic_cast<const Remote2Exception*>(&e))
         return unknownStatusWord(other->code);
     if (const auto* sespake = dynamic_cast<const SespakeError*>(&e)) {
-        if (failedConfirmation(*sespake))
+        if (exchangeRefusedPassword(*sespake))
             return AppletExceptionToUser::errorsInstance[INVALID_PASSWORD];
         return tr("A secure connection with the drive could not be set up. Reconnect the drive and try again");
     }
@@ -139,7 +143,7 @@ bool isWrongPassword(const std::exception& e)
     if (const auto* applet = dynamic_cast<const StolvexAppletException*>(&e))
         return applet->code == INVALID_PASSWORD || applet->code == MAC_COMPARISON_ERROR;
     if (const auto* sespake = dynamic_cast<const SespakeError*>(&e))
-        return failedConfirmation(*sespake);
+        return exchangeRefusedPassword(*sespake);
     return false;
 }
 

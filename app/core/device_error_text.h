@@ -45,8 +45,9 @@ QString userText(const std::exception& e);
 QString userText(const std::exception_ptr& e);
 
 // True for a password the device refused: INVALID_PASSWORD, the failed key
-// exchange of a wrong password (MAC_COMPARISON_ERROR from the chip, or a
-// confirmation the host could not verify) and PasswordRefusedError. Every
+// exchange of a wrong password (MAC_COMPARISON_ERROR from the chip, a
+// confirmation the host could not verify, a password too short to make a
+// password point) and PasswordRefusedError. Every
 // other failure (a blocked account, a full journal, a missing drive) is not.
 bool isWrongPassword(const std::exception& e);
 bool isWrongPassword(const std::exception_ptr& e);

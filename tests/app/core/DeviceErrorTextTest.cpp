@@ -54,6 +54,8 @@ TEST_F(LangDeviceErrorText, EveryFailureReadsAsASentenceWithoutInternalNames)
         {"key exchange refused", [] { throw StolvexAppletException(0x6755); }, applet(0x6703), true},
         {"host could not confirm", [] { throw SespakeError("Fail confirm MACb", ZKR_SESPAKE_FAIL_AUTH); },
          applet(0x6703), true},
+        {"too short for a password point", [] { throw SespakeError("Fail calculate Qpw", ZKR_WRONG_LENGTH); },
+         applet(0x6703), true},
         {"refused by the session", [] { throw PasswordRefusedError(QStringLiteral("Current password is incorrect")); },
          QStringLiteral("Current password is incorrect"), true},
         {"account blocked", [] { throw StolvexAppletException(0x6704); }, applet(0x6704), false},

@@ -135,7 +135,8 @@ TEST(SigninDialog, WrongPasswordIsRefusedAndOtherFailuresShowTheirOwnReason)
     EXPECT_EQ(field(&dialog, "lineEdit")->text(), QStringLiteral("Wrong2024"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return button(&dialog, "signin_btn")->isEnabled(); }, 10000));
 
-    // A second try reads the same.
+    // An empty field goes to the device as well, and is refused the same way.
+    field(&dialog, "lineEdit")->clear();
     ModalAnswerer again({ModalAnswer::accept()});
     dlgtest::clickOn(&dialog, "signin_btn");
     ASSERT_TRUE(again.finish(10000)) << again.report().toStdString();
@@ -176,6 +177,33 @@ TEST(SigninDialog, WrongPasswordIsRefusedAndOtherFailuresShowTheirOwnReason)
     EXPECT_TRUE(QTest::qWaitFor([&] { return button(&dialog, "signin_btn")->isEnabled(); }, 10000));
 
     EXPECT_FALSE(log.containsSecret(QStringLiteral("Wrong2024")));
+}
+
+TEST(SigninDialog, RefusalThatBlocksTheAdministratorRereadsTheDrive)
+{
+    dlgtest::FollowPrimaryDevice follow;
+    PrimaryDrive drive;
+    chipemu::Account admin = drive.chip().state().accounts.at(0);
+    admin.attemptsPerSession = 2;
+    const QByteArray password = PrimaryDrive::kAdminPassword.toUtf8();
+    ASSERT_TRUE(drive.chip().provisionAccount(admin, dlgtest::Bytes(password.begin(), password.end())));
+    SigninDialog dialog(SigninDialog::Administrator);
+    dialog.show();
+    QSignalSpy redrawn(app_global_state::instance(), &app_global_state::sig_app_status_changed);
+    // The first refusal leaves an attempt: nothing to read again. The second
+    // blocks the administrator, and the state follows the drive.
+    for (int expected : {0, 1}) {
+        SCOPED_TRACE(expected);
+        ModalAnswerer refusal({ModalAnswer::accept()});
+        field(&dialog, "lineEdit")->clear();
+        dlgtest::typeInto(&dialog, "lineEdit", QStringLiteral("Wrong2024"));
+        dlgtest::clickOn(&dialog, "signin_btn");
+        ASSERT_TRUE(refusal.finish(10000)) << refusal.report().toStdString();
+        EXPECT_EQ(refusal.records().at(0).text, QStringLiteral("Incorrect password of administrator"));
+        EXPECT_EQ(redrawn.count(), expected);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return button(&dialog, "signin_btn")->isEnabled(); }, 10000));
+    }
+    EXPECT_EQ(drive.chip().state().accounts.at(0).attemptsLeftSession, 0);
 }
 
 TEST(SigninDialog, CheckEndingFalseWithoutAnErrorIsTheRefusal)

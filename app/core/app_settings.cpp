@@ -65,4 +65,30 @@ SecureBuffer defaultAdminPassword()
     return password;
 }
 
+bool isDefaultAdminPassword(const uint8_t* utf8, std::size_t size)
+{
+    const SecureBuffer factory = defaultAdminPassword();
+    // The factory form is the typed text and one zero byte.
+    return factory.size() == size + 1 && factory[size] == 0 && stolvex::constantTimeEqual(factory.data(), utf8, size);
+}
+
+void toAdminPasswordForm(SecureBuffer& typed)
+{
+    if (isDefaultAdminPassword(typed.data(), typed.size()))
+        typed.push_back(0);
+}
+
+void toAdminPasswordForm(std::vector<uint8_t>& typed)
+{
+    if (!isDefaultAdminPassword(typed.data(), typed.size()))
+        return;
+    // Growing in place could leave the old storage unwiped.
+    std::vector<uint8_t> factory;
+    factory.reserve(typed.size() + 1);
+    factory.assign(typed.begin(), typed.end());
+    factory.push_back(0);
+    stolvex::secureWipe(typed);
+    typed.swap(factory);
+}
+
 } // namespace AppSettings

@@ -6,6 +6,10 @@
 
 #include <QString>
 
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
 #include "stolvex/SecureBuffer.h"
 
 namespace AppSettings {
@@ -21,5 +25,16 @@ SecureBuffer seedAuthenticationKey();
 // The factory administrator password as the device expects it: the text's
 // UTF-8 bytes followed by one zero byte.
 SecureBuffer defaultAdminPassword();
+
+// True when the UTF-8 bytes of a typed administrator password are the
+// default administrator password (compared in constant time).
+bool isDefaultAdminPassword(const uint8_t* utf8, std::size_t size);
+
+// Turns the UTF-8 bytes of a typed administrator password into the bytes
+// the device is sent: the factory form (one zero byte appended) when they
+// are the default administrator password, else unchanged. No copy of the
+// password is left behind.
+void toAdminPasswordForm(SecureBuffer& typed);
+void toAdminPasswordForm(std::vector<uint8_t>& typed);
 
 } // namespace AppSettings

@@ -1,22 +1,20 @@
 #pragma once
 // Connects an account's secured partition (the LUN numbered like the
 // account) on a worker thread, after checking the account's password
-// against the open session or signing in with it. Reports only through the
-// signals, exactly one per run. A child of its dialog; the dialog waits for a
-// running worker before it is destroyed.
-
-#include <QString>
-#include <QThread>
+// against the open session or signing in with it. A password that neither
+// accepts arrives as errorOccurred with "Current password is incorrect" and
+// passwordRefused set. A child of its dialog.
 
 #include <cstdint>
 #include <memory>
 
+#include "core/device_worker_errors.h"
 #include "stolvex/DeviceMetaTypes.h"
 #include "stolvex/SecureBuffer.h"
 
 class Device;
 
-class DeviceWorker_ConnectSecuredPartition : public QThread {
+class DeviceWorker_ConnectSecuredPartition : public DeviceWorker {
     Q_OBJECT
 public:
     DeviceWorker_ConnectSecuredPartition(std::shared_ptr<Device> device, uint32_t accountId, SecureBuffer password,
@@ -25,10 +23,11 @@ public:
 
 Q_SIGNALS:
     void securedPartitionExecuted(DeviceLUNStatus answer);
-    void errorOccurred(QString errorMessage);
 
 protected:
-    void run() override;
+    void work() override;
+    QString errorFormat() const override;
+    QString undefinedErrorText() const override;
 
 private:
     DeviceLUNStatus m_result;

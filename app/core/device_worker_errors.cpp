@@ -1,22 +1,53 @@
 #include "core/device_worker_errors.h"
 
+#include "core/device_error_text.h"
+#include "core/device_meta_types.h"
 #include "stolvex/StolvexAppletException.h"
-#include "ui/TextTables.h"
 
-QString appletErrorText(const StolvexAppletException& e)
-{
-    return AppletExceptionToUser::errorsInstance[e.code];
-}
-
-QString deviceErrorText(std::exception_ptr error, const QString& stdFormat, const QString& undefinedText)
+QString deviceErrorText(const std::exception_ptr& error, const QString& stdFormat, const QString& undefinedText)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const StolvexAppletException& e) {
-        return appletErrorText(e);
     } catch (const std::exception& e) {
-        return stdFormat.arg(QString::fromUtf8(e.what()));
+        const QString text = DeviceErrors::userText(e);
+        // The applet's refusals and the program's own sentences read best alone.
+        const bool alone = DeviceErrors::isWrongPassword(e) || dynamic_cast<const StolvexAppletException*>(&e) ||
+                           dynamic_cast<const UserFacingError*>(&e);
+        return alone ? text : stdFormat.arg(text);
     } catch (...) {
         return undefinedText;
     }
+}
+
+QString appletErrorText(const StolvexAppletException& e)
+{
+    return DeviceErrors::userText(e);
+}
+
+DeviceWorker::DeviceWorker(Lifetime lifetime, QObject* parent)
+    : QThread(lifetime == Lifetime::SelfDeleting ? nullptr : parent)
+{
+    registerDeviceMetaTypes();
+    if (lifetime == Lifetime::SelfDeleting)
+        connect(this, &QThread::finished, this, &QObject::deleteLater);
+}
+
+DeviceWorker::~DeviceWorker()
+{
+    wait();
+}
+
+void DeviceWorker::run()
+{
+    const std::exception_ptr failure = [this]() -> std::exception_ptr {
+        try {
+            work();
+            return nullptr;
+        } catch (...) {
+            return std::current_exception();
+        }
+    }();
+    if (failure)
+        Q_EMIT errorOccurred(deviceErrorText(failure, errorFormat(), undefinedErrorText()),
+                             DeviceErrors::isWrongPassword(failure));
 }

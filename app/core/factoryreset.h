@@ -1,21 +1,19 @@
 #pragma once
 // Resets a device to the factory state on a worker thread, with the
-// device's factory-reset password. Reports only through the signals, exactly
-// one per run. Built without a parent; deletes itself once its thread has
-// finished.
-
-#include <QString>
-#include <QThread>
+// device's factory-reset password; commandExecuted carries the answer, a
+// failure arrives as errorOccurred (DeviceWorker). Built without a parent;
+// deletes itself once its thread has finished.
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "core/device_worker_errors.h"
 #include "stolvex/SecureBuffer.h"
 
 class Device;
 
-class DeviceWorker_FactoryReset : public QThread {
+class DeviceWorker_FactoryReset : public DeviceWorker {
     Q_OBJECT
 public:
     DeviceWorker_FactoryReset(std::shared_ptr<Device> device, SecureBuffer factoryResetPassword);
@@ -23,10 +21,11 @@ public:
 
 Q_SIGNALS:
     void commandExecuted(std::vector<uint8_t> answer);
-    void errorOccurred(QString errorMessage);
 
 protected:
-    void run() override;
+    void work() override;
+    QString errorFormat() const override;
+    QString undefinedErrorText() const override;
 
 private:
     std::vector<uint8_t> m_answer;

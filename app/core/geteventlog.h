@@ -1,19 +1,18 @@
 #pragma once
 // Reads a device's event journal on a worker thread. The main window builds
 // it once and starts it again for every read, setting the device (possibly
-// none) before each start while the worker is not running. Reports only
-// through the signals, exactly one per run.
-
-#include <QString>
-#include <QThread>
+// none) before each start while the worker is not running. commandExecuted
+// carries the raw journal, a failure arrives as errorOccurred (DeviceWorker).
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "core/device_worker_errors.h"
+
 class Device;
 
-class DeviceWorker_GetEventLog : public QThread {
+class DeviceWorker_GetEventLog : public DeviceWorker {
     Q_OBJECT
 public:
     explicit DeviceWorker_GetEventLog(QObject* parent = nullptr);
@@ -26,10 +25,11 @@ public:
 
 Q_SIGNALS:
     void commandExecuted(std::vector<uint8_t> answer);
-    void errorOccurred(QString errorMessage);
 
 protected:
-    void run() override;
+    void work() override;
+    QString errorFormat() const override;
+    QString undefinedErrorText() const override;
 
 private:
     std::shared_ptr<Device> m_device;

@@ -6,6 +6,8 @@
 
 #include <stdexcept>
 
+#include "core/app_settings.h"
+#include "core/device_error_text.h"
 #include "core/global_libstolvex_helper.h"
 #include "core/global_state.h"
 #include "core/text_fields_validator.h"
@@ -196,6 +198,19 @@ void ChangePwdDialog::on_change_btn_clicked()
     std::vector<uint8_t> newBytes = dialogs::passwordBytes(ui->new_pwd_le);
     stolvex::WipeGuard wipeCurrent(currentBytes);
     stolvex::WipeGuard wipeNew(newBytes);
+    // The typed form of the factory password must keep meaning the factory
+    // password alone.
+    if (target == 0 && AppSettings::isDefaultAdminPassword(newBytes.data(), newBytes.size())) {
+        MessageFBox box(tr("The new administrator password must differ from the factory password"), this,
+                        MessageFBox::Warning);
+        box.exec();
+        resetLineEdits();
+        setDefaultPwdPolicyFrame();
+        return;
+    }
+    const uint32_t who = m_iam == IamAdmin ? 0 : (m_change == ChangeAdmin ? 1 : target);
+    if (m_mode == Authenticate && who == 0)
+        AppSettings::toAdminPasswordForm(currentBytes);
 
     bool changed = false;
     try {
@@ -204,7 +219,6 @@ void ChangePwdDialog::on_change_btn_clicked()
                 throw StolvexAppletException(PRE_AUTHENTICATION_REQUIRED);
             changed = device->changePassword(target, newBytes);
         } else {
-            const uint32_t who = m_iam == IamAdmin ? 0 : (m_change == ChangeAdmin ? 1 : target);
             if (!device->currentSessionIsAuthenticated()) {
                 changed = device->signIn(who, currentBytes) && device->changePassword(target, newBytes);
             } else if (device->checkCurrentSessionPassword(who, currentBytes)) {
@@ -234,6 +248,11 @@ bool ChangePwdDialog::handleLocalException(const std::exception& e)
                std::to_string(applet->code).c_str(), text.toUtf8().constData());
         return onAppletProcessingError(*applet);
     }
+    // The host's side of a failed key exchange: a wrong password as well.
+    if (DeviceErrors::isWrongPassword(e)) {
+        showWrongPassword();
+        return true;
+    }
     // Not handled here: the routing closes the dialog, so say why first.
     SX_LOG(SX_LOG_ERROR, "ChangePwdDialog: %s", e.what());
     MessageFBox box(dialogs::errorText(e), this, MessageFBox::Error);
@@ -252,12 +271,18 @@ bool ChangePwdDialog::onAppletProcessingError(const MainAppletExceptionType& e)
         reject();
         return true;
     }
-    if (e.code != INVALID_PASSWORD && e.code != MAC_COMPARISON_ERROR) {
+    if (!DeviceErrors::isWrongPassword(e)) {
         MessageFBox box(text, this, MessageFBox::Error);
         box.exec();
         return false;
     }
+    showWrongPassword();
+    return true;
+}
 
+void ChangePwdDialog::showWrongPassword()
+{
+    const QString text = AppletExceptionToUser::errorsInstance[INVALID_PASSWORD];
     bool countersKnown = false;
     int sessionLeft = 0;
     int totalLeft = 0;
@@ -284,7 +309,7 @@ bool ChangePwdDialog::onAppletProcessingError(const MainAppletExceptionType& e)
         MessageFBox box(text, this, MessageFBox::Error);
         box.exec();
         reject();
-        return true;
+        return;
     }
 
     ui->error_frame->show();
@@ -296,7 +321,6 @@ bool ChangePwdDialog::onAppletProcessingError(const MainAppletExceptionType& e)
     resetLineEdits();
     setDefaultPwdPolicyFrame();
     updateWindow();
-    return true;
 }
 
 void ChangePwdDialog::onLocalProcessingError(const QString& errorMessage)
@@ -339,7 +363,7 @@ void ChangePwd4OtherDevDialog::on_change_btn_clicked()
 
     // Never the administrator's own password, never a missing account.
     if (!m_slave || m_target == 0 || m_target == kNoAccount)
-        throw std::runtime_error("The slave device does not have other accounts insted of admin");
+        throw UserFacingError(tr("The slave device does not have other accounts insted of admin"));
 
     // Whatever happens below, the slave does not stay signed in.
     struct SignOutSlave {
@@ -355,7 +379,7 @@ void ChangePwd4OtherDevDialog::on_change_btn_clicked()
     } signOut{m_slave};
 
     if (!loginAsAdminOnSlave(m_master, m_slave))
-        throw std::runtime_error("Master key is not equal with slave key");
+        throw UserFacingError(tr("Master key is not equal with slave key"));
     if (m_slave->changePassword(m_target, newBytes))
         accept();
 }

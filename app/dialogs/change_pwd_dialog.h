@@ -3,7 +3,9 @@
 // primary device (ChangePwdDialog), or for the last account of another
 // connected device signed in with the master device's keys
 // (ChangePwd4OtherDevDialog). The new password is checked on the host
-// against the target account's policy before anything is sent.
+// against the target account's policy before anything is sent. A typed
+// administrator password equal to the default one is sent in the factory
+// form, and a new administrator password may not be the default one.
 
 #include <cstdint>
 #include <memory>
@@ -66,6 +68,9 @@ protected:
 private:
     void init();
     void gateChangeButton();
+    // A refused current password: the counters of the target account, or the
+    // dialog rejected when a counter reached 0.
+    void showWrongPassword();
 
     PasswordPolicy m_policy;
     std::unique_ptr<SXPasswordPolicies::SXPasswordPolicies4UI> m_policyText;

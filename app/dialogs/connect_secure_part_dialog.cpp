@@ -147,30 +147,39 @@ void ConnectSecurePartDialog::onSecuredPartitionExecuted(DeviceLUNStatus answer)
     accept();
 }
 
-void ConnectSecurePartDialog::onPasswordCheckError(const QString& errorMessage)
+void ConnectSecurePartDialog::onPasswordCheckError(const QString& errorMessage, bool passwordRefused)
 {
     setConnecting(false);
     wipePassword();
     dialogs::clearField(ui->lineEdit);
     qDebug() << errorMessage;
-    updateCounters();
+    // A blocked account or a full journal is no wrong password: the
+    // "Incorrect Password" row stays for the refusals only.
+    const bool countersRead = updateCounters();
+    if (passwordRefused && countersRead) {
+        showCounters();
+    } else if (!passwordRefused) {
+        ui->attempts_frame->hide();
+        ui->pwd_block_frame->hide();
+        setFixedSize(400, 223);
+    }
     MessageFBox box(errorMessage, this, MessageFBox::Error);
     box.exec();
 }
 
-void ConnectSecurePartDialog::updateCounters()
+bool ConnectSecurePartDialog::updateCounters()
 {
     try {
         std::shared_ptr<Device> device = dialogs::primaryDevice();
         if (!device)
-            return;
+            return false;
         const AccountParameters account = device->getAccountInfoById(m_accountId);
         m_attemptsLeft = account.attempts[AccountParameters::SessionLeft];
         m_attemptsBeforeBlock = account.attempts[AccountParameters::TotalLeft];
     } catch (const std::exception& e) {
         // The drive may be gone; the error itself is still shown.
         SX_LOG(SX_LOG_ERROR, "The attempt counters could not be read: %s", e.what());
-        return;
+        return false;
     }
     if (m_attemptsLeft == 0 || m_attemptsBeforeBlock == 0) {
         app_global_state* state = app_global_state::instance();
@@ -180,7 +189,7 @@ void ConnectSecurePartDialog::updateCounters()
             state->slot_on_choisedToken();
         }
     }
-    showCounters();
+    return true;
 }
 
 void ConnectSecurePartDialog::showCounters()

@@ -1,8 +1,8 @@
 #pragma once
 // Connects the secured partition of the primary device for one account with
 // the account's password, optionally read-only. The password check and the
-// connection run on a worker thread; after a failure the dialog shows the
-// attempts that remain.
+// connection run on a worker thread; after a wrong password the dialog shows
+// the attempts that remain, after any other failure only what happened.
 
 #include <cstdint>
 #include <vector>
@@ -36,7 +36,7 @@ private Q_SLOTS:
     void on_connect_btn_clicked();
     void on_change_pwd_btn_clicked();
     void onSecuredPartitionExecuted(DeviceLUNStatus answer);
-    void onPasswordCheckError(const QString& errorMessage);
+    void onPasswordCheckError(const QString& errorMessage, bool passwordRefused);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -44,7 +44,8 @@ protected:
 private:
     void wipePassword();
     void setConnecting(bool connecting);
-    void updateCounters();
+    // Reads the account's counters again; true when they could be read.
+    bool updateCounters();
     void showCounters();
 
     uint32_t m_accountId;

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include "core/device_error_text.h"
 #include "core/text_fields_validator.h"
 #include "core/zkr_rng_clear_wrapper.h"
 #include "stolvex/StolvexAppletException.h"
@@ -75,12 +76,7 @@ std::shared_ptr<Device> primaryDeviceOrTell(QWidget* parent)
 
 QString errorText(const std::exception& e)
 {
-    if (const auto* applet = dynamic_cast<const StolvexAppletException*>(&e)) {
-        const QString text = AppletExceptionToUser::errorsInstance[applet->code];
-        if (!text.isEmpty())
-            return text;
-    }
-    return QString::fromUtf8(e.what());
+    return DeviceErrors::userText(e);
 }
 
 bool checkNewPassword(const QString& password, const TextFieldsValidator& validator,

@@ -90,12 +90,12 @@ bool clearEventLog(QWidget* parent)
         device->clearEventLog();
         return true;
     } catch (const StolvexAppletException& e) {
-        const QString text = AppletExceptionToUser::errorsInstance[e.code];
+        const QString text = dialogs::errorText(e);
         qWarning() << "Error whare trying to erase event log: " << text;
         showError(parent, text);
     } catch (const std::exception& e) {
         qWarning() << "Error whare trying to erase event log: " << e.what();
-        showError(parent, QString::fromUtf8(e.what()));
+        showError(parent, dialogs::errorText(e));
     } catch (...) {
         qWarning() << "Unknown Error whare trying to erase event log";
     }

@@ -4,10 +4,13 @@
 
 #include <QDebug>
 
+#include "core/app_settings.h"
 #include "core/checkadminpassword.h"
 #include "core/global_state.h"
 #include "dialogs/dialog_helpers.h"
 #include "dialogs/factory_reset_select_dialog.h"
+#include "stolvex/Device.h"
+#include "stolvex/Logger.h"
 #include "ui/MessageFBox.h"
 
 SigninDialog::SigninDialog(Type type, QWidget* parent) : BaseDialog(parent), m_type(type), ui(new Ui_SigninDialog)
@@ -40,7 +43,10 @@ void SigninDialog::on_signin_btn_clicked()
     std::shared_ptr<Device> device = dialogs::primaryDeviceOrTell(this);
     if (!device)
         return;
-    auto* worker = new DeviceWorker_CheckAdminPassword(device, dialogs::passwordSecret(ui->lineEdit));
+    SecureBuffer password = dialogs::passwordSecret(ui->lineEdit);
+    if (m_type == Administrator)
+        AppSettings::toAdminPasswordForm(password);
+    auto* worker = new DeviceWorker_CheckAdminPassword(device, std::move(password));
     connect(worker, &DeviceWorker_CheckAdminPassword::passwordChecked, this, &SigninDialog::onPasswordChecked);
     connect(worker, &DeviceWorker_CheckAdminPassword::errorOccurred, this, &SigninDialog::onPasswordCheckError);
     setChecking(true);
@@ -50,20 +56,49 @@ void SigninDialog::on_signin_btn_clicked()
 void SigninDialog::onPasswordChecked(bool answer)
 {
     setChecking(false);
-    if (answer)
+    if (answer) {
         accept();
-    else
-        displayIncorrectPwdMessage();
+        return;
+    }
+    refreshAfterRefusal();
+    displayIncorrectPwdMessage();
 }
 
-void SigninDialog::onPasswordCheckError(const QString& errorMessage)
+void SigninDialog::onPasswordCheckError(const QString& errorMessage, bool passwordRefused)
 {
     setChecking(false);
     qDebug() << errorMessage;
-    // The actual reason (wrong password, blocked account, drive gone),
-    // as the worker worded it.
+    if (passwordRefused) {
+        refreshAfterRefusal();
+        displayIncorrectPwdMessage();
+        return;
+    }
+    // Not a wrong password (blocked account, full journal, drive gone): say
+    // what happened.
     MessageFBox box(errorMessage, this, MessageFBox::Error);
     box.exec();
+}
+
+void SigninDialog::refreshAfterRefusal()
+{
+    const uint32_t account = m_type == Administrator ? 0 : 1;
+    try {
+        std::shared_ptr<Device> device = dialogs::primaryDevice();
+        if (!device)
+            return;
+        const AccountParameters params = device->getAccountInfoById(account);
+        const bool refusedBlocked =
+            params.attempts[AccountParameters::SessionLeft] == 0 || params.attempts[AccountParameters::TotalLeft] == 0;
+        app_global_state* state = app_global_state::instance();
+        if (refusedBlocked || state->PD_IsBlocked()) {
+            state->clear_current_device_information();
+            state->clear_current_user_information();
+            state->slot_on_choisedToken();
+        }
+    } catch (const std::exception& e) {
+        // The refusal is still shown; the drive may have gone meanwhile.
+        SX_LOG(SX_LOG_WARNING, "The attempt counters could not be read: %s", e.what());
+    }
 }
 
 void SigninDialog::displayIncorrectPwdMessage()

@@ -1,7 +1,9 @@
 #pragma once
 // Asks for the administrator's password and has the primary device check it
-// on a worker thread. Leads to the factory reset for an administrator who
-// cannot sign in.
+// on a worker thread. A text equal to the default administrator password is
+// sent in the factory form. A wrong password reads "Incorrect password of
+// administrator"; every other failure reads as its own sentence. Leads to the
+// factory reset for an administrator who cannot sign in.
 
 #include <QString>
 
@@ -20,12 +22,15 @@ public:
 private Q_SLOTS:
     void on_signin_btn_clicked();
     void onPasswordChecked(bool answer);
-    void onPasswordCheckError(const QString& errorMessage);
+    void onPasswordCheckError(const QString& errorMessage, bool passwordRefused);
     void on_factory_reset_pwd_btn_clicked();
 
 private:
-    // The refusal of a check that ended without an error.
+    // The refusal of a wrong password.
     void displayIncorrectPwdMessage();
+    // After a refusal: when the refused account or the device's user is now
+    // blocked, the application state reads the device again.
+    void refreshAfterRefusal();
     void setChecking(bool checking);
 
     Type m_type;

@@ -1,12 +1,14 @@
 #include "init/admin_template_editor.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
 
+#include "core/device_error_text.h"
 #include "stolvex/Device.h"
 #include "stolvex/Logger.h"
 #include "tokenmonitor/DeviceControllerNoDubles.h"
@@ -262,7 +264,7 @@ void EditTemplateDialog::save_btn_clicked()
     AdminTemplate tmpl = ui->settings.makeTemplate();
     try {
         if (!DeviceControllerNoDubles::instance()->isValid(m_device))
-            throw std::runtime_error("The device is no longer connected");
+            throw UserFacingError(QCoreApplication::translate("dialogs", "The device is not connected"));
         m_device->writeAdminTemplate(tmpl);
     } catch (const std::exception& e) {
         qDebug() << "Error where trying to save template save_btn_clicked()";

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 
+#include "core/device_error_text.h"
 #include "core/global_libstolvex_helper.h"
 #include "core/zkr_rng_clear_wrapper.h"
 #include "init/init_secrets.h"
@@ -446,7 +447,7 @@ bool InitStickDialog::saveTamplate(AdminTemplate& tmpl)
         qDebug() << "AdminTemplate saved";
         return true;
     } catch (const StolvexAppletException& e) {
-        MessageFBox box(AppletExceptionToUser::errorsInstance[e.code], this, MessageFBox::Warning);
+        MessageFBox box(DeviceErrors::userText(e), this, MessageFBox::Warning);
         box.exec();
     } catch (const std::exception& e) {
         SX_LOG(SX_LOG_ERROR, "Error when saving admin template: %s", e.what());
@@ -470,9 +471,9 @@ void InitStickDialog::rebootInitedDevice()
         m_device->rebootDevice();
         qDebug() << "rebootDevice command was passed";
     } catch (const StolvexAppletException& e) {
-        onProcessingError(AppletExceptionToUser::errorsInstance[e.code]);
+        onProcessingError(DeviceErrors::userText(e));
     } catch (const std::exception& e) {
-        onProcessingError(tr("Error where executing reboot command on device: %1").arg(QString::fromUtf8(e.what())));
+        onProcessingError(tr("Error where executing reboot command on device: %1").arg(DeviceErrors::userText(e)));
     } catch (...) {
         onProcessingError(tr("Undefined error where executing reboot command on device"));
     }

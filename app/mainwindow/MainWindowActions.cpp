@@ -16,6 +16,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/device_error_text.h"
 #include "core/app_settings.h"
 #include "core/global_libstolvex_helper.h"
 #include "dialogs/change_pwd_dialog.h"
@@ -162,7 +163,7 @@ std::shared_ptr<Device> requirePrimaryDevice()
 {
     std::shared_ptr<Device> device = primaryDevice();
     if (!device)
-        throw std::runtime_error(QObject::tr("The device is not connected").toStdString());
+        throw UserFacingError(QObject::tr("The device is not connected"));
     return device;
 }
 
@@ -461,7 +462,7 @@ void MainWindow::on_init_pdsch_btn_clicked()
         std::vector<uint8_t> key = device->generateRandomSequence(kMasterKeySize);
         stolvex::WipeGuard wipeKey(key);
         if (key.size() != kMasterKeySize)
-            throw std::runtime_error(tr("The device returned a key of the wrong length").toStdString());
+            throw UserFacingError(tr("The device returned a key of the wrong length"));
         device->addMasterKey(key);
         done = true;
     });

@@ -15,8 +15,7 @@ public:
     // Logs e and shows its user text in a modal Error box; always true.
     Q_INVOKABLE virtual bool handleLocalException(const std::exception& e);
 
-    // The user text for a drive error: a main-applet status word's text, a
-    // drive that did not answer or was removed, else the exception's own text.
+    // The user text for a failure (DeviceErrors::userText).
     static QString userText(const std::exception& e);
 
 public Q_SLOTS:

@@ -3,10 +3,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "core/device_error_text.h"
 #include "stolvex/Logger.h"
 #include "stolvex/StolvexAppletException.h"
 #include "ui/MessageFBox.h"
-#include "ui/TextTables.h"
 
 void ErrorHandlerUtils::implementHandleChildError(QWidget* widget)
 {
@@ -33,7 +33,7 @@ bool ErrorHandlerUtils::handleAppletException(const std::exception& e, QWidget* 
     if (!applet)
         return false;
     const QString code = QString::number(applet->code);
-    const QString text = AppletExceptionToUser::errorsInstance[applet->code];
+    const QString text = DeviceErrors::userText(e);
     SX_LOG(SX_LOG_WARNING, "BaseWindow handled AppletException(code %s): %s", code.toUtf8().constData(),
            text.toUtf8().constData());
     showErrorBox(text, parent);

@@ -71,6 +71,17 @@
     </message>
 </context>
 <context>
+    <name>ChangePwd4OtherDevDialog</name>
+    <message>
+        <source>Master key is not equal with slave key</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The slave device does not have other accounts insted of admin</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>ChangePwdDialog</name>
     <message>
         <source>Dialog</source>
@@ -126,6 +137,10 @@
     </message>
     <message>
         <source>The new password and its confirmation don&apos;t match</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The new administrator password must differ from the factory password</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -212,6 +227,45 @@
     </message>
     <message>
         <source>Reset</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DeviceErrors</name>
+    <message>
+        <source>The device reported error %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The drive was removed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The drive did not answer. Check that it is connected and try again</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The drive is in use by another program. Close that program and try again</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The smart-card service is not running. Start it and try again</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The drive could not be reached (error %1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A secure connection with the drive could not be set up. Reconnect the drive and try again</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Access to the event log is blocked on the device</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The operation on the drive failed. Try again</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

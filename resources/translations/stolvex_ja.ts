@@ -71,6 +71,17 @@
     </message>
 </context>
 <context>
+    <name>ChangePwd4OtherDevDialog</name>
+    <message>
+        <source>Master key is not equal with slave key</source>
+        <translation>マスターキーがスレーブデバイスのキーと一致しません</translation>
+    </message>
+    <message>
+        <source>The slave device does not have other accounts insted of admin</source>
+        <translation>スレーブデバイスには管理者以外のアカウントがありません</translation>
+    </message>
+</context>
+<context>
     <name>ChangePwdDialog</name>
     <message>
         <source>Dialog</source>
@@ -127,6 +138,10 @@
     <message>
         <source>The new password and its confirmation don&apos;t match</source>
         <translation>新しいパスワードと確認用パスワードが一致しません</translation>
+    </message>
+    <message>
+        <source>The new administrator password must differ from the factory password</source>
+        <translation>新しい管理者パスワードは工場出荷時のパスワードと異なる必要があります</translation>
     </message>
 </context>
 <context>
@@ -221,6 +236,45 @@
     <message>
         <source>Reset</source>
         <translation>リセット</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceErrors</name>
+    <message>
+        <source>The device reported error %1</source>
+        <translation>デバイスがエラー %1 を報告しました</translation>
+    </message>
+    <message>
+        <source>The drive was removed</source>
+        <translation>デバイスが取り外されました</translation>
+    </message>
+    <message>
+        <source>The drive did not answer. Check that it is connected and try again</source>
+        <translation>デバイスが応答しません。接続を確認して、もう一度お試しください</translation>
+    </message>
+    <message>
+        <source>The drive is in use by another program. Close that program and try again</source>
+        <translation>デバイスは別のプログラムで使用中です。そのプログラムを閉じて、もう一度お試しください</translation>
+    </message>
+    <message>
+        <source>The smart-card service is not running. Start it and try again</source>
+        <translation>スマートカードサービスが実行されていません。起動して、もう一度お試しください</translation>
+    </message>
+    <message>
+        <source>The drive could not be reached (error %1)</source>
+        <translation>デバイスにアクセスできません (エラー %1)</translation>
+    </message>
+    <message>
+        <source>A secure connection with the drive could not be set up. Reconnect the drive and try again</source>
+        <translation>デバイスとの安全な接続を確立できませんでした。デバイスを接続し直して、もう一度お試しください</translation>
+    </message>
+    <message>
+        <source>Access to the event log is blocked on the device</source>
+        <translation>デバイスのイベントログへのアクセスはブロックされています</translation>
+    </message>
+    <message>
+        <source>The operation on the drive failed. Try again</source>
+        <translation>デバイスでの操作に失敗しました。もう一度お試しください</translation>
     </message>
 </context>
 <context>

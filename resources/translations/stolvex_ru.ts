@@ -71,6 +71,17 @@
     </message>
 </context>
 <context>
+    <name>ChangePwd4OtherDevDialog</name>
+    <message>
+        <source>Master key is not equal with slave key</source>
+        <translation>Мастер-ключ не соответствует ключу подчинённого носителя</translation>
+    </message>
+    <message>
+        <source>The slave device does not have other accounts insted of admin</source>
+        <translation>На подчинённом носителе нет учётных записей, кроме администратора</translation>
+    </message>
+</context>
+<context>
     <name>ChangePwdDialog</name>
     <message>
         <source>Dialog</source>
@@ -127,6 +138,10 @@
     <message>
         <source>The new password and its confirmation don&apos;t match</source>
         <translation>Новый пароль и его подтверждение не совпадают</translation>
+    </message>
+    <message>
+        <source>The new administrator password must differ from the factory password</source>
+        <translation>Новый пароль администратора должен отличаться от заводского</translation>
     </message>
 </context>
 <context>
@@ -221,6 +236,45 @@
     <message>
         <source>Reset</source>
         <translation>Сбросить</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceErrors</name>
+    <message>
+        <source>The device reported error %1</source>
+        <translation>Носитель сообщил об ошибке %1</translation>
+    </message>
+    <message>
+        <source>The drive was removed</source>
+        <translation>Носитель был извлечён</translation>
+    </message>
+    <message>
+        <source>The drive did not answer. Check that it is connected and try again</source>
+        <translation>Носитель не отвечает. Проверьте, что он подключён, и повторите попытку</translation>
+    </message>
+    <message>
+        <source>The drive is in use by another program. Close that program and try again</source>
+        <translation>Носитель занят другой программой. Закройте её и повторите попытку</translation>
+    </message>
+    <message>
+        <source>The smart-card service is not running. Start it and try again</source>
+        <translation>Служба смарт-карт не запущена. Запустите её и повторите попытку</translation>
+    </message>
+    <message>
+        <source>The drive could not be reached (error %1)</source>
+        <translation>Не удалось обратиться к носителю (ошибка %1)</translation>
+    </message>
+    <message>
+        <source>A secure connection with the drive could not be set up. Reconnect the drive and try again</source>
+        <translation>Не удалось установить защищённое соединение с носителем. Переподключите носитель и повторите попытку</translation>
+    </message>
+    <message>
+        <source>Access to the event log is blocked on the device</source>
+        <translation>Доступ к журналу событий на носителе заблокирован</translation>
+    </message>
+    <message>
+        <source>The operation on the drive failed. Try again</source>
+        <translation>Операция с носителем не выполнена. Повторите попытку</translation>
     </message>
 </context>
 <context>

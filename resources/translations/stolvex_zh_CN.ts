@@ -71,6 +71,17 @@
     </message>
 </context>
 <context>
+    <name>ChangePwd4OtherDevDialog</name>
+    <message>
+        <source>Master key is not equal with slave key</source>
+        <translation>主密钥与从属设备的密钥不一致</translation>
+    </message>
+    <message>
+        <source>The slave device does not have other accounts insted of admin</source>
+        <translation>从属设备除管理员外没有其他账户</translation>
+    </message>
+</context>
+<context>
     <name>ChangePwdDialog</name>
     <message>
         <source>Dialog</source>
@@ -127,6 +138,10 @@
     <message>
         <source>The new password and its confirmation don&apos;t match</source>
         <translation>新密码与确认密码不一致</translation>
+    </message>
+    <message>
+        <source>The new administrator password must differ from the factory password</source>
+        <translation>新的管理员密码必须与出厂密码不同</translation>
     </message>
 </context>
 <context>
@@ -221,6 +236,45 @@
     <message>
         <source>Reset</source>
         <translation>重置</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceErrors</name>
+    <message>
+        <source>The device reported error %1</source>
+        <translation>设备报告错误 %1</translation>
+    </message>
+    <message>
+        <source>The drive was removed</source>
+        <translation>设备已被移除</translation>
+    </message>
+    <message>
+        <source>The drive did not answer. Check that it is connected and try again</source>
+        <translation>设备没有响应。请检查设备是否已连接，然后重试</translation>
+    </message>
+    <message>
+        <source>The drive is in use by another program. Close that program and try again</source>
+        <translation>设备正被其他程序使用。请关闭该程序，然后重试</translation>
+    </message>
+    <message>
+        <source>The smart-card service is not running. Start it and try again</source>
+        <translation>智能卡服务未运行。请启动该服务，然后重试</translation>
+    </message>
+    <message>
+        <source>The drive could not be reached (error %1)</source>
+        <translation>无法访问设备（错误 %1）</translation>
+    </message>
+    <message>
+        <source>A secure connection with the drive could not be set up. Reconnect the drive and try again</source>
+        <translation>无法与设备建立安全连接。请重新连接设备，然后重试</translation>
+    </message>
+    <message>
+        <source>Access to the event log is blocked on the device</source>
+        <translation>设备上的事件日志访问已被阻止</translation>
+    </message>
+    <message>
+        <source>The operation on the drive failed. Try again</source>
+        <translation>设备操作失败。请重试</translation>
     </message>
 </context>
 <context>

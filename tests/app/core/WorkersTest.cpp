@@ -67,6 +67,8 @@ template <typename Worker> struct WorkerRun {
         EXPECT_EQ(failed.count(), 1);
         return failed.at(0).at(0).toString();
     }
+    // Whether the failure was a refused password (after waitError).
+    bool refused() const { return failed.count() == 1 && failed.at(0).at(1).toBool(); }
 };
 
 TEST(CheckAdminPasswordWorker, CorrectPasswordClosesAUserSessionFirst)
@@ -92,9 +94,10 @@ TEST(CheckAdminPasswordWorker, FailuresArriveAsTexts)
         EmulatedDrive drive;
         auto* worker = new DeviceWorker_CheckAdminPassword(drive.device, secret("wrong password"));
         WorkerRun<DeviceWorker_CheckAdminPassword> run(worker, &DeviceWorker_CheckAdminPassword::passwordChecked);
+        // The chip's failed key exchange reads as the wrong password it is.
         const QString text = run.waitError();
-        EXPECT_FALSE(text.isEmpty());
-        EXPECT_TRUE(text == appletText(0x6755) || text == appletText(0x6703)) << text.toStdString();
+        EXPECT_EQ(text, appletText(0x6703)) << text.toStdString();
+        EXPECT_TRUE(run.refused());
         EXPECT_FALSE(drive.device->currentSessionIsAuthenticated());
     }
     {
@@ -103,7 +106,9 @@ TEST(CheckAdminPasswordWorker, FailuresArriveAsTexts)
         drive.pullOut();
         auto* worker = new DeviceWorker_CheckAdminPassword(drive.device, AppSettings::defaultAdminPassword());
         WorkerRun<DeviceWorker_CheckAdminPassword> run(worker, &DeviceWorker_CheckAdminPassword::passwordChecked);
-        EXPECT_TRUE(run.waitError().startsWith(QStringLiteral("Error while checking admin password: ")));
+        EXPECT_EQ(run.waitError().toStdString(), "Error while checking admin password: The drive did not answer. "
+                                                 "Check that it is connected and try again");
+        EXPECT_FALSE(run.refused());
     }
 }
 
@@ -265,7 +270,8 @@ TEST(GetEventLogWorker, OneWorkerReadsAgainAndAgain)
     });
     {
         WorkerRun<DeviceWorker_GetEventLog> run(&worker, &DeviceWorker_GetEventLog::commandExecuted);
-        EXPECT_EQ(run.waitError().toStdString(), "Error where read event log: Access blocked");
+        EXPECT_EQ(run.waitError().toStdString(),
+                  "Error where read event log: Access to the event log is blocked on the device");
     }
 
     drive.script({});

@@ -112,6 +112,11 @@ Bytes bytesOf(const QString& s)
 
 PrimaryDrive::PrimaryDrive(Setup setup) : m_drive(std::make_unique<apptest::EmulatedDrive>())
 {
+    if (setup == Setup::Untouched) {
+        DeviceControllerNoDubles::instance()->attachDevice(m_drive->device, m_drive->chip().config().serial);
+        m_attached = true;
+        return;
+    }
     if (setup == Setup::WithUser)
         m_drive->initializeWithUser();
     // The factory administrator password carries a zero byte no one types;

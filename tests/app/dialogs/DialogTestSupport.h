@@ -76,7 +76,10 @@ QString text(const Bytes& bytes);
 // The drive the dialogs work on.
 class PrimaryDrive {
 public:
-    enum class Setup { FactoryFresh, WithUser };
+    // FactoryFresh: no user, the administrator password typeable (kAdminPassword);
+    // Untouched: as the drive leaves the factory, the factory administrator
+    // password still in place.
+    enum class Setup { FactoryFresh, WithUser, Untouched };
     explicit PrimaryDrive(Setup setup = Setup::WithUser);
     ~PrimaryDrive();
     PrimaryDrive(const PrimaryDrive&) = delete;

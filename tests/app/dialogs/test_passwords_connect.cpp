@@ -12,6 +12,7 @@
 
 #include "DialogTestSupport.h"
 #include "apptestsupport/ModalAnswerer.h"
+#include "core/app_settings.h"
 #include "core/global_libstolvex_helper.h"
 #include "core/global_state.h"
 #include "dialogs/change_pwd_dialog.h"
@@ -92,6 +93,36 @@ TEST(ChangePwdDialog, AuthenticatedSessionChangesAdministratorAndUser)
     EXPECT_TRUE(signsIn(*drive.device(), 0, QStringLiteral("Admin2025")));
     for (const char* secret : {"Fresh2025", "Admin2025"})
         EXPECT_FALSE(log.containsSecret(QString::fromLatin1(secret))) << secret;
+}
+
+TEST(ChangePwdDialog, FactoryAdministratorPasswordAsTyped)
+{
+    const SecureBuffer factoryBytes = AppSettings::defaultAdminPassword();
+    const QString factory = QString::fromLatin1(reinterpret_cast<const char*>(factoryBytes.data()),
+                                                static_cast<int>(factoryBytes.size()) - 1);
+    dlgtest::FollowPrimaryDevice follow;
+    PrimaryDrive drive(PrimaryDrive::Setup::Untouched);
+    ChangePwdDialog dialog(ChangePwdDialog::Authenticate, ChangePwdDialog::IamAdmin, ChangePwdDialog::ChangeAdmin);
+    dialog.show();
+
+    // The default one as the new password: refused on the host, nothing sent.
+    drive.drive().clearCodes();
+    ModalAnswerer refused({ModalAnswer::accept()});
+    dlgtest::submitPasswordChange(&dialog, factory, factory, factory);
+    ASSERT_TRUE(refused.finish()) << refused.report().toStdString();
+    EXPECT_EQ(refused.records().at(0).messageType, MessageFBox::Warning);
+    EXPECT_EQ(refused.records().at(0).text,
+              QStringLiteral("The new administrator password must differ from the factory password"));
+    EXPECT_TRUE(drive.drive().codes().empty());
+    EXPECT_TRUE(dialog.isVisible());
+
+    // The factory password typed as the current one opens the session; the
+    // drive takes the new one.
+    dlgtest::submitPasswordChange(&dialog, factory, QStringLiteral("Admin2025"), QStringLiteral("Admin2025"));
+    ASSERT_TRUE(waitFinished(dialog));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    drive.device()->signOut();
+    EXPECT_TRUE(signsIn(*drive.device(), 0, QStringLiteral("Admin2025")));
 }
 
 TEST(ChangePwdDialog, MismatchAndPolicyMissesAreCheckedOnTheHost)
@@ -324,9 +355,8 @@ TEST(ConnectSecurePartDialog, WrongPasswordsCountDownToTheBlock)
         dlgtest::clickOn(&dialog, "connect_btn");
         ASSERT_TRUE(refusal.finish(10000)) << refusal.report().toStdString();
         const QString shown = refusal.records().at(0).text;
-        EXPECT_TRUE(shown == appletText(0x6755) || shown == appletText(0x6703) ||
-                    (attempt == 5 && shown == appletText(0x6704)))
-            << shown.toStdString();
+        // The failed key exchange of a wrong password reads as the wrong password.
+        EXPECT_EQ(shown, appletText(0x6703));
         EXPECT_TRUE(child(&dialog, "attempts_frame")->isVisible());
         EXPECT_EQ(labelText(&dialog, "attempt_label"), QString::number(5 - attempt));
         EXPECT_TRUE(child(&dialog, "pwd_block_frame")->isVisible());
@@ -339,6 +369,55 @@ TEST(ConnectSecurePartDialog, WrongPasswordsCountDownToTheBlock)
     // The session's attempts are used up: the state was read again and shows
     // the user blocked.
     EXPECT_TRUE(app_global_state::instance()->PD_IsBlocked());
+    EXPECT_EQ(drive.chip().lunState(1), 1);
+}
+
+TEST(ConnectSecurePartDialog, BlockRowOnlyFromNineAttemptsDown)
+{
+    dlgtest::FollowPrimaryDevice follow;
+    PrimaryDrive drive;
+    chipemu::Account user = drive.chip().state().accounts.at(1);
+    // Twelve before the block: the first wrong passwords leave 11 and 10.
+    user.attemptsTotal = 12;
+    ASSERT_TRUE(drive.chip().provisionAccount(user, dlgtest::Bytes(apptest::EmulatedDrive::kUserPassword)));
+    ConnectSecurePartDialog dialog(1);
+    dialog.show();
+    const struct {
+        int beforeBlock;
+        bool rowShown;
+    } steps[] = {{11, false}, {10, false}, {9, true}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.beforeBlock);
+        ModalAnswerer refusal({ModalAnswer::accept()});
+        dlgtest::typeInto(&dialog, "lineEdit", QStringLiteral("Wrong2024"));
+        dlgtest::clickOn(&dialog, "connect_btn");
+        ASSERT_TRUE(refusal.finish(10000)) << refusal.report().toStdString();
+        ASSERT_EQ(drive.chip().state().accounts.at(1).attemptsLeftTotal, step.beforeBlock);
+        EXPECT_TRUE(child(&dialog, "attempts_frame")->isVisible());
+        EXPECT_EQ(child(&dialog, "pwd_block_frame")->isVisible(), step.rowShown);
+        if (step.rowShown) {
+            EXPECT_EQ(labelText(&dialog, "attempt_label_2"), QString::number(step.beforeBlock));
+        }
+    }
+}
+
+TEST(ConnectSecurePartDialog, RightPasswordOnAFullJournalSaysWhatHappened)
+{
+    dlgtest::FollowPrimaryDevice follow;
+    PrimaryDrive drive;
+    drive.chip().fillJournal();
+    ConnectSecurePartDialog dialog(1);
+    dialog.show();
+    ModalAnswerer refused({ModalAnswer::accept()});
+    dlgtest::typeInto(&dialog, "lineEdit", PrimaryDrive::kUserPassword);
+    dlgtest::clickOn(&dialog, "connect_btn");
+    ASSERT_TRUE(refused.finish(10000)) << refused.report().toStdString();
+    EXPECT_EQ(refused.records().at(0).messageType, MessageFBox::Error);
+    EXPECT_EQ(refused.records().at(0).text, appletText(0x6760));
+    // No "Incorrect Password" row for a password that was right.
+    EXPECT_FALSE(child(&dialog, "attempts_frame")->isVisible());
+    EXPECT_EQ(dialog.size(), QSize(400, 223));
+    EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(drive.chip().lunState(1), 1);
 }
 

@@ -4,14 +4,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QDir>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 #include <thread>
 
 #include "DialogTestSupport.h"
+#include "TestSettings.h"
 #include "apptestsupport/ModalAnswerer.h"
+#include "core/app_settings.h"
 #include "core/global_state.h"
 #include "dialogs/factory_reset_dialog.h"
 #include "dialogs/factory_reset_select_dialog.h"
@@ -40,45 +45,183 @@ TEST(SigninDialog, RightAdministratorPasswordAccepts)
     EXPECT_FALSE(log.containsSecret(PrimaryDrive::kAdminPassword));
 }
 
-TEST(SigninDialog, FailuresShowTheirOwnReasonAndKeepTheDialog)
+namespace {
+
+// The default administrator password as a user types it (the setting's text).
+QString typedFactoryPassword()
+{
+    const SecureBuffer factory = AppSettings::defaultAdminPassword();
+    return QString::fromUtf8(reinterpret_cast<const char*>(factory.data()), static_cast<int>(factory.size()) - 1);
+}
+
+// The program's settings in a folder of this test's own while it exists, so
+// that test programs running beside it never see the value it sets.
+class PrivateSettingsFolder {
+public:
+    PrivateSettingsFolder() { QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path()); }
+    ~PrivateSettingsFolder()
+    {
+        const QString standard = qEnvironmentVariable("XDG_CONFIG_HOME", QDir::homePath() + QStringLiteral("/.config"));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, standard);
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+TEST(SigninDialog, FactoryPasswordAsTypedSignsInToAFreshDrive)
+{
+    struct Case {
+        const char* name;
+        const char* setting; // null: the program's default
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"the default setting", nullptr, true},
+        // Another drive family's default: the typed digits are no longer the
+        // default password, so they go as typed and the drive refuses them.
+        {"another default", "5550001234", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrivateSettingsFolder settings;
+        const QString typed = typedFactoryPassword();
+        if (c.setting)
+            apptest::setSetting(AppSettings::kDefaultAdminPassword, QString::fromLatin1(c.setting));
+        dlgtest::FollowPrimaryDevice follow;
+        PrimaryDrive drive(PrimaryDrive::Setup::Untouched);
+        dlgtest::LogCapture log;
+        SigninDialog dialog(SigninDialog::Administrator);
+        dialog.show();
+        ModalAnswerer refusal({ModalAnswer::accept()});
+        dlgtest::typeInto(&dialog, "lineEdit", typed);
+        dlgtest::clickOn(&dialog, "signin_btn");
+        if (c.accepted) {
+            ASSERT_TRUE(waitFinished(dialog));
+            EXPECT_EQ(dialog.result(), QDialog::Accepted);
+            EXPECT_TRUE(drive.device()->currentSessionIsAuthenticated());
+            EXPECT_TRUE(refusal.records().isEmpty());
+        } else {
+            ASSERT_TRUE(refusal.finish(10000)) << refusal.report().toStdString();
+            EXPECT_EQ(refusal.records().at(0).text, QStringLiteral("Incorrect password of administrator"));
+            EXPECT_FALSE(drive.device()->currentSessionIsAuthenticated());
+        }
+        EXPECT_FALSE(log.containsSecret(typed));
+    }
+}
+
+TEST(SigninDialog, WrongPasswordIsRefusedAndOtherFailuresShowTheirOwnReason)
 {
     dlgtest::FollowPrimaryDevice follow;
     PrimaryDrive drive;
     dlgtest::LogCapture log;
     SigninDialog dialog(SigninDialog::Administrator);
     dialog.show();
+    const QString refusal = QStringLiteral("Incorrect password of administrator");
 
-    // A wrong password: the device's refusal (the channel's key exchange
-    // fails for a wrong password).
+    // A wrong password: the channel's key exchange fails, and that reads as
+    // the refusal, not as the exchange's own status word.
+    const uint8_t totalBefore = drive.chip().state().accounts.at(0).attemptsLeftTotal;
     ModalAnswerer wrong({ModalAnswer::accept()});
     dlgtest::typeInto(&dialog, "lineEdit", QStringLiteral("Wrong2024"));
     dlgtest::clickOn(&dialog, "signin_btn");
     ASSERT_TRUE(wrong.finish(10000)) << wrong.report().toStdString();
     EXPECT_EQ(wrong.records().at(0).messageType, MessageFBox::Error);
-    EXPECT_EQ(wrong.records().at(0).text, appletText(0x6755));
+    EXPECT_EQ(wrong.records().at(0).text, refusal);
+    EXPECT_EQ(drive.chip().state().accounts.at(0).attemptsLeftTotal, totalBefore - 1);
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(field(&dialog, "lineEdit")->text(), QStringLiteral("Wrong2024"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return button(&dialog, "signin_btn")->isEnabled(); }, 10000));
 
-    // A channel the chip refuses to set up: that text, not "wrong password".
-    drive.chip().setNextStatusWord(0x6727);
-    ModalAnswerer refused({ModalAnswer::accept()});
+    // An empty field goes to the device as well, and is refused the same way.
+    field(&dialog, "lineEdit")->clear();
+    ModalAnswerer again({ModalAnswer::accept()});
     dlgtest::clickOn(&dialog, "signin_btn");
-    ASSERT_TRUE(refused.finish(10000)) << refused.report().toStdString();
-    EXPECT_EQ(refused.records().at(0).text, appletText(0x6727));
+    ASSERT_TRUE(again.finish(10000)) << again.report().toStdString();
+    EXPECT_EQ(again.records().at(0).text, refusal);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return button(&dialog, "signin_btn")->isEnabled(); }, 10000));
+
+    // Failures that are no wrong password: their own texts.
+    struct Case {
+        const char* name;
+        uint16_t sw;
+    };
+    const Case refusedByChip[] = {
+        {"channel counters used up", 0x6727},
+        {"full journal", 0x6760},
+        {"status word without a text", 0x6A82},
+    };
+    for (const Case& c : refusedByChip) {
+        SCOPED_TRACE(c.name);
+        drive.chip().setNextStatusWord(c.sw);
+        ModalAnswerer refused({ModalAnswer::accept()});
+        dlgtest::clickOn(&dialog, "signin_btn");
+        ASSERT_TRUE(refused.finish(10000)) << refused.report().toStdString();
+        const QString shown = refused.records().at(0).text;
+        const QString expected =
+            appletText(c.sw).isEmpty() ? QStringLiteral("The device reported error 6A82") : appletText(c.sw);
+        EXPECT_EQ(shown, expected);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return button(&dialog, "signin_btn")->isEnabled(); }, 10000));
+    }
 
     // A silent drive: an error that says so, the dialog still usable.
     drive.drive().pullOut();
     ModalAnswerer silent({ModalAnswer::accept()});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return button(&dialog, "signin_btn")->isEnabled(); }, 10000));
     dlgtest::clickOn(&dialog, "signin_btn");
     ASSERT_TRUE(silent.finish(20000)) << silent.report().toStdString();
-    EXPECT_FALSE(silent.records().at(0).text.isEmpty());
-    EXPECT_NE(silent.records().at(0).text, appletText(0x6703));
+    EXPECT_TRUE(silent.records().at(0).text.contains(QStringLiteral("did not answer")))
+        << silent.records().at(0).text.toStdString();
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_TRUE(QTest::qWaitFor([&] { return button(&dialog, "signin_btn")->isEnabled(); }, 10000));
 
     EXPECT_FALSE(log.containsSecret(QStringLiteral("Wrong2024")));
+}
+
+TEST(SigninDialog, RefusalThatBlocksTheAdministratorRereadsTheDrive)
+{
+    dlgtest::FollowPrimaryDevice follow;
+    PrimaryDrive drive;
+    chipemu::Account admin = drive.chip().state().accounts.at(0);
+    admin.attemptsPerSession = 2;
+    const QByteArray password = PrimaryDrive::kAdminPassword.toUtf8();
+    ASSERT_TRUE(drive.chip().provisionAccount(admin, dlgtest::Bytes(password.begin(), password.end())));
+    SigninDialog dialog(SigninDialog::Administrator);
+    dialog.show();
+    QSignalSpy redrawn(app_global_state::instance(), &app_global_state::sig_app_status_changed);
+    // The first refusal leaves an attempt: nothing to read again. The second
+    // blocks the administrator, and the state follows the drive.
+    for (int expected : {0, 1}) {
+        SCOPED_TRACE(expected);
+        ModalAnswerer refusal({ModalAnswer::accept()});
+        field(&dialog, "lineEdit")->clear();
+        dlgtest::typeInto(&dialog, "lineEdit", QStringLiteral("Wrong2024"));
+        dlgtest::clickOn(&dialog, "signin_btn");
+        ASSERT_TRUE(refusal.finish(10000)) << refusal.report().toStdString();
+        EXPECT_EQ(refusal.records().at(0).text, QStringLiteral("Incorrect password of administrator"));
+        EXPECT_EQ(redrawn.count(), expected);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return button(&dialog, "signin_btn")->isEnabled(); }, 10000));
+    }
+    EXPECT_EQ(drive.chip().state().accounts.at(0).attemptsLeftSession, 0);
+}
+
+TEST(SigninDialog, CheckEndingFalseWithoutAnErrorIsTheRefusal)
+{
+    // The device may answer CHECK PASSWORD with data instead of a status word;
+    // the worker then reports false, which the dialog hears as any result.
+    dlgtest::FollowPrimaryDevice follow;
+    PrimaryDrive drive;
+    SigninDialog dialog(SigninDialog::Administrator);
+    dialog.show();
+    ModalAnswerer refusal({ModalAnswer::accept()});
+    ASSERT_TRUE(QMetaObject::invokeMethod(&dialog, "onPasswordChecked", Qt::QueuedConnection, Q_ARG(bool, false)));
+    ASSERT_TRUE(refusal.finish()) << refusal.report().toStdString();
+    EXPECT_EQ(refusal.records().size(), 1);
+    EXPECT_EQ(refusal.records().at(0).messageType, MessageFBox::Error);
+    EXPECT_EQ(refusal.records().at(0).text, QStringLiteral("Incorrect password of administrator"));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
 }
 
 TEST(SigninDialog, UserTypeAndMissingDeviceSendNothing)

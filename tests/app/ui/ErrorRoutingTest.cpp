@@ -186,7 +186,7 @@ TEST_F(AppletErrorByLanguage, MainWindowShowsAppletErrorsToo)
     EXPECT_TRUE(window.isVisible());
 }
 
-TEST_F(ErrorRouting, StatusWordWithoutTextGivesAnEmptyBox)
+TEST_F(ErrorRouting, StatusWordWithoutTextNamesItsCode)
 {
     TestDialog dialog([] { throw StolvexAppletException(0x670A); });
     dialog.show();
@@ -195,29 +195,37 @@ TEST_F(ErrorRouting, StatusWordWithoutTextGivesAnEmptyBox)
     ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
     ASSERT_EQ(answerer.records().size(), 1);
     EXPECT_EQ(answerer.records().front().messageType, 3);
-    EXPECT_EQ(countLog(SX_LOG_WARNING, "BaseWindow handled AppletException(code 26378): "), 1) << logText();
+    EXPECT_TRUE(answerer.records().front().labels.contains(QStringLiteral("The device reported error 670A")))
+        << answerer.records().front().text.toStdString();
+    EXPECT_EQ(
+        countLog(SX_LOG_WARNING, "BaseWindow handled AppletException(code 26378): The device reported error 670A"), 1)
+        << logText();
 }
 
 TEST_F(ErrorRouting, DialogShowsEveryOtherFailureWithAUserText)
 {
     struct Case {
         Thrower thrower;
-        const char* log;
+        const char* log; // the internal name goes here, and only here
         const char* shown;
     };
+    const char* const silent = "The drive did not answer. Check that it is connected and try again";
     const Case cases[] = {
-        {[] { throw CardException(0x8010000A); }, "BaseWindow handled CardException: SCARD_E_TIMEOUT",
-         "The drive did not answer"},
+        {[] { throw CardException(0x8010000A); }, "BaseWindow handled CardException: SCARD_E_TIMEOUT", silent},
         {[] { throw CardException(0x80100066); }, "BaseWindow handled CardException: SCARD_W_UNRESPONSIVE_CARD",
-         "The drive did not answer"},
+         silent},
         {[] { throw CardException(0x80100069); }, "BaseWindow handled CardException: SCARD_W_REMOVED_CARD",
          "The drive was removed"},
         {[] { throw CardException(0x80100017); }, "BaseWindow handled CardException: SCARD_E_READER_UNAVAILABLE",
          "The drive was removed"},
         {[] { throw CardException(0x8010001D); }, "BaseWindow handled CardException: SCARD_E_NO_SERVICE",
-         "SCARD_E_NO_SERVICE"},
+         "The smart-card service is not running. Start it and try again"},
+        {[] { throw CardException(0x8010000B); }, "BaseWindow handled CardException: SCARD_E_SHARING_VIOLATION",
+         "The drive is in use by another program. Close that program and try again"},
         {[] { throw std::runtime_error("No answer from the device"); },
-         "BaseWindow handled std::exception: No answer from the device", "No answer from the device"},
+         "BaseWindow handled std::exception: No answer from the device", silent},
+        {[] { throw std::runtime_error("vector::_M_range_check"); },
+         "BaseWindow handled std::exception: vector::_M_range_check", "The operation on the drive failed. Try again"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.log);

@@ -1,0 +1,161 @@
+#include "core/device_error_text.h"
+
+#include <QCoreApplication>
+
+#include <cstdint>
+#include <cstring>
+
+#include "stolvex/CardException.h"
+#include "stolvex/ChecksumAppletException.h"
+#include "stolvex/ConfigurationAppletException.h"
+#include "stolvex/JournalAccessBlocked.h"
+#include "stolvex/Logger.h"
+#include "stolvex/SespakeError.h"
+#include "stolvex/StolvexAppletException.h"
+#include "ui/TextTables.h"
+
+UserFacingError::UserFacingError(const QString& text) : std::runtime_error(text.toStdString()) {}
+
+QString UserFacingError::text() const
+{
+    return QString::fromUtf8(what());
+}
+
+namespace DeviceErrors {
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("DeviceErrors", text);
+}
+
+QString hexCode(int64_t code, int digits)
+{
+    return QStringLiteral("%1").arg(static_cast<uint32_t>(code), digits, 16, QLatin1Char('0')).toUpper();
+}
+
+QString unknownStatusWord(int64_t code)
+{
+    return tr("The device reported error %1").arg(hexCode(code, 4));
+}
+
+QString cardText(const CardException& e)
+{
+    switch (static_cast<uint32_t>(e.code)) {
+    case 0x80100009U: // SCARD_E_UNKNOWN_READER
+    case 0x8010000CU: // SCARD_E_NO_SMARTCARD
+    case 0x80100017U: // SCARD_E_READER_UNAVAILABLE
+    case 0x8010002EU: // SCARD_E_NO_READERS_AVAILABLE
+    case 0x80100069U: // SCARD_W_REMOVED_CARD
+        return tr("The drive was removed");
+    case 0x8010000AU: // SCARD_E_TIMEOUT
+    case 0x80100013U: // SCARD_F_COMM_ERROR
+    case 0x80100016U: // SCARD_E_NOT_TRANSACTED
+    case 0x80100066U: // SCARD_W_UNRESPONSIVE_CARD
+    case 0x80100067U: // SCARD_W_UNPOWERED_CARD
+        return tr("The drive did not answer. Check that it is connected and try again");
+    case 0x8010000BU: // SCARD_E_SHARING_VIOLATION
+        return tr("The drive is in use by another program. Close that program and try again");
+    case 0x8010001DU: // SCARD_E_NO_SERVICE
+    case 0x8010001EU: // SCARD_E_SERVICE_STOPPED
+        return tr("The smart-card service is not running. Start it and try again");
+    default:
+        return tr("The drive could not be reached (error %1)").arg(hexCode(e.code, 8));
+    }
+}
+
+// The library's texts for an exchange that got no usable answer.
+bool noAnswer(const std::exception& e)
+{
+    const char* what = e.what();
+    return std::strcmp(what, "No answer from the device") == 0 ||
+           std::strcmp(what, "Answer without a status word") == 0 ||
+           std::strcmp(what, "PC/SC answer without a status word") == 0;
+}
+
+// The key exchange ended on the password itself: the engine refused it as a
+// password point (a password shorter than any the device accepts), or the host
+// could not verify the chip's confirmation because the two sides derived
+// different keys, which a wrong password does.
+bool exchangeRefusedPassword(const SespakeError& e)
+{
+    static const char kQpw[] = "[SESPAKE] Fail calculate Qpw";
+    static const char kAuth[] = "ZKR_SESPAKE_FAIL_AUTH";
+    const char* what = e.what();
+    const std::size_t n = std::strlen(what);
+    const std::size_t k = sizeof(kAuth) - 1;
+    return std::strncmp(what, kQpw, sizeof(kQpw) - 1) == 0 || (n >= k && std::strcmp(what + n - k, kAuth) == 0);
+}
+
+QString textFor(const std::exception& e)
+{
+    if (const auto* user = dynamic_cast<const UserFacingError*>(&e))
+        return user->text();
+    if (const auto* applet = dynamic_cast<const StolvexAppletException*>(&e)) {
+        // The chip's failed key exchange is how a wrong password shows
+        // when no channel is open yet.
+        const int64_t code =
+            applet->code == MAC_COMPARISON_ERROR ? static_cast<int64_t>(INVALID_PASSWORD) : applet->code;
+        const QString text = AppletExceptionToUser::errorsInstance[code];
+        return text.isEmpty() ? unknownStatusWord(code) : text;
+    }
+    if (const auto* card = dynamic_cast<const CardException*>(&e))
+        return cardText(*card);
+    if (const auto* other = dynamic_cast<const Remote2Exception*>(&e))
+        return unknownStatusWord(other->code);
+    if (const auto* sespake = dynamic_cast<const SespakeError*>(&e)) {
+        if (exchangeRefusedPassword(*sespake))
+            return AppletExceptionToUser::errorsInstance[INVALID_PASSWORD];
+        return tr("A secure connection with the drive could not be set up. Reconnect the drive and try again");
+    }
+    if (dynamic_cast<const JournalAccessBlocked*>(&e))
+        return tr("Access to the event log is blocked on the device");
+    if (noAnswer(e))
+        return tr("The drive did not answer. Check that it is connected and try again");
+    return tr("The operation on the drive failed. Try again");
+}
+
+} // namespace
+
+QString userText(const std::exception& e)
+{
+    SX_LOG(SX_LOG_WARNING, "Device operation failed: %s", e.what());
+    return textFor(e);
+}
+
+QString userText(const std::exception_ptr& e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& known) {
+        return userText(known);
+    } catch (...) {
+        SX_LOG(SX_LOG_WARNING, "Device operation failed with an exception of unknown type");
+        return tr("The operation on the drive failed. Try again");
+    }
+}
+
+bool isWrongPassword(const std::exception& e)
+{
+    if (dynamic_cast<const PasswordRefusedError*>(&e))
+        return true;
+    if (const auto* applet = dynamic_cast<const StolvexAppletException*>(&e))
+        return applet->code == INVALID_PASSWORD || applet->code == MAC_COMPARISON_ERROR;
+    if (const auto* sespake = dynamic_cast<const SespakeError*>(&e))
+        return exchangeRefusedPassword(*sespake);
+    return false;
+}
+
+bool isWrongPassword(const std::exception_ptr& e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& known) {
+        return isWrongPassword(known);
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace DeviceErrors

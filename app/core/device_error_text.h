@@ -1,0 +1,55 @@
+#pragma once
+// The one mapping from a failed operation's exception to the sentence a user
+// reads, in the user's language. Every dialog, window and worker that shows a
+// failure takes its text from here. Internal names (status-word symbols,
+// PC/SC result names, engine result codes, the library's what() texts) go to
+// the log at warning level, never into the returned text; a password never
+// reaches either, since no exception carries one.
+
+#include <QString>
+
+#include <exception>
+#include <stdexcept>
+
+// A failure whose message is already a sentence for the user, in the user's
+// language: shown as it stands.
+class UserFacingError : public std::runtime_error {
+public:
+    explicit UserFacingError(const QString& text);
+    QString text() const;
+};
+
+// The refusal of a password that the session or the device did not accept.
+class PasswordRefusedError : public UserFacingError {
+public:
+    using UserFacingError::UserFacingError;
+};
+
+namespace DeviceErrors {
+
+// The user's sentence for a failure:
+// - a main-applet status word: its text from the applet-error table, or
+//   "The device reported error XXXX" for a word without one;
+// - a configuration or checksum applet status word: the same generic text;
+// - a PC/SC failure: the drive was removed, did not answer, is in use by
+//   another program, the smart-card service is not running, or a generic text
+//   with the code;
+// - a transport that got no answer: the drive did not answer;
+// - a failed key exchange: the wrong-password text, or a text that the secure
+//   connection failed;
+// - a UserFacingError: its own text;
+// - anything else: a generic sentence.
+QString userText(const std::exception& e);
+// The same for a caught exception of any type (a non-standard one gets the
+// generic sentence).
+QString userText(const std::exception_ptr& e);
+
+// True for a password the device refused: INVALID_PASSWORD, the failed key
+// exchange of a wrong password (MAC_COMPARISON_ERROR from the chip, a
+// confirmation the host could not verify, a password too short to make a
+// password point) and PasswordRefusedError. Every
+// other failure (a blocked account, a full journal, a missing drive) is not.
+bool isWrongPassword(const std::exception& e);
+bool isWrongPassword(const std::exception_ptr& e);
+
+} // namespace DeviceErrors

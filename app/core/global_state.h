@@ -58,8 +58,9 @@ public:
     // The first user account has no authentication or password attempts left.
     bool PD_IsBlocked();
     // The secured partition is connected and its drive mounted writable.
-    // ASK shows the warning box when it is not; without ASK the answer for a
-    // partition that is not mounted is true (see the source).
+    // ASK shows a warning box with the reason whenever the answer is false;
+    // without ASK the answer for a partition that is not mounted is true
+    // (see the source).
     bool PD_IsSPMounted(bool ask);
     void PD_enterToGuestMode();
 

@@ -298,20 +298,25 @@ void MainWindow::on_connect_btn_clicked()
             return;
         if (!deviceHasUser()) {
             SX_LOG(SX_LOG_WARNING, "Current users <= 1! skip operation");
+            tell(this, tr("Unfound registred users"), MessageFBox::Warning);
             return;
         }
-        const std::shared_ptr<Device> device = primaryDevice();
-        const bool authenticated = device && device->currentSessionIsAuthenticated();
         const QString caption = ui->connecting_secrd_part_btn->text();
-        if (caption == Text4Button[ButtonText(6)]) {
-            if (authenticated)
-                state->PD_connectSecuredPartitions();
-        } else if (caption == Text4Button[ButtonText(7)]) {
-            if (authenticated)
-                state->disconnectSecuredPartition();
-        } else {
+        const bool connect = caption == Text4Button[ButtonText(6)];
+        if (!connect && caption != Text4Button[ButtonText(7)]) {
             SX_LOG(SX_LOG_DEBUG, "undefined connect_sec_part_btn state where on_connect_btn_clicked()");
+            return;
         }
+        const std::shared_ptr<Device> device = requirePrimaryDevice();
+        if (!device->currentSessionIsAuthenticated()) {
+            tell(this, tr("Sign in as administrator to connect or disconnect the user's secured partition"),
+                 MessageFBox::Warning);
+            return;
+        }
+        if (connect)
+            state->PD_connectSecuredPartitions();
+        else
+            state->disconnectSecuredPartition();
     });
 }
 
@@ -506,6 +511,8 @@ void MainWindow::on_open_part_status_switchBox_2_clicked(SwitchBoxState state)
         target = StolvexApplet::LIFECYCLE_STATE(1);
     } else {
         SX_LOG(SX_LOG_ERROR, "Incorrect text value in status(lifecycle) check box");
+        tell(this, tr("The current mode of the open partition could not be recognized, so it was not changed"),
+             MessageFBox::Warning);
         check_lifecycle();
         return;
     }
@@ -546,9 +553,10 @@ void MainWindow::on_admin_devices_btn_clicked()
             MessageDialog::displayWarningMessage(u8(t.title), u8(t.header), u8(t.details));
             return;
         }
+        // Each refusal below has told the user why.
         app_global_state* state = app_global_state::instance();
-        if (!state->PD_IsSPConnacted())
-            state->PD_connectSecuredPartitions();
+        if (!state->PD_IsSPConnacted() && !state->PD_connectSecuredPartitions())
+            return;
         if (state->PD_IsSPMounted(true))
             openDeviceAdministration();
     });

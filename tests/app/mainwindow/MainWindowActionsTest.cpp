@@ -451,6 +451,18 @@ TEST_F(MainWindowActionsTest, AdministrationNeedsAValidMasterKeyAndTheMountedPar
     // A fresh key, but the partition's volume is not mounted here.
     d.drive().storeMasterKeys({{dlgtest::Bytes(32, 0x5A), static_cast<uint32_t>(std::time(nullptr))}});
     adminMaySwitchLuns(d);
+    // The partition is connected, but the system has not shown the program
+    // any volume of the drive yet: one box that says so.
+    {
+        ModalAnswerer unseen({ModalAnswer::accept()});
+        click("admin_devices_btn");
+        ASSERT_TRUE(unseen.finish()) << unseen.report().toStdString();
+        ASSERT_EQ(unseen.records().size(), 1) << unseen.report().toStdString();
+        EXPECT_EQ(unseen.records().at(0).messageType, MessageFBox::Warning);
+        EXPECT_TRUE(unseen.records().at(0).text.contains("has not mounted its volumes"))
+            << unseen.report().toStdString();
+    }
+    EXPECT_NE(d.chip().lunState(1), 1u);
     // The drive table knows the drive's open volume, but no mounted secured
     // partition.
     QTemporaryDir open;
@@ -488,6 +500,50 @@ TEST_F(MainWindowActionsTest, AdministrationNeedsAValidMasterKeyAndTheMountedPar
     EXPECT_TRUE(d.chip().takeRebootRequest());
     DeviceFile::WriterThread::instance()->onProcessingDeivceEvent(DeviceFile::MonitorThread::REMOVED, partition);
     DeviceFile::WriterThread::instance()->onProcessingDeivceEvent(DeviceFile::MonitorThread::REMOVED, volume);
+}
+
+// An action that cannot run says which precondition is missing, and sends
+// nothing that would change the drive.
+TEST_F(MainWindowActionsTest, RefusalsOnTheAdministrationPageSayWhy)
+{
+    const struct {
+        const char* name;
+        PrimaryDrive::Setup setup;
+        bool signIn;
+        std::function<void(MainWindow*)> act;
+        const char* text;
+    } cases[] = {
+        {"connect without a user account", PrimaryDrive::Setup::FactoryFresh, true,
+         [](MainWindow* w) { QMetaObject::invokeMethod(w, "on_connect_btn_clicked"); }, "Unfound registred users"},
+        {"connect without the administrator's session", PrimaryDrive::Setup::WithUser, false,
+         [](MainWindow* w) { QMetaObject::invokeMethod(w, "on_connect_btn_clicked"); }, "Sign in as administrator"},
+        {"open partition in a mode the label does not name", PrimaryDrive::Setup::WithUser, true,
+         [](MainWindow* w) {
+             w->findChild<QLabel*>(QStringLiteral("open_part_status_dyn_textarea_2"))->setText(QStringLiteral("?"));
+             QMetaObject::invokeMethod(w, "on_open_part_status_switchBox_2_clicked",
+                                       Q_ARG(SwitchBoxState, SwitchBoxOff));
+         },
+         "could not be recognized"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        drive.reset();
+        PrimaryDrive& d = attach(c.setup);
+        if (c.signIn) {
+            dlgtest::Bytes pw = bytesOf(PrimaryDrive::kAdminPassword);
+            ASSERT_TRUE(d.device()->signIn(0, pw));
+        }
+        w<QStackedWidget>("stackedWidget")->setCurrentIndex(2);
+        d.drive().clearCodes();
+        ModalAnswerer refused({ModalAnswer::accept()});
+        c.act(window.get());
+        ASSERT_TRUE(refused.finish()) << refused.report().toStdString();
+        ASSERT_EQ(refused.records().size(), 1) << refused.report().toStdString();
+        EXPECT_EQ(refused.records().at(0).messageType, MessageFBox::Warning);
+        EXPECT_TRUE(refused.records().at(0).text.contains(QString::fromUtf8(c.text))) << refused.report().toStdString();
+        for (int code : {0x31, kLifecycle, kReboot})
+            EXPECT_EQ(count(code), 0) << code;
+    }
 }
 
 TEST_F(MainWindowActionsTest, FactoryResetReadsTheDeviceAgainAndLeavesAdministration)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "core/device_operations.h"
 #include "core/device_worker_errors.h"
 #include "core/global_libstolvex_helper.h"
 #include "core/integrity_control.h"
@@ -446,7 +447,7 @@ bool app_global_state::PD_disconnectSecuredPartitons()
     const std::shared_ptr<Device> device = primaryDevice();
     const bool done = disconectLUNsBy(device, id);
     if (done)
-        device->rebootDevice();
+        DeviceOperations::restart(device);
     return done;
 }
 

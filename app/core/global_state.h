@@ -71,6 +71,8 @@ public:
     bool connectLUNsBy(const std::shared_ptr<Device>& device, uint32_t accountId);
     bool disconectLUNsBy(const std::shared_ptr<Device>& device, uint32_t accountId);
     bool PD_connectSecuredPartitions();
+    // Disconnects the first user's LUNs, then restarts the device; a failed
+    // restart throws DeviceOperations::RestartFailed.
     bool PD_disconnectSecuredPartitons();
     // The user's connection with a password: opens the connection dialog for
     // the first user account and, when it was accepted, reports success and

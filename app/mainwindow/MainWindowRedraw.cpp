@@ -96,7 +96,10 @@ void MainWindow::proc_on_new_app_state()
         }
     } lockOnExit{this};
 
-    if (status == NoDevice)
+    // The administration pages belong to a signed-in session: a drive that
+    // left, or whose session ended, takes the window back to the device page.
+    const std::shared_ptr<Device> primary = DeviceControllerNoDubles::instance()->getPrimaryDevice();
+    if (status == NoDevice || !primary || !primary->currentSessionIsAuthenticated())
         exitFromAdminPage();
     update_integrity_control_status_area();
     if (integrity_control::instance().isOk())

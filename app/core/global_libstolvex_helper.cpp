@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "core/app_settings.h"
+#include "core/device_operations.h"
 #include "core/zkr_rng_clear_wrapper.h"
 #include "stolvex/Device.h"
 #include "stolvex/DeviceUtils.h"
@@ -14,7 +14,6 @@
 #include "stolvex/StolvexAppletException.h"
 #include "zkr_core.h"
 #include "zkr_hmac.h"
-#include "zkr_magma.h"
 
 namespace {
 
@@ -132,19 +131,9 @@ bool genNewDeviceDSChBy(const std::shared_ptr<Device>& device, InitDSChObj& out)
     stolvex::WipeGuard wipeSeed(seed);
     if (seed.size() != kSeedSize)
         throw std::runtime_error("The device returned a seed of the wrong length");
-    const SecureBuffer key = AppSettings::seedAuthenticationKey();
-    uint8_t mac[8] = {};
-    const ZkrRet rc = zkr_magma_omac1_sign(key.data(), seed.data(), seed.size(), mac);
-    if (rc != ZKR_SUCCESS) {
-        stolvex::secureWipe(mac, sizeof(mac));
-        SX_LOG(SX_LOG_ERROR, "Fail calculate MAC of seed: %s", zkr_ret_string(rc));
-        return false;
-    }
-    // The MAC travels as its 8 bytes in order, little-endian on the wire.
     uint64_t value = 0;
-    for (int i = 7; i >= 0; --i)
-        value = value << 8 | mac[i];
-    stolvex::secureWipe(mac, sizeof(mac));
+    if (!DeviceOperations::seedMac(seed, value))
+        return false;
     out.wipe();
     out.seed = seed;
     out.mac = value;

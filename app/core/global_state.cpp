@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "core/device_operations.h"
 #include "core/device_worker_errors.h"
 #include "core/global_libstolvex_helper.h"
 #include "core/integrity_control.h"
@@ -301,27 +302,32 @@ bool app_global_state::PD_IsBlocked()
 
 bool app_global_state::PD_IsSPMounted(bool ask)
 {
+    // A caller that asks is refused with the reason in every case.
+    auto refuse = [ask](const QString& why) {
+        if (ask) {
+            MessageFBox box(why, nullptr, MessageFBox::Warning);
+            box.exec();
+        }
+        return false;
+    };
     const std::shared_ptr<Device> device = primaryDevice();
     if (!device)
-        return false;
+        return refuse(tr("The device is not connected"));
     if (device->diskIsConnected(kSecuredLun)) {
         const DeviceFile::DeviceSerialNumber serial{device->getSerialNumber()};
         DeviceFile::WriterThread* table = DeviceFile::WriterThread::instance();
         const std::vector<DeviceFile::DeviceSerialNumber> known = table->getSerialNumbers();
         if (std::find(known.begin(), known.end(), serial) == known.end()) {
             SX_LOG(SX_LOG_WARNING, "Didn't fount actual SN in DFW!Is there the DFW staretd?");
-            return false;
+            return refuse(tr("The secured partition of the admin device is connected, but the system has not "
+                             "mounted its volumes yet. Wait until it appears in the file manager and try again."));
         }
         const DeviceFile::LogicalDriveStack drives = table->getLogicalDrivesFor(serial);
         if (drives.size() > 1 && isVolumeWritable(drives.top()->mountPoint.getMountPoint()))
             return true;
     }
-    if (ask) {
-        MessageFBox box(tr("You must to mount the secured partitoin of admin device for get access to this mode"),
-                        nullptr, MessageFBox::Warning);
-        box.exec();
-        return false;
-    }
+    if (ask)
+        return refuse(tr("You must to mount the secured partitoin of admin device for get access to this mode"));
     // The caller is about to disconnect and asks the forced-unmount question.
     return true;
 }
@@ -441,7 +447,7 @@ bool app_global_state::PD_disconnectSecuredPartitons()
     const std::shared_ptr<Device> device = primaryDevice();
     const bool done = disconectLUNsBy(device, id);
     if (done)
-        device->rebootDevice();
+        DeviceOperations::restart(device);
     return done;
 }
 

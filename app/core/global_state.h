@@ -58,8 +58,9 @@ public:
     // The first user account has no authentication or password attempts left.
     bool PD_IsBlocked();
     // The secured partition is connected and its drive mounted writable.
-    // ASK shows the warning box when it is not; without ASK the answer for a
-    // partition that is not mounted is true (see the source).
+    // ASK shows a warning box with the reason whenever the answer is false;
+    // without ASK the answer for a partition that is not mounted is true
+    // (see the source).
     bool PD_IsSPMounted(bool ask);
     void PD_enterToGuestMode();
 
@@ -70,6 +71,8 @@ public:
     bool connectLUNsBy(const std::shared_ptr<Device>& device, uint32_t accountId);
     bool disconectLUNsBy(const std::shared_ptr<Device>& device, uint32_t accountId);
     bool PD_connectSecuredPartitions();
+    // Disconnects the first user's LUNs, then restarts the device; a failed
+    // restart throws DeviceOperations::RestartFailed.
     bool PD_disconnectSecuredPartitons();
     // The user's connection with a password: opens the connection dialog for
     // the first user account and, when it was accepted, reports success and

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/device_operations.h"
 #include "core/global_libstolvex_helper.h"
 #include "core/sx_parsers.h"
 #include "dialogs/factory_reset_dialog.h"
@@ -30,34 +31,7 @@ constexpr uint32_t kNoAccount = 255;
 const char* const kMasterKeyMismatch = "Master key is not equal with slave key";
 const char* const kNoUserAccount = "The slave device does not have other accounts insted of admin";
 
-// Signs the slave out when a command ends, whichever way it ends, once the
-// command tried to sign in (also when the host already forgot a session that
-// a failed command left on the chip) or a session is open; a slave that no
-// longer answers only leaves a log line.
-class SlaveSignOut {
-public:
-    explicit SlaveSignOut(std::shared_ptr<Device> slave) : m_slave(std::move(slave)) {}
-    // Called right before the command signs in.
-    void arm() { m_armed = true; }
-    ~SlaveSignOut()
-    {
-        if (!m_slave)
-            return;
-        if (!m_armed && !m_slave->currentSessionIsAuthenticated() && !m_slave->secureChannelIsOpened())
-            return;
-        try {
-            m_slave->signOut();
-        } catch (const std::exception& e) {
-            SX_LOG(SX_LOG_WARNING, "Signing the slave device out failed: %s", e.what());
-        }
-    }
-    SlaveSignOut(const SlaveSignOut&) = delete;
-    SlaveSignOut& operator=(const SlaveSignOut&) = delete;
-
-private:
-    std::shared_ptr<Device> m_slave;
-    bool m_armed = false;
-};
+using DeviceOperations::SlaveSignOut;
 
 // Title, header and details of a message in the four languages the code holds.
 struct Texts {

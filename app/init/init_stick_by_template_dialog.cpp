@@ -7,6 +7,7 @@
 #include <QStackedWidget>
 
 #include "core/app_settings.h"
+#include "core/device_operations.h"
 #include "core/global_libstolvex_helper.h"
 #include "core/zkr_rng_clear_wrapper.h"
 #include "core/master_partition.h"
@@ -24,32 +25,6 @@ namespace {
 
 const char* const kFormContext = "InitStickByTmpDialog";
 const char* const kContext = "InitStickByTemplateDialog";
-
-// Signs the slave out however the initialization ends.
-class SignOutGuard {
-public:
-    explicit SignOutGuard(std::shared_ptr<Device> device) : m_device(std::move(device)) {}
-    ~SignOutGuard()
-    {
-        try {
-            if (m_device->currentSessionIsAuthenticated() || m_device->secureChannelIsOpened())
-                m_device->signOut();
-        } catch (const std::exception& e) {
-            // A drive that no longer answers keeps no session of ours.
-            SX_LOG(SX_LOG_WARNING, "Signing out of the slave failed: %s", e.what());
-            try {
-                m_device->resetCurrentDeviceSession();
-            } catch (const std::exception&) {
-                // It has forgotten the session before it reports the drive's silence.
-            }
-        }
-    }
-    SignOutGuard(const SignOutGuard&) = delete;
-    SignOutGuard& operator=(const SignOutGuard&) = delete;
-
-private:
-    std::shared_ptr<Device> m_device;
-};
 
 } // namespace
 
@@ -261,7 +236,7 @@ void InitStickByTemplateDialog::on_init_btn_clicked()
         SecureBuffer& buffer;
         ~WipeGenerated() { buffer.clear(); }
     } wipeGenerated{m_generatedPassword};
-    SignOutGuard signOut(m_slave);
+    DeviceOperations::SlaveSignOut signOut(m_slave);
 
     if (!signInToSlave()) {
         warn(tr("Failed to chack default password on slave device") + QLatin1Char('\n') +

@@ -11,6 +11,7 @@
 #include <QStackedWidget>
 
 #include "core/device_error_text.h"
+#include "core/device_operations.h"
 #include "core/global_libstolvex_helper.h"
 #include "core/zkr_rng_clear_wrapper.h"
 #include "init/init_secrets.h"
@@ -467,15 +468,14 @@ void InitStickDialog::rebootInitedDevice()
     qDebug() << "rebootInitedDevice()";
     if (!deviceIsStillPrimary(m_device, true))
         return;
+    // A drive that did not restart still shows the program its state from
+    // before the initialization: it is read again, and the user is told to
+    // plug it in again.
     try {
-        m_device->rebootDevice();
+        DeviceOperations::restart(m_device);
         qDebug() << "rebootDevice command was passed";
-    } catch (const StolvexAppletException& e) {
-        onProcessingError(DeviceErrors::userText(e));
-    } catch (const std::exception& e) {
-        onProcessingError(tr("Error where executing reboot command on device: %1").arg(DeviceErrors::userText(e)));
-    } catch (...) {
-        onProcessingError(tr("Undefined error where executing reboot command on device"));
+    } catch (const DeviceOperations::RestartFailed& e) {
+        onProcessingError(e.text());
     }
 }
 

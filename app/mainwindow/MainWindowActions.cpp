@@ -18,6 +18,7 @@
 
 #include "core/device_error_text.h"
 #include "core/app_settings.h"
+#include "core/device_operations.h"
 #include "core/global_libstolvex_helper.h"
 #include "dialogs/change_pwd_dialog.h"
 #include "dialogs/dialog_helpers.h"
@@ -40,13 +41,11 @@
 #include "ui/MessageFBox.h"
 #include "ui/TextTables.h"
 #include "ui_mainwindow.h"
-#include "zkr_magma.h"
 #include "zkr_random.h"
 
 namespace {
 
 constexpr std::size_t kSeedSize = 36;
-constexpr std::size_t kMasterKeySize = 32;
 
 enum class Language { English, Russian, Japanese, Chinese };
 
@@ -299,20 +298,25 @@ void MainWindow::on_connect_btn_clicked()
             return;
         if (!deviceHasUser()) {
             SX_LOG(SX_LOG_WARNING, "Current users <= 1! skip operation");
+            tell(this, tr("Unfound registred users"), MessageFBox::Warning);
             return;
         }
-        const std::shared_ptr<Device> device = primaryDevice();
-        const bool authenticated = device && device->currentSessionIsAuthenticated();
         const QString caption = ui->connecting_secrd_part_btn->text();
-        if (caption == Text4Button[ButtonText(6)]) {
-            if (authenticated)
-                state->PD_connectSecuredPartitions();
-        } else if (caption == Text4Button[ButtonText(7)]) {
-            if (authenticated)
-                state->disconnectSecuredPartition();
-        } else {
+        const bool connect = caption == Text4Button[ButtonText(6)];
+        if (!connect && caption != Text4Button[ButtonText(7)]) {
             SX_LOG(SX_LOG_DEBUG, "undefined connect_sec_part_btn state where on_connect_btn_clicked()");
+            return;
         }
+        const std::shared_ptr<Device> device = requirePrimaryDevice();
+        if (!device->currentSessionIsAuthenticated()) {
+            tell(this, tr("Sign in as administrator to connect or disconnect the user's secured partition"),
+                 MessageFBox::Warning);
+            return;
+        }
+        if (connect)
+            state->PD_connectSecuredPartitions();
+        else
+            state->disconnectSecuredPartition();
     });
 }
 
@@ -351,7 +355,7 @@ void MainWindow::clear_secured_partition(bool byAdmin)
     }
     guarded(this, [this, id, byAdmin] {
         const std::shared_ptr<Device> device = requirePrimaryDevice();
-        runOffGuiThread(this, [&] { device->clearMemoryCard(static_cast<uint8_t>(id), byAdmin); });
+        runOffGuiThread(this, [&] { DeviceOperations::clearMemoryCard(device, static_cast<uint8_t>(id), byAdmin); });
     });
 }
 
@@ -419,54 +423,28 @@ void MainWindow::on_init_pdsch_btn_clicked()
         return;
     ui->init_pdsch_btn->setEnabled(false);
 
-    // Every secret of this action is wiped on every way out.
     std::vector<uint8_t> seed(kSeedSize, 0);
     stolvex::WipeGuard wipeSeed(seed);
-    uint8_t mac[8] = {};
-    stolvex::WipeGuard wipeMac(mac, sizeof(mac));
-    uint64_t macValue = 0;
-    stolvex::WipeGuard wipeMacValue(&macValue, sizeof(macValue));
-
-    // Neither a seed nor its MAC that could not be made goes to the device.
-    bool ready = bio.genRandom(seed.data(), seed.size());
-    if (ready) {
-        try {
-            const SecureBuffer key = AppSettings::seedAuthenticationKey();
-            const ZkrRet rc = zkr_magma_omac1_sign(key.data(), seed.data(), seed.size(), mac);
-            if (rc != ZKR_SUCCESS) {
-                SX_LOG(SX_LOG_ERROR, "Fail calculate MAC of seed: %s", zkr_ret_string(rc));
-                ready = false;
-            }
-        } catch (const std::exception& e) {
-            SX_LOG(SX_LOG_ERROR, "Fail calculate MAC of seed: %s", e.what());
-            ready = false;
-        }
+    // A seed that could not be drawn, or whose MAC could not be made, never
+    // reaches the device.
+    bool seeded = false;
+    bool failed = !bio.genRandom(seed.data(), seed.size());
+    if (!failed) {
+        guarded(this, [&] {
+            const std::shared_ptr<Device> device = requirePrimaryDevice();
+            failed =
+                DeviceOperations::seedGeneratorAndAddMasterKey(device, seed) == DeviceOperations::SeedResult::MacFailed;
+            seeded = !failed;
+        });
     }
-    if (!ready) {
+    if (failed) {
         tell(this, tr("Initialization of PRNG failed"), MessageFBox::Error);
         zkr_rng_clear(seed.data(), seed.size());
         enter2GuestMode();
         exitFromAdminPage();
         return;
     }
-    // The MAC's eight bytes in order, as a little-endian number.
-    for (int i = 7; i >= 0; --i)
-        macValue = macValue << 8 | mac[i];
-
-    bool done = false;
-    guarded(this, [&] {
-        const std::shared_ptr<Device> device = requirePrimaryDevice();
-        device->updateInternalDSPState(seed, macValue);
-        zkr_rng_clear(seed.data(), seed.size());
-        zkr_rng_clear(&macValue, sizeof(macValue));
-        std::vector<uint8_t> key = device->generateRandomSequence(kMasterKeySize);
-        stolvex::WipeGuard wipeKey(key);
-        if (key.size() != kMasterKeySize)
-            throw UserFacingError(tr("The device returned a key of the wrong length"));
-        device->addMasterKey(key);
-        done = true;
-    });
-    if (!done)
+    if (!seeded)
         return;
     tell(this, tr("Initialization of PRNG was successful"), MessageFBox::Success);
     enter2GuestMode();
@@ -507,14 +485,12 @@ void MainWindow::on_open_part_status_switchBox_2_clicked(SwitchBoxState state)
         target = StolvexApplet::LIFECYCLE_STATE(1);
     } else {
         SX_LOG(SX_LOG_ERROR, "Incorrect text value in status(lifecycle) check box");
+        tell(this, tr("The current mode of the open partition could not be recognized, so it was not changed"),
+             MessageFBox::Warning);
         check_lifecycle();
         return;
     }
-    guarded(this, [target] {
-        const std::shared_ptr<Device> device = requirePrimaryDevice();
-        device->updateLifecycleState(target);
-        device->rebootDevice();
-    });
+    guarded(this, [target] { DeviceOperations::switchLifecycleAndRestart(requirePrimaryDevice(), target); });
     check_lifecycle();
 }
 
@@ -547,9 +523,10 @@ void MainWindow::on_admin_devices_btn_clicked()
             MessageDialog::displayWarningMessage(u8(t.title), u8(t.header), u8(t.details));
             return;
         }
+        // Each refusal below has told the user why.
         app_global_state* state = app_global_state::instance();
-        if (!state->PD_IsSPConnacted())
-            state->PD_connectSecuredPartitions();
+        if (!state->PD_IsSPConnacted() && !state->PD_connectSecuredPartitions())
+            return;
         if (state->PD_IsSPMounted(true))
             openDeviceAdministration();
     });

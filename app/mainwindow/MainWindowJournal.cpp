@@ -16,6 +16,7 @@
 #include "dialogs/journal_export_dialog.h"
 #include "mainwindow/JournalOrder.h"
 #include "mainwindow/MainWindow.h"
+#include "stolvex/Device.h"
 #include "stolvex/Logger.h"
 #include "tokenmonitor/DeviceControllerNoDubles.h"
 #include "ui/ClickableQLabel.h"
@@ -123,7 +124,9 @@ void MainWindow::on_journal_btn_clicked()
 
 void MainWindow::on_back_btn_3_clicked()
 {
-    ui->stackedWidget->setCurrentIndex(2);
+    // The administration page only for the administrator still signed in.
+    const std::shared_ptr<Device> device = DeviceControllerNoDubles::instance()->getPrimaryDevice();
+    ui->stackedWidget->setCurrentIndex(device && device->currentSessionIsAuthenticated() ? 2 : 0);
 }
 
 void MainWindow::onProcessingRJournalWorkerAnswer(std::vector<unsigned char> journal)

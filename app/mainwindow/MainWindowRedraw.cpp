@@ -96,7 +96,10 @@ void MainWindow::proc_on_new_app_state()
         }
     } lockOnExit{this};
 
-    if (status == NoDevice)
+    // The administration pages belong to a signed-in session: a drive that
+    // left, or whose session ended, takes the window back to the device page.
+    const std::shared_ptr<Device> primary = DeviceControllerNoDubles::instance()->getPrimaryDevice();
+    if (status == NoDevice || !primary || !primary->currentSessionIsAuthenticated())
         exitFromAdminPage();
     update_integrity_control_status_area();
     if (integrity_control::instance().isOk())
@@ -135,11 +138,18 @@ void MainWindow::ui_lock()
 {
     setEnabledControls(this, false);
     ui->integ_conl_btn_1->setEnabled(true);
+    // The way back never depends on the device: a locked window must not keep
+    // the user on a page they cannot leave.
+    for (QToolButton* back : {ui->back_btn, ui->back_btn_2, ui->back_btn_3})
+        back->setEnabled(true);
 }
 
 void MainWindow::exitFromAdminPage()
 {
-    if (ui->stackedWidget->currentIndex() == 2)
+    // The journal belongs to the administrator's session as much as the
+    // administration page does.
+    const int page = ui->stackedWidget->currentIndex();
+    if (page == 2 || page == 3)
         ui->stackedWidget->setCurrentIndex(0);
 }
 

@@ -37,6 +37,11 @@ ShutdownTexts shutdownTexts()
 
 TrayAction::TrayAction(QWidget* parent) : QWidget(parent), m_mainWindow(parent)
 {
+    // A child of the main window that draws nothing: shown, it would sit over
+    // the window's top-left corner and take the clicks meant for the buttons
+    // there.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    hide();
     makeTrayMenu();
     makeTrayIcon();
     connect(this, &TrayAction::showTrayIcon_sig, this, &TrayAction::showTrayIcon);
@@ -82,21 +87,18 @@ void TrayAction::trayIconActivated(QSystemTrayIcon::ActivationReason reason)
 
 void TrayAction::closeFromTray()
 {
+    // The question is asked over the window it is about; a hidden window is
+    // hidden again afterwards, whatever the answer.
     const bool wasHidden = m_mainWindow->isHidden();
-    const bool confirmed = display_shutdown_question_dialog();
-    if (wasHidden) {
+    if (wasHidden)
         m_mainWindow->showNormal();
-        if (confirmed) {
-            m_trayIcon->hide();
-            QCoreApplication::quit();
-        }
-        m_mainWindow->hide();
-        return;
-    }
+    const bool confirmed = display_shutdown_question_dialog();
     if (confirmed) {
         m_trayIcon->hide();
         QCoreApplication::quit();
     }
+    if (wasHidden)
+        m_mainWindow->hide();
 }
 
 bool TrayAction::display_shutdown_question_dialog()

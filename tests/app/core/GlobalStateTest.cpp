@@ -353,8 +353,15 @@ TEST_F(GlobalStateTest, ConnectedPartitionMissingFromTheDriveTable)
     EmulatedDrive drive;
     chooseInitialized(drive);
     ASSERT_TRUE(state->PD_connectSecuredPartitions());
+    // Asked, the refusal says why; not asked, it is silent.
+    {
+        ModalAnswerer answerer({ModalAnswer::accept()});
+        EXPECT_FALSE(state->PD_IsSPMounted(true));
+        ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
+        EXPECT_EQ(answerer.records().at(0).messageType, 4);
+        EXPECT_TRUE(answerer.records().at(0).text.contains("has not mounted its volumes"));
+    }
     ModalAnswerer answerer({});
-    EXPECT_FALSE(state->PD_IsSPMounted(true));
     EXPECT_FALSE(state->PD_IsSPMounted(false));
     EXPECT_TRUE(answerer.finish(50));
     EXPECT_TRUE(answerer.records().isEmpty());

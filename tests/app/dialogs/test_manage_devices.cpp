@@ -703,10 +703,15 @@ TEST(ManageDevicesDialog, UnlockThroughThePasswordDialogOfTheSlave)
     ASSERT_EQ(status(), 2);
 
     std::unique_ptr<ModalAnswerer> success;
-    dlgtest::whenModal<ChangePwd4OtherDevDialog>([&success](ChangePwd4OtherDevDialog* change) {
+    bool signedOutAfterChange = false;
+    dlgtest::whenModal<ChangePwd4OtherDevDialog>([&](ChangePwd4OtherDevDialog* change) {
         dlgtest::typeInto(change, "new_pwd_le", QStringLiteral("Slave2026"));
         dlgtest::typeInto(change, "approve_new_pwd_le", QStringLiteral("Slave2026"));
         dlgtest::clickOn(change, "change_btn");
+        // The password dialog itself leaves no session on the slave, before
+        // the unlock signs in again.
+        signedOutAfterChange =
+            !slave.chip().sessionAccount().has_value() && !slave.device->currentSessionIsAuthenticated();
         success.reset(new ModalAnswerer({ModalAnswer::accept()}));
     });
     dlgtest::whenModal<MessageDialog>([](MessageDialog* confirm) {
@@ -717,6 +722,8 @@ TEST(ManageDevicesDialog, UnlockThroughThePasswordDialogOfTheSlave)
     dlgtest::clickOn(&dialog, "exec_btn");
     ASSERT_TRUE(success);
     ASSERT_TRUE(success->finish()) << success->report().toStdString();
+    EXPECT_TRUE(signedOutAfterChange);
+    EXPECT_FALSE(slave.chip().sessionAccount().has_value());
     ASSERT_TRUE(waitUntil([&]() { return status() == 1; })) << status();
     Bytes fresh = {'S', 'l', 'a', 'v', 'e', '2', '0', '2', '6'};
     EXPECT_TRUE(slave.device->signIn(1, fresh));

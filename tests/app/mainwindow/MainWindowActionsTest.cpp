@@ -26,6 +26,7 @@
 #include "dialogs/show_token_info_dialog.h"
 #include "dialogs/signin_dialog.h"
 #include "init/init_pdsh_sensor_dialog.h"
+#include "init/init_stick_dialog.h"
 #include "mainwindow/MainWindow.h"
 #include "stolvex/Device.h"
 #include "tokenmonitor/DeviceControllerNoDubles.h"
@@ -452,6 +453,18 @@ TEST_F(MainWindowActionsTest, AdministrationNeedsAValidMasterKeyAndTheMountedPar
     // A fresh key, but the partition's volume is not mounted here.
     d.drive().storeMasterKeys({{dlgtest::Bytes(32, 0x5A), static_cast<uint32_t>(std::time(nullptr))}});
     adminMaySwitchLuns(d);
+    // The partition is connected, but the system has not shown the program
+    // any volume of the drive yet: one box that says so.
+    {
+        ModalAnswerer unseen({ModalAnswer::accept()});
+        click("admin_devices_btn");
+        ASSERT_TRUE(unseen.finish()) << unseen.report().toStdString();
+        ASSERT_EQ(unseen.records().size(), 1) << unseen.report().toStdString();
+        EXPECT_EQ(unseen.records().at(0).messageType, MessageFBox::Warning);
+        EXPECT_TRUE(unseen.records().at(0).text.contains("has not mounted its volumes"))
+            << unseen.report().toStdString();
+    }
+    EXPECT_NE(d.chip().lunState(1), 1u);
     // The drive table knows the drive's open volume, but no mounted secured
     // partition.
     QTemporaryDir open;
@@ -489,6 +502,141 @@ TEST_F(MainWindowActionsTest, AdministrationNeedsAValidMasterKeyAndTheMountedPar
     EXPECT_TRUE(d.chip().takeRebootRequest());
     DeviceFile::WriterThread::instance()->onProcessingDeivceEvent(DeviceFile::MonitorThread::REMOVED, partition);
     DeviceFile::WriterThread::instance()->onProcessingDeivceEvent(DeviceFile::MonitorThread::REMOVED, volume);
+}
+
+// An action that cannot run says which precondition is missing, and sends
+// nothing that would change the drive.
+TEST_F(MainWindowActionsTest, RefusalsOnTheAdministrationPageSayWhy)
+{
+    const struct {
+        const char* name;
+        PrimaryDrive::Setup setup;
+        bool signIn;
+        std::function<void(MainWindow*)> act;
+        const char* text;
+    } cases[] = {
+        {"connect without a user account", PrimaryDrive::Setup::FactoryFresh, true,
+         [](MainWindow* w) { QMetaObject::invokeMethod(w, "on_connect_btn_clicked"); }, "Unfound registred users"},
+        {"connect without the administrator's session", PrimaryDrive::Setup::WithUser, false,
+         [](MainWindow* w) { QMetaObject::invokeMethod(w, "on_connect_btn_clicked"); }, "Sign in as administrator"},
+        {"open partition in a mode the label does not name", PrimaryDrive::Setup::WithUser, true,
+         [](MainWindow* w) {
+             w->findChild<QLabel*>(QStringLiteral("open_part_status_dyn_textarea_2"))->setText(QStringLiteral("?"));
+             QMetaObject::invokeMethod(w, "on_open_part_status_switchBox_2_clicked",
+                                       Q_ARG(SwitchBoxState, SwitchBoxOff));
+         },
+         "could not be recognized"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        drive.reset();
+        PrimaryDrive& d = attach(c.setup);
+        if (c.signIn) {
+            dlgtest::Bytes pw = bytesOf(PrimaryDrive::kAdminPassword);
+            ASSERT_TRUE(d.device()->signIn(0, pw));
+        }
+        w<QStackedWidget>("stackedWidget")->setCurrentIndex(2);
+        d.drive().clearCodes();
+        ModalAnswerer refused({ModalAnswer::accept()});
+        c.act(window.get());
+        ASSERT_TRUE(refused.finish()) << refused.report().toStdString();
+        ASSERT_EQ(refused.records().size(), 1) << refused.report().toStdString();
+        EXPECT_EQ(refused.records().at(0).messageType, MessageFBox::Warning);
+        EXPECT_TRUE(refused.records().at(0).text.contains(QString::fromUtf8(c.text))) << refused.report().toStdString();
+        for (int code : {0x31, kLifecycle, kReboot})
+            EXPECT_EQ(count(code), 0) << code;
+    }
+}
+
+// A drive that refuses to restart answers the restart command with this.
+std::optional<dlgtest::Bytes> refuseRestart(const dlgtest::Bytes& c)
+{
+    if (apptest::mainCode(c) == kReboot)
+        return apptest::statusWord(0x670B);
+    return std::nullopt;
+}
+
+// The restart that ends an initialization fails: the drive stays, holding
+// its new accounts, and the window must show it as it is now.
+TEST_F(MainWindowActionsTest, AFailedRestartAfterInitializationReadsTheDeviceAgain)
+{
+    PrimaryDrive& d = attach(PrimaryDrive::Setup::FactoryFresh);
+    enterAdministration();
+    ASSERT_EQ(w<QLabel>("stick_status_dyn_textarea")->text(), Text4DeviceStatus[DeviceStatus(2)]);
+    d.drive().script(refuseRestart);
+    // The boxes over the modal wizard are answered by their kind, so that
+    // nothing answers the wizard itself: the template offer declined, the
+    // restart's failure read and closed.
+    bool offered = false;
+    apptest::ModalRecord failure;
+    dlgtest::whenModal<InitStickDialog>([&](InitStickDialog* wizard) {
+        wizard->findChild<QLineEdit*>(QStringLiteral("full_name_lE"))->setText(QStringLiteral("Ivan Ivanov"));
+        wizard->findChild<QLineEdit*>(QStringLiteral("account_number_of_skzi_lE"))->setText(QStringLiteral("42"));
+        auto* pages = wizard->findChild<QStackedWidget*>(QStringLiteral("stackedWidget"));
+        const char* next[] = {"next_btn", "next_btn_2", "next_btn_3", "next_btn_4", "next_btn_5", "next_btn_6"};
+        for (const char* button : next)
+            dlgtest::clickOn(wizard, button);
+        EXPECT_EQ(pages->currentIndex(), 6);
+        dlgtest::typeInto(wizard, "password_lE", QStringLiteral("Str0ng!Pass"));
+        dlgtest::typeInto(wizard, "approve_password_lE", QStringLiteral("Str0ng!Pass"));
+        // The comparison that enables Initialize runs queued.
+        QCoreApplication::processEvents();
+        dlgtest::whenModal<MessageDialog>([&offered](MessageDialog* offer) {
+            offered = true;
+            for (MessageDialogButton* b : offer->findChildren<MessageDialogButton*>())
+                if (b->action() == MessageDialogButton::Reject)
+                    QMetaObject::invokeMethod(b, "click", Qt::QueuedConnection);
+        });
+        dlgtest::whenModal<MessageFBox>([&failure](MessageFBox* box) {
+            failure.messageType = box->property("messageType").toInt();
+            for (QLabel* label : box->findChildren<QLabel*>())
+                failure.text += label->text() + QLatin1Char('\n');
+            box->accept();
+        });
+        dlgtest::clickOn(wizard, "init_btn");
+    });
+    click("init_dev_btn");
+    EXPECT_TRUE(offered);
+    EXPECT_EQ(failure.messageType, MessageFBox::Error);
+    EXPECT_TRUE(failure.text.contains("could not be restarted")) << failure.text.toStdString();
+    EXPECT_TRUE(failure.text.contains("plug it in again")) << failure.text.toStdString();
+    EXPECT_FALSE(d.chip().takeRebootRequest());
+    // The session ended as the restart would have ended it.
+    EXPECT_FALSE(d.device()->currentSessionIsAuthenticated());
+
+    EXPECT_EQ(page(), 0);
+    const DeviceInformation* info = app_global_state::instance()->getCurrentDeviceInformation();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->accountIds.size(), 2u);
+    EXPECT_EQ(w<QLabel>("stick_status_dyn_textarea")->text(), Text4DeviceStatus[DeviceStatus(1)]);
+    // The administration page, for the next sign-in, offers what an
+    // initialized drive allows.
+    EXPECT_FALSE(w("init_dev_btn")->isEnabled());
+    EXPECT_TRUE(w("connecting_secrd_part_btn")->isEnabled());
+}
+
+// The same for the restart into a new open-partition mode.
+TEST_F(MainWindowActionsTest, AFailedRestartIntoANewModeReadsTheDeviceAgain)
+{
+    PrimaryDrive& d = attach();
+    enterAdministration();
+    d.device()->updateLifecycleState(StolvexApplet::LIFECYCLE_OPEN_PARTITION_RO);
+    rechoose();
+    d.drive().script(refuseRestart);
+    ModalAnswerer answers({ModalAnswer::accept(), ModalAnswer::accept()});
+    QTest::mouseClick(w<SwitchBox>("open_part_status_switchBox_2"), Qt::LeftButton);
+    ASSERT_TRUE(answers.finish()) << answers.report().toStdString();
+    EXPECT_EQ(answers.records().at(1).messageType, MessageFBox::Error);
+    EXPECT_TRUE(answers.records().at(1).text.contains("plug it in again")) << answers.report().toStdString();
+    EXPECT_EQ(d.chip().state().lifecycle, 0);
+    // What the window shows comes from a fresh read of the drive.
+    const DeviceInformation* info = app_global_state::instance()->getCurrentDeviceInformation();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->memoryCardInfo.lifecycle, 0);
+    EXPECT_EQ(w<QLabel>("open_part_status_dyn_textarea_2")->text(), Text4CheckBox[CheckBoxText(1)]);
+    // No administration page is left open over the ended session.
+    EXPECT_FALSE(d.device()->currentSessionIsAuthenticated());
+    EXPECT_EQ(page(), 0);
 }
 
 TEST_F(MainWindowActionsTest, FactoryResetReadsTheDeviceAgainAndLeavesAdministration)

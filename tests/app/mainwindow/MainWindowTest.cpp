@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -183,7 +184,8 @@ bool grey(const QColor& c)
     return std::abs(c.red() - c.green()) <= 6 && std::abs(c.green() - c.blue()) <= 6;
 }
 
-const std::set<std::string> kOnlyIntegrity = {"integ_conl_btn_1"};
+// A locked window: integrity control and the way back from every page.
+const std::set<std::string> kOnlyIntegrity = {"integ_conl_btn_1", "back_btn", "back_btn_2", "back_btn_3"};
 
 } // namespace
 
@@ -359,22 +361,55 @@ TEST_F(MainWindowTest, FirmwareMismatchLocksEverythingButIntegrityControl)
     EXPECT_TRUE(grey(colourInside("connect_btn")));
 }
 
-TEST_F(MainWindowTest, RemovalLeavesTheAdministrationPageButNotTheJournal)
+TEST_F(MainWindowTest, RemovalLeavesTheAdministrationAndJournalPages)
 {
     auto* pages = w<QStackedWidget>("stackedWidget");
     EmulatedDrive& d = initializedDrive(false);
     d.insert();
-    pages->setCurrentIndex(2);
+    for (int page : {2, 3}) {
+        SCOPED_TRACE(page);
+        provision::signIn(*d.device, false);
+        pages->setCurrentIndex(page);
+        d.remove();
+        EXPECT_EQ(pages->currentIndex(), 0);
+        EXPECT_EQ(text("sn_dyn_textarea"), status(0));
+        EXPECT_EQ(enabledControls(), kOnlyIntegrity);
+        d.insert();
+        EXPECT_EQ(text("sn_dyn_textarea"), "STX10001");
+        EXPECT_EQ(pages->currentIndex(), 0);
+    }
+    // The about page stays, and its way back works while the drive is out.
+    pages->setCurrentIndex(1);
     d.remove();
+    EXPECT_EQ(pages->currentIndex(), 1);
+    QTest::mouseClick(w<QAbstractButton>("back_btn"), Qt::LeftButton);
     EXPECT_EQ(pages->currentIndex(), 0);
-    EXPECT_EQ(text("sn_dyn_textarea"), status(0));
-    EXPECT_EQ(enabledControls(), kOnlyIntegrity);
+}
 
+// The journal's back arrow leads to the administration page only while the
+// administrator is signed in; otherwise to the device page.
+TEST_F(MainWindowTest, JournalBackNeedsTheAdministratorsSession)
+{
+    auto* pages = w<QStackedWidget>("stackedWidget");
+    EmulatedDrive& d = initializedDrive(false);
     d.insert();
-    EXPECT_EQ(text("sn_dyn_textarea"), "STX10001");
-    pages->setCurrentIndex(3);
+    for (bool signedIn : {true, false}) {
+        SCOPED_TRACE(signedIn ? "signed in" : "signed out");
+        if (signedIn)
+            provision::signIn(*d.device, false);
+        else
+            d.device->signOut();
+        pages->setCurrentIndex(3);
+        ASSERT_TRUE(w("back_btn_3")->isEnabled());
+        QTest::mouseClick(w<QAbstractButton>("back_btn_3"), Qt::LeftButton);
+        EXPECT_EQ(pages->currentIndex(), signedIn ? 2 : 0);
+    }
+    // No device at all: the arrow still works, and leads home.
     d.remove();
-    EXPECT_EQ(pages->currentIndex(), 3);
+    pages->setCurrentIndex(3);
+    ASSERT_TRUE(w("back_btn_3")->isEnabled());
+    QTest::mouseClick(w<QAbstractButton>("back_btn_3"), Qt::LeftButton);
+    EXPECT_EQ(pages->currentIndex(), 0);
 }
 
 TEST_F(MainWindowTest, TwoDrivesThePrimaryHandsOver)

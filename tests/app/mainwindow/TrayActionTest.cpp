@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QLocale>
 #include <QMenu>
+#include <QStackedWidget>
+#include <QToolButton>
 #include <QTimer>
 #include <QTranslator>
 
+#include <functional>
 #include <utility>
 
 #include "apptestsupport/ModalAnswerer.h"
@@ -17,6 +22,29 @@
 #include "mainwindow/TrayAction.h"
 
 namespace {
+
+// Runs a callback whenever a widget of the given class is shown.
+class ShowWatcher : public QObject {
+public:
+    ShowWatcher(const char* className, std::function<void()> onShow)
+        : m_className(className), m_onShow(std::move(onShow))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~ShowWatcher() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType() && watched->inherits(m_className))
+            m_onShow();
+        return false;
+    }
+
+private:
+    const char* m_className;
+    std::function<void()> m_onShow;
+};
 
 class TrayActionByLanguage : public ::testing::Test {
 protected:
@@ -118,13 +146,43 @@ TEST_F(TrayActionByLanguage, ClosingTheWindowShowsTheIconAndAClickBringsItBack)
     EXPECT_TRUE(window.isVisible());
 }
 
+// The tray's own widget lies over the window's top-left corner, where the
+// back arrows are: the arrows must still be what a click there reaches.
+TEST_F(TrayActionByLanguage, TheTrayTakesNoClickMeantForTheWindow)
+{
+    auto* pages = window.findChild<QStackedWidget*>(QStringLiteral("stackedWidget"));
+    ASSERT_NE(pages, nullptr);
+    const std::pair<int, const char*> arrows[] = {{1, "back_btn"}, {2, "back_btn_2"}, {3, "back_btn_3"}};
+    for (const auto& arrow : arrows) {
+        SCOPED_TRACE(arrow.second);
+        pages->setCurrentIndex(arrow.first);
+        QCoreApplication::processEvents();
+        auto* button = window.findChild<QToolButton*>(QString::fromLatin1(arrow.second));
+        ASSERT_NE(button, nullptr);
+        // The upper half of the arrow, and its centre.
+        for (const QPoint& at : {QPoint(button->width() / 2, button->height() / 4), button->rect().center()}) {
+            const QPoint inWindow = button->mapTo(&window, at);
+            QWidget* hit = window.childAt(inWindow);
+            EXPECT_TRUE(hit == button || (hit && button->isAncestorOf(hit)))
+                << "at " << inWindow.x() << "," << inWindow.y() << ": "
+                << (hit ? hit->metaObject()->className() : "nothing");
+        }
+    }
+}
+
 TEST_F(TrayActionByLanguage, RefusedCloseWhileHiddenKeepsRunningHidden)
 {
     window.close();
+    // The question is asked over the window, shown for it.
+    int shownWithWindow = 0;
+    int shownWithout = 0;
+    ShowWatcher watcher("MessageDialog", [&] { ++(window.isVisible() ? shownWithWindow : shownWithout); });
     apptest::ModalAnswerer answerer({apptest::ModalAnswer::reject()});
     EXPECT_FALSE(closeQuits());
     ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
     EXPECT_EQ(answerer.records().at(0).title, expectedTitle());
+    EXPECT_EQ(shownWithWindow, 1);
+    EXPECT_EQ(shownWithout, 0);
     EXPECT_TRUE(window.isHidden());
     EXPECT_TRUE(tray->trayIcon()->isVisible());
 }
@@ -150,9 +208,12 @@ TEST_F(TrayActionByLanguage, ConfirmedCloseHidesTheIconAndQuits)
 TEST_F(TrayActionByLanguage, ConfirmedCloseWhileHiddenQuitsAndStaysHidden)
 {
     window.close();
+    bool windowShown = false;
+    ShowWatcher watcher("MessageDialog", [&] { windowShown = window.isVisible(); });
     apptest::ModalAnswerer answerer({apptest::ModalAnswer::accept()});
     EXPECT_TRUE(closeQuits());
     ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
+    EXPECT_TRUE(windowShown);
     EXPECT_TRUE(window.isHidden());
     EXPECT_FALSE(tray->trayIcon()->isVisible());
 }

@@ -1,0 +1,143 @@
+#include "core/device_operations.h"
+
+#include <QCoreApplication>
+
+#include <exception>
+
+#include "core/app_settings.h"
+#include "core/device_worker_errors.h"
+#include "core/global_state.h"
+#include "stolvex/Device.h"
+#include "stolvex/Logger.h"
+#include "stolvex/SecureBuffer.h"
+#include "stolvex/Wipe.h"
+#include "tokenmonitor/DeviceControllerNoDubles.h"
+#include "zkr_magma.h"
+#include "zkr_random.h"
+
+namespace DeviceOperations {
+
+namespace {
+
+constexpr std::size_t kSeedSize = 36;
+constexpr std::size_t kMasterKeySize = 32;
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("DeviceOperations", text);
+}
+
+} // namespace
+
+bool seedMac(const std::vector<uint8_t>& seed, uint64_t& mac)
+{
+    uint8_t bytes[8] = {};
+    stolvex::WipeGuard wipeBytes(bytes, sizeof(bytes));
+    ZkrRet rc = ZKR_SUCCESS;
+    try {
+        const SecureBuffer key = AppSettings::seedAuthenticationKey();
+        rc = zkr_magma_omac1_sign(key.data(), seed.data(), seed.size(), bytes);
+    } catch (const std::exception& e) {
+        SX_LOG(SX_LOG_ERROR, "Fail calculate MAC of seed: %s", e.what());
+        return false;
+    }
+    if (rc != ZKR_SUCCESS) {
+        SX_LOG(SX_LOG_ERROR, "Fail calculate MAC of seed: %s", zkr_ret_string(rc));
+        return false;
+    }
+    // The MAC travels as its 8 bytes in order, little-endian on the wire.
+    uint64_t value = 0;
+    for (int i = 7; i >= 0; --i)
+        value = value << 8 | bytes[i];
+    mac = value;
+    zkr_rng_clear(&value, sizeof(value));
+    return true;
+}
+
+SeedResult seedGeneratorAndAddMasterKey(const std::shared_ptr<Device>& device, std::vector<uint8_t>& seed)
+{
+    stolvex::WipeGuard wipeSeed(seed);
+    uint64_t mac = 0;
+    stolvex::WipeGuard wipeMac(&mac, sizeof(mac));
+    if (seed.size() != kSeedSize || !seedMac(seed, mac)) {
+        zkr_rng_clear(seed.data(), seed.size());
+        return SeedResult::MacFailed;
+    }
+    device->updateInternalDSPState(seed, mac);
+    zkr_rng_clear(seed.data(), seed.size());
+    zkr_rng_clear(&mac, sizeof(mac));
+
+    std::vector<uint8_t> key = device->generateRandomSequence(kMasterKeySize);
+    stolvex::WipeGuard wipeKey(key);
+    if (key.size() != kMasterKeySize)
+        throw UserFacingError(tr("The device returned a key of the wrong length"));
+    device->addMasterKey(key);
+    zkr_rng_clear(key.data(), key.size());
+    return SeedResult::Seeded;
+}
+
+void clearMemoryCard(const std::shared_ptr<Device>& device, uint8_t lun, bool newKey)
+{
+    device->clearMemoryCard(lun, newKey);
+}
+
+RestartFailed::RestartFailed(const QString& cause)
+    : UserFacingError(tr("The device could not be restarted: %1\nUnplug the device and plug it in again.").arg(cause))
+{
+}
+
+void restart(const std::shared_ptr<Device>& device)
+{
+    QString cause;
+    try {
+        device->rebootDevice();
+        return;
+    } catch (...) {
+        cause = deviceErrorText(std::current_exception(), QStringLiteral("%1"), tr("unknown error"));
+    }
+    SX_LOG(SX_LOG_ERROR, "Restarting the device failed: %s", cause.toUtf8().constData());
+    // A restart would have ended the session; the device's channel may also be
+    // out of step after the failed command.
+    try {
+        device->resetCurrentDeviceSession();
+    } catch (const std::exception& e) {
+        SX_LOG(SX_LOG_WARNING, "Ending the session after the failed restart failed: %s", e.what());
+    }
+    // What the program read is older than the device now: read it again.
+    if (DeviceControllerNoDubles::instance()->getPrimaryDevice() == device) {
+        app_global_state* state = app_global_state::instance();
+        state->clear_current_device_information();
+        state->clear_current_user_information();
+        state->slot_on_choisedToken();
+    }
+    throw RestartFailed(cause);
+}
+
+void switchLifecycleAndRestart(const std::shared_ptr<Device>& device, StolvexApplet::LIFECYCLE_STATE state)
+{
+    device->updateLifecycleState(state);
+    restart(device);
+}
+
+SlaveSignOut::SlaveSignOut(std::shared_ptr<Device> slave) : m_slave(std::move(slave)) {}
+
+SlaveSignOut::~SlaveSignOut()
+{
+    if (!m_slave)
+        return;
+    try {
+        if (!m_armed && !m_slave->currentSessionIsAuthenticated() && !m_slave->secureChannelIsOpened())
+            return;
+        m_slave->signOut();
+    } catch (const std::exception& e) {
+        SX_LOG(SX_LOG_WARNING, "Signing the slave device out failed: %s", e.what());
+        // The sign-out may have failed before the host forgot the session.
+        try {
+            m_slave->resetCurrentDeviceSession();
+        } catch (const std::exception&) {
+            // It forgets the session before it reports the drive's silence.
+        }
+    }
+}
+
+} // namespace DeviceOperations

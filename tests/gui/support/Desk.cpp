@@ -1,5 +1,6 @@
 #include "Desk.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -183,9 +184,16 @@ FormRects::FormRects(std::unique_ptr<QWidget> form, QSize size, const std::funct
         m_form->resize(size);
     }
     QApplication::processEvents();
-    for (QWidget* w : m_form->findChildren<QWidget*>())
-        if (!w->objectName().isEmpty() && w->isVisibleTo(m_form.get()))
-            m_rects[w->objectName().toStdString()] = QRect(w->mapTo(m_form.get(), QPoint(0, 0)), w->size());
+    for (QWidget* w : m_form->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(m_form.get()))
+            continue;
+        const QRect r(w->mapTo(m_form.get(), QPoint(0, 0)), w->size());
+        if (!w->objectName().isEmpty())
+            m_rects[w->objectName().toStdString()] = r;
+        // Buttons made in code often have no name: by their caption too.
+        if (auto* button = qobject_cast<QAbstractButton*>(w))
+            m_rects["text:" + button->text().toStdString()] = r;
+    }
     m_image = m_form->grab().toImage();
 }
 
@@ -235,6 +243,19 @@ bool looksLike(const QImage& shot, const QImage& form, const QRect& rect)
             sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
         }
     return sum / (3.0 * rect.width() * rect.height()) < 12.0;
+}
+
+bool answerDialog(Program& program, const QString& title, const std::function<std::unique_ptr<QWidget>()>& make,
+                  const char* button, int timeoutMs)
+{
+    if (!program.waitForWindow(timeoutMs, title))
+        return false;
+    const unsigned long dialog = program.window(title);
+    const FormRects rects(make(), windowSize(dialog));
+    if (rects[button].isEmpty())
+        return false;
+    clickAt(dialog, spot(rects[button], Spot::Centre));
+    return program.waitForNoWindow(5000, title);
 }
 
 bool answerMessageBox(Program& program, const QString& title, int timeoutMs, Spot where)

@@ -76,7 +76,9 @@ class FormRects {
 public:
     FormRects(std::unique_ptr<QWidget> form, QSize size, const std::function<void(QWidget&)>& prepare = {});
     ~FormRects();
+    // By object name, or "text:<caption>" for a button.
     QRect operator[](const char* name) const;
+    QRect operator[](const std::string& name) const { return (*this)[name.c_str()]; }
     // The form as drawn offscreen, for comparing regions with a screenshot.
     const QImage& image() const { return m_image; }
 
@@ -100,6 +102,12 @@ bool looksLike(const QImage& shot, const QImage& form, const QRect& rect);
 
 // Waits for the program's message box with that title and clicks its OK
 // button at the computed spot. False when no such box came.
+// Waits for a dialog with that title and clicks the button (by name or
+// "text:<caption>") of the same dialog made by `make` and laid out at the
+// window's size.
+bool answerDialog(Program& program, const QString& title, const std::function<std::unique_ptr<QWidget>()>& make,
+                  const char* button, int timeoutMs = 10000);
+
 bool answerMessageBox(Program& program, const QString& title, int timeoutMs = 10000, Spot where = Spot::Centre);
 
 } // namespace desk

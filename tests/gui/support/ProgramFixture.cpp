@@ -95,17 +95,39 @@ bool enterPassword(unsigned long dialog, const FormRects& rects, const char* fie
     return true;
 }
 
+const QString kSignInTitle = QStringLiteral("^Enter administration mode$");
+
+unsigned long enterAdministratorPassword(Program& program, const QString& password)
+{
+    clickWidget(program.window(), kMainPage, "settings_btn");
+    if (!program.waitForWindow(5000, kSignInTitle)) {
+        screenshot(program.window(), QStringLiteral("signin-not-opened"));
+        return 0;
+    }
+    const unsigned long dialog = program.window(kSignInTitle);
+    const FormRects rects(std::make_unique<SigninDialog>(SigninDialog::Administrator), windowSize(dialog));
+    return enterPassword(dialog, rects, "lineEdit", "signin_btn", password) ? dialog : 0;
+}
+
 bool signInAsAdministrator(Program& program, const QString& password)
 {
-    const QString title = QStringLiteral("^Enter administration mode$");
-    clickWidget(program.window(), kMainPage, "settings_btn");
-    if (!program.waitForWindow(5000, title))
+    const unsigned long dialog = enterAdministratorPassword(program, password);
+    if (!dialog)
         return false;
-    const unsigned long dialog = program.window(title);
+    if (program.waitForNoWindow(15000, kSignInTitle))
+        return true;
+    screenshot(dialog, QStringLiteral("signin-still-open"));
+    return false;
+}
+
+bool cancelSignIn(Program& program)
+{
+    const unsigned long dialog = program.window(kSignInTitle);
+    if (!dialog)
+        return false;
     const FormRects rects(std::make_unique<SigninDialog>(SigninDialog::Administrator), windowSize(dialog));
-    if (!enterPassword(dialog, rects, "lineEdit", "signin_btn", password))
-        return false;
-    return program.waitForNoWindow(15000, title);
+    clickAt(dialog, spot(rects["cancle_btn"], Spot::Centre));
+    return program.waitForNoWindow(5000, kSignInTitle);
 }
 
 void ProgramFixture::SetUp()

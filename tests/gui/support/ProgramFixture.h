@@ -40,9 +40,15 @@ bool waitForPage(unsigned long window, Page page, int timeoutMs = 5000);
 // Types the password into a dialog's password field and clicks its button.
 bool enterPassword(unsigned long dialog, const desk::FormRects& rects, const char* field, const char* button,
                    const QString& password, desk::Spot where = desk::Spot::Centre);
+// The administrator's sign-in dialog's title.
+extern const QString kSignInTitle;
 // Opens the administrator's sign-in from the device page and enters the
-// password; true once the sign-in dialog has gone (accepted or not).
+// password; the dialog's window, 0 when it did not open.
+unsigned long enterAdministratorPassword(desk::Program& program, const QString& password);
+// The same, true once the dialog has closed as accepted.
 bool signInAsAdministrator(desk::Program& program, const QString& password);
+// Closes an open sign-in dialog with its Cancel button.
+bool cancelSignIn(desk::Program& program);
 
 class ProgramFixture : public ::testing::Test {
 protected:

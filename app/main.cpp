@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "core/application_manager.h"
+#include "core/emulated_volume_source.h"
 #include "core/global_state.h"
 #include "core/integrity_control.h"
 #include "dialogs/connect_secure_part_dialog.h"
@@ -33,6 +34,26 @@ const char* const kMenuStyle =
     "QMenu::item:selected { background-color: #33333333; }"
     "QMenu::separator { height: 1px; background: gray; margin-left: 10px; margin-right: 10px; }";
 
+// MainWindow connects these slots itself, since their widgets carry other
+// names; the form's connection by name would report each as unmatched at
+// every start, which reads as an error to a user.
+QtMessageHandler g_nextMessageHandler = nullptr;
+
+void dropUnmatchedSlotWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    static const char* const kConnectedByHand[] = {"on_unlock_sec_part_btn_clicked()",
+                                                   "on_clear_sd_card_btn_1_clicked()", "on_integr_contr_btn_clicked()",
+                                                   "on_open_part_status_switchBox_2_clicked(SwitchBoxState)"};
+    if (type == QtWarningMsg &&
+        message.startsWith(QLatin1String("QMetaObject::connectSlotsByName: No matching signal for "))) {
+        for (const char* slot : kConnectedByHand)
+            if (message.endsWith(QLatin1String(slot)))
+                return;
+    }
+    if (g_nextMessageHandler)
+        g_nextMessageHandler(type, context, message);
+}
+
 struct Monitors {
     std::shared_ptr<TokenMonitorThread> volumes;
     std::shared_ptr<TokenMonitorThread> readers;
@@ -53,6 +74,7 @@ struct Monitors {
 
 int run(int argc, char* argv[])
 {
+    g_nextMessageHandler = qInstallMessageHandler(dropUnmatchedSlotWarnings);
     app_global_state::instance()->setApplicationPath(argv[0]);
     integrity_control::instance();
     std::signal(SIGINT, handleSignalStatic);
@@ -94,6 +116,11 @@ int run(int argc, char* argv[])
     QObject::connect(app_global_state::instance(), &app_global_state::sig_app_status_changed, &window,
                      &MainWindow::proc_on_new_app_state);
 
+    // Emulated drives (scripts/run-app) send no udev events: their volumes
+    // are announced through a control file instead.
+    const std::string emulatedVolumes = EmulatedVolumeSource::installFromEnvironment();
+    if (!emulatedVolumes.empty())
+        SX_LOG(6, "Volumes of emulated drives are read from %s", emulatedVolumes.c_str());
     DeviceFile::WriterThread::instance()->startMonitor();
 
     Monitors monitors;

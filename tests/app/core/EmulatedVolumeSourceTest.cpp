@@ -1,0 +1,155 @@
+// Volumes of emulated drives reach the volume monitors through the control
+// file: real monitors and a real mount-point observer (on a mount table of
+// the test's own), the control file and the sysfs-like folders on disk.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+#include "core/emulated_volume_source.h"
+#include "testsupport/TempVolume.h"
+#include "tokenmonitor/MountPointMonitor.h"
+#include "tokenmonitor/MountPointObserver.h"
+
+namespace {
+
+void writeAtomically(const std::string& path, const std::string& text)
+{
+    {
+        std::ofstream out(path + ".new", std::ios::trunc);
+        out << text;
+    }
+    ASSERT_EQ(std::rename((path + ".new").c_str(), path.c_str()), 0);
+}
+
+// What one monitor reported, in order.
+struct Reports {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<std::pair<bool, MountPoint::DeviceDetails>> seen;
+
+    MountPoint::Monitor::Callback record(bool added)
+    {
+        return [this, added](const MountPoint::DeviceDetails& d) {
+            std::lock_guard<std::mutex> l(lock);
+            seen.emplace_back(added, d);
+            changed.notify_all();
+        };
+    }
+    bool waitForCount(std::size_t n)
+    {
+        std::unique_lock<std::mutex> l(lock);
+        return changed.wait_for(l, std::chrono::seconds(5), [&] { return seen.size() >= n; });
+    }
+};
+
+class EmulatedVolumes : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_list = m_dir.path() + "/list";
+        m_mounts = m_dir.path() + "/mounts";
+        writeAtomically(m_mounts, "");
+    }
+    // A sysfs-like folder for a volume of `sectors` 512-byte sectors.
+    std::string sysfs(const std::string& name, unsigned sectors)
+    {
+        const std::string dir = m_dir.path() + "/" + name;
+        ::mkdir(dir.c_str(), 0755);
+        std::ofstream(dir + "/size") << sectors << "\n";
+        return dir;
+    }
+    testsupport::TempVolume m_dir;
+    std::string m_list, m_mounts;
+};
+
+TEST(EmulatedVolumeSourceParse, KeepsWellFormedLinesOnly)
+{
+    const auto volumes = EmulatedVolumeSource::parse("# serial node syspath\n"
+                                                     "STX10001 /dev/emulated/a /sys/a\n"
+                                                     "\n"
+                                                     "STX10002 /dev/emulated/b\n"             // too few fields
+                                                     "STX10002 /dev/emulated/c /sys/c x\n"    // too many
+                                                     "  STX10002   /dev/emulated/d\t/sys/d\n" // any blanks between
+                                                     "STX10003 /dev/emulated/a /sys/a2\n");   // same node: last wins
+    ASSERT_EQ(volumes.size(), 2u);
+    EXPECT_EQ(volumes.at("/dev/emulated/a").serial, "STX10003");
+    EXPECT_EQ(volumes.at("/dev/emulated/a").syspath, "/sys/a2");
+    EXPECT_EQ(volumes.at("/dev/emulated/d").serial, "STX10002");
+    EXPECT_TRUE(EmulatedVolumeSource::parse("").empty());
+}
+
+// Both monitors of the program (volume thread and drive table) read the same
+// file: each is told of every mount and unmount, with the drive's serial
+// number and the size a caller tells the secured partition by.
+TEST_F(EmulatedVolumes, EveryMonitorSeesVolumesAddedAndRemoved)
+{
+    ASSERT_TRUE(m_dir.valid());
+    const std::string openSys = sysfs("open", 0x10000);
+    const std::string securedSys = sysfs("secured", 0x20000);
+    writeAtomically(m_list, "STX10001 /dev/emulated/STX10001-open " + openSys + "\n");
+    writeAtomically(m_mounts, "/dev/emulated/STX10001-open /media/open tmpfs rw 0 0\n");
+
+    MountPoint::MountPointObserver observer("test", m_mounts, std::chrono::milliseconds(20));
+    Reports first, second;
+    MountPoint::Monitor a(first.record(true), first.record(false), "A", std::make_unique<EmulatedVolumeSource>(m_list),
+                          observer);
+    MountPoint::Monitor b(second.record(true), second.record(false), "B",
+                          std::make_unique<EmulatedVolumeSource>(m_list), observer);
+    std::thread ta([&] { a.start(); });
+    std::thread tb([&] { b.start(); });
+
+    // Present at start: found by the enumeration.
+    ASSERT_TRUE(first.waitForCount(1));
+    ASSERT_TRUE(second.waitForCount(1));
+
+    // The secured partition: mounted first, then listed.
+    writeAtomically(m_mounts, "/dev/emulated/STX10001-open /media/open tmpfs rw 0 0\n"
+                              "/dev/emulated/STX10001-secured /media/secured tmpfs rw 0 0\n");
+    writeAtomically(m_list, "STX10001 /dev/emulated/STX10001-open " + openSys + "\n" +
+                                "STX10001 /dev/emulated/STX10001-secured " + securedSys + "\n");
+    ASSERT_TRUE(first.waitForCount(2));
+    ASSERT_TRUE(second.waitForCount(2));
+
+    // Unlisted, then unmounted: one removal at least, none of the open volume.
+    writeAtomically(m_list, "STX10001 /dev/emulated/STX10001-open " + openSys + "\n");
+    ASSERT_TRUE(first.waitForCount(3));
+    ASSERT_TRUE(second.waitForCount(3));
+    writeAtomically(m_mounts, "/dev/emulated/STX10001-open /media/open tmpfs rw 0 0\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    a.shutdown();
+    b.shutdown();
+    ta.join();
+    tb.join();
+
+    for (Reports* r : {&first, &second}) {
+        std::lock_guard<std::mutex> l(r->lock);
+        ASSERT_GE(r->seen.size(), 3u);
+        const MountPoint::DeviceDetails& open = r->seen[0].second;
+        EXPECT_TRUE(r->seen[0].first);
+        EXPECT_EQ(open.serial, "STX10001");
+        EXPECT_EQ(open.vendor_id, "7a3e");
+        EXPECT_EQ(open.model_id, "0c51");
+        EXPECT_EQ(open.mount_point, "/media/open");
+        EXPECT_EQ(open.size_bytes, 0x10000ull * 512);
+        const MountPoint::DeviceDetails& secured = r->seen[1].second;
+        EXPECT_TRUE(r->seen[1].first);
+        EXPECT_EQ(secured.devnode, "/dev/emulated/STX10001-secured");
+        EXPECT_EQ(secured.mount_point, "/media/secured");
+        EXPECT_EQ(secured.size_bytes, 0x20000ull * 512);
+        for (std::size_t i = 2; i < r->seen.size(); ++i) {
+            EXPECT_FALSE(r->seen[i].first);
+            EXPECT_EQ(r->seen[i].second.devnode, "/dev/emulated/STX10001-secured");
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,197 @@
+// The administrator at a factory-fresh drive, with real clicks: first
+// sign-in with the factory password, the administration page restricted
+// until the password is changed, signed out by the change, signed in with
+// the new one, then the initialization wizard page by page to a drive with a
+// user who is asked to change the password at the first connection.
+#include <gtest/gtest.h>
+
+#include <QStackedWidget>
+#include <QThread>
+
+#include <memory>
+#include <vector>
+
+#include "Desk.h"
+#include "ProgramFixture.h"
+#include "dialogs/change_pwd_dialog.h"
+#include "dialogs/connect_secure_part_dialog.h"
+#include "init/init_stick_dialog.h"
+#include "mainwindow/MainWindow.h"
+#include "ui/MessageDialog.h"
+#include "ui/MessageDialogButton.h"
+
+using namespace desk;
+
+namespace {
+
+struct LayoutOnlyChangePwd : ChangePwdDialog {
+    LayoutOnlyChangePwd(Mode mode, IAM iam, Change change) : ChangePwdDialog(mode, iam, change, nullptr, NoPolicyRead{})
+    {
+    }
+};
+
+// The administration page's controls, and which of them an administrator
+// who still has the factory password may use.
+struct Control {
+    const char* name;
+    bool beforeChange;
+    bool withoutUser; // once changed, on a drive without a user
+};
+const Control kAdminControls[] = {
+    {"more_info_btn", true, true},       {"change_admin_pwd_btn", true, true},
+    {"journal_btn", true, true},         {"factory_reset_btn", true, true},
+    {"init_pdsch_btn", false, true},     {"init_dev_btn", false, true},
+    {"admin_devices_btn", false, false}, {"change_user_pwd_btn", false, false},
+    {"unlock_device_btn", false, false}, {"connecting_secrd_part_btn", false, false},
+};
+
+// A white button is drawn white while enabled and grey while disabled: the
+// colour just inside its left edge, away from its text.
+bool drawnEnabled(const QImage& shot, const QRect& r)
+{
+    int sum = 0, n = 0;
+    for (int y = r.center().y() - 4; y <= r.center().y() + 4; ++y)
+        for (int x = r.left() + 4; x <= r.left() + 8; ++x, ++n)
+            sum += qGray(shot.pixel(x, y));
+    return n > 0 && sum / n >= 248;
+}
+
+// The administration page's buttons drawn other than expected.
+std::vector<std::string> controlsUnlike(unsigned long window, bool (*expected)(const Control&), const char* shotName)
+{
+    // The pointer off the window, so that no button shows its hover look.
+    run(QStringLiteral("xdotool"), {"mousemove", "1270", "790"});
+    QThread::msleep(300);
+    const QImage shot = screenshot(window, QString::fromLatin1(shotName));
+    std::vector<std::string> unlike;
+    for (const Control& c : kAdminControls)
+        if (drawnEnabled(shot, mainRects(kAdminPage)[c.name]) != expected(c))
+            unlike.push_back(c.name);
+    return unlike;
+}
+
+std::unique_ptr<QWidget> templateOffer()
+{
+    return std::make_unique<MessageDialog>(
+        QStringLiteral("Confirmation"), QStringLiteral("Save the selected policies\n to a template?"),
+        QStringLiteral("The current settings — access control,\npassword policy, and logging — will be\nsaved to the "
+                       "template and used during\nbulk initialization.\nThis template can be edited in the\nmedia "
+                       "management window."),
+        MessageDialog::Question,
+        std::vector<MessageDialogButton*>{MessageDialogButton::confirming(QStringLiteral("OK")),
+                                          MessageDialogButton::cancelling(QStringLiteral("Cancel"))});
+}
+
+class ProgramAdmin : public ProgramFixture {};
+
+TEST_F(ProgramAdmin, FactoryFreshDriveFromFirstSignInToInitializedWithAUser)
+{
+    auto drive = startDrive(0, "STX10001", "");
+    ASSERT_NE(drive, nullptr);
+    Program program;
+    ASSERT_TRUE(startAndWaitForDrive(program));
+    const unsigned long main = program.window();
+
+    // The factory password lets the administrator in, to a restricted page.
+    ASSERT_TRUE(signInAsAdministrator(program, QString::fromLatin1(kFactoryAdminPassword)))
+        << program.out().toStdString();
+    ASSERT_TRUE(waitForPage(main, kAdminPage)) << "the factory password is accepted";
+    EXPECT_EQ(controlsUnlike(
+                  main, [](const Control& c) { return c.beforeChange; }, "admin-factory-password"),
+              std::vector<std::string>{});
+
+    // A new administrator password; the change signs the administrator out.
+    clickWidget(main, kAdminPage, "change_admin_pwd_btn");
+    const QString changeTitle = QStringLiteral("^Set a new administrator password$");
+    ASSERT_TRUE(program.waitForWindow(5000, changeTitle));
+    const unsigned long change = program.window(changeTitle);
+    {
+        const FormRects rects(std::make_unique<LayoutOnlyChangePwd>(ChangePwdDialog::Authenticated,
+                                                                    ChangePwdDialog::IamAdmin,
+                                                                    ChangePwdDialog::ChangeAdmin),
+                              windowSize(change));
+        clickAt(change, spot(rects["new_pwd_le"], Spot::Centre));
+        type(QString::fromLatin1(kChangedAdminPassword));
+        clickAt(change, spot(rects["approve_new_pwd_le"], Spot::Centre));
+        type(QString::fromLatin1(kChangedAdminPassword));
+        clickAt(change, spot(rects["change_btn"], Spot::Centre));
+    }
+    ASSERT_TRUE(answerMessageBox(program, QStringLiteral("^Success$"), 15000)) << program.out().toStdString();
+    ASSERT_TRUE(waitForPage(main, kMainPage)) << "signed out after the change";
+
+    // The old password is refused now, the new one opens the whole page.
+    ASSERT_NE(enterAdministratorPassword(program, QString::fromLatin1(kFactoryAdminPassword)), 0u);
+    ASSERT_TRUE(answerMessageBox(program, QStringLiteral("^Error$"), 15000)) << "the old password is refused";
+    ASSERT_TRUE(cancelSignIn(program));
+    ASSERT_TRUE(signInAsAdministrator(program, QString::fromLatin1(kChangedAdminPassword)));
+    ASSERT_TRUE(waitForPage(main, kAdminPage));
+    // No user yet: what needs one stays off.
+    EXPECT_EQ(controlsUnlike(
+                  main, [](const Control& c) { return c.beforeChange || c.withoutUser; }, "admin-changed-password"),
+              std::vector<std::string>{});
+
+    // The wizard: general information, five pages of defaults, the user's
+    // password.
+    clickWidget(main, kAdminPage, "init_dev_btn");
+    const QString wizardTitle = QStringLiteral("^Device Initialization$");
+    ASSERT_TRUE(program.waitForWindow(5000, wizardTitle));
+    const unsigned long wizard = program.window(wizardTitle);
+    const QSize wizardSize = windowSize(wizard);
+    auto page = [&](int index) {
+        return std::make_unique<FormRects>(std::make_unique<InitStickDialog>(), wizardSize, [index](QWidget& w) {
+            w.findChild<QStackedWidget*>(QStringLiteral("stackedWidget"))->setCurrentIndex(index);
+        });
+    };
+    {
+        const auto general = page(0);
+        clickAt(wizard, spot((*general)["full_name_lE"], Spot::Centre));
+        type(QStringLiteral("Demo User"));
+        clickAt(wizard, spot((*general)["account_number_of_skzi_lE"], Spot::Centre));
+        type(QStringLiteral("SKZI-0001"));
+        clickAt(wizard, spot((*general)["next_btn"], Spot::Centre));
+    }
+    const char* const nextButtons[] = {"next_btn_2", "next_btn_3", "next_btn_4", "next_btn_5", "next_btn_6"};
+    for (int index = 1; index <= 5; ++index) {
+        const auto rects = page(index);
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return looksLike(screenshot(wizard, QStringLiteral("wizard-page-%1").arg(index)), rects->image(),
+                                 (*rects)[nextButtons[index - 1]]);
+            },
+            5000))
+            << "wizard page " << index;
+        clickAt(wizard, spot((*rects)[nextButtons[index - 1]], index % 2 ? Spot::Centre : Spot::NearTop));
+    }
+    {
+        const auto password = page(6);
+        clickAt(wizard, spot((*password)["password_lE"], Spot::Centre));
+        type(QStringLiteral("NewUser#2026"));
+        clickAt(wizard, spot((*password)["approve_password_lE"], Spot::Centre));
+        type(QStringLiteral("NewUser#2026"));
+        screenshot(wizard, QStringLiteral("wizard-user-password"));
+        clickAt(wizard, spot((*password)["init_btn"], Spot::Centre));
+    }
+    ASSERT_TRUE(answerDialog(program, QStringLiteral("^Confirmation$"), templateOffer, "text:Cancel", 30000))
+        << program.out().toStdString();
+    ASSERT_TRUE(program.waitForNoWindow(20000, wizardTitle)) << program.out().toStdString();
+
+    // Rebooted and read again: a drive with a user, who must change the
+    // password the administrator gave before the first connection.
+    ASSERT_TRUE(program.waitForOutput(kChosen, 20000, 2)) << program.out().toStdString();
+    ASSERT_TRUE(waitForPage(main, kMainPage));
+    QThread::msleep(500);
+    screenshot(main, QStringLiteral("initialized-by-wizard"));
+    clickWidget(main, kMainPage, "connect_btn");
+    const QString connectTitle = QStringLiteral("^Connection secured partition$");
+    ASSERT_TRUE(program.waitForWindow(5000, connectTitle));
+    const unsigned long dialog = program.window(connectTitle);
+    const FormRects rects(std::make_unique<ConnectSecurePartDialog>(1), windowSize(dialog));
+    ASSERT_TRUE(enterPassword(dialog, rects, "lineEdit", "connect_btn", QStringLiteral("NewUser#2026")));
+    ASSERT_TRUE(answerMessageBox(program, QStringLiteral("^Warning$"), 15000)) << program.out().toStdString();
+    clickAt(dialog, spot(rects["cancle_btn"], Spot::Centre));
+    ASSERT_TRUE(program.waitForNoWindow(5000, connectTitle));
+    program.terminate();
+    ASSERT_TRUE(program.waitForExit(10000));
+}
+
+} // namespace

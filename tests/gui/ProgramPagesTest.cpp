@@ -1,0 +1,174 @@
+// The program's pages walked with real clicks: each page's back arrow (at its
+// centre and near its top edge, where a transparent tray widget once took
+// the clicks), the journal read, exported and erased, closing to the tray and
+// back, and the private pcscd restarted under the running program.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <memory>
+#include <signal.h>
+
+#include "ChipProvisioning.h"
+#include "CloseWindow.h"
+#include "Desk.h"
+#include "ProgramFixture.h"
+#include "core/global_state.h"
+#include "dialogs/journal_erase_dialog.h"
+#include "dialogs/journal_export_dialog.h"
+#include "dialogs/signin_dialog.h"
+#include "mainwindow/MainWindow.h"
+
+using namespace desk;
+
+namespace {
+
+class ProgramPages : public ProgramFixture {};
+
+TEST_F(ProgramPages, EveryBackArrowLeadsBackWhereverItIsClicked)
+{
+    auto drive = startDrive(0, "STX10001", provisionedState("STX10001", {"--user", "--admin-changed"}));
+    ASSERT_NE(drive, nullptr);
+    Program program;
+    ASSERT_TRUE(startAndWaitForDrive(program));
+    const unsigned long main = program.window();
+
+    struct Case {
+        Spot where;
+        const char* name;
+    };
+    for (const Case& c :
+         {Case{Spot::Centre, "centre"}, Case{Spot::NearTop, "top-edge"}, Case{Spot::NearLeft, "left-edge"}}) {
+        SCOPED_TRACE(c.name);
+        // About and back.
+        clickWidget(main, kMainPage, "about_app_btn");
+        ASSERT_TRUE(waitForPage(main, kAboutPage)) << c.name;
+        clickWidget(main, kAboutPage, "back_btn", c.where);
+        ASSERT_TRUE(waitForPage(main, kMainPage)) << c.name;
+
+        // Administration, its journal, and back twice.
+        ASSERT_TRUE(signInAsAdministrator(program, QString::fromLatin1(kChangedAdminPassword)));
+        ASSERT_TRUE(waitForPage(main, kAdminPage)) << c.name;
+        screenshot(main, QStringLiteral("admin-page"));
+        clickWidget(main, kAdminPage, "journal_btn");
+        ASSERT_TRUE(waitForPage(main, kJournalPage)) << c.name;
+        clickWidget(main, kJournalPage, "back_btn_3", c.where);
+        ASSERT_TRUE(waitForPage(main, kAdminPage)) << c.name;
+        clickWidget(main, kAdminPage, "back_btn_2", c.where);
+        ASSERT_TRUE(waitForPage(main, kMainPage)) << c.name;
+    }
+    program.terminate();
+    ASSERT_TRUE(program.waitForExit(10000));
+}
+
+// Rows of a journal CSV file, the header line not counted; -1 when the file
+// is not a journal export.
+int journalRows(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    if (lines.isEmpty() || lines.first() != "ID,Date/Time,Event,Result,NSD,Event data" || !lines.last().isEmpty())
+        return -1;
+    return lines.size() - 2;
+}
+
+QStringList exports(const QDir& folder)
+{
+    return folder.entryList({QStringLiteral("stolvex_event_log_*.csv")}, QDir::Files, QDir::Name);
+}
+
+TEST_F(ProgramPages, TheJournalIsReadExportedAndErased)
+{
+    auto drive = startDrive(0, "STX10001", provisionedState("STX10001", {"--user", "--admin-changed"}));
+    ASSERT_NE(drive, nullptr);
+    // The exports go to the Documents folder of the program's home.
+    const QString home = QDir(m_dir.path()).filePath(QStringLiteral("home"));
+    QDir().mkpath(home + QStringLiteral("/Documents"));
+    const QDir folder(home + QStringLiteral("/Documents/stolvex/event logs"));
+    Program program;
+    program.setEnv(QStringLiteral("HOME"), home);
+    program.setEnv(QStringLiteral("XDG_DOCUMENTS_DIR"), home + QStringLiteral("/Documents"));
+    ASSERT_TRUE(startAndWaitForDrive(program));
+    const unsigned long main = program.window();
+
+    ASSERT_TRUE(signInAsAdministrator(program, QString::fromLatin1(kChangedAdminPassword)));
+    ASSERT_TRUE(waitForPage(main, kAdminPage));
+    clickWidget(main, kAdminPage, "journal_btn");
+    ASSERT_TRUE(waitForPage(main, kJournalPage));
+    QThread::msleep(500);
+    const QImage readShot = screenshot(main, QStringLiteral("journal-read"));
+
+    // Export: the file holds what the drive logged (initialization, sign-ins).
+    const std::vector<EventItem> none;
+    clickWidget(main, kJournalPage, "journal_export_btn");
+    ASSERT_TRUE(answerDialog(
+        program, QStringLiteral("^Export of event log$"),
+        [&] { return std::make_unique<JournalExportDialog>(nullptr, &none); }, "pushButton"));
+    ASSERT_TRUE(answerMessageBox(program, QStringLiteral("^Success$")));
+    ASSERT_EQ(exports(folder).size(), 1) << folder.path().toStdString();
+    const int before = journalRows(folder.filePath(exports(folder).first()));
+    EXPECT_GT(before, 0);
+
+    // Erase: exported first once more, then emptied on the drive.
+    QThread::msleep(1100); // a new file name (it carries the second)
+    clickWidget(main, kJournalPage, "journal_clear_btn");
+    ASSERT_TRUE(answerDialog(
+        program, QStringLiteral("^Erase event log$"),
+        [&] { return std::make_unique<JournalEraseDialog>(nullptr, &none); }, "pushButton"));
+    ASSERT_TRUE(answerMessageBox(program, QStringLiteral("^Success$")));
+    ASSERT_EQ(exports(folder).size(), 2);
+    EXPECT_GE(journalRows(folder.filePath(exports(folder).last())), before);
+    QThread::msleep(500);
+    screenshot(main, QStringLiteral("journal-erased"));
+
+    // Read again, the drive holds only the erase's own record: a journal of
+    // one record offers neither export nor erase (both greyed, as the form
+    // starts them).
+    clickWidget(main, kJournalPage, "back_btn_3");
+    ASSERT_TRUE(waitForPage(main, kAdminPage));
+    clickWidget(main, kAdminPage, "journal_btn");
+    ASSERT_TRUE(waitForPage(main, kJournalPage));
+    QThread::msleep(500);
+    const QImage shot = screenshot(main, QStringLiteral("journal-read-after-erase"));
+    for (const char* button : {"journal_export_btn", "journal_clear_btn"}) {
+        EXPECT_TRUE(looksLike(shot, mainRects(kJournalPage).image(), mainRects(kJournalPage)[button])) << button;
+        EXPECT_FALSE(looksLike(readShot, mainRects(kJournalPage).image(), mainRects(kJournalPage)[button]))
+            << button << " was offered while the journal held records";
+    }
+    program.terminate();
+    ASSERT_TRUE(program.waitForExit(10000));
+}
+
+// The private pcscd killed and started again under the running program: the
+// drive is shown again within two passes of the reader monitor.
+TEST_F(ProgramPages, TheDriveIsBackSoonAfterPcscdRestarts)
+{
+    const QString tool = qEnvironmentVariable("STOLVEX_WITH_PCSCD");
+    ASSERT_FALSE(tool.isEmpty()) << "with-pcscd exports its path for --restart";
+    auto drive = startDrive(0, "STX10001", provisionedState("STX10001", {"--user", "--admin-changed"}));
+    ASSERT_NE(drive, nullptr);
+    Program program;
+    ASSERT_TRUE(startAndWaitForDrive(program));
+
+    int code = -1;
+    run(tool, {"--restart", "--kill", "--down", "1"}, &code);
+    ASSERT_EQ(code, 0);
+    QElapsedTimer since;
+    since.start();
+    ASSERT_TRUE(program.waitForOutput(kChosen, 2500, 2)) << program.out().toStdString();
+    RecordProperty("back_after_ms", static_cast<int>(since.elapsed()));
+    QThread::msleep(500);
+    screenshot(program.window(), QStringLiteral("after-pcscd-restart"));
+    program.terminate();
+    ASSERT_TRUE(program.waitForExit(10000));
+}
+
+} // namespace

@@ -1,0 +1,205 @@
+// A user at the program, with real clicks: the secured partition connected
+// and disconnected with the user's password; wrong passwords counted down in
+// the connection dialog until the account is blocked, then unlocked by the
+// administrator with a new password that connects.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QStackedWidget>
+#include <QThread>
+
+#include <memory>
+
+#include "Desk.h"
+#include "ProgramFixture.h"
+#include "dialogs/change_pwd_dialog.h"
+#include "dialogs/connect_secure_part_dialog.h"
+#include "mainwindow/MainWindow.h"
+#include "ui/MessageDialog.h"
+#include "ui/MessageDialogButton.h"
+
+using namespace desk;
+
+namespace {
+
+const QString kConnectTitle = QStringLiteral("^Connection secured partition$");
+const QString kSwitched = QStringLiteral("| UPDATE DISK CONNECTION STATE");
+
+// The password dialogs as the program makes them, without a device to read.
+struct LayoutOnlyChangePwd : ChangePwdDialog {
+    LayoutOnlyChangePwd(Mode mode, IAM iam, Change change) : ChangePwdDialog(mode, iam, change, nullptr, NoPolicyRead{})
+    {
+    }
+};
+
+std::unique_ptr<QWidget> confirmation(const char* title, const char* header, const char* details,
+                                      MessageDialog::ICO icon, const char* accept, const char* refuse)
+{
+    return std::make_unique<MessageDialog>(
+        QString::fromUtf8(title), QString::fromUtf8(header), QString::fromUtf8(details), icon,
+        std::vector<MessageDialogButton*>{MessageDialogButton::confirming(QString::fromUtf8(accept)),
+                                          MessageDialogButton::cancelling(QString::fromUtf8(refuse))});
+}
+
+// The connection dialog after a failure, showing the attempts left in this
+// session and, once few are left, before the password is blocked.
+std::unique_ptr<QWidget> connectionAfterFailure(int left, int beforeBlocking)
+{
+    auto dialog = std::make_unique<ConnectSecurePartDialog>(1);
+    dialog->findChild<QWidget*>(QStringLiteral("attempts_frame"))->show();
+    dialog->findChild<QLabel*>(QStringLiteral("attempt_label"))->setText(QString::number(left));
+    if (beforeBlocking <= 9) {
+        dialog->findChild<QWidget*>(QStringLiteral("pwd_block_frame"))->show();
+        dialog->findChild<QLabel*>(QStringLiteral("attempt_label_2"))->setText(QString::number(beforeBlocking));
+    }
+    dialog->setFixedSize(400, 299);
+    return dialog;
+}
+
+class ProgramUser : public ProgramFixture {
+protected:
+    // Opens the connection dialog from the device page and enters a password.
+    unsigned long connectWith(Program& program, const QString& password)
+    {
+        if (!program.window(kConnectTitle)) {
+            clickWidget(program.window(), kMainPage, "connect_btn");
+            if (!program.waitForWindow(5000, kConnectTitle))
+                return 0;
+        }
+        const unsigned long dialog = program.window(kConnectTitle);
+        const FormRects rects(std::make_unique<ConnectSecurePartDialog>(1), windowSize(dialog));
+        return enterPassword(dialog, rects, "lineEdit", "connect_btn", password) ? dialog : 0;
+    }
+};
+
+TEST_F(ProgramUser, ConnectsAndDisconnectsWithTheUserPassword)
+{
+    auto drive = startDrive(0, "STX10001", provisionedState("STX10001", {"--user", "--admin-changed"}));
+    ASSERT_NE(drive, nullptr);
+    Program program;
+    ASSERT_TRUE(startAndWaitForDrive(program));
+    const unsigned long main = program.window();
+
+    ASSERT_NE(connectWith(program, QString::fromLatin1(kUserPassword)), 0u);
+    ASSERT_TRUE(answerMessageBox(program, QStringLiteral("^Success$"), 15000)) << program.out().toStdString();
+    EXPECT_EQ(program.out().count(kSwitched), 1);
+    QThread::msleep(500);
+    screenshot(main, QStringLiteral("user-connected"));
+
+    // Disconnect. A partition that is still mounted is first warned about;
+    // this one never was (no volume of it exists here).
+    clickWidget(main, kMainPage, "connect_btn");
+    if (program.waitForWindow(2000, QStringLiteral("^Warning$"))) {
+        ASSERT_TRUE(answerDialog(
+            program, QStringLiteral("^Warning$"),
+            [] {
+                return confirmation("Warning", "Protected partition is mounted",
+                                    "Disconnecting the partition before safe\nremoval may result in data loss.\n"
+                                    "Do you want to forcibly unmount the partition?",
+                                    MessageDialog::Warning, "Yes", "Cancel");
+            },
+            "text:Yes"));
+    }
+    ASSERT_TRUE(program.waitForOutput(kSwitched, 10000, 2)) << program.out().toStdString();
+    answerMessageBox(program, QStringLiteral("^Success$"), 2000);
+    QThread::msleep(500);
+    screenshot(main, QStringLiteral("user-disconnected"));
+
+    // Connected again: the password still works, the session was closed.
+    ASSERT_NE(connectWith(program, QString::fromLatin1(kUserPassword)), 0u);
+    ASSERT_TRUE(answerMessageBox(program, QStringLiteral("^Success$"), 15000));
+    EXPECT_EQ(program.out().count(kSwitched), 3);
+    program.terminate();
+    ASSERT_TRUE(program.waitForExit(10000));
+}
+
+TEST_F(ProgramUser, WrongPasswordsCountDownUntilBlockedThenTheAdministratorUnlocks)
+{
+    // Three attempts per session for the user.
+    auto drive = startDrive(0, "STX10001", provisionedState("STX10001", {"--user", "--admin-changed"}));
+    ASSERT_NE(drive, nullptr);
+    Program program;
+    ASSERT_TRUE(startAndWaitForDrive(program));
+    const unsigned long main = program.window();
+
+    // Ten attempts in all before the password is blocked.
+    for (int left : {2, 1}) {
+        SCOPED_TRACE(left);
+        const unsigned long dialog = connectWith(program, QStringLiteral("Wrong%1pass").arg(left));
+        ASSERT_NE(dialog, 0u);
+        ASSERT_TRUE(answerMessageBox(program, QStringLiteral("^Error$"), 15000)) << program.out().toStdString();
+        const FormRects shown(connectionAfterFailure(left, 7 + left), QSize(400, 299));
+        const FormRects other(connectionAfterFailure(left + 1, 8 + left), QSize(400, 299));
+        ASSERT_TRUE(waitFor(
+            [&] {
+                const QImage shot = screenshot(dialog, QStringLiteral("attempts-left-%1").arg(left));
+                for (const char* number : {"attempt_label", "attempt_label_2"})
+                    if (!looksLike(shot, shown.image(), shown[number]) || looksLike(shot, other.image(), other[number]))
+                        return false;
+                return true;
+            },
+            5000))
+            << "the dialog shows " << left << " attempts left and " << 7 + left << " before blocking";
+    }
+    const unsigned long dialog = connectWith(program, QStringLiteral("Wrong0pass"));
+    ASSERT_NE(dialog, 0u);
+    ASSERT_TRUE(answerMessageBox(program, QStringLiteral("^Error$"), 15000));
+    screenshot(dialog, QStringLiteral("attempts-left-0"));
+    {
+        const FormRects rects(connectionAfterFailure(0, 7), windowSize(dialog));
+        clickAt(dialog, spot(rects["cancle_btn"], Spot::Centre));
+    }
+    ASSERT_TRUE(program.waitForNoWindow(5000, kConnectTitle));
+
+    // Blocked: the right password no longer connects.
+    ASSERT_NE(connectWith(program, QString::fromLatin1(kUserPassword)), 0u);
+    ASSERT_TRUE(answerMessageBox(program, QStringLiteral("^Error$"), 15000)) << "a blocked account is refused";
+    {
+        const unsigned long again = program.window(kConnectTitle);
+        const FormRects rects(connectionAfterFailure(0, 7), windowSize(again));
+        clickAt(again, spot(rects["cancle_btn"], Spot::Centre));
+    }
+    ASSERT_TRUE(program.waitForNoWindow(5000, kConnectTitle));
+    EXPECT_EQ(program.out().count(kSwitched), 0);
+
+    // The administrator unlocks the account with a new password.
+    ASSERT_TRUE(signInAsAdministrator(program, QString::fromLatin1(kChangedAdminPassword)));
+    ASSERT_TRUE(waitForPage(main, kAdminPage));
+    clickWidget(main, kAdminPage, "unlock_device_btn");
+    ASSERT_TRUE(answerDialog(
+        program, QStringLiteral("^Confirmation$"),
+        [] {
+            return confirmation("Confirmation", "Unlock the device?",
+                                "Performing this operation will result\nto the user unlocking the\ndrive.\nThe user "
+                                "password will be set again,\nthe data on the protected\npartition will not be "
+                                "changed.\nAre you sure?",
+                                MessageDialog::Warning, "Unlock", "Cancel");
+        },
+        "text:Unlock"));
+    const QString newPasswordTitle = QStringLiteral("^Set a new user password$");
+    ASSERT_TRUE(program.waitForWindow(5000, newPasswordTitle));
+    const unsigned long change = program.window(newPasswordTitle);
+    {
+        const FormRects rects(std::make_unique<LayoutOnlyChangePwd>(ChangePwdDialog::Authenticated,
+                                                                    ChangePwdDialog::IamAdmin,
+                                                                    ChangePwdDialog::ChangeUser),
+                              windowSize(change));
+        clickAt(change, spot(rects["new_pwd_le"], Spot::Centre));
+        type(QStringLiteral("UserPass2027"));
+        clickAt(change, spot(rects["approve_new_pwd_le"], Spot::Centre));
+        type(QStringLiteral("UserPass2027"));
+        clickAt(change, spot(rects["change_btn"], Spot::Centre));
+    }
+    ASSERT_TRUE(answerMessageBox(program, QStringLiteral("^Success$"), 15000)) << program.out().toStdString();
+    ASSERT_TRUE(program.waitForNoWindow(5000, newPasswordTitle));
+    clickWidget(main, kAdminPage, "back_btn_2");
+    ASSERT_TRUE(waitForPage(main, kMainPage));
+
+    ASSERT_NE(connectWith(program, QStringLiteral("UserPass2027")), 0u);
+    ASSERT_TRUE(answerMessageBox(program, QStringLiteral("^Success$"), 15000)) << program.out().toStdString();
+    EXPECT_EQ(program.out().count(kSwitched), 1);
+    program.terminate();
+    ASSERT_TRUE(program.waitForExit(10000));
+}
+
+} // namespace

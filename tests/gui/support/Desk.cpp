@@ -1,0 +1,271 @@
+#include "Desk.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcessEnvironment>
+#include <QThread>
+#include <QWidget>
+
+#include <cmath>
+
+#include "ui/MessageFBox.h"
+
+namespace desk {
+
+const QString kMainTitle = QStringLiteral("^Stolvex\\. ");
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+QString run(const QString& program, const QStringList& args, int* exitCode, const QString& display)
+{
+    QProcess p;
+    if (!display.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        p.setProcessEnvironment(env);
+    }
+    p.start(program, args);
+    p.waitForFinished(10000);
+    if (exitCode)
+        *exitCode = p.exitCode();
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+}
+
+Program::Program()
+{
+    m_process.setProgram(QStringLiteral(STOLVEX_PROGRAM));
+    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    // This process lays its widgets out offscreen; the program draws on the
+    // display.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    m_process.setProcessEnvironment(env);
+}
+
+Program::~Program()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+void Program::setEnv(const QString& name, const QString& value)
+{
+    QProcessEnvironment env = m_process.processEnvironment();
+    env.insert(name, value);
+    m_process.setProcessEnvironment(env);
+}
+
+bool Program::start()
+{
+    m_process.start();
+    return m_process.waitForStarted(5000);
+}
+
+QString Program::out()
+{
+    m_out += QString::fromUtf8(m_process.readAllStandardOutput());
+    return m_out;
+}
+
+QString Program::err()
+{
+    m_err += QString::fromUtf8(m_process.readAllStandardError());
+    return m_err;
+}
+
+bool Program::waitForOutput(const QString& text, int timeoutMs, int times)
+{
+    return waitFor(
+        [&] {
+            m_process.waitForReadyRead(20);
+            return out().count(text) >= times;
+        },
+        timeoutMs);
+}
+
+bool Program::waitForExit(int timeoutMs)
+{
+    return m_process.waitForFinished(timeoutMs);
+}
+
+int Program::exitCode() const
+{
+    return m_process.exitCode();
+}
+
+QProcess::ExitStatus Program::exitStatus() const
+{
+    return m_process.exitStatus();
+}
+
+qint64 Program::pid() const
+{
+    return m_process.processId();
+}
+
+void Program::terminate()
+{
+    m_process.terminate();
+}
+
+unsigned long Program::window(const QString& name) const
+{
+    const QString ids = run(QStringLiteral("xdotool"),
+                            {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                             QStringLiteral("--pid"), QString::number(pid()), QStringLiteral("--name"), name});
+    return ids.isEmpty() ? 0 : ids.split(QLatin1Char('\n')).last().toULong();
+}
+
+bool Program::waitForWindow(int timeoutMs, const QString& name)
+{
+    return waitFor([&] { return window(name) != 0; }, timeoutMs);
+}
+
+bool Program::waitForNoWindow(int timeoutMs, const QString& name)
+{
+    return waitFor([&] { return window(name) == 0; }, timeoutMs);
+}
+
+QPoint spot(const QRect& r, Spot where)
+{
+    const QPoint c = r.center();
+    switch (where) {
+    case Spot::Centre:
+        return c;
+    case Spot::NearTop:
+        return {c.x(), r.top() + 2};
+    case Spot::NearBottom:
+        return {c.x(), r.bottom() - 2};
+    case Spot::NearLeft:
+        return {r.left() + 2, c.y()};
+    case Spot::NearRight:
+        return {r.right() - 2, c.y()};
+    }
+    return c;
+}
+
+QSize windowSize(unsigned long window)
+{
+    const QString shell = run(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", QString::number(window)});
+    int w = 0, h = 0;
+    for (const QString& line : shell.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("WIDTH=")))
+            w = line.mid(6).toInt();
+        else if (line.startsWith(QLatin1String("HEIGHT=")))
+            h = line.mid(7).toInt();
+    }
+    return {w, h};
+}
+
+FormRects::FormRects(std::unique_ptr<QWidget> form, QSize size, const std::function<void(QWidget&)>& prepare)
+    : m_form(std::move(form))
+{
+    m_form->setAttribute(Qt::WA_DontShowOnScreen);
+    if (prepare)
+        prepare(*m_form);
+    m_form->show();
+    if (size.isValid() && !size.isEmpty() && size != m_form->size()) {
+        m_form->setMinimumSize(0, 0);
+        m_form->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        m_form->resize(size);
+    }
+    QApplication::processEvents();
+    for (QWidget* w : m_form->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(m_form.get()))
+            continue;
+        const QRect r(w->mapTo(m_form.get(), QPoint(0, 0)), w->size());
+        if (!w->objectName().isEmpty())
+            m_rects[w->objectName().toStdString()] = r;
+        // Buttons made in code often have no name: by their caption too.
+        if (auto* button = qobject_cast<QAbstractButton*>(w))
+            m_rects["text:" + button->text().toStdString()] = r;
+    }
+    m_image = m_form->grab().toImage();
+}
+
+FormRects::~FormRects() = default;
+
+QRect FormRects::operator[](const char* name) const
+{
+    const auto it = m_rects.find(name);
+    return it == m_rects.end() ? QRect() : it->second;
+}
+
+void clickAt(unsigned long window, QPoint point, int button)
+{
+    run(QStringLiteral("xdotool"),
+        {"mousemove", "--window", QString::number(window), QString::number(point.x()), QString::number(point.y())});
+    run(QStringLiteral("xdotool"), {"click", QString::number(button)});
+}
+
+void key(const QString& keys)
+{
+    run(QStringLiteral("xdotool"), {"key", keys});
+}
+
+void type(const QString& text)
+{
+    run(QStringLiteral("xdotool"), {"type", "--delay", "15", text});
+}
+
+QImage screenshot(unsigned long window, const QString& name)
+{
+    QDir().mkpath(QString::fromLatin1(STOLVEX_GUI_SCREENSHOT_DIR));
+    const QString file =
+        QString::fromLatin1(STOLVEX_GUI_SCREENSHOT_DIR) + QLatin1Char('/') + name + QStringLiteral(".png");
+    run(QStringLiteral("import"), {"-window", QString::number(window), file});
+    return QImage(file).convertToFormat(QImage::Format_RGB32);
+}
+
+bool looksLike(const QImage& shot, const QImage& form, const QRect& rect)
+{
+    if (rect.isEmpty() || !shot.rect().contains(rect) || !form.rect().contains(rect))
+        return false;
+    const QImage a = form.convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QRgb p = shot.pixel(x, y), q = a.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    return sum / (3.0 * rect.width() * rect.height()) < 12.0;
+}
+
+bool answerDialog(Program& program, const QString& title, const std::function<std::unique_ptr<QWidget>()>& make,
+                  const char* button, int timeoutMs)
+{
+    if (!program.waitForWindow(timeoutMs, title))
+        return false;
+    const unsigned long dialog = program.window(title);
+    const FormRects rects(make(), windowSize(dialog));
+    if (rects[button].isEmpty())
+        return false;
+    clickAt(dialog, spot(rects[button], Spot::Centre));
+    return program.waitForNoWindow(5000, title);
+}
+
+bool answerMessageBox(Program& program, const QString& title, int timeoutMs, Spot where)
+{
+    if (!program.waitForWindow(timeoutMs, title))
+        return false;
+    const unsigned long box = program.window(title);
+    const FormRects rects(std::make_unique<MessageFBox>(QString(), nullptr, MessageFBox::Information), windowSize(box));
+    clickAt(box, spot(rects["pbOk"], where));
+    return program.waitForNoWindow(5000, title);
+}
+
+} // namespace desk

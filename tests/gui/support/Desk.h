@@ -1,0 +1,113 @@
+#pragma once
+// The program as a process on the test's X display, and what a user does to
+// it: clicks by xdotool at widget rectangles computed from the same forms
+// laid out offscreen in this process, typing, modal boxes answered by their
+// computed buttons, screenshots under the build tree.
+
+#include <QImage>
+#include <QPoint>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+class QWidget;
+
+namespace desk {
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs);
+
+// Runs a tool and returns its standard output, trimmed. DISPLAY, when given,
+// replaces the display the tool talks to.
+QString run(const QString& program, const QStringList& args, int* exitCode = nullptr,
+            const QString& display = QString());
+
+// The main window's title (xdotool matches without regard to case, and the
+// tray icon's own window carries the program's name).
+extern const QString kMainTitle;
+
+// The program, with its standard output and error collected.
+class Program {
+public:
+    Program();
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    void setEnv(const QString& name, const QString& value);
+    bool start();
+    QString out();
+    QString err();
+    // Waits until the standard output holds `text` `times` times.
+    bool waitForOutput(const QString& text, int timeoutMs, int times = 1);
+    bool waitForExit(int timeoutMs);
+    int exitCode() const;
+    QProcess::ExitStatus exitStatus() const;
+    qint64 pid() const;
+    void terminate();
+
+    // The program's visible top-level window whose name matches; 0 if none.
+    unsigned long window(const QString& name = kMainTitle) const;
+    bool waitForWindow(int timeoutMs, const QString& name = kMainTitle);
+    bool waitForNoWindow(int timeoutMs, const QString& name);
+
+private:
+    QProcess m_process;
+    QString m_out, m_err;
+};
+
+// Where on a widget a click lands: its centre, or 2 px inside one edge,
+// centred along it.
+enum class Spot { Centre, NearTop, NearBottom, NearLeft, NearRight };
+QPoint spot(const QRect& rect, Spot where);
+
+// A window's size on the display (there is no window manager, so no frame).
+QSize windowSize(unsigned long window);
+
+// The rectangles of a form's widgets, by object name, in the form's own
+// coordinates: the form laid out offscreen at the size its window has on
+// the display. `prepare` runs before the layout (e.g. to pick a page).
+class FormRects {
+public:
+    FormRects(std::unique_ptr<QWidget> form, QSize size, const std::function<void(QWidget&)>& prepare = {});
+    ~FormRects();
+    // By object name, or "text:<caption>" for a button.
+    QRect operator[](const char* name) const;
+    QRect operator[](const std::string& name) const { return (*this)[name.c_str()]; }
+    // The form as drawn offscreen, for comparing regions with a screenshot.
+    const QImage& image() const { return m_image; }
+
+private:
+    std::unique_ptr<QWidget> m_form;
+    std::map<std::string, QRect> m_rects;
+    QImage m_image;
+};
+
+void clickAt(unsigned long window, QPoint point, int button = 1);
+void key(const QString& keys);
+// Types into whatever has the keyboard focus.
+void type(const QString& text);
+
+QImage screenshot(unsigned long window, const QString& name);
+
+// Whether the screenshot shows at `rect` what the offscreen form shows
+// there (mean difference per channel below a small tolerance): the same
+// page, the same state of a button.
+bool looksLike(const QImage& shot, const QImage& form, const QRect& rect);
+
+// Waits for the program's message box with that title and clicks its OK
+// button at the computed spot. False when no such box came.
+// Waits for a dialog with that title and clicks the button (by name or
+// "text:<caption>") of the same dialog made by `make` and laid out at the
+// window's size.
+bool answerDialog(Program& program, const QString& title, const std::function<std::unique_ptr<QWidget>()>& make,
+                  const char* button, int timeoutMs = 10000);
+
+bool answerMessageBox(Program& program, const QString& title, int timeoutMs = 10000, Spot where = Spot::Centre);
+
+} // namespace desk

@@ -1,0 +1,170 @@
+#include "ProgramFixture.h"
+
+#include <QDir>
+#include <QStackedWidget>
+#include <QThread>
+
+#include <map>
+
+#include "dialogs/signin_dialog.h"
+#include "mainwindow/MainWindow.h"
+#include "testsupport/PcscEnv.h"
+
+using namespace desk;
+
+const char* const kFactoryAdminPassword = "1234567890";
+const char* const kChangedAdminPassword = "AdminPass2026";
+const char* const kUserPassword = "UserPass2026";
+
+const QString kChosen = QStringLiteral("allocated _current_device information obj for device name: ");
+const QString kGone = QStringLiteral("deleted _current_device information obj from memory");
+
+namespace {
+
+// The main window has one size on every page.
+QSize g_mainSize;
+
+const char* titleOf(Page page)
+{
+    switch (page) {
+    case kMainPage:
+        return "label";
+    case kAboutPage:
+        return "label_16";
+    case kAdminPage:
+        return "label_3";
+    case kJournalPage:
+        return "label_5";
+    }
+    return "";
+}
+
+} // namespace
+
+namespace {
+std::map<int, std::unique_ptr<FormRects>> g_mainForms;
+}
+
+void releaseFormRects()
+{
+    g_mainForms.clear();
+}
+
+const FormRects& mainRects(Page page)
+{
+    auto& form = g_mainForms[page];
+    if (!form)
+        form = std::make_unique<FormRects>(std::make_unique<MainWindow>(), g_mainSize, [page](QWidget& w) {
+            w.findChild<QStackedWidget*>(QStringLiteral("stackedWidget"))->setCurrentIndex(page);
+        });
+    return *form;
+}
+
+void clickWidget(unsigned long window, Page page, const char* name, Spot where)
+{
+    const QRect r = mainRects(page)[name];
+    ASSERT_FALSE(r.isEmpty()) << name;
+    clickAt(window, spot(r, where));
+}
+
+bool showsPage(unsigned long window, Page page)
+{
+    const QImage shot = screenshot(window, QStringLiteral("page-check"));
+    return looksLike(shot, mainRects(page).image(), mainRects(page)[titleOf(page)]);
+}
+
+bool waitForPage(unsigned long window, Page page, int timeoutMs)
+{
+    if (waitFor([&] { return showsPage(window, page); }, timeoutMs))
+        return true;
+    // Beside the last screenshot, what was expected.
+    mainRects(page).image().save(QStringLiteral(STOLVEX_GUI_SCREENSHOT_DIR "/page-check-expected-%1.png").arg(page));
+    return false;
+}
+
+bool enterPassword(unsigned long dialog, const FormRects& rects, const char* field, const char* button,
+                   const QString& password, Spot where)
+{
+    if (rects[field].isEmpty() || rects[button].isEmpty())
+        return false;
+    clickAt(dialog, spot(rects[field], Spot::Centre));
+    key(QStringLiteral("ctrl+a"));
+    key(QStringLiteral("BackSpace"));
+    type(password);
+    clickAt(dialog, spot(rects[button], where));
+    return true;
+}
+
+const QString kSignInTitle = QStringLiteral("^Enter administration mode$");
+
+unsigned long enterAdministratorPassword(Program& program, const QString& password)
+{
+    clickWidget(program.window(), kMainPage, "settings_btn");
+    if (!program.waitForWindow(5000, kSignInTitle)) {
+        screenshot(program.window(), QStringLiteral("signin-not-opened"));
+        return 0;
+    }
+    const unsigned long dialog = program.window(kSignInTitle);
+    const FormRects rects(std::make_unique<SigninDialog>(SigninDialog::Administrator), windowSize(dialog));
+    return enterPassword(dialog, rects, "lineEdit", "signin_btn", password) ? dialog : 0;
+}
+
+bool signInAsAdministrator(Program& program, const QString& password)
+{
+    const unsigned long dialog = enterAdministratorPassword(program, password);
+    if (!dialog)
+        return false;
+    if (program.waitForNoWindow(15000, kSignInTitle))
+        return true;
+    screenshot(dialog, QStringLiteral("signin-still-open"));
+    return false;
+}
+
+bool cancelSignIn(Program& program)
+{
+    const unsigned long dialog = program.window(kSignInTitle);
+    if (!dialog)
+        return false;
+    const FormRects rects(std::make_unique<SigninDialog>(SigninDialog::Administrator), windowSize(dialog));
+    clickAt(dialog, spot(rects["cancle_btn"], Spot::Centre));
+    return program.waitForNoWindow(5000, kSignInTitle);
+}
+
+void ProgramFixture::SetUp()
+{
+    ASSERT_TRUE(testsupport::insidePcscd()) << "run inside tests/support/with-pcscd";
+}
+
+std::string ProgramFixture::provisionedState(const std::string& serial, const QStringList& options)
+{
+    const QString path = QDir(m_dir.path()).filePath(QString::fromStdString(serial) + QStringLiteral(".state"));
+    int code = -1;
+    run(QStringLiteral(STOLVEX_CHIP_STATE_TOOL),
+        QStringList{"--state", path, "--serial", QString::fromStdString(serial)} + options, &code);
+    EXPECT_EQ(code, 0);
+    return path.toStdString();
+}
+
+std::unique_ptr<testsupport::EmulatorProcess> ProgramFixture::startDrive(int slot, const std::string& serial,
+                                                                         const std::string& state)
+{
+    testsupport::EmulatorOptions o;
+    o.serial = serial;
+    o.vpcdPort = testsupport::vpcdPort(slot);
+    o.stateFile = state;
+    auto emulator = std::make_unique<testsupport::EmulatorProcess>(o);
+    return emulator->start() ? std::move(emulator) : nullptr;
+}
+
+bool ProgramFixture::startAndWaitForDrive(Program& program, int drives)
+{
+    if (!program.start() || !program.waitForWindow(10000))
+        return false;
+    g_mainSize = windowSize(program.window());
+    if (!program.waitForOutput(QStringLiteral("The Device added to Store"), 10000, drives) ||
+        !program.waitForOutput(kChosen, 10000))
+        return false;
+    // The redraw after the drive's information was read.
+    QThread::msleep(500);
+    return true;
+}

@@ -1,0 +1,66 @@
+#pragma once
+// What the whole-program tests share: emulated drives in given states on the
+// private pcscd's readers, the main window's pages located by their computed
+// rectangles, and the sign-in a user goes through.
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+
+#include "Desk.h"
+#include "testsupport/EmulatorProcess.h"
+
+// The passwords a user types (the emulator's factory settings and the
+// provisioning helpers' choices).
+extern const char* const kFactoryAdminPassword;
+extern const char* const kChangedAdminPassword;
+extern const char* const kUserPassword;
+
+// Pages of the main window's stack.
+enum Page : int { kMainPage = 0, kAboutPage = 1, kAdminPage = 2, kJournalPage = 3 };
+
+// Log lines of the application state: a device chosen, the device gone.
+extern const QString kChosen;
+extern const QString kGone;
+
+// The main window laid out offscreen at the program's window size, on a page.
+const desk::FormRects& mainRects(Page page);
+// Drops the offscreen forms (before the application object goes).
+void releaseFormRects();
+void clickWidget(unsigned long window, Page page, const char* name, desk::Spot where = desk::Spot::Centre);
+// The window shows that page: its title region looks as the offscreen form's.
+bool showsPage(unsigned long window, Page page);
+bool waitForPage(unsigned long window, Page page, int timeoutMs = 5000);
+
+// Types the password into a dialog's password field and clicks its button.
+bool enterPassword(unsigned long dialog, const desk::FormRects& rects, const char* field, const char* button,
+                   const QString& password, desk::Spot where = desk::Spot::Centre);
+// The administrator's sign-in dialog's title.
+extern const QString kSignInTitle;
+// Opens the administrator's sign-in from the device page and enters the
+// password; the dialog's window, 0 when it did not open.
+unsigned long enterAdministratorPassword(desk::Program& program, const QString& password);
+// The same, true once the dialog has closed as accepted.
+bool signInAsAdministrator(desk::Program& program, const QString& password);
+// Closes an open sign-in dialog with its Cancel button.
+bool cancelSignIn(desk::Program& program);
+
+class ProgramFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    // A chip state file made by the provisioning tool with these options
+    // (empty: factory-fresh).
+    std::string provisionedState(const std::string& serial, const QStringList& options);
+    // An emulated drive on slot `slot` of the private pcscd.
+    std::unique_ptr<testsupport::EmulatorProcess> startDrive(int slot, const std::string& serial,
+                                                             const std::string& state);
+    // Starts the program and waits for its window and the first drive.
+    bool startAndWaitForDrive(desk::Program& program, int drives = 1);
+
+    QTemporaryDir m_dir;
+};

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/device_error_text.h"
+#include "ui/device_error_text.h"
 #include "core/device_worker_errors.h"
 #include "stolvex/CardException.h"
 #include "stolvex/ChecksumAppletException.h"

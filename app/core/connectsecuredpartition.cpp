@@ -1,6 +1,6 @@
 #include "core/connectsecuredpartition.h"
 
-#include "core/device_error_text.h"
+#include "ui/device_error_text.h"
 #include "stolvex/Device.h"
 #include "stolvex/Logger.h"
 

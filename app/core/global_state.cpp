@@ -1,6 +1,5 @@
 #include "core/global_state.h"
 
-#include <QLocale>
 #include <QMetaObject>
 
 #include <algorithm>
@@ -18,28 +17,13 @@
 #include "ui/MessageDialog.h"
 #include "ui/MessageDialogButton.h"
 #include "ui/MessageFBox.h"
+#include "ui/UserLanguage.h"
 
 namespace {
 
 constexpr unsigned kLunCount = 8;
 constexpr uint8_t kSecuredLun = 1;
 constexpr int kReadTries = 3;
-
-enum class Language { Japanese, Russian, Chinese, Other };
-
-Language systemLanguage()
-{
-    switch (QLocale::system().language()) {
-    case QLocale::Japanese:
-        return Language::Japanese;
-    case QLocale::Russian:
-        return Language::Russian;
-    case QLocale::Chinese:
-        return Language::Chinese;
-    default:
-        return Language::Other;
-    }
-}
 
 // Logs a failed device read at error level in the program's three forms.
 void logDeviceError(std::exception_ptr error)
@@ -82,17 +66,7 @@ const FirmwareAlarmTexts& firmwareAlarmTexts()
         "Error", "Device integrity check failed",
         "Firmware checksum of the device\ndoes not match.\nAccess to the media is blocked.\n"
         "Please contact your administrator."};
-    switch (systemLanguage()) {
-    case Language::Japanese:
-        return kJapanese;
-    case Language::Russian:
-        return kRussian;
-    case Language::Chinese:
-        return kChinese;
-    case Language::Other:
-        break;
-    }
-    return kOther;
+    return UserLanguage::pick(kOther, kRussian, &kJapanese, &kChinese);
 }
 
 struct DialogTexts {
@@ -492,11 +466,7 @@ bool app_global_state::umount_question_dialog()
                                        "Disconnecting the partition before safe\nremoval may result in data loss.\n"
                                        "Do you want to forcibly unmount the partition?",
                                        "Yes", "Cancel"};
-    const Language language = systemLanguage();
-    const DialogTexts& t = language == Language::Japanese  ? kJapanese
-                           : language == Language::Russian ? kRussian
-                           : language == Language::Chinese ? kChinese
-                                                           : kOther;
+    const DialogTexts& t = UserLanguage::pick(kOther, kRussian, &kJapanese, &kChinese);
     MessageDialogButton* confirm = MessageDialogButton::confirming(QString::fromUtf8(t.confirm));
     MessageDialogButton* cancel = MessageDialogButton::cancelling(QString::fromUtf8(t.cancel));
     MessageDialog dialog(QString::fromUtf8(t.title), QString::fromUtf8(t.header), QString::fromUtf8(t.text),

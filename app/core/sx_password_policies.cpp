@@ -1,7 +1,9 @@
 #include "core/sx_password_policies.h"
 
-#include <QLocale>
+#include <QMap>
 #include <QObject>
+
+#include "ui/UserLanguage.h"
 
 namespace SXPasswordPolicies {
 
@@ -19,7 +21,31 @@ std::vector<policy> requiredClasses(PasswordPolicy word)
     return classes;
 }
 
-Text4PolicyWrapper::Text4PolicyWrapper()
+policy missingMessageFor(policy characterClass)
+{
+    switch (characterClass) {
+    case LowerCase:
+        return LowerCaseMissing;
+    case UpperCase:
+        return UpperCaseMissing;
+    case Digits:
+        return DigitsMissing;
+    case Special:
+        return SpecialMissing;
+    default:
+        return characterClass;
+    }
+}
+
+namespace {
+
+struct PolicyTexts {
+    PolicyTexts();
+    QMap<policy, QString> m_en;
+    QMap<policy, QString> m_ru;
+};
+
+PolicyTexts::PolicyTexts()
 {
     const QString en = QStringLiteral("The user's entered password does not comply with the password policy ");
     const QString ruA = QStringLiteral("Введенный пароль пользователя не соответствует парольной политики ");
@@ -50,10 +76,12 @@ Text4PolicyWrapper::Text4PolicyWrapper()
     };
 }
 
+} // namespace
+
 QString Text4PolicyWrapper::operator[](policy key) const
 {
-    const auto& map = QLocale::system().language() == QLocale::Russian ? m_ru : m_en;
-    return map.value(key);
+    static const PolicyTexts texts;
+    return (UserLanguage::isRussian() ? texts.m_ru : texts.m_en).value(key);
 }
 
 void SXPasswordPolicies4UI::set(const std::vector<policy>& classes)

@@ -2,7 +2,6 @@
 // Password-policy character classes, their bilingual texts and the policy
 // text shown in the password dialogs.
 
-#include <QMap>
 #include <QString>
 
 #include <cstdint>
@@ -28,20 +27,19 @@ enum policy : uint8_t {
 // lowercase, digits, special.
 std::vector<policy> requiredClasses(PasswordPolicy word);
 
+// The violation message for a missing character class.
+policy missingMessageFor(policy characterClass);
+
 // English and Russian texts; Russian when the system language is Russian at
-// the time of the lookup, English otherwise. A missing key gives "".
+// the time of the lookup, English otherwise. A missing key gives "". The
+// texts exist once, built on first lookup; the wrapper holds nothing.
 class Text4PolicyWrapper {
 public:
-    Text4PolicyWrapper();
+    constexpr Text4PolicyWrapper() = default;
     QString operator[](policy key) const;
-
-private:
-    QMap<policy, QString> m_en;
-    QMap<policy, QString> m_ru;
 };
 
-// One read-only copy per unit that includes this header, built before main.
-static const Text4PolicyWrapper Text4Policy;
+constexpr Text4PolicyWrapper Text4Policy{};
 
 // The policy as text: an optional minimum-length line, then one line per class.
 class SXPasswordPolicies4UI {

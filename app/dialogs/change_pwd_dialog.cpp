@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "core/app_settings.h"
-#include "core/device_error_text.h"
+#include "ui/device_error_text.h"
 #include "core/global_libstolvex_helper.h"
 #include "core/global_state.h"
 #include "core/text_fields_validator.h"

@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-#include "core/device_error_text.h"
+#include "ui/device_error_text.h"
 #include "core/text_fields_validator.h"
 #include "core/zkr_rng_clear_wrapper.h"
 #include "stolvex/StolvexAppletException.h"

@@ -5,7 +5,6 @@
 
 #include <QDateTime>
 #include <QDebug>
-#include <QLocale>
 
 #include <exception>
 #include <stdexcept>
@@ -24,6 +23,7 @@
 #include "ui/MessageDialog.h"
 #include "ui/MessageDialogButton.h"
 #include "ui/MessageFBox.h"
+#include "ui/UserLanguage.h"
 
 namespace {
 
@@ -45,16 +45,7 @@ struct LocalizedTexts {
 
 const Texts& pick(const LocalizedTexts& t)
 {
-    switch (QLocale::system().language()) {
-    case QLocale::Japanese:
-        return t.ja;
-    case QLocale::Russian:
-        return t.ru;
-    case QLocale::Chinese:
-        return t.zh;
-    default:
-        return t.other;
-    }
+    return UserLanguage::pick(t.other, t.ru, &t.ja, &t.zh);
 }
 
 void showSuccess(const LocalizedTexts& t)
@@ -129,7 +120,7 @@ const LocalizedTexts kSeedingRefused = {
 // The unlock confirmation has Russian and English texts only.
 bool confirmUnlock()
 {
-    const bool russian = QLocale::system().language() == QLocale::Russian;
+    const bool russian = UserLanguage::isRussian();
     const QString title = russian ? QStringLiteral("Подтверждение") : QStringLiteral("Confirmation");
     const QString header = russian ? QStringLiteral("Разблокировать носитель?") : QStringLiteral("Unlock the device?");
     const QString details =

@@ -28,12 +28,13 @@ QString tq(const char* text)
 
 QString yesNo(bool on)
 {
-    return on ? tq("Yes") : tq("No");
+    return on ? tq(QT_TRANSLATE_NOOP("QObject", "Yes")) : tq(QT_TRANSLATE_NOOP("QObject", "No"));
 }
 
 QString minutesOrNo(unsigned minutes)
 {
-    return minutes ? QString::number(minutes) + tq(" mins") : tq("No");
+    return minutes ? QString::number(minutes) + tq(QT_TRANSLATE_NOOP("QObject", " mins"))
+                   : tq(QT_TRANSLATE_NOOP("QObject", "No"));
 }
 
 const char* const kLabels[TokenItem::kRows] = {
@@ -64,23 +65,29 @@ void TokenItem::add(const DeviceInformation& info)
     initialized = yesNo(info.accountIds.size() > 1);
     // The word at bytes 20-23 of the memory-card information, in 512 units.
     const uint64_t size = static_cast<uint64_t>(info.memoryCardInfo.partitionCount) * 512u;
-    partitionSize = size <= 1023 ? QString::number(size) + QLatin1Char(' ') + tq("MB")
-                                 : QString::number(size / 1024) + QLatin1Char(' ') + tq("GB");
+    partitionSize = size <= 1023
+                        ? QString::number(size) + QLatin1Char(' ') + tq(QT_TRANSLATE_NOOP("QObject", "MB"))
+                        : QString::number(size / 1024) + QLatin1Char(' ') + tq(QT_TRANSLATE_NOOP("QObject", "GB"));
 }
 
 void TokenItem::add(const AccountParameters& account)
 {
     const uint8_t sessionLeft = account.attempts[AccountParameters::SessionLeft];
-    partitionLockState = sessionLeft != 0 ? tq("Not locked") : tq("Locked");
+    partitionLockState =
+        sessionLeft != 0 ? tq(QT_TRANSLATE_NOOP("QObject", "Not locked")) : tq(QT_TRANSLATE_NOOP("QObject", "Locked"));
     attemptsInSession = QString::number(sessionLeft);
     const PasswordPolicy policy = account.policy;
-    accessControl += tq("\nAllow user to change password \u2013 ") + yesNo(policy.userMayChange());
-    accessControl += tq("\nRequire mandatory change of default password \u2013 ") + yesNo(policy.mustChange());
-    passwordComplexity += tq("\nMinimum password length \u2013 ") + QString::number(policy.minLength());
-    passwordComplexity += tq("\nLowercase letters \u2013 ") + yesNo(policy.lowerCase());
-    passwordComplexity += tq("\nNumbers \u2013 ") + yesNo(policy.digits());
-    passwordComplexity += tq("\nCapital letters \u2013 ") + yesNo(policy.upperCase());
-    passwordComplexity += tq("\nSpecial characters \u2013 ") + yesNo(policy.specialChars());
+    accessControl +=
+        tq(QT_TRANSLATE_NOOP("QObject", "\nAllow user to change password \u2013 ")) + yesNo(policy.userMayChange());
+    accessControl += tq(QT_TRANSLATE_NOOP("QObject", "\nRequire mandatory change of default password \u2013 ")) +
+                     yesNo(policy.mustChange());
+    passwordComplexity +=
+        tq(QT_TRANSLATE_NOOP("QObject", "\nMinimum password length \u2013 ")) + QString::number(policy.minLength());
+    passwordComplexity += tq(QT_TRANSLATE_NOOP("QObject", "\nLowercase letters \u2013 ")) + yesNo(policy.lowerCase());
+    passwordComplexity += tq(QT_TRANSLATE_NOOP("QObject", "\nNumbers \u2013 ")) + yesNo(policy.digits());
+    passwordComplexity += tq(QT_TRANSLATE_NOOP("QObject", "\nCapital letters \u2013 ")) + yesNo(policy.upperCase());
+    passwordComplexity +=
+        tq(QT_TRANSLATE_NOOP("QObject", "\nSpecial characters \u2013 ")) + yesNo(policy.specialChars());
     attempts = QString::number(account.opaqueWord1);
     previousPasswords = QString::number(policy.historyCount());
 }
@@ -94,12 +101,13 @@ void TokenItem::add(const AdditionalInitInformation& info, int64_t now)
     const int64_t lifetime = info._pwd_lifetime_days;
     const int64_t left = lifetime * 86400 + static_cast<int64_t>(info._unix_time_of_device_initialized) - now;
     const uint16_t days = left < 86400 ? 0 : static_cast<uint16_t>(left / 86400);
-    daysTillReinitialization = QString::number(days) + tq(" days");
+    daysTillReinitialization = QString::number(days) + tq(QT_TRANSLATE_NOOP("QObject", " days"));
     inactivity = minutesOrNo(info._no_device_activity_mins);
-    passwordExpiration = QString::number(lifetime) + tq(" days");
-    accessControl +=
-        tq("\nAllow administrator to change password \u2013 ") + yesNo(info._allow_change_user_pwd_by_admin);
-    accessControl += tq("\nDisconnecting a secured partition via \u2013 ") + minutesOrNo(info._no_device_activity_mins);
+    passwordExpiration = QString::number(lifetime) + tq(QT_TRANSLATE_NOOP("QObject", " days"));
+    accessControl += tq(QT_TRANSLATE_NOOP("QObject", "\nAllow administrator to change password \u2013 ")) +
+                     yesNo(info._allow_change_user_pwd_by_admin);
+    accessControl += tq(QT_TRANSLATE_NOOP("QObject", "\nDisconnecting a secured partition via \u2013 ")) +
+                     minutesOrNo(info._no_device_activity_mins);
 }
 
 QString TokenItem::text(int row) const
@@ -144,8 +152,9 @@ ShowTokenInfoDialog::ShowTokenInfoDialog(QWidget* parent, Mode mode)
             if (info->accountIds.size() > 1)
                 m_item.add(device->getAccountInfoById(1));
         }
-        m_item.partitionConnection =
-            state->getStatus() == application_status::PartitionConnected ? tq("Connected") : tq("Disconnected");
+        m_item.partitionConnection = state->getStatus() == application_status::PartitionConnected
+                                         ? tq(QT_TRANSLATE_NOOP("QObject", "Connected"))
+                                         : tq(QT_TRANSLATE_NOOP("QObject", "Disconnected"));
         m_item.add(device->getAdditionalInitInformation(), QDateTime::currentSecsSinceEpoch());
     } else {
         dialogs::showNoDevice(this);

@@ -8,7 +8,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 
-#include "core/device_error_text.h"
+#include "ui/device_error_text.h"
 #include "stolvex/Device.h"
 #include "stolvex/Logger.h"
 #include "tokenmonitor/DeviceControllerNoDubles.h"
@@ -220,10 +220,9 @@ void EditTemplateDialog::showEvent(QShowEvent* event)
         return;
     m_warned = true;
     QTimer::singleShot(0, this, [this] {
-        MessageFBox box(tr("The template stored on the device could not be read. The pages show the default "
-                           "settings, and the stored template cannot be overwritten from here."),
-                        this, MessageFBox::Warning);
-        box.exec();
+        MessageFBox::tell(tr("The template stored on the device could not be read. The pages show the default "
+                             "settings, and the stored template cannot be overwritten from here."),
+                          this, MessageFBox::Warning);
     });
 }
 
@@ -269,15 +268,13 @@ void EditTemplateDialog::save_btn_clicked()
     } catch (const std::exception& e) {
         qDebug() << "Error where trying to save template save_btn_clicked()";
         SX_LOG(SX_LOG_ERROR, "Saving the template failed: %s", e.what());
-        MessageFBox box(tr("The template could not be saved on the device: %1").arg(BaseDialog::userText(e)), this,
-                        MessageFBox::Error);
-        box.exec();
+        MessageFBox::tell(tr("The template could not be saved on the device: %1").arg(BaseDialog::userText(e)), this,
+                          MessageFBox::Error);
         reject();
         return;
     } catch (...) {
         qDebug() << "Error where trying to save template save_btn_clicked()";
-        MessageFBox box(tr("The template could not be saved on the device."), this, MessageFBox::Error);
-        box.exec();
+        MessageFBox::tell(tr("The template could not be saved on the device."), this, MessageFBox::Error);
         reject();
         return;
     }

@@ -33,6 +33,143 @@ QString tr(const char* context, const char* text)
     return QCoreApplication::translate(context, text);
 }
 
+// The pages are built in the translation context of the dialog that shows
+// them, so their texts reach tr() through variables; these markers let
+// lupdate find each text in each of those contexts.
+[[maybe_unused]] const char* const kPageTexts[] = {
+    // the initialization wizard
+    QT_TRANSLATE_NOOP("InitStickDialog", "Device Initialization"),
+    QT_TRANSLATE_NOOP("InitStickDialog", "General information"),
+    QT_TRANSLATE_NOOP("InitStickDialog", "Access control"),
+    QT_TRANSLATE_NOOP("InitStickDialog", "Password policy"),
+    QT_TRANSLATE_NOOP("InitStickDialog", "Journal settings"),
+    QT_TRANSLATE_NOOP("InitStickDialog", "Data storage"),
+    QT_TRANSLATE_NOOP("InitStickDialog", "Interaction interface"),
+    QT_TRANSLATE_NOOP("InitStickDialog", "User password"),
+    QT_TRANSLATE_NOOP("InitStickDialog", "General Information"),
+    QT_TRANSLATE_NOOP("InitStickDialog", "Next"),
+    QT_TRANSLATE_NOOP("InitStickDialog", "Back"),
+    QT_TRANSLATE_NOOP("InitStickDialog", "Cancle"),
+    QT_TRANSLATE_NOOP("InitStickDialog", "Department"),
+    QT_TRANSLATE_NOOP("InitStickDialog", "Position"),
+    QT_TRANSLATE_NOOP("InitStickDialog", "Full name"),
+    QT_TRANSLATE_NOOP("InitStickDialog", "Additional information"),
+    QT_TRANSLATE_NOOP("InitStickDialog", "Account number of SKZI"),
+    QT_TRANSLATE_NOOP("InitStickDialog", "Access Control"),
+    QT_TRANSLATE_NOOP("InitStickDialog", "Require mandatory change of default password"),
+    QT_TRANSLATE_NOOP("InitStickDialog", "The number of previous password values \u200b\u200bthat the new password"),
+    QT_TRANSLATE_NOOP("InitStickDialog", "does not match"),
+    QT_TRANSLATE_NOOP("InitStickDialog", "No device activity"),
+    QT_TRANSLATE_NOOP("InitStickDialog", "Auto disconnect secured partition after absence activity "),
+    QT_TRANSLATE_NOOP("InitStickDialog", "Complexity and lenght of user password"),
+    QT_TRANSLATE_NOOP("InitStickDialog", "Minimum lenght of password"),
+    QT_TRANSLATE_NOOP("InitStickDialog", "Line letters (a-z)"),
+    QT_TRANSLATE_NOOP("InitStickDialog", "Digitals (0-9)"),
+    QT_TRANSLATE_NOOP("InitStickDialog", "Capital letters (A-Z)"),
+    QT_TRANSLATE_NOOP("InitStickDialog", "Special (!.,~)"),
+    QT_TRANSLATE_NOOP("InitStickDialog", "Limit of entering password"),
+    QT_TRANSLATE_NOOP("InitStickDialog", "Number of unsuccessful password attempts in one session"),
+    QT_TRANSLATE_NOOP("InitStickDialog", "Number of unsuccessful password attempts"),
+    QT_TRANSLATE_NOOP("InitStickDialog", "Limit of experation date"),
+    QT_TRANSLATE_NOOP("InitStickDialog", "days"),
+    QT_TRANSLATE_NOOP("InitStickDialog", "Journaling"),
+    QT_TRANSLATE_NOOP("InitStickDialog", "Journal of device"),
+    QT_TRANSLATE_NOOP("InitStickDialog", "Notify user when log is full on: "),
+    QT_TRANSLATE_NOOP("InitStickDialog", "Select the data storage type"),
+    QT_TRANSLATE_NOOP("InitStickDialog", "Encryption"),
+    QT_TRANSLATE_NOOP("InitStickDialog", "Masking"),
+    QT_TRANSLATE_NOOP("InitStickDialog", "Select the interaction interface"),
+    QT_TRANSLATE_NOOP("InitStickDialog", "MSCD (Mass Storage Class Devices)"),
+    QT_TRANSLATE_NOOP(
+        "InitStickDialog",
+        "It is recommended to use it, since working with the device does not require installing additional components "
+        "in the operating system, as well as performing settings with the privileges of a privileged account"),
+    QT_TRANSLATE_NOOP("InitStickDialog", "CCID (Chip Card Interface Device)"),
+    QT_TRANSLATE_NOOP("InitStickDialog",
+                      "To work with the device, you will need to install additional components in the operating "
+                      "system, as well as perform settings with the privileges of a privileged account."),
+    QT_TRANSLATE_NOOP("InitStickDialog", "User Password"),
+    QT_TRANSLATE_NOOP("InitStickDialog", "Initialize"),
+    QT_TRANSLATE_NOOP("InitStickDialog", "Approve password"),
+    QT_TRANSLATE_NOOP("InitStickDialog", "minute"),
+    QT_TRANSLATE_NOOP("InitStickDialog", "minutes"),
+    QT_TRANSLATE_NOOP("InitStickDialog", " characters"),
+    QT_TRANSLATE_NOOP(
+        "InitStickDialog",
+        "The user's entered password does not comply with the password policy the minimum password length must be "),
+    QT_TRANSLATE_NOOP("InitStickDialog", "The user's password cannot be empty"),
+    QT_TRANSLATE_NOOP("InitStickDialog", "Full name or SKZI account number cannot be empty."),
+    // the template editor
+    QT_TRANSLATE_NOOP("EditTemplateDialog", "Device Initialization"),
+    QT_TRANSLATE_NOOP("EditTemplateDialog", "Access control"),
+    QT_TRANSLATE_NOOP("EditTemplateDialog", "Password policy"),
+    QT_TRANSLATE_NOOP("EditTemplateDialog", "Journal settings"),
+    QT_TRANSLATE_NOOP("EditTemplateDialog", "Data storage"),
+    QT_TRANSLATE_NOOP("EditTemplateDialog", "Interaction interface"),
+    QT_TRANSLATE_NOOP("EditTemplateDialog", "Access Control"),
+    QT_TRANSLATE_NOOP("EditTemplateDialog", "Next"),
+    QT_TRANSLATE_NOOP("EditTemplateDialog", "Back"),
+    QT_TRANSLATE_NOOP("EditTemplateDialog", "Cancle"),
+    QT_TRANSLATE_NOOP("EditTemplateDialog", "Require mandatory change of default password"),
+    QT_TRANSLATE_NOOP("EditTemplateDialog", "The number of previous password values \u200b\u200bthat the new password"),
+    QT_TRANSLATE_NOOP("EditTemplateDialog", "does not match"),
+    QT_TRANSLATE_NOOP("EditTemplateDialog", "No device activity"),
+    QT_TRANSLATE_NOOP("EditTemplateDialog", "Auto disconnect secured partition after absence activity "),
+    QT_TRANSLATE_NOOP("EditTemplateDialog", "Complexity and lenght of user password"),
+    QT_TRANSLATE_NOOP("EditTemplateDialog", "Minimum lenght of password"),
+    QT_TRANSLATE_NOOP("EditTemplateDialog", "Line letters (a-z)"),
+    QT_TRANSLATE_NOOP("EditTemplateDialog", "Digitals (0-9)"),
+    QT_TRANSLATE_NOOP("EditTemplateDialog", "Capital letters (A-Z)"),
+    QT_TRANSLATE_NOOP("EditTemplateDialog", "Special (!.,~)"),
+    QT_TRANSLATE_NOOP("EditTemplateDialog", "Limit of entering password"),
+    QT_TRANSLATE_NOOP("EditTemplateDialog", "Number of unsuccessful password attempts in one session"),
+    QT_TRANSLATE_NOOP("EditTemplateDialog", "Number of unsuccessful password attempts"),
+    QT_TRANSLATE_NOOP("EditTemplateDialog", "Limit of experation date"),
+    QT_TRANSLATE_NOOP("EditTemplateDialog", "days"),
+    QT_TRANSLATE_NOOP("EditTemplateDialog", "Journaling"),
+    QT_TRANSLATE_NOOP("EditTemplateDialog", "Journal of device"),
+    QT_TRANSLATE_NOOP("EditTemplateDialog", "Notify user when log is full on: "),
+    QT_TRANSLATE_NOOP("EditTemplateDialog", "Select the data storage type"),
+    QT_TRANSLATE_NOOP("EditTemplateDialog", "Encryption"),
+    QT_TRANSLATE_NOOP("EditTemplateDialog", "Masking"),
+    QT_TRANSLATE_NOOP("EditTemplateDialog", "Save"),
+    QT_TRANSLATE_NOOP("EditTemplateDialog", "Select the interaction interface"),
+    QT_TRANSLATE_NOOP("EditTemplateDialog", "MSCD (Mass Storage Class Devices)"),
+    QT_TRANSLATE_NOOP(
+        "EditTemplateDialog",
+        "It is recommended to use it, since working with the device does not require installing additional components "
+        "in the operating system, as well as performing settings with the privileges of a privileged account"),
+    QT_TRANSLATE_NOOP("EditTemplateDialog", "CCID (Chip Card Interface Device)"),
+    QT_TRANSLATE_NOOP("EditTemplateDialog",
+                      "To work with the device, you will need to install additional components in the operating "
+                      "system, as well as perform settings with the privileges of a privileged account."),
+    QT_TRANSLATE_NOOP("EditTemplateDialog", "minute"),
+    QT_TRANSLATE_NOOP("EditTemplateDialog", "minutes"),
+    // the slave initialization dialog's form
+    QT_TRANSLATE_NOOP("InitStickByTmpDialog", "Device Initialization"),
+    QT_TRANSLATE_NOOP("InitStickByTmpDialog", "Cancle"),
+    QT_TRANSLATE_NOOP("InitStickByTmpDialog", "User password"),
+    QT_TRANSLATE_NOOP("InitStickByTmpDialog", "Approve password"),
+    QT_TRANSLATE_NOOP("InitStickByTmpDialog", "User Password"),
+    QT_TRANSLATE_NOOP("InitStickByTmpDialog", "Department"),
+    QT_TRANSLATE_NOOP("InitStickByTmpDialog", "General Information"),
+    QT_TRANSLATE_NOOP("InitStickByTmpDialog", "Additional information"),
+    QT_TRANSLATE_NOOP("InitStickByTmpDialog", "Position"),
+    QT_TRANSLATE_NOOP("InitStickByTmpDialog", "Next"),
+    QT_TRANSLATE_NOOP("InitStickByTmpDialog", "Back"),
+    QT_TRANSLATE_NOOP("InitStickByTmpDialog", "Account number of SKZI"),
+    QT_TRANSLATE_NOOP("InitStickByTmpDialog", "General information"),
+    QT_TRANSLATE_NOOP("InitStickByTmpDialog", "Initialize"),
+    QT_TRANSLATE_NOOP("InitStickByTmpDialog", "Full name"),
+    // the slave initialization dialog's messages
+    QT_TRANSLATE_NOOP("InitStickByTemplateDialog", " characters"),
+    QT_TRANSLATE_NOOP(
+        "InitStickByTemplateDialog",
+        "The user's entered password does not comply with the password policy the minimum password length must be "),
+    QT_TRANSLATE_NOOP("InitStickByTemplateDialog", "Full name or SKZI account number cannot be empty."),
+    QT_TRANSLATE_NOOP("InitStickByTemplateDialog", "The user's password cannot be empty"),
+};
+
 const char* const kIndicators =
     "QCheckBox::indicator:checked { image: url(:/common/img/check-box/check_box_24px_checked.png); }"
     "QCheckBox::indicator:unchecked { image: url(:/common/img/check-box/check_box_24px_unchecked.png); }"
@@ -874,7 +1011,7 @@ QStringList passwordViolations(const char* context, PasswordPolicy policy, const
                                 "password length must be ") +
                         QString::number(validator.minLength()) + tr(context, " characters");
     for (SXPasswordPolicies::policy missing : validator.missingPolicies(password))
-        messages << SXPasswordPolicies::Text4Policy[static_cast<SXPasswordPolicies::policy>(missing + 4)];
+        messages << SXPasswordPolicies::Text4Policy[SXPasswordPolicies::missingMessageFor(missing)];
     return messages;
 }
 
@@ -882,8 +1019,7 @@ bool generalInfoIsFilled(QWidget* dialog, const char* context, const GeneralInfo
 {
     if (!fields.fullName->text().isEmpty() && !fields.accountNumber->text().isEmpty())
         return true;
-    MessageFBox box(tr(context, "Full name or SKZI account number cannot be empty."), dialog, MessageFBox::Warning);
-    box.exec();
+    MessageFBox::tell(tr(context, "Full name or SKZI account number cannot be empty."), dialog, MessageFBox::Warning);
     return false;
 }
 

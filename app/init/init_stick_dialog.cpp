@@ -5,13 +5,12 @@
 #include <QDebug>
 #include <QSpinBox>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMetaType>
 #include <QPushButton>
 #include <QStackedWidget>
 
-#include "core/device_error_text.h"
 #include "core/device_operations.h"
+#include "ui/device_error_text.h"
 #include "core/global_libstolvex_helper.h"
 #include "core/zkr_rng_clear_wrapper.h"
 #include "init/init_secrets.h"
@@ -25,6 +24,7 @@
 #include "ui/MessageDialogButton.h"
 #include "ui/MessageFBox.h"
 #include "ui/TextTables.h"
+#include "ui/UserLanguage.h"
 
 namespace {
 
@@ -123,36 +123,33 @@ struct OfferTexts {
     QString title, header, details, accept, cancel;
 };
 
-OfferTexts offerTexts(QLocale::Language language)
+const OfferTexts& offerTexts()
 {
-    switch (language) {
-    case QLocale::Japanese:
-        return {QStringLiteral("確認"), QStringLiteral("選択したポリシーをテンプレートに保存しますか？"),
-                QStringLiteral(
-                    "現在の設定（アクセス制御、\nパスワードポリシー、およびロギング）は\nテンプレートに保存され、\n一括"
-                    "初期化時に使用されます。\nこのテンプレートはメディア管理ウィンドウで\n編集できます。"),
-                QStringLiteral("OK"), QStringLiteral("キャンセル")};
-    case QLocale::Russian:
-        return {
-            QStringLiteral("Подтверждение"), QStringLiteral("Сохранить выбранные политики\n в шаблон?"),
-            QStringLiteral("Текущие настройки разделов — контроль\nдоступа, политика паролей и журналирование —\nбудут "
-                           "сохранены в шаблон и использованы при\nмассовой инициализации.\nДанный шаблон можно "
-                           "редактировать в окне\nадминистрирование носителей."),
-            QStringLiteral("ОК"), QStringLiteral("Отменить")};
-    case QLocale::Chinese:
-        return {QStringLiteral("确认"), QStringLiteral("是否将所选策略保存为模板？"),
-                QStringLiteral(
-                    "当前设置（访问控制、密码策略和日志记录）\n将保存为模板，并在批量初始化中使用。\n您可以在介质管理"
-                    "窗口中编辑该模板。"),
-                QStringLiteral("确定"), QStringLiteral("取消")};
-    default:
-        return {
-            QStringLiteral("Confirmation"), QStringLiteral("Save the selected policies\n to a template?"),
-            QStringLiteral("The current settings — access control,\npassword policy, and logging — will be\nsaved to "
-                           "the template and used during\nbulk initialization.\nThis template can be edited in "
-                           "the\nmedia management window."),
-            QStringLiteral("OK"), QStringLiteral("Cancel")};
-    }
+    static const OfferTexts kJapanese = {
+        QStringLiteral("確認"), QStringLiteral("選択したポリシーをテンプレートに保存しますか？"),
+        QStringLiteral(
+            "現在の設定（アクセス制御、\nパスワードポリシー、およびロギング）は\nテンプレートに保存され、\n一括"
+            "初期化時に使用されます。\nこのテンプレートはメディア管理ウィンドウで\n編集できます。"),
+        QStringLiteral("OK"), QStringLiteral("キャンセル")};
+    static const OfferTexts kRussian = {
+        QStringLiteral("Подтверждение"), QStringLiteral("Сохранить выбранные политики\n в шаблон?"),
+        QStringLiteral("Текущие настройки разделов — контроль\nдоступа, политика паролей и журналирование —\nбудут "
+                       "сохранены в шаблон и использованы при\nмассовой инициализации.\nДанный шаблон можно "
+                       "редактировать в окне\nадминистрирование носителей."),
+        QStringLiteral("ОК"), QStringLiteral("Отменить")};
+    static const OfferTexts kChinese = {
+        QStringLiteral("确认"), QStringLiteral("是否将所选策略保存为模板？"),
+        QStringLiteral(
+            "当前设置（访问控制、密码策略和日志记录）\n将保存为模板，并在批量初始化中使用。\n您可以在介质管理"
+            "窗口中编辑该模板。"),
+        QStringLiteral("确定"), QStringLiteral("取消")};
+    static const OfferTexts kEnglish = {
+        QStringLiteral("Confirmation"), QStringLiteral("Save the selected policies\n to a template?"),
+        QStringLiteral("The current settings — access control,\npassword policy, and logging — will be\nsaved to "
+                       "the template and used during\nbulk initialization.\nThis template can be edited in "
+                       "the\nmedia management window."),
+        QStringLiteral("OK"), QStringLiteral("Cancel")};
+    return UserLanguage::pick(kEnglish, kRussian, &kJapanese, &kChinese);
 }
 
 } // namespace
@@ -426,7 +423,7 @@ void InitStickDialog::on_init_btn_clicked()
 bool InitStickDialog::offerSaveTemplate()
 {
     qDebug() << "offerSaveTemplate()";
-    const OfferTexts texts = offerTexts(QLocale::system().language());
+    const OfferTexts& texts = offerTexts();
     Global_UID_Generator::UID& counter = Global_UID_Generator::instance("dialog_button");
     const MessageDialogButton::ButtonSize minimum(90, 40);
     const MessageDialogButton::ButtonSize maximum(32767, 32767);

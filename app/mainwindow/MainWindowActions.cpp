@@ -7,7 +7,6 @@
 // would only log errors it cannot name). Operations that may take long run
 // off the GUI thread while the window waits without taking input.
 #include <QEventLoop>
-#include <QLocale>
 #include <QStackedWidget>
 #include <QThread>
 
@@ -16,7 +15,7 @@
 #include <functional>
 #include <vector>
 
-#include "core/device_error_text.h"
+#include "ui/device_error_text.h"
 #include "core/app_settings.h"
 #include "core/device_operations.h"
 #include "core/global_libstolvex_helper.h"
@@ -39,6 +38,7 @@
 #include "ui/MessageDialogButton.h"
 #include "mainwindow/TellUser.h"
 #include "ui/MessageFBox.h"
+#include "ui/UserLanguage.h"
 #include "ui/TextTables.h"
 #include "ui_mainwindow.h"
 #include "zkr_random.h"
@@ -46,22 +46,6 @@
 namespace {
 
 constexpr std::size_t kSeedSize = 36;
-
-enum class Language { English, Russian, Japanese, Chinese };
-
-Language systemLanguage()
-{
-    switch (QLocale::system().language()) {
-    case QLocale::Russian:
-        return Language::Russian;
-    case QLocale::Japanese:
-        return Language::Japanese;
-    case QLocale::Chinese:
-        return Language::Chinese;
-    default:
-        return Language::English;
-    }
-}
 
 // Texts of one confirmation or message, chosen in code by the system language.
 struct Texts {
@@ -76,17 +60,7 @@ struct Texts {
 const Texts& pick(const Texts& english, const Texts& russian, const Texts* japanese = nullptr,
                   const Texts* chinese = nullptr)
 {
-    switch (systemLanguage()) {
-    case Language::Russian:
-        return russian;
-    case Language::Japanese:
-        return japanese ? *japanese : english;
-    case Language::Chinese:
-        return chinese ? *chinese : english;
-    case Language::English:
-        break;
-    }
-    return english;
+    return UserLanguage::pick(english, russian, japanese, chinese);
 }
 
 QString u8(const char* text)

@@ -70,13 +70,13 @@ void setEnabledControls(QWidget* root, bool enabled)
 QString securedPartitionSizeText(uint32_t sectors)
 {
     const uint64_t bytes = static_cast<uint64_t>(sectors) * 512u;
-    const char* unit = "MB";
+    const char* unit = QT_TRANSLATE_NOOP("MainWindow", "MB");
     double divisor = 1024.0 * 1024.0;
     if (bytes > 1073741823u) {
-        unit = "GB";
+        unit = QT_TRANSLATE_NOOP("MainWindow", "GB");
         divisor = 1024.0 * 1024.0 * 1024.0;
     } else if (bytes <= 1048575u) {
-        unit = "KB";
+        unit = QT_TRANSLATE_NOOP("MainWindow", "KB");
         divisor = 1024.0;
     }
     return QString::number(static_cast<double>(bytes) / divisor, 'f', 2) + QLatin1Char(' ') +

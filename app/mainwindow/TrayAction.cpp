@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QIcon>
-#include <QLocale>
 #include <QMenu>
 
 #include <vector>
@@ -12,26 +11,22 @@
 #include "ui/Global_UID_Generator.h"
 #include "ui/MessageDialog.h"
 #include "ui/MessageDialogButton.h"
+#include "ui/UserLanguage.h"
 
 namespace {
 
 // The maker's logo, the picture of the about page's logo label.
 const char* const kLogo = ":/common/img/Orbelen_Logo_eng.png";
 
-struct ShutdownTexts {
-    QString title, header, details, accept, refuse;
-};
-
-ShutdownTexts shutdownTexts()
-{
-    if (QLocale::system().language() == QLocale::Russian)
-        return {QString::fromUtf8("Внимание"), QString::fromUtf8("Вы действительно хотите закрыть программу?"),
-                QString::fromUtf8("Перед закрытием программы убедитесь что защищённый раздел отключён."),
-                QString::fromUtf8("Закрыть"), QString::fromUtf8("Отмена")};
-    return {QStringLiteral("Attention"), QStringLiteral("Are you sure you want to close the program?"),
-            QStringLiteral("Before closing the program, make sure that the secured partition is disconnected."),
-            QStringLiteral("Close"), QStringLiteral("Cancel")};
-}
+// The confirmation has English and Russian texts; English serves every other
+// language.
+const LocalizedText kTitle = {"Attention", "Внимание"};
+const LocalizedText kHeader = {"Are you sure you want to close the program?",
+                               "Вы действительно хотите закрыть программу?"};
+const LocalizedText kDetails = {"Before closing the program, make sure that the secured partition is disconnected.",
+                                "Перед закрытием программы убедитесь что защищённый раздел отключён."};
+const LocalizedText kAccept = {"Close", "Закрыть"};
+const LocalizedText kRefuse = {"Cancel", "Отмена"};
 
 } // namespace
 
@@ -103,15 +98,15 @@ void TrayAction::closeFromTray()
 
 bool TrayAction::display_shutdown_question_dialog()
 {
-    const ShutdownTexts t = shutdownTexts();
     Global_UID_Generator::UID& counter = Global_UID_Generator::instance("dialog_button");
     const MessageDialogButton::ButtonSize minSize(90, 40);
     const MessageDialogButton::ButtonSize maxSize(32767, 32767);
-    auto* accept = new MessageDialogButton(t.accept, 700, MessageDialogButton::Accent, counter,
+    auto* accept = new MessageDialogButton(kAccept.text(), 700, MessageDialogButton::Accent, counter,
                                            MessageDialogButton::Accept, minSize, maxSize, {});
-    auto* refuse = new MessageDialogButton(t.refuse, 400, MessageDialogButton::Transparent, counter,
+    auto* refuse = new MessageDialogButton(kRefuse.text(), 400, MessageDialogButton::Transparent, counter,
                                            MessageDialogButton::Reject, minSize, maxSize, {});
-    MessageDialog dialog(t.title, t.header, t.details, MessageDialog::Question, {accept, refuse}, nullptr);
+    MessageDialog dialog(kTitle.text(), kHeader.text(), kDetails.text(), MessageDialog::Question, {accept, refuse},
+                         nullptr);
     dialog.exec();
     const bool confirmed = dialog.clickedButton() == accept;
     if (confirmed)

@@ -1,6 +1,6 @@
 #include "ui/BaseDialog.h"
 
-#include "core/device_error_text.h"
+#include "ui/device_error_text.h"
 #include "stolvex/CardException.h"
 #include "stolvex/Logger.h"
 #include "ui/ErrorHandlerUtils.h"

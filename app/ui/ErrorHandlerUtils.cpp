@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "core/device_error_text.h"
+#include "ui/device_error_text.h"
 #include "stolvex/Logger.h"
 #include "stolvex/StolvexAppletException.h"
 #include "ui/MessageFBox.h"
@@ -42,6 +42,5 @@ bool ErrorHandlerUtils::handleAppletException(const std::exception& e, QWidget* 
 
 void ErrorHandlerUtils::showErrorBox(const QString& text, QWidget* parent)
 {
-    MessageFBox box(text, parent, MessageFBox::Error);
-    box.exec();
+    MessageFBox::tell(text, parent, MessageFBox::Error);
 }

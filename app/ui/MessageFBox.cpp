@@ -55,6 +55,12 @@ void MessageFBox::fitToText()
     setFixedSize(qMax(least.width(), textWidth + besideText), qMax(least.height(), height));
 }
 
+int MessageFBox::tell(const QString& text, QWidget* parent, Type type)
+{
+    MessageFBox box(text, parent, type);
+    return box.exec();
+}
+
 MessageFBox::~MessageFBox()
 {
     delete ui;

@@ -22,6 +22,10 @@ public:
     MessageFBox(const QString& text, QWidget* parent, Type type);
     ~MessageFBox() override;
 
+    // The one call that puts a message before the user: builds the box, runs
+    // it modally and destroys it. Returns exec()'s result.
+    static int tell(const QString& text, QWidget* parent, Type type);
+
     int messageType() const { return m_type; }
 
 private:

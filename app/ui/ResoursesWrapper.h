@@ -1,9 +1,11 @@
 // Paths of the embedded icons and translation files, one map per kind. A key
 // the map does not hold gives a null QString. The table has one language.
 //
-// Building a table registers the embedded resources, so every unit that reads
-// Resourses can open its paths; ResoursesWrapper::initResources() does the
-// same for code that only names resource paths (forms, style sheets).
+// The maps exist once in the process, built on first lookup; Resourses is an
+// empty constant that reaches them. Every unit that includes this header
+// registers the embedded resources before main() runs, so its paths open
+// from then on; ResoursesWrapper::initResources() does the same for code that
+// only names resource paths (forms, style sheets).
 #pragma once
 
 #include <QMap>
@@ -31,32 +33,27 @@ enum class Translations : int {
 
 class ResoursesWrapper {
 public:
-    ResoursesWrapper();
+    constexpr ResoursesWrapper() = default;
 
-    QString operator[](TokenICO key) const { return m_token.value(key); }
-    QString operator[](SDStoreICO key) const { return m_sdStore.value(key); }
-    QString operator[](StatusICO key) const { return m_status.value(key); }
-    QString operator[](MessageICO key) const { return m_message.value(key); }
-    QString operator[](SearchICO key) const { return m_search.value(key); }
-    QString operator[](SortICO key) const { return m_sort.value(key); }
-    QString operator[](Translations key) const { return m_translations.value(key); }
-    QString operator[](ArrowICO key) const { return m_arrow.value(key); }
+    QString operator[](TokenICO key) const;
+    QString operator[](SDStoreICO key) const;
+    QString operator[](StatusICO key) const;
+    QString operator[](MessageICO key) const;
+    QString operator[](SearchICO key) const;
+    QString operator[](SortICO key) const;
+    QString operator[](Translations key) const;
+    QString operator[](ArrowICO key) const;
 
     // Every path of every map, for checks that all of them exist.
     QStringList allPaths() const;
 
     // Registers the embedded resources once; safe to call again.
     static void initResources();
-
-private:
-    QMap<TokenICO, QString> m_token;
-    QMap<SDStoreICO, QString> m_sdStore;
-    QMap<StatusICO, QString> m_status;
-    QMap<MessageICO, QString> m_message;
-    QMap<SearchICO, QString> m_search;
-    QMap<SortICO, QString> m_sort;
-    QMap<Translations, QString> m_translations;
-    QMap<ArrowICO, QString> m_arrow;
 };
 
-static const ResoursesWrapper Resourses;
+constexpr ResoursesWrapper Resourses{};
+
+namespace {
+// Registration at start-up, for this unit's forms and style sheets.
+const bool kStolvexResourcesRegistered = (ResoursesWrapper::initResources(), true);
+} // namespace

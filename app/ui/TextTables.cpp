@@ -1,15 +1,6 @@
 #include "ui/TextTables.h"
 
-#include <QLocale>
-
-namespace ui_text {
-
-bool systemLanguageIsRussian()
-{
-    return QLocale::system().language() == QLocale::Russian;
-}
-
-} // namespace ui_text
+#include "ui/UserLanguage.h"
 
 namespace {
 
@@ -19,12 +10,14 @@ template <typename Key> struct Row {
     const char* ru;
 };
 
-template <typename Key, size_t N> void fill(QMap<Key, QString>& en, QMap<Key, QString>& ru, const Row<Key> (&rows)[N])
+template <typename Key, size_t N> BilingualMaps<Key> build(const Row<Key> (&rows)[N])
 {
+    BilingualMaps<Key> maps;
     for (const Row<Key>& r : rows) {
-        en.insert(r.key, QString::fromUtf8(r.en));
-        ru.insert(r.key, QString::fromUtf8(r.ru));
+        maps.en.insert(r.key, QString::fromUtf8(r.en));
+        maps.ru.insert(r.key, QString::fromUtf8(r.ru));
     }
+    return maps;
 }
 
 using E = StolvexAppletError;
@@ -126,12 +119,54 @@ const Row<L> kCommands[] = {
 
 } // namespace
 
-const AppletExceptionToUser::Errors AppletExceptionToUser::errorsInstance;
+namespace {
 
-AppletExceptionToUser::Errors::Errors()
+// One table per key type, built on first use.
+#define STOLVEX_TEXT_TABLE(Key, rows)                                                                                  \
+    const BilingualMaps<Key>& mapsOf(Key)                                                                              \
+    {                                                                                                                  \
+        static const BilingualMaps<Key> table = build(rows);                                                           \
+        return table;                                                                                                  \
+    }
+
+STOLVEX_TEXT_TABLE(StolvexAppletError, kAppletErrors)
+STOLVEX_TEXT_TABLE(ButtonText, kButtons)
+STOLVEX_TEXT_TABLE(CheckBoxText, kCheckBoxes)
+STOLVEX_TEXT_TABLE(LabelText, kLabels)
+STOLVEX_TEXT_TABLE(DeviceStatus, kDeviceStatuses)
+STOLVEX_TEXT_TABLE(ListCommand, kCommands)
+
+#undef STOLVEX_TEXT_TABLE
+
+} // namespace
+
+template <typename Key> const BilingualMaps<Key>& BilingualTextTable<Key>::maps()
 {
-    fill(m_en, m_ru, kAppletErrors);
+    return mapsOf(Key{});
 }
+
+template <typename Key> QString BilingualTextTable<Key>::operator[](Key key) const
+{
+    const BilingualMaps<Key>& m = maps();
+    return (UserLanguage::isRussian() ? m.ru : m.en).value(key);
+}
+
+template <typename Key> QString BilingualTextTable<Key>::english(Key key) const
+{
+    return maps().en.value(key);
+}
+
+template <typename Key> QString BilingualTextTable<Key>::russian(Key key) const
+{
+    return maps().ru.value(key);
+}
+
+template class BilingualTextTable<StolvexAppletError>;
+template class BilingualTextTable<ButtonText>;
+template class BilingualTextTable<CheckBoxText>;
+template class BilingualTextTable<LabelText>;
+template class BilingualTextTable<DeviceStatus>;
+template class BilingualTextTable<ListCommand>;
 
 QString AppletExceptionToUser::Errors::operator[](int64_t code) const
 {
@@ -140,35 +175,11 @@ QString AppletExceptionToUser::Errors::operator[](int64_t code) const
     return (*this)[static_cast<StolvexAppletError>(code)];
 }
 
-Text4ButtonWrapper::Text4ButtonWrapper()
-{
-    fill(m_en, m_ru, kButtons);
-}
-
-Text4CheckBoxWrapper::Text4CheckBoxWrapper()
-{
-    fill(m_en, m_ru, kCheckBoxes);
-}
-
-Text4LabelWrapper::Text4LabelWrapper()
-{
-    fill(m_en, m_ru, kLabels);
-}
-
-Text4DeviceStatusWrapper::Text4DeviceStatusWrapper()
-{
-    fill(m_en, m_ru, kDeviceStatuses);
-}
-
-Text4ListWrapper::Text4ListWrapper()
-{
-    fill(m_en, m_ru, kCommands);
-}
-
 ListCommand Text4ListWrapper::operator[](const QString& text) const
 {
-    const QMap<ListCommand, QString>& m = ui_text::systemLanguageIsRussian() ? m_ru : m_en;
-    for (auto it = m.cbegin(); it != m.cend(); ++it)
+    const BilingualMaps<ListCommand>& m = maps();
+    const QMap<ListCommand, QString>& chosen = UserLanguage::isRussian() ? m.ru : m.en;
+    for (auto it = chosen.cbegin(); it != chosen.cend(); ++it)
         if (it.value() == text)
             return it.key();
     return ListCommand::Unknown;

@@ -5,9 +5,10 @@
 // English one on every other (Japanese and Chinese included). A key that the
 // chosen map lacks gives an empty string, never the other language's text.
 //
-// The tables are constant after construction and safe to read from any
-// thread. Text4Button and its siblings have internal linkage: every unit that
-// includes this header builds its own equal copy before main() runs.
+// Each table's maps exist once in the process, built on first lookup and only
+// read afterwards, so a lookup is safe from any thread and at any time of
+// start-up. The wrappers below hold nothing themselves: Text4Button and its
+// siblings are empty constants that reach those maps.
 #pragma once
 
 #include <cstdint>
@@ -15,20 +16,21 @@
 #include <QMap>
 #include <QString>
 
-namespace ui_text {
-// True when the system locale's language is Russian; read at every call.
-bool systemLanguageIsRussian();
-} // namespace ui_text
+template <typename Key> struct BilingualMaps {
+    QMap<Key, QString> en;
+    QMap<Key, QString> ru;
+};
 
 template <typename Key> class BilingualTextTable {
 public:
-    QString operator[](Key key) const { return (ui_text::systemLanguageIsRussian() ? m_ru : m_en).value(key); }
-    QString english(Key key) const { return m_en.value(key); }
-    QString russian(Key key) const { return m_ru.value(key); }
+    constexpr BilingualTextTable() = default;
+    QString operator[](Key key) const;
+    QString english(Key key) const;
+    QString russian(Key key) const;
 
 protected:
-    QMap<Key, QString> m_en;
-    QMap<Key, QString> m_ru;
+    // The table's one copy (TextTables.cpp instantiates one per key type).
+    static const BilingualMaps<Key>& maps();
 };
 
 // Main-applet status words (the code of StolvexAppletException). Any 16-bit
@@ -69,13 +71,13 @@ class AppletExceptionToUser {
 public:
     class Errors : public BilingualTextTable<StolvexAppletError> {
     public:
-        Errors();
+        constexpr Errors() = default;
         using BilingualTextTable::operator[];
         // The text of an exception's code; codes outside 16 bits have none.
         QString operator[](int64_t code) const;
     };
     // The one process-wide table.
-    static const Errors errorsInstance;
+    static constexpr Errors errorsInstance{};
 };
 
 enum class ButtonText : int {
@@ -123,35 +125,35 @@ enum class ListCommand : int {
 
 class Text4ButtonWrapper : public BilingualTextTable<ButtonText> {
 public:
-    Text4ButtonWrapper();
+    constexpr Text4ButtonWrapper() = default;
 };
 
 class Text4CheckBoxWrapper : public BilingualTextTable<CheckBoxText> {
 public:
-    Text4CheckBoxWrapper();
+    constexpr Text4CheckBoxWrapper() = default;
 };
 
 class Text4LabelWrapper : public BilingualTextTable<LabelText> {
 public:
-    Text4LabelWrapper();
+    constexpr Text4LabelWrapper() = default;
 };
 
 class Text4DeviceStatusWrapper : public BilingualTextTable<DeviceStatus> {
 public:
-    Text4DeviceStatusWrapper();
+    constexpr Text4DeviceStatusWrapper() = default;
 };
 
 class Text4ListWrapper : public BilingualTextTable<ListCommand> {
 public:
-    Text4ListWrapper();
+    constexpr Text4ListWrapper() = default;
     using BilingualTextTable::operator[];
     // The command whose text in the current language is exactly `text`
     // (first in key order); ListCommand::Unknown when none is.
     ListCommand operator[](const QString& text) const;
 };
 
-static const Text4ButtonWrapper Text4Button;
-static const Text4CheckBoxWrapper Text4CheckBox;
-static const Text4LabelWrapper Text4Label;
-static const Text4DeviceStatusWrapper Text4DeviceStatus;
-static const Text4ListWrapper Text4CommandList;
+constexpr Text4ButtonWrapper Text4Button{};
+constexpr Text4CheckBoxWrapper Text4CheckBox{};
+constexpr Text4LabelWrapper Text4Label{};
+constexpr Text4DeviceStatusWrapper Text4DeviceStatus{};
+constexpr Text4ListWrapper Text4CommandList{};

@@ -2,17 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
-    <name>BaseDialog</name>
-    <message>
-        <source>The drive did not answer</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The drive was removed</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
     <name>BioDlg</name>
     <message>
         <source>Enter the simbol</source>
@@ -355,6 +344,142 @@
         <source>To work with the device, you will need to install additional components in the operating system, as well as perform settings with the privileges of a privileged account.</source>
         <translation>To work with the device, you will need to install additional components in the operating system, as well as perform settings with the privileges of a privileged account</translation>
     </message>
+    <message>
+        <source>Device Initialization</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Access control</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Password policy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Journal settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Data storage</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Interaction interface</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Access Control</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Require mandatory change of default password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The number of previous password values ​​that the new password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>does not match</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No device activity</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Line letters (a-z)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Capital letters (A-Z)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Special (!.,~)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Limit of entering password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Number of unsuccessful password attempts in one session</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Number of unsuccessful password attempts</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Limit of experation date</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>days</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Journaling</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Journal of device</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Notify user when log is full on: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select the data storage type</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Encryption</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Masking</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select the interaction interface</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>MSCD (Mass Storage Class Devices)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It is recommended to use it, since working with the device does not require installing additional components in the operating system, as well as performing settings with the privileges of a privileged account</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CCID (Chip Card Interface Device)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>minute</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>minutes</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>FactoryResetDialog</name>
@@ -454,10 +579,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>The secured partition of the master device is not connected; the initialization record could not be written.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Reset the device to its factory settings before initializing it from the template.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -473,6 +594,18 @@
         <source>The device was initialized, but its initialization record could not be written to the secured partition of the master device.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The user&apos;s entered password does not comply with the password policy the minimum password length must be </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Full name or SKZI account number cannot be empty.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The user&apos;s password cannot be empty</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>InitStickByTmpDialog</name>
@@ -483,6 +616,58 @@
     <message>
         <source>User Password</source>
         <translation>User password</translation>
+    </message>
+    <message>
+        <source>Device Initialization</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>User password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Approve password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Department</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>General Information</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Additional information</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Position</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Account number of SKZI</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>General information</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Initialize</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Full name</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -541,6 +726,194 @@
     </message>
     <message>
         <source>Error where executing reboot command on device: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Device Initialization</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>General information</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Access control</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Password policy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Journal settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Data storage</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Interaction interface</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>User password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>General Information</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Department</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Position</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Full name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Additional information</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Account number of SKZI</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Access Control</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Require mandatory change of default password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The number of previous password values ​​that the new password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>does not match</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No device activity</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Line letters (a-z)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Capital letters (A-Z)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Special (!.,~)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Limit of entering password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Number of unsuccessful password attempts in one session</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Number of unsuccessful password attempts</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Limit of experation date</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>days</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Journaling</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Journal of device</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Notify user when log is full on: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select the data storage type</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Encryption</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Masking</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select the interaction interface</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>MSCD (Mass Storage Class Devices)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It is recommended to use it, since working with the device does not require installing additional components in the operating system, as well as performing settings with the privileges of a privileged account</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CCID (Chip Card Interface Device)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>User Password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Initialize</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Approve password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>minute</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>minutes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The user&apos;s entered password does not comply with the password policy the minimum password length must be </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The user&apos;s password cannot be empty</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Full name or SKZI account number cannot be empty.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1191,6 +1564,18 @@ QPushButton:disabled {
         <source>Journal was erased</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>MB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>GB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>KB</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ManageDevicesDialog</name>
@@ -1387,6 +1772,91 @@ QPushButton:disabled {
     </message>
     <message>
         <source>Event</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> mins</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>MB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>GB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not locked</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Locked</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>
+Allow user to change password – </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>
+Require mandatory change of default password – </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>
+Minimum password length – </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>
+Lowercase letters – </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>
+Numbers – </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>
+Capital letters – </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>
+Special characters – </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> days</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>
+Allow administrator to change password – </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>
+Disconnecting a secured partition via – </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connected</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disconnected</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

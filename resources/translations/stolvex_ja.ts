@@ -2,17 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ja_JP">
 <context>
-    <name>BaseDialog</name>
-    <message>
-        <source>The drive did not answer</source>
-        <translation>デバイスが応答しません</translation>
-    </message>
-    <message>
-        <source>The drive was removed</source>
-        <translation>デバイスが取り外されました</translation>
-    </message>
-</context>
-<context>
     <name>BioDlg</name>
     <message>
         <source>Enter the simbol</source>
@@ -185,14 +174,6 @@
     <message>
         <source>Cancel</source>
         <translation>キャンセル</translation>
-    </message>
-    <message>
-        <source>Unfound registred users</source>
-        <translation type="vanished">登録済みのユーザーが見つかりません</translation>
-    </message>
-    <message>
-        <source>Secured partition connected successfuly</source>
-        <translation type="vanished">保護パーティションが正常に接続されました</translation>
     </message>
     <message>
         <source>This user must be change his password!</source>
@@ -589,10 +570,6 @@
     <message>
         <source>The master keys could not be read from the master device.</source>
         <translation>マスターデバイスからマスターキーを読み取れませんでした。</translation>
-    </message>
-    <message>
-        <source>The secured partition of the master device is not connected; the initialization record could not be written.</source>
-        <translation>マスターデバイスの保護パーティションが接続されていないため、初期化記録を書き込めませんでした。</translation>
     </message>
     <message>
         <source>Failed to chack default password on slave device</source>
@@ -1558,10 +1535,6 @@ QPushButton:disabled {
     <message>
         <source>KB</source>
         <translation>KB</translation>
-    </message>
-    <message>
-        <source>Device administration is not available</source>
-        <translation type="vanished">デバイスの管理は利用できません</translation>
     </message>
     <message>
         <source>Enter administration mode</source>

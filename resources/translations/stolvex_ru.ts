@@ -2,17 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
 <context>
-    <name>BaseDialog</name>
-    <message>
-        <source>The drive did not answer</source>
-        <translation>Носитель не отвечает</translation>
-    </message>
-    <message>
-        <source>The drive was removed</source>
-        <translation>Носитель был извлечён</translation>
-    </message>
-</context>
-<context>
     <name>BioDlg</name>
     <message>
         <source>Enter the simbol</source>
@@ -185,14 +174,6 @@
     <message>
         <source>Cancel</source>
         <translation>Отмена</translation>
-    </message>
-    <message>
-        <source>Unfound registred users</source>
-        <translation type="vanished">Зарегистрированные пользователи не найдены</translation>
-    </message>
-    <message>
-        <source>Secured partition connected successfuly</source>
-        <translation type="vanished">Защищённый раздел успешно подключён</translation>
     </message>
     <message>
         <source>This user must be change his password!</source>
@@ -589,10 +570,6 @@
     <message>
         <source>The master keys could not be read from the master device.</source>
         <translation>Не удалось прочитать мастер-ключи с мастер-носителя.</translation>
-    </message>
-    <message>
-        <source>The secured partition of the master device is not connected; the initialization record could not be written.</source>
-        <translation>Защищённый раздел мастер-носителя не подключён; запись об инициализации не удалось сохранить.</translation>
     </message>
     <message>
         <source>Failed to chack default password on slave device</source>
@@ -1562,10 +1539,6 @@ QPushButton:disabled {
     <message>
         <source>KB</source>
         <translation>Кб</translation>
-    </message>
-    <message>
-        <source>Device administration is not available</source>
-        <translation type="vanished">Администрирование носителей недоступно</translation>
     </message>
     <message>
         <source>Enter administration mode</source>

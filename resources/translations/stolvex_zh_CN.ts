@@ -2,17 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
-    <name>BaseDialog</name>
-    <message>
-        <source>The drive did not answer</source>
-        <translation>设备无响应</translation>
-    </message>
-    <message>
-        <source>The drive was removed</source>
-        <translation>设备已被移除</translation>
-    </message>
-</context>
-<context>
     <name>BioDlg</name>
     <message>
         <source>Enter the simbol</source>
@@ -185,14 +174,6 @@
     <message>
         <source>Cancel</source>
         <translation>取消</translation>
-    </message>
-    <message>
-        <source>Unfound registred users</source>
-        <translation type="vanished">未找到已注册的用户</translation>
-    </message>
-    <message>
-        <source>Secured partition connected successfuly</source>
-        <translation type="vanished">安全分区已成功连接</translation>
     </message>
     <message>
         <source>This user must be change his password!</source>
@@ -589,10 +570,6 @@
     <message>
         <source>The master keys could not be read from the master device.</source>
         <translation>无法从主设备读取主密钥。</translation>
-    </message>
-    <message>
-        <source>The secured partition of the master device is not connected; the initialization record could not be written.</source>
-        <translation>主设备的安全分区未连接，无法写入初始化记录。</translation>
     </message>
     <message>
         <source>Failed to chack default password on slave device</source>
@@ -1558,10 +1535,6 @@ QPushButton:disabled {
     <message>
         <source>KB</source>
         <translation>KB</translation>
-    </message>
-    <message>
-        <source>Device administration is not available</source>
-        <translation type="vanished">设备管理不可用</translation>
     </message>
     <message>
         <source>Enter administration mode</source>

@@ -1,4 +1,5 @@
-// The one mapping from a failure to the sentence a user reads.
+// The workers' failure texts around the one mapping from a failure to the
+// sentence a user reads.
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -7,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/device_error_text.h"
+#include "ui/device_error_text.h"
 #include "core/device_worker_errors.h"
 #include "stolvex/CardException.h"
 #include "stolvex/ChecksumAppletException.h"
@@ -34,69 +35,9 @@ std::exception_ptr caught(const std::function<void()>& thrower)
     return nullptr;
 }
 
-struct Case {
-    const char* name;
-    std::function<void()> thrower;
-    QString shown;
-    bool wrongPassword;
-};
-
 // Runs under every language: the applet texts follow the system language,
 // the program's own sentences are the untranslated sources here.
 class LangDeviceErrorText : public ::testing::Test {};
-
-TEST_F(LangDeviceErrorText, EveryFailureReadsAsASentenceWithoutInternalNames)
-{
-    const QString silent = QStringLiteral("The drive did not answer. Check that it is connected and try again");
-    const Case cases[] = {
-        {"wrong password", [] { throw StolvexAppletException(0x6703); }, applet(0x6703), true},
-        // The chip's failed key exchange of a wrong password.
-        {"key exchange refused", [] { throw StolvexAppletException(0x6755); }, applet(0x6703), true},
-        {"host could not confirm", [] { throw SespakeError("Fail confirm MACb", ZKR_SESPAKE_FAIL_AUTH); },
-         applet(0x6703), true},
-        {"too short for a password point", [] { throw SespakeError("Fail calculate Qpw", ZKR_WRONG_LENGTH); },
-         applet(0x6703), true},
-        {"refused by the session", [] { throw PasswordRefusedError(QStringLiteral("Current password is incorrect")); },
-         QStringLiteral("Current password is incorrect"), true},
-        {"account blocked", [] { throw StolvexAppletException(0x6704); }, applet(0x6704), false},
-        {"full journal", [] { throw StolvexAppletException(0x6760); }, applet(0x6760), false},
-        {"status word outside the table", [] { throw StolvexAppletException(0x6A82); },
-         QStringLiteral("The device reported error 6A82"), false},
-        {"configuration applet", [] { throw ConfigurationAppletException(0x6A82); },
-         QStringLiteral("The device reported error 6A82"), false},
-        {"checksum applet", [] { throw ChecksumAppletException(0x6F00); },
-         QStringLiteral("The device reported error 6F00"), false},
-        {"card removed", [] { throw CardException(0x80100069); }, QStringLiteral("The drive was removed"), false},
-        {"reader gone", [] { throw CardException(0x80100009); }, QStringLiteral("The drive was removed"), false},
-        {"transport timeout", [] { throw CardException(0x8010000A); }, silent, false},
-        {"no answer in the tunnel", [] { throw std::runtime_error("No answer from the device"); }, silent, false},
-        {"sharing violation", [] { throw CardException(0x8010000B); },
-         QStringLiteral("The drive is in use by another program. Close that program and try again"), false},
-        {"no PC/SC service", [] { throw CardException(0x8010001D); },
-         QStringLiteral("The smart-card service is not running. Start it and try again"), false},
-        {"other PC/SC result", [] { throw CardException(0x80100022); },
-         QStringLiteral("The drive could not be reached (error 80100022)"), false},
-        {"channel set-up failed", [] { throw SespakeError("Invalid U2 size", ZKR_SUCCESS); },
-         QStringLiteral("A secure connection with the drive could not be set up. Reconnect the drive and try again"),
-         false},
-        {"journal blocked", [] { throw JournalAccessBlocked(); },
-         QStringLiteral("Access to the event log is blocked on the device"), false},
-        {"library's own error", [] { throw std::runtime_error("Journal: the device returned fewer bytes than asked"); },
-         QStringLiteral("The operation on the drive failed. Try again"), false},
-        {"not a standard exception", [] { throw 42; }, QStringLiteral("The operation on the drive failed. Try again"),
-         false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::exception_ptr e = caught(c.thrower);
-        const QString shown = DeviceErrors::userText(e);
-        EXPECT_FALSE(shown.isEmpty());
-        EXPECT_EQ(shown.toStdString(), c.shown.toStdString());
-        for (const char* internal : {"SCARD_", "SW_", "ZKR_", "VQ_GOST", "SESPAKE", "Journal:", "CS_MISSING"})
-            EXPECT_FALSE(shown.contains(QLatin1String(internal))) << internal;
-        EXPECT_EQ(DeviceErrors::isWrongPassword(e), c.wrongPassword);
-    }
-}
 
 TEST_F(LangDeviceErrorText, WorkerTextsKeepTheirFormatOnlyAroundOtherFailures)
 {

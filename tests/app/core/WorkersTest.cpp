@@ -18,6 +18,7 @@
 #include "core/geteventlog.h"
 #include "stolvex/StolvexAppletException.h"
 #include "ui/TextTables.h"
+#include "ui/UserLanguage.h"
 
 using apptest::Bytes;
 using apptest::EmulatedDrive;
@@ -167,7 +168,7 @@ TEST_F(ConnectWorkerTest, DeviceErrorsEndInTheirTexts)
     });
     const QString refused = connectError(secret(EmulatedDrive::kUserPassword));
     EXPECT_EQ(refused, appletText(0x6761));
-    if (!ui_text::systemLanguageIsRussian()) {
+    if (!UserLanguage::isRussian()) {
         EXPECT_EQ(refused.toStdString(), "You must first disconnect the disk");
     }
     EXPECT_EQ(drive.chip().lunState(1), 1u);

@@ -32,6 +32,11 @@ void expectComplete(const Table& table, const QList<Key>& keys, const char* name
     }
 }
 
+// Read while this unit's statics are built, before main(): a table that were
+// itself a static of another unit could still be empty here.
+const QString kOkBeforeMain = Text4Button.english(ButtonText::Ok);
+const QString kWrongPasswordBeforeMain = AppletExceptionToUser::errorsInstance.english(INVALID_PASSWORD);
+
 template <typename Key> QList<Key> range(int from, int to)
 {
     QList<Key> out;
@@ -145,4 +150,10 @@ TEST(TextTables, EveryKeyHasBothLanguages)
     for (ListCommand c : range<ListCommand>(0, 5))
         distinct << Text4CommandList.english(c) << Text4CommandList.russian(c);
     EXPECT_EQ(distinct.size(), 12); // the reverse lookup relies on unique texts
+}
+
+TEST(TextTables, TablesAreReadyBeforeMain)
+{
+    EXPECT_EQ(kOkBeforeMain.toStdString(), "OK");
+    EXPECT_EQ(kWrongPasswordBeforeMain.toStdString(), "Incorrect password entered");
 }

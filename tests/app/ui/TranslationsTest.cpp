@@ -169,8 +169,8 @@ TEST(Translations, EveryTextIsTranslatedInEachLanguage)
     }
 }
 
-// Texts the code assembles from variables are out of lupdate's sight; their
-// entries must stay live, or those windows fall back to English.
+// Texts the code passes to tr() through variables reach lupdate only through
+// their markers; without them those windows fall back to the source text.
 TEST(Translations, TextsBuiltFromVariablesAreTranslated)
 {
     const std::pair<const char*, const char*> samples[] = {

@@ -1,4 +1,4 @@
-#include "core/device_error_text.h"
+#include "ui/device_error_text.h"
 
 #include <QCoreApplication>
 

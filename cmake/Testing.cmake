@@ -13,11 +13,62 @@ function(stolvex_test_defaults target)
   endif()
 endfunction()
 
-# stolvex_add_gtest(NAME name LABELS l1 l2 SOURCES ... LIBS ... [WRAPPER program])
+# The sanitizers make every case slower; a case's time limit grows with them.
+set(STOLVEX_SANITIZE_TIMEOUT_SCALE 3)
+function(stolvex_test_timeout out_var seconds)
+  if(SANITIZE)
+    math(EXPR seconds "${seconds} * ${STOLVEX_SANITIZE_TIMEOUT_SCALE}")
+  endif()
+  set(${out_var} ${seconds} PARENT_SCOPE)
+endfunction()
+
+# stolvex_discover_gtests(<target> [FILTER pattern] [FLOW suite...] LABELS ... TIMEOUT s [other options])
+# gtest_discover_tests with the cases of the FLOW suites (whole dialog flows
+# over the emulated chip, minutes long under the sanitizers) split off into
+# entries that also carry the label "flow". FILTER is a positive gtest
+# pattern; the remaining options go to gtest_discover_tests unchanged.
+function(stolvex_discover_gtests target)
+  cmake_parse_arguments(D "" "FILTER;TIMEOUT" "FLOW;LABELS;PROPERTIES" ${ARGN})
+  if(NOT D_FILTER)
+    set(D_FILTER "*")
+  endif()
+  if(D_FILTER MATCHES "-")
+    message(FATAL_ERROR "stolvex_discover_gtests: FILTER takes positive patterns only")
+  endif()
+  stolvex_test_timeout(timeout ${D_TIMEOUT})
+  # The flow suites this filter takes.
+  string(REPLACE "." "\\." filter_regex "${D_FILTER}")
+  string(REPLACE "*" ".*" filter_regex "${filter_regex}")
+  string(REPLACE "?" "." filter_regex "${filter_regex}")
+  string(REPLACE ":" "|" filter_regex "${filter_regex}")
+  set(flows)
+  foreach(suite ${D_FLOW})
+    if("${suite}.x" MATCHES "^(${filter_regex})$")
+      list(APPEND flows "${suite}.*")
+    endif()
+  endforeach()
+  string(REPLACE ";" ":" all_flows "${D_FLOW}")
+  string(REPLACE ":" ".*:" all_flows "${all_flows}")
+  set(rest "${D_FILTER}")
+  if(D_FLOW)
+    set(rest "${D_FILTER}-${all_flows}.*")
+  endif()
+  gtest_discover_tests(${target} ${D_UNPARSED_ARGUMENTS}
+    TEST_FILTER "${rest}"
+    PROPERTIES LABELS "${D_LABELS}" TIMEOUT ${timeout} ${D_PROPERTIES})
+  if(flows)
+    string(REPLACE ";" ":" flows "${flows}")
+    gtest_discover_tests(${target} ${D_UNPARSED_ARGUMENTS}
+      TEST_FILTER "${flows}"
+      PROPERTIES LABELS "${D_LABELS};flow" TIMEOUT ${timeout} ${D_PROPERTIES})
+  endif()
+endfunction()
+
+# stolvex_add_gtest(NAME name LABELS l1 l2 SOURCES ... LIBS ... [WRAPPER program] [FLOW suite...])
 # Every test case becomes its own ctest entry carrying the given labels.
 # WRAPPER runs the executable (discovery and every case) under that program.
 function(stolvex_add_gtest)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT;WRAPPER" "LABELS;SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT;WRAPPER" "LABELS;SOURCES;LIBS;FLOW" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -27,9 +78,9 @@ function(stolvex_add_gtest)
   if(T_WRAPPER)
     set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR ${T_WRAPPER})
   endif()
-  gtest_discover_tests(${T_NAME}
+  stolvex_discover_gtests(${T_NAME} FLOW ${T_FLOW}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT})
+    LABELS ${T_LABELS} TIMEOUT ${T_TIMEOUT})
 endfunction()
 
 # stolvex_add_pcsc_gtest(NAME name LABELS ... SOURCES ... LIBS ... [WRAPPER_ARGS --reader NAME ...])
@@ -41,6 +92,7 @@ function(stolvex_add_pcsc_gtest)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  stolvex_test_timeout(T_TIMEOUT ${T_TIMEOUT})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   stolvex_test_defaults(${T_NAME})

@@ -22,20 +22,39 @@ function(stolvex_test_timeout out_var seconds)
   set(${out_var} ${seconds} PARENT_SCOPE)
 endfunction()
 
-# stolvex_discover_gtests(<target> [FILTER pattern] [FLOW suite...] LABELS ... TIMEOUT s [other options])
+# stolvex_discover_gtests(<target> [FILTER pattern] [FLOW suite...] LABELS ... TIMEOUT s
+#   [TEST_SUFFIX s] [TEST_PREFIX p] [DISCOVERY_TIMEOUT s] [PROPERTIES name value...])
 # gtest_discover_tests with the cases of the FLOW suites (whole dialog flows
 # over the emulated chip, minutes long under the sanitizers) split off into
 # entries that also carry the label "flow". FILTER is a positive gtest
-# pattern; the remaining options go to gtest_discover_tests unchanged.
+# pattern; the other options are gtest_discover_tests' own. Flow cases start
+# first in a parallel run (COST), so that none of them is left to run alone
+# at the end.
 function(stolvex_discover_gtests target)
-  cmake_parse_arguments(D "" "FILTER;TIMEOUT" "FLOW;LABELS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(D "" "FILTER;TIMEOUT;TEST_SUFFIX;TEST_PREFIX;DISCOVERY_TIMEOUT" "FLOW;LABELS;PROPERTIES"
+    ${ARGN})
+  if(D_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "stolvex_discover_gtests: unknown arguments ${D_UNPARSED_ARGUMENTS}")
+  endif()
   if(NOT D_FILTER)
     set(D_FILTER "*")
   endif()
   if(D_FILTER MATCHES "-")
     message(FATAL_ERROR "stolvex_discover_gtests: FILTER takes positive patterns only")
   endif()
+  list(LENGTH D_LABELS label_count)
+  if(NOT label_count EQUAL 1)
+    # gtest_discover_tests cannot hand a list on as one property value.
+    message(FATAL_ERROR "stolvex_discover_gtests: give one label (the rest through set_tests_properties)")
+  endif()
+  set(options)
+  foreach(option TEST_SUFFIX TEST_PREFIX DISCOVERY_TIMEOUT)
+    if(DEFINED D_${option})
+      list(APPEND options ${option} ${D_${option}})
+    endif()
+  endforeach()
   stolvex_test_timeout(timeout ${D_TIMEOUT})
+
   # The flow suites this filter takes.
   string(REPLACE "." "\\." filter_regex "${D_FILTER}")
   string(REPLACE "*" ".*" filter_regex "${filter_regex}")
@@ -47,20 +66,30 @@ function(stolvex_discover_gtests target)
       list(APPEND flows "${suite}.*")
     endif()
   endforeach()
-  string(REPLACE ";" ":" all_flows "${D_FLOW}")
-  string(REPLACE ":" ".*:" all_flows "${all_flows}")
   set(rest "${D_FILTER}")
   if(D_FLOW)
-    set(rest "${D_FILTER}-${all_flows}.*")
+    list(TRANSFORM D_FLOW APPEND ".*" OUTPUT_VARIABLE all_flows)
+    string(REPLACE ";" ":" all_flows "${all_flows}")
+    set(rest "${D_FILTER}-${all_flows}")
   endif()
-  gtest_discover_tests(${target} ${D_UNPARSED_ARGUMENTS}
+
+  gtest_discover_tests(${target} ${options}
     TEST_FILTER "${rest}"
-    PROPERTIES LABELS "${D_LABELS}" TIMEOUT ${timeout} ${D_PROPERTIES})
+    PROPERTIES LABELS ${D_LABELS} TIMEOUT ${timeout} ${D_PROPERTIES})
   if(flows)
     string(REPLACE ";" ":" flows "${flows}")
-    gtest_discover_tests(${target} ${D_UNPARSED_ARGUMENTS}
+    string(MAKE_C_IDENTIFIER "${target}${D_TEST_PREFIX}${D_TEST_SUFFIX}_flow" list_var)
+    gtest_discover_tests(${target} ${options}
       TEST_FILTER "${flows}"
-      PROPERTIES LABELS "${D_LABELS};flow" TIMEOUT ${timeout} ${D_PROPERTIES})
+      TEST_LIST ${list_var}
+      PROPERTIES LABELS ${D_LABELS} TIMEOUT ${timeout} COST 100 ${D_PROPERTIES})
+    # ctest reads this after the discovered cases and adds the second label.
+    set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${list_var}_labels.cmake)
+    file(WRITE ${label_file}
+      "foreach(t IN LISTS ${list_var})\n"
+      "  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${D_LABELS};flow\")\n"
+      "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
   endif()
 endfunction()
 

@@ -13,11 +13,91 @@ function(stolvex_test_defaults target)
   endif()
 endfunction()
 
-# stolvex_add_gtest(NAME name LABELS l1 l2 SOURCES ... LIBS ... [WRAPPER program])
+# The sanitizers make every case slower; a case's time limit grows with them.
+set(STOLVEX_SANITIZE_TIMEOUT_SCALE 3)
+function(stolvex_test_timeout out_var seconds)
+  if(SANITIZE)
+    math(EXPR seconds "${seconds} * ${STOLVEX_SANITIZE_TIMEOUT_SCALE}")
+  endif()
+  set(${out_var} ${seconds} PARENT_SCOPE)
+endfunction()
+
+# stolvex_discover_gtests(<target> [FILTER pattern] [FLOW suite...] LABELS ... TIMEOUT s
+#   [TEST_SUFFIX s] [TEST_PREFIX p] [DISCOVERY_TIMEOUT s] [PROPERTIES name value...])
+# gtest_discover_tests with the cases of the FLOW suites (whole dialog flows
+# over the emulated chip, minutes long under the sanitizers) split off into
+# entries that also carry the label "flow". FILTER is a positive gtest
+# pattern; the other options are gtest_discover_tests' own. Flow cases start
+# first in a parallel run (COST), so that none of them is left to run alone
+# at the end.
+function(stolvex_discover_gtests target)
+  cmake_parse_arguments(D "" "FILTER;TIMEOUT;TEST_SUFFIX;TEST_PREFIX;DISCOVERY_TIMEOUT" "FLOW;LABELS;PROPERTIES"
+    ${ARGN})
+  if(D_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "stolvex_discover_gtests: unknown arguments ${D_UNPARSED_ARGUMENTS}")
+  endif()
+  if(NOT D_FILTER)
+    set(D_FILTER "*")
+  endif()
+  if(D_FILTER MATCHES "-")
+    message(FATAL_ERROR "stolvex_discover_gtests: FILTER takes positive patterns only")
+  endif()
+  list(LENGTH D_LABELS label_count)
+  if(NOT label_count EQUAL 1)
+    # gtest_discover_tests cannot hand a list on as one property value.
+    message(FATAL_ERROR "stolvex_discover_gtests: give one label (the rest through set_tests_properties)")
+  endif()
+  set(options)
+  foreach(option TEST_SUFFIX TEST_PREFIX DISCOVERY_TIMEOUT)
+    if(DEFINED D_${option})
+      list(APPEND options ${option} ${D_${option}})
+    endif()
+  endforeach()
+  stolvex_test_timeout(timeout ${D_TIMEOUT})
+
+  # The flow suites this filter takes.
+  string(REPLACE "." "\\." filter_regex "${D_FILTER}")
+  string(REPLACE "*" ".*" filter_regex "${filter_regex}")
+  string(REPLACE "?" "." filter_regex "${filter_regex}")
+  string(REPLACE ":" "|" filter_regex "${filter_regex}")
+  set(flows)
+  foreach(suite ${D_FLOW})
+    if("${suite}.x" MATCHES "^(${filter_regex})$")
+      list(APPEND flows "${suite}.*")
+    endif()
+  endforeach()
+  set(rest "${D_FILTER}")
+  if(D_FLOW)
+    list(TRANSFORM D_FLOW APPEND ".*" OUTPUT_VARIABLE all_flows)
+    string(REPLACE ";" ":" all_flows "${all_flows}")
+    set(rest "${D_FILTER}-${all_flows}")
+  endif()
+
+  gtest_discover_tests(${target} ${options}
+    TEST_FILTER "${rest}"
+    PROPERTIES LABELS ${D_LABELS} TIMEOUT ${timeout} ${D_PROPERTIES})
+  if(flows)
+    string(REPLACE ";" ":" flows "${flows}")
+    string(MAKE_C_IDENTIFIER "${target}${D_TEST_PREFIX}${D_TEST_SUFFIX}_flow" list_var)
+    gtest_discover_tests(${target} ${options}
+      TEST_FILTER "${flows}"
+      TEST_LIST ${list_var}
+      PROPERTIES LABELS ${D_LABELS} TIMEOUT ${timeout} COST 100 ${D_PROPERTIES})
+    # ctest reads this after the discovered cases and adds the second label.
+    set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${list_var}_labels.cmake)
+    file(WRITE ${label_file}
+      "foreach(t IN LISTS ${list_var})\n"
+      "  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${D_LABELS};flow\")\n"
+      "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
+  endif()
+endfunction()
+
+# stolvex_add_gtest(NAME name LABELS l1 l2 SOURCES ... LIBS ... [WRAPPER program] [FLOW suite...])
 # Every test case becomes its own ctest entry carrying the given labels.
 # WRAPPER runs the executable (discovery and every case) under that program.
 function(stolvex_add_gtest)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT;WRAPPER" "LABELS;SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT;WRAPPER" "LABELS;SOURCES;LIBS;FLOW" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -27,9 +107,9 @@ function(stolvex_add_gtest)
   if(T_WRAPPER)
     set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR ${T_WRAPPER})
   endif()
-  gtest_discover_tests(${T_NAME}
+  stolvex_discover_gtests(${T_NAME} FLOW ${T_FLOW}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT})
+    LABELS ${T_LABELS} TIMEOUT ${T_TIMEOUT})
 endfunction()
 
 # stolvex_add_pcsc_gtest(NAME name LABELS ... SOURCES ... LIBS ... [WRAPPER_ARGS --reader NAME ...])
@@ -41,6 +121,7 @@ function(stolvex_add_pcsc_gtest)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  stolvex_test_timeout(T_TIMEOUT ${T_TIMEOUT})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   stolvex_test_defaults(${T_NAME})

@@ -11,6 +11,14 @@ if(CMAKE_BUILD_TYPE MATCHES "Rel")
 endif()
 
 if(SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # Debug keeps assertions; -O1 keeps the dialog flows (dozens of key
+  # exchanges each) within their time under the sanitizers. GCC's
+  # maybe-uninitialized analysis misfires on libstdc++'s <regex> under ASan
+  # at -O1; the normal build keeps the warning.
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
+    $<$<CONFIG:Debug>:-O1>)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-maybe-uninitialized)
+  endif()
   add_link_options(-fsanitize=address,undefined)
 endif()

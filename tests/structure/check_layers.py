@@ -1,0 +1,134 @@
+#!/usr/bin/env python3
+"""Fails when a source includes a header across the layering.
+
+    check_layers.py SOURCE_DIR
+
+Layers, from the bottom: the engine (submodules/zkr), the device library
+(submodules/libstolvex), discovery (submodules/tokenmonitor); then app/ui,
+app/core, and the windows (app/mainwindow, app/dialogs, app/init).
+The libraries never see the application; the UI framework never sees the
+core or the windows; the core never sees a window; a window asks app/core
+for what it needs of the engine and never includes the engine itself.
+Includes are resolved the way the build resolves them: "folder/X.h" by its
+first component, a relative path from the including file, and the engine's
+headers by their "zkr" names.
+"""
+
+import os
+import re
+import sys
+
+APP_FOLDERS = ("core", "ui", "mainwindow", "dialogs", "init")
+LIBRARY_FOLDERS = {"zkr": "zkr", "libstolvex": "stolvex", "tokenmonitor": "tokenmonitor"}
+WINDOWS = ("mainwindow", "dialogs", "init")
+SOURCE_SUFFIXES = (".c", ".cc", ".cpp", ".h", ".hpp")
+
+# layer -> {forbidden layer: why}
+RULES = {
+    "core": {w: "the core never includes a window" for w in WINDOWS},
+    "ui": {
+        "core": "the UI framework sits below the core",
+        **{w: "the UI framework never includes a window" for w in WINDOWS},
+    },
+    **{w: {"zkr": "a window asks app/core for the engine's work"} for w in WINDOWS},
+    **{
+        lib: {a: "a library never includes the application" for a in APP_FOLDERS}
+        for lib in LIBRARY_FOLDERS.values()
+    },
+}
+RULES["zkr"].update({"stolvex": "the engine depends on nothing", "tokenmonitor": "the engine depends on nothing"})
+RULES["stolvex"]["tokenmonitor"] = "the device library sits below discovery"
+
+# Includes against the rules that are still to be moved behind app/core,
+# as (including file, included header). An entry that no longer matches
+# fails the check too, so the list only shrinks.
+ALLOWED = {
+    # Master-key generation on the administration page.
+    ("app/mainwindow/MainWindowActions.cpp", "zkr_magma.h"),
+    ("app/mainwindow/MainWindowActions.cpp", "zkr_random.h"),
+    # The keystroke entropy collector of the random-number dialog.
+    ("app/init/init_pdsh_sensor_dialog.h", "zkr_bio.h"),
+    ("app/init/init_pdsh_sensor_dialog.cpp", "zkr_core.h"),
+    ("app/init/init_pdsh_sensor_dialog.cpp", "zkr_random.h"),
+}
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+
+
+def layer_of_path(rel):
+    """The layer of a file at a path relative to the source root, or None."""
+    parts = rel.replace(os.sep, "/").split("/")
+    if len(parts) >= 3 and parts[0] == "app" and parts[1] in APP_FOLDERS:
+        return parts[1]
+    if len(parts) >= 3 and parts[0] == "submodules" and parts[1] in LIBRARY_FOLDERS:
+        return LIBRARY_FOLDERS[parts[1]]
+    return None
+
+
+def layer_of_include(root, including, header, quoted):
+    """The layer an include reaches, or None for a system or foreign header."""
+    here = os.path.dirname(os.path.join(root, including))
+    if quoted:
+        beside = os.path.normpath(os.path.join(here, header))
+        if os.path.isfile(beside):
+            return layer_of_path(os.path.relpath(beside, root))
+    name = header.replace("\\", "/")
+    first = name.split("/")[0]
+    if first in APP_FOLDERS and "/" in name:
+        return first
+    if first in ("stolvex", "tokenmonitor") and "/" in name:
+        return first
+    if re.match(r"zkr(_\w+)?\.h$", os.path.basename(name)) or first == "zkr":
+        return "zkr"
+    return None
+
+
+def sources(root):
+    for top in ("app", "submodules"):
+        for dirpath, dirnames, filenames in os.walk(os.path.join(root, top)):
+            dirnames.sort()
+            for f in sorted(filenames):
+                if f.endswith(SOURCE_SUFFIXES):
+                    yield os.path.relpath(os.path.join(dirpath, f), root).replace(os.sep, "/")
+
+
+def check(root, allowed=ALLOWED):
+    """Returns (violations, stale allow-list entries); a violation is a line of text."""
+    violations = []
+    used = set()
+    for rel in sources(root):
+        layer = layer_of_path(rel)
+        forbidden = RULES.get(layer, {})
+        if not forbidden:
+            continue
+        with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
+            for number, line in enumerate(f, 1):
+                m = INCLUDE.match(line)
+                if not m:
+                    continue
+                header = m.group(2)
+                target = layer_of_include(root, rel, header, m.group(1) == '"')
+                if target not in forbidden:
+                    continue
+                if (rel, header) in allowed:
+                    used.add((rel, header))
+                    continue
+                violations.append(f'{rel}:{number}: includes "{header}" ({layer} -> {target}): {forbidden[target]}')
+    stale = sorted(allowed - used)
+    return violations, stale
+
+
+def main(argv, allowed=ALLOWED):
+    if len(argv) != 2:
+        print(__doc__.strip().splitlines()[2], file=sys.stderr)
+        return 2
+    violations, stale = check(argv[1], allowed)
+    for v in violations:
+        print(v)
+    for rel, header in stale:
+        print(f'{rel}: no longer includes "{header}": remove it from ALLOWED in {__file__}')
+    return 1 if violations or stale else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,98 @@
+"""The layering check against small source trees of its own."""
+
+import os
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import check_layers  # noqa: E402
+
+# Headers every case tree holds, so that includes written beside a file resolve.
+TREE = (
+    "app/core/state.h",
+    "app/core/zkr_rng_clear_wrapper.h",
+    "app/ui/Base.h",
+    "app/dialogs/signin.h",
+    "app/init/wizard.h",
+    "app/mainwindow/Main.h",
+    "submodules/zkr/include/zkr_random.h",
+    "submodules/libstolvex/include/stolvex/Device.h",
+    "submodules/tokenmonitor/include/tokenmonitor/Monitor.h",
+)
+
+# (including file, include line, forbidden?)
+CASES = (
+    ("app/ui/Widget.cpp", '#include "core/state.h"', True),
+    ("app/ui/Widget.cpp", '#include "../core/state.h"', True),
+    ("app/ui/Widget.cpp", "#include <mainwindow/Main.h>", True),
+    ("app/ui/Widget.cpp", '#include "stolvex/Device.h"', False),
+    ("app/ui/Widget.cpp", '#include "Base.h"', False),
+    ("app/core/worker.cpp", '#include "dialogs/signin.h"', True),
+    ("app/core/worker.cpp", '  #  include "init/wizard.h"', True),
+    ("app/core/worker.cpp", '#include "ui/Base.h"', False),
+    ("app/core/worker.cpp", '#include "zkr_random.h"', False),
+    ("app/dialogs/signin.cpp", "#include <zkr_random.h>", True),
+    ("app/dialogs/signin.cpp", '#include "../../submodules/zkr/include/zkr_random.h"', True),
+    ("app/mainwindow/Main.cpp", '#include "zkr.h"', True),
+    ("app/init/wizard.cpp", '#include "core/zkr_rng_clear_wrapper.h"', False),
+    ("app/init/wizard.cpp", '#include "dialogs/signin.h"', False),
+    ("submodules/libstolvex/src/Device.cpp", '#include "ui/Base.h"', True),
+    ("submodules/tokenmonitor/qt/Monitor.cpp", '#include "../../../app/core/state.h"', True),
+    ("submodules/tokenmonitor/qt/Monitor.cpp", '#include "stolvex/Device.h"', False),
+    ("submodules/libstolvex/src/Device.cpp", '#include "tokenmonitor/Monitor.h"', True),
+    ("submodules/zkr/src/random.cpp", '#include "stolvex/Device.h"', True),
+    ("submodules/zkr/src/random.cpp", '#include "zkr_random.h"', False),
+    ("app/main.cpp", '#include "mainwindow/Main.h"', False),
+    ("app/ui/Widget.cpp", '// #include "core/state.h" is not an include', False),
+)
+
+
+def make_tree(root, files):
+    for rel, text in files.items():
+        path = os.path.join(root, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
+
+
+class LayerCheck(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.root = self.dir.name
+        make_tree(self.root, {rel: "#pragma once\n" for rel in TREE})
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def test_each_direction(self):
+        for rel, line, forbidden in CASES:
+            with self.subTest(file=rel, line=line):
+                make_tree(self.root, {rel: "#pragma once\n" + line + "\n"})
+                violations, _ = check_layers.check(self.root, allowed=set())
+                os.remove(os.path.join(self.root, rel))
+                if forbidden:
+                    self.assertEqual(len(violations), 1, violations)
+                    self.assertTrue(violations[0].startswith(rel + ":2: "), violations[0])
+                else:
+                    self.assertEqual(violations, [])
+
+    def test_allowed_entries_pass_and_stale_ones_are_reported(self):
+        make_tree(self.root, {"app/dialogs/signin.cpp": '#include "zkr_random.h"\n#include <zkr.h>\n'})
+        allowed = {
+            ("app/dialogs/signin.cpp", "zkr_random.h"),
+            ("app/init/wizard.cpp", "zkr_random.h"),
+        }
+        violations, stale = check_layers.check(self.root, allowed=allowed)
+        self.assertEqual(violations, ['app/dialogs/signin.cpp:2: includes "zkr.h" (dialogs -> zkr): '
+                                      "a window asks app/core for the engine's work"])
+        self.assertEqual(stale, [("app/init/wizard.cpp", "zkr_random.h")])
+
+    def test_command_fails_on_a_violation_and_passes_a_clean_tree(self):
+        self.assertEqual(check_layers.main(["check", self.root], allowed=set()), 0)
+        make_tree(self.root, {"app/ui/Widget.cpp": '#include "core/state.h"\n'})
+        self.assertEqual(check_layers.main(["check", self.root], allowed=set()), 1)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,16 +1,50 @@
 #pragma once
 #include <exception>
+#include <utility>
+#include <vector>
 
 #include <QDialog>
+#include <QPointer>
+
+#include "core/async_task.h"
+
+class QCloseEvent;
+class QLabel;
+class QTimer;
 
 // Base of every dialog. An exception thrown from one of its event handlers
 // or slots arrives at handleLocalException (see ErrorAwareApplication); the
 // dialog shows it in an Error box and stays open, so a failed operation never
 // ends silently.
+//
+// Device work. A dialog never waits for the drive on the GUI thread: it hands
+// the commands to runDeviceWork and continues in the callback.
+//
+//     runDeviceWork([device, password = std::move(password)]() mutable {
+//                       return device->resetToFactorySettings(password);  // pool thread
+//                   },
+//                   [this](AsyncTask::Outcome<Bytes> answer) {             // GUI thread
+//                       answer.get();   // a device error leaves here, like a throw
+//                       accept();       // in a slot: handleLocalException shows it
+//                   });
+//
+// While the work runs the dialog is busy: the wait cursor is shown, every
+// control is disabled (so nothing starts a second operation on the device),
+// and close, Escape and reject() are refused with a short note that the
+// operation is still running; accept() and done() are left to the callback.
+// The busy state ends just before the callback runs, so the callback may
+// show boxes, close the dialog or start the next step. When the dialog is
+// destroyed first, the callback is dropped (see core/async_task.h).
+//
+// A dialog whose work only reads (nothing is lost when its answer is thrown
+// away) may choose BusyClose::AfterWork instead: a close asked for while
+// busy is then remembered, the note says so, and once the work has answered
+// the dialog is rejected without running the callback.
 class BaseDialog : public QDialog {
     Q_OBJECT
 public:
     explicit BaseDialog(QWidget* parent = nullptr);
+    ~BaseDialog() override;
 
     // Logs e and shows its user text in a modal Error box; always true.
     Q_INVOKABLE virtual bool handleLocalException(const std::exception& e);
@@ -19,6 +53,53 @@ public:
     // drive that did not answer or was removed, else the exception's own text.
     static QString userText(const std::exception& e);
 
+    // True from runDeviceWork until its callback is about to run.
+    bool isBusy() const { return m_busy; }
+
+    // What a close asked for while busy does.
+    enum class BusyClose { Refuse, AfterWork };
+    void setBusyClose(BusyClose mode) { m_busyClose = mode; }
+
+    // The notes shown when the dialog is asked to close while busy.
+    static QString busyText();
+    static QString closesAfterWorkText();
+
+    // Runs work off the GUI thread while the dialog is busy, then
+    // then(AsyncTask::Outcome<result of work>) on the GUI thread. Work and
+    // then are moved, never copied. Call only while not busy.
+    template <class Work, class Then> void runDeviceWork(Work work, Then then)
+    {
+        setBusy(true);
+        AsyncTask::runThenCallback(this, std::move(work), [this, then = std::move(then)](auto outcome) mutable {
+            setBusy(false);
+            if (m_rejectPending) {
+                m_rejectPending = false;
+                QDialog::reject();
+                return;
+            }
+            then(std::move(outcome));
+        });
+    }
+
 public Q_SLOTS:
     void handleChildError();
+    // Refused, with the busy note, while device work runs.
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    // Shows the busy note for a few seconds.
+    void tellBusy();
+    // The busy state by hand, for a dialog that runs a worker thread of its
+    // own: on when the worker starts, off when its result or error arrived.
+    void setBusy(bool busy);
+
+private:
+    bool m_busy = false;
+    BusyClose m_busyClose = BusyClose::Refuse;
+    bool m_rejectPending = false;
+    bool m_hadOwnCursor = false;
+    std::vector<QPointer<QWidget>> m_disabled;
+    QLabel* m_busyNote = nullptr;
+    QTimer* m_busyNoteTimer = nullptr;
 };

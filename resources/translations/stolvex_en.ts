@@ -11,6 +11,14 @@
         <source>The drive was removed</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The operation is still running. Please wait until it ends.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The window will close when the operation ends.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>BioDlg</name>

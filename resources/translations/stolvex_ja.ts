@@ -11,6 +11,14 @@
         <source>The drive was removed</source>
         <translation>デバイスが取り外されました</translation>
     </message>
+    <message>
+        <source>The operation is still running. Please wait until it ends.</source>
+        <translation>操作はまだ実行中です。終了するまでお待ちください。</translation>
+    </message>
+    <message>
+        <source>The window will close when the operation ends.</source>
+        <translation>操作が終了するとウィンドウが閉じます。</translation>
+    </message>
 </context>
 <context>
     <name>BioDlg</name>

@@ -11,6 +11,14 @@
         <source>The drive was removed</source>
         <translation>Носитель был извлечён</translation>
     </message>
+    <message>
+        <source>The operation is still running. Please wait until it ends.</source>
+        <translation>Операция ещё выполняется. Дождитесь её завершения.</translation>
+    </message>
+    <message>
+        <source>The window will close when the operation ends.</source>
+        <translation>Окно закроется по завершении операции.</translation>
+    </message>
 </context>
 <context>
     <name>BioDlg</name>

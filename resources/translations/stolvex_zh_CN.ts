@@ -11,6 +11,14 @@
         <source>The drive was removed</source>
         <translation>设备已被移除</translation>
     </message>
+    <message>
+        <source>The operation is still running. Please wait until it ends.</source>
+        <translation>操作仍在进行中。请等待其完成。</translation>
+    </message>
+    <message>
+        <source>The window will close when the operation ends.</source>
+        <translation>操作结束后窗口将关闭。</translation>
+    </message>
 </context>
 <context>
     <name>BioDlg</name>

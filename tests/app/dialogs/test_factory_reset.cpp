@@ -79,6 +79,7 @@ TEST(FactoryResetSelectDialog, LeavingTheResetOrChangingThePasswordEmitsNothing)
     EXPECT_EQ(resets.count(), 0);
 
     dlgtest::whenModal<ChangeFactoryResetPassword>([](ChangeFactoryResetPassword* change) {
+        ASSERT_TRUE(dlgtest::waitIdle(*change));
         dlgtest::submitPasswordChange(change, PrimaryDrive::kFactoryResetPassword, QStringLiteral("Reset2026"),
                                       QStringLiteral("Reset2026"));
     });
@@ -127,6 +128,7 @@ TEST(ChangeFactoryResetPassword, HostChecksAndDeviceRefusal)
     PrimaryDrive drive(PrimaryDrive::Setup::FactoryFresh);
     ChangeFactoryResetPassword dialog;
     dialog.show();
+    ASSERT_TRUE(dlgtest::waitIdle(dialog));
     auto* frame = dialog.findChild<QLabel*>(QStringLiteral("pwd_must_be_dyn_textarea"));
     const QString fullPolicy = frame->text();
     EXPECT_TRUE(fullPolicy.contains(QStringLiteral("6")));
@@ -181,6 +183,7 @@ TEST(DeviceRefusals, EveryStatusWordEndsInItsTextAndAUsableDialog)
     // Synchronously: the factory-reset password change.
     ChangeFactoryResetPassword change;
     change.show();
+    ASSERT_TRUE(dlgtest::waitIdle(change));
     for (uint16_t sw : words) {
         SCOPED_TRACE(QString::number(sw, 16).toStdString());
         drive.chip().setNextStatusWord(sw);

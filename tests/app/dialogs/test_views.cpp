@@ -88,6 +88,7 @@ TEST(ShowTokenInfoDialog, SeventeenRowsForADriveWithAUser)
     dlgtest::FollowPrimaryDevice follow;
     PrimaryDrive drive;
     ShowTokenInfoDialog dialog;
+    ASSERT_TRUE(dlgtest::waitIdle(dialog));
     const QStringList v = valueColumn(dialog);
     ASSERT_EQ(v.size(), 17);
     const QString dash = QStringLiteral(" \u2013 ");
@@ -126,6 +127,7 @@ TEST(ShowTokenInfoDialog, FactoryFreshDriveKeepsTheAccountDefaults)
     dlgtest::FollowPrimaryDevice follow;
     PrimaryDrive drive(PrimaryDrive::Setup::FactoryFresh);
     ShowTokenInfoDialog dialog;
+    ASSERT_TRUE(dlgtest::waitIdle(dialog));
     const QStringList v = valueColumn(dialog);
     ASSERT_EQ(v.size(), 17);
     const QString enDash = QStringLiteral("\u2013");

@@ -66,15 +66,21 @@ public:
 
     // Runs work off the GUI thread while the dialog is busy, then
     // then(AsyncTask::Outcome<result of work>) on the GUI thread. Work and
-    // then are moved, never copied. Call only while not busy.
+    // then are moved, never copied. Several works may overlap; the dialog is
+    // busy until the last has answered.
     template <class Work, class Then> void runDeviceWork(Work work, Then then)
     {
+        ++m_works;
         setBusy(true);
         AsyncTask::runThenCallback(this, std::move(work), [this, then = std::move(then)](auto outcome) mutable {
-            setBusy(false);
+            if (--m_works == 0)
+                setBusy(false);
             if (m_rejectPending) {
-                m_rejectPending = false;
-                QDialog::reject();
+                // Asked to close meanwhile: the answers are not wanted.
+                if (m_works == 0) {
+                    m_rejectPending = false;
+                    QDialog::reject();
+                }
                 return;
             }
             then(std::move(outcome));
@@ -98,6 +104,7 @@ private:
     bool m_busy = false;
     BusyClose m_busyClose = BusyClose::Refuse;
     bool m_rejectPending = false;
+    int m_works = 0;
     bool m_hadOwnCursor = false;
     std::vector<QPointer<QWidget>> m_disabled;
     QLabel* m_busyNote = nullptr;

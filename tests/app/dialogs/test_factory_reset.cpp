@@ -227,3 +227,25 @@ TEST(FactoryResetDialog, DrivePulledDuringTheResetEndsInAMessage)
     EXPECT_TRUE(button(&dialog, "exit_btn")->isEnabled());
     EXPECT_TRUE(dialog.isVisible());
 }
+
+// The policy is read after the window opened; a refusal is shown over the
+// dialog, which then does not stay, since no new password could be checked.
+TEST(ChangeFactoryResetPassword, AnUnreadablePolicyIsShownAndTheDialogLeaves)
+{
+    PrimaryDrive drive(PrimaryDrive::Setup::FactoryFresh);
+    drive.drive().script([](const dlgtest::Bytes& command) -> std::optional<dlgtest::Bytes> {
+        if (apptest::mainCode(command) == 0x03) // GET INFO PARAMS BY ID
+            return apptest::statusWord(0x670F);
+        return std::nullopt;
+    });
+    ModalAnswerer box({ModalAnswer::accept()});
+    ChangeFactoryResetPassword dialog;
+    dialog.show();
+    EXPECT_FALSE(button(&dialog, "change_btn")->isEnabled());
+    ASSERT_TRUE(box.finish(10000)) << box.report().toStdString();
+    EXPECT_EQ(box.records().at(0).messageType, MessageFBox::Error);
+    EXPECT_EQ(box.records().at(0).text, appletText(0x670F));
+    ASSERT_TRUE(waitFinished(dialog));
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_FALSE(dialog.isBusy());
+}

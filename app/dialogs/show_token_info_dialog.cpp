@@ -184,6 +184,8 @@ void ShowTokenInfoDialog::fill(const DeviceAnswers& answers, const std::optional
     m_item.add(answers.additional, QDateTime::currentSecsSinceEpoch());
     append(m_item);
     qDebug() << "Append item";
+    // The rows came after the first look at the scroll bar.
+    QTimer::singleShot(100, this, &ShowTokenInfoDialog::checkScrollBarVisible);
 }
 
 ShowTokenInfoDialog::~ShowTokenInfoDialog()
@@ -228,6 +230,8 @@ void ShowTokenInfoDialog::checkScrollBarVisible()
     if (!ui->tableViewInfo->verticalScrollBar()->isVisible())
         return;
     QString style = ui->tableViewInfo->styleSheet();
+    if (style.contains(QStringLiteral("border-right: none;")))
+        return;
     style.replace(QStringLiteral("background: #FFFFFF;"), QStringLiteral("background: #FFFFFF; border-right: none;"));
     ui->tableViewInfo->setStyleSheet(style);
 }

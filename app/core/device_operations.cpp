@@ -82,7 +82,10 @@ void clearMemoryCard(const std::shared_ptr<Device>& device, uint8_t lun, bool ne
 }
 
 RestartFailed::RestartFailed(const QString& cause)
-    : UserFacingError(tr("The device could not be restarted: %1\nUnplug the device and plug it in again.").arg(cause))
+    : UserFacingError(QCoreApplication::translate("DeviceOperations",
+                                                  "The device could not be restarted: %1\nUnplug the "
+                                                  "device and plug it in again.")
+                          .arg(cause))
 {
 }
 

@@ -1,3 +1,4 @@
+#include "core/async_task.h"
 #include "dialogs/change_factory_reset_pwd.h"
 
 #include "ui_change_factory_reset_pwd.h"
@@ -14,10 +15,10 @@ ChangeFactoryResetPassword::ChangeFactoryResetPassword(QWidget* parent)
 {
     ui->setupUi(this);
     init();
-    m_policy = getPwdPoliciesFor(0);
-    makeTextFieldsValidator(m_policy);
-    makeSXPasswordPolicies4UI(m_policy);
-    setPwdPoliciesFrame(m_policyText->getStr());
+    // Until the device's policy arrives the frame shows no requirement, and
+    // the dialog is busy, so nothing can be sent without it.
+    applyPolicy(PasswordPolicy());
+    getPwdPoliciesFor(0);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
 }
 
@@ -44,12 +45,31 @@ void ChangeFactoryResetPassword::resetLineEdits()
     dialogs::clearField(ui->approve_new_pwd_le);
 }
 
-PasswordPolicy ChangeFactoryResetPassword::getPwdPoliciesFor(unsigned int accountId)
+void ChangeFactoryResetPassword::getPwdPoliciesFor(unsigned int accountId)
 {
     std::shared_ptr<Device> device = dialogs::primaryDevice();
     if (!device)
-        return PasswordPolicy();
-    return device->getAccountInfoById(accountId).policy;
+        return;
+    AsyncTask::runDeviceWork(
+        this, [device, accountId]() { return device->getAccountInfoById(accountId).policy; },
+        [this](AsyncTask::Outcome<PasswordPolicy> policy) {
+            try {
+                applyPolicy(policy.get());
+            } catch (const std::exception& e) {
+                // Without the policy the new password cannot be
+                // checked: the dialog does not stay.
+                handleLocalException(e);
+                reject();
+            }
+        });
+}
+
+void ChangeFactoryResetPassword::applyPolicy(PasswordPolicy policy)
+{
+    m_policy = policy;
+    makeTextFieldsValidator(m_policy);
+    makeSXPasswordPolicies4UI(m_policy);
+    setPwdPoliciesFrame(m_policyText->getStr());
 }
 
 void ChangeFactoryResetPassword::makeTextFieldsValidator(PasswordPolicy policy)
@@ -117,9 +137,19 @@ void ChangeFactoryResetPassword::on_change_btn_clicked()
     }
     std::vector<uint8_t> currentBytes = dialogs::passwordBytes(ui->current_pwd_le);
     std::vector<uint8_t> newBytes = dialogs::passwordBytes(ui->new_pwd_le);
-    stolvex::WipeGuard wipeCurrent(currentBytes);
-    stolvex::WipeGuard wipeNew(newBytes);
     resetLineEdits();
-    device->changeFactoryResetPassword(currentBytes, newBytes);
-    accept();
+    // The vectors move into the work (no copy is left here) and are wiped
+    // there, whether the device accepts the command or not.
+    AsyncTask::runDeviceWork(
+        this,
+        [device, current = std::move(currentBytes), fresh = std::move(newBytes)]() mutable {
+            stolvex::WipeGuard wipeCurrent(current);
+            stolvex::WipeGuard wipeNew(fresh);
+            device->changeFactoryResetPassword(current, fresh);
+        },
+        [this](AsyncTask::Outcome<void> changed) {
+            // A refusal leaves here and is shown by handleLocalException.
+            changed.get();
+            accept();
+        });
 }

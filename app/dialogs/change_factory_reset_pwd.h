@@ -26,9 +26,12 @@ protected Q_SLOTS:
 private:
     void init();
     void resetLineEdits();
-    // The policy word of an account of the primary device; 0 (no
-    // requirement) without a primary device.
-    PasswordPolicy getPwdPoliciesFor(unsigned int accountId);
+    // Reads the policy word of an account of the primary device off the GUI
+    // thread (the dialog is busy meanwhile) and applies it. Without a primary
+    // device the policy stays 0 (no requirement). When the read fails, the
+    // error is shown and the dialog is rejected.
+    void getPwdPoliciesFor(unsigned int accountId);
+    void applyPolicy(PasswordPolicy policy);
     void makeTextFieldsValidator(PasswordPolicy policy);
     void makeSXPasswordPolicies4UI(PasswordPolicy policy);
     void setPwdPoliciesFrame(const QString& text);

@@ -2,7 +2,6 @@
 
 #include "ui_factory_reset_dialog.h"
 
-#include <QCloseEvent>
 #include <QDebug>
 
 #include "core/factoryreset.h"
@@ -29,32 +28,9 @@ FactoryResetDialog::~FactoryResetDialog()
     delete ui;
 }
 
-void FactoryResetDialog::reject()
-{
-    if (m_running)
-        return;
-    BaseDialog::reject();
-}
-
-void FactoryResetDialog::closeEvent(QCloseEvent* event)
-{
-    if (m_running) {
-        event->ignore();
-        return;
-    }
-    BaseDialog::closeEvent(event);
-}
-
-void FactoryResetDialog::setRunning(bool running)
-{
-    m_running = running;
-    ui->ok_btn->setEnabled(!running);
-    ui->exit_btn->setEnabled(!running);
-}
-
 void FactoryResetDialog::on_ok_btn_clicked()
 {
-    if (m_running)
+    if (isBusy())
         return;
     // The device is the one that is primary at the press.
     std::shared_ptr<Device> device = dialogs::primaryDeviceOrTell(this);
@@ -63,19 +39,19 @@ void FactoryResetDialog::on_ok_btn_clicked()
     auto* worker = new DeviceWorker_FactoryReset(device, dialogs::passwordSecret(ui->lineEdit));
     connect(worker, &DeviceWorker_FactoryReset::commandExecuted, this, &FactoryResetDialog::onProcessingCommandAnswer);
     connect(worker, &DeviceWorker_FactoryReset::errorOccurred, this, &FactoryResetDialog::onProcessingError);
-    setRunning(true);
+    setBusy(true);
     worker->start(QThread::InheritPriority);
 }
 
 void FactoryResetDialog::onProcessingCommandAnswer(const std::vector<uint8_t>&)
 {
-    setRunning(false);
+    setBusy(false);
     accept();
 }
 
 void FactoryResetDialog::onProcessingError(const QString& errorMessage)
 {
-    setRunning(false);
+    setBusy(false);
     qDebug() << errorMessage;
     MessageFBox box(errorMessage, nullptr, MessageFBox::Error);
     box.exec();
@@ -96,6 +72,8 @@ void FactoryReset4OtherDevDialog::on_ok_btn_clicked()
         dialogs::showNoDevice(this);
         return;
     }
+    // Synchronous, as the administration dialog's flow expects: its poller
+    // shares the GUI thread with this dialog.
     m_device->resetToFactorySettings(password);
     accept();
 }

@@ -11,7 +11,6 @@
 #include "ui/BaseDialog.h"
 
 class Device;
-class QCloseEvent;
 class Ui_FactoryResetDialog;
 
 class FactoryResetDialog : public BaseDialog {
@@ -20,14 +19,10 @@ public:
     explicit FactoryResetDialog(QWidget* parent = nullptr);
     ~FactoryResetDialog() override;
 
-    // True from the start of a reset of the primary device until its answer
-    // or error arrived.
-    bool resetRunning() const { return m_running; }
-
-public Q_SLOTS:
-    // While a reset runs the dialog cannot be left, so a finished reset is
-    // always reported.
-    void reject() override;
+    // True from the start of a reset until its answer or error arrived. The
+    // dialog is busy meanwhile (see BaseDialog): it cannot be left, so a
+    // finished reset is always reported.
+    bool resetRunning() const { return isBusy(); }
 
 protected Q_SLOTS:
     virtual void on_ok_btn_clicked();
@@ -35,13 +30,7 @@ protected Q_SLOTS:
     void onProcessingError(const QString& errorMessage);
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
-    void setRunning(bool running);
-
     Ui_FactoryResetDialog* ui;
-
-private:
-    bool m_running = false;
 };
 
 class FactoryReset4OtherDevDialog : public FactoryResetDialog {

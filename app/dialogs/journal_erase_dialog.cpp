@@ -38,22 +38,34 @@ bool JournalEraseDialog::exportToCSV(const std::vector<EventItem>& journal)
     return JournalExport::exportToFolder(this, ui->lineEdit->text(), journal);
 }
 
-bool JournalEraseDialog::clearEventLogOnDevice()
+void JournalEraseDialog::clearEventLogOnDevice(std::function<void(bool erased)> then)
 {
-    return JournalExport::clearEventLog(this);
+    JournalExport::clearEventLog(this, std::move(then));
 }
 
 void JournalEraseDialog::on_pushButton_clicked()
 {
-    // Export what the device holds now, and empty it only once that file is
-    // safely written.
-    std::vector<EventItem> current;
-    const bool exported = m_journal && JournalExport::readJournal(this, current) && exportToCSV(current);
-    const bool erased = exported && clearEventLogOnDevice();
-    if (exported && erased) {
-        accept();
+    if (isBusy())
+        return;
+    auto finish = [this](bool erased) {
+        if (erased) {
+            accept();
+            return;
+        }
+        MessageFBox box(tr("Journal wasn't erased"), this, MessageFBox::Warning);
+        box.exec();
+    };
+    if (!m_journal) {
+        finish(false);
         return;
     }
-    MessageFBox box(tr("Journal wasn't erased"), this, MessageFBox::Warning);
-    box.exec();
+    // Export what the device holds now, and empty it only once that file is
+    // safely written.
+    JournalExport::readJournal(this, [this, finish](bool read, std::vector<EventItem> current) {
+        if (!read || !exportToCSV(current)) {
+            finish(false);
+            return;
+        }
+        clearEventLogOnDevice(finish);
+    });
 }

@@ -5,11 +5,13 @@
 #include <QFileDialog>
 #include <QStandardPaths>
 
+#include "core/async_task.h"
 #include "core/sx_parsers.h"
 #include "dialogs/dialog_helpers.h"
 #include "dialogs/journal_csv.h"
 #include "stolvex/Device.h"
 #include "stolvex/StolvexAppletException.h"
+#include "ui/BaseDialog.h"
 #include "ui/MessageFBox.h"
 #include "ui/TextTables.h"
 
@@ -27,6 +29,14 @@ void showError(QWidget* parent, const QString& text)
 {
     MessageFBox box(text, parent, MessageFBox::Error);
     box.exec();
+}
+
+// An applet error's user text, else the user text of a drive error.
+QString deviceErrorText(const std::exception& e)
+{
+    if (dynamic_cast<const StolvexAppletException*>(&e))
+        return dialogs::errorText(e);
+    return BaseDialog::userText(e);
 }
 
 } // namespace
@@ -64,42 +74,60 @@ bool exportToFolder(QWidget* parent, const QString& folder, const std::vector<Ev
     return true;
 }
 
-bool readJournal(QWidget* parent, std::vector<EventItem>& journal)
+void readJournal(BaseDialog* dialog, std::function<void(bool ok, std::vector<EventItem> journal)> then)
 {
     std::shared_ptr<Device> device = dialogs::primaryDevice();
     if (!device) {
-        dialogs::showNoDevice(parent);
-        return false;
+        dialogs::showNoDevice(dialog);
+        then(false, {});
+        return;
     }
-    try {
-        journal = Parsers::EventItemParser::parseFromBytes(device->readEventLog());
-        return true;
-    } catch (const std::exception& e) {
-        qWarning() << "Error where read event log: " << e.what();
-        showError(parent, dialogs::errorText(e));
-    }
-    return false;
+    AsyncTask::runDeviceWork(
+        dialog, [device]() { return device->readEventLog(); },
+        [dialog, then = std::move(then)](AsyncTask::Outcome<std::vector<uint8_t>> read) {
+            std::vector<EventItem> journal;
+            try {
+                journal = Parsers::EventItemParser::parseFromBytes(read.get());
+            } catch (const std::exception& e) {
+                qWarning() << "Error where read event log: " << e.what();
+                showError(dialog, deviceErrorText(e));
+                then(false, {});
+                return;
+            }
+            then(true, std::move(journal));
+        });
 }
 
-bool clearEventLog(QWidget* parent)
+void clearEventLog(BaseDialog* dialog, std::function<void(bool ok)> then)
 {
     std::shared_ptr<Device> device = dialogs::primaryDevice();
-    if (!device)
-        return false;
-    try {
-        device->clearEventLog();
-        return true;
-    } catch (const StolvexAppletException& e) {
-        const QString text = dialogs::errorText(e);
-        qWarning() << "Error whare trying to erase event log: " << text;
-        showError(parent, text);
-    } catch (const std::exception& e) {
-        qWarning() << "Error whare trying to erase event log: " << e.what();
-        showError(parent, dialogs::errorText(e));
-    } catch (...) {
-        qWarning() << "Unknown Error whare trying to erase event log";
+    if (!device) {
+        then(false);
+        return;
     }
-    return false;
+    AsyncTask::runDeviceWork(
+        dialog, [device]() { device->clearEventLog(); },
+        [dialog, then = std::move(then)](AsyncTask::Outcome<void> cleared) {
+            try {
+                cleared.get();
+            } catch (const StolvexAppletException& e) {
+                const QString text = dialogs::errorText(e);
+                qWarning() << "Error whare trying to erase event log: " << text;
+                showError(dialog, text);
+                then(false);
+                return;
+            } catch (const std::exception& e) {
+                qWarning() << "Error whare trying to erase event log: " << e.what();
+                showError(dialog, deviceErrorText(e));
+                then(false);
+                return;
+            } catch (...) {
+                qWarning() << "Unknown Error whare trying to erase event log";
+                then(false);
+                return;
+            }
+            then(true);
+        });
 }
 
 } // namespace JournalExport

@@ -3,12 +3,14 @@
 // folder picker, writing the CSV file, reading the journal afresh and
 // emptying it on the primary device.
 
+#include <functional>
 #include <vector>
 
 #include <QString>
 
 #include "core/sx_structs.h"
 
+class BaseDialog;
 class QWidget;
 
 namespace JournalExport {
@@ -26,12 +28,15 @@ QString pickFolder(QWidget* parent, const QString& current);
 bool exportToFolder(QWidget* parent, const QString& folder, const std::vector<EventItem>& journal);
 
 // Reads the primary device's journal again, so that records logged since
-// the page read it are exported too. False (and the reason shown) when it
-// cannot be read.
-bool readJournal(QWidget* parent, std::vector<EventItem>& journal);
+// the page read it are exported too. The command runs off the GUI thread
+// while the dialog is busy; then(true, journal) follows on the GUI thread, or
+// then(false, {}) once the reason was shown over the dialog (no device, or
+// the device failed). Dropped with the dialog.
+void readJournal(BaseDialog* dialog, std::function<void(bool ok, std::vector<EventItem> journal)> then);
 
-// Empties the primary device's journal. False when there is no device or it
-// refused; device errors are shown in an error box over parent.
-bool clearEventLog(QWidget* parent);
+// Empties the primary device's journal, like readJournal off the GUI thread;
+// then(false) when there is no device or it refused (device errors were
+// shown in an error box over the dialog).
+void clearEventLog(BaseDialog* dialog, std::function<void(bool ok)> then);
 
 } // namespace JournalExport

@@ -47,7 +47,7 @@ bool JournalExportDialog::exportToCSV(const std::vector<EventItem>& journal)
 
 void JournalExportDialog::on_pushButton_clicked()
 {
-    if (!m_journal)
+    if (!m_journal || isBusy())
         return;
     if (!_delete_evlog_ar_exp) {
         if (exportToCSV(*m_journal))
@@ -56,9 +56,11 @@ void JournalExportDialog::on_pushButton_clicked()
     }
     // The journal is about to be emptied: export what the device holds now,
     // and empty it only once that file is safely written.
-    std::vector<EventItem> current;
-    if (!JournalExport::readJournal(this, current) || !exportToCSV(current))
-        return;
-    JournalExport::clearEventLog(this);
-    accept();
+    JournalExport::readJournal(this, [this](bool read, std::vector<EventItem> current) {
+        if (!read || !exportToCSV(current))
+            return;
+        // Whatever the device answers, the file is written: the dialog ends
+        // accepted (a refusal was already shown).
+        JournalExport::clearEventLog(this, [this](bool) { accept(); });
+    });
 }

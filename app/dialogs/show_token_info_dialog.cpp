@@ -1,3 +1,4 @@
+#include "core/async_task.h"
 #include "dialogs/show_token_info_dialog.h"
 
 #include "ui_show_token_info_dialog.h"
@@ -143,24 +144,58 @@ ShowTokenInfoDialog::ShowTokenInfoDialog(QWidget* parent, Mode mode)
     ui->tableViewInfo->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
     std::shared_ptr<Device> device = dialogs::primaryDevice();
-    app_global_state* state = app_global_state::instance();
-    const DeviceInformation* info = state->getCurrentDeviceInformation();
-    if (device) {
-        m_item.serialNumber = QString::fromStdString(device->getSerialNumber());
-        if (info) {
-            m_item.add(*info);
-            if (info->accountIds.size() > 1)
-                m_item.add(device->getAccountInfoById(1));
-        }
-        m_item.partitionConnection = state->getStatus() == application_status::PartitionConnected
-                                         ? tq(QT_TRANSLATE_NOOP("QObject", "Connected"))
-                                         : tq(QT_TRANSLATE_NOOP("QObject", "Disconnected"));
-        m_item.add(device->getAdditionalInitInformation(), QDateTime::currentSecsSinceEpoch());
-    } else {
+    if (!device) {
         dialogs::showNoDevice(this);
+        append(m_item);
+        return;
     }
+    const DeviceInformation* info = app_global_state::instance()->getCurrentDeviceInformation();
+    std::optional<DeviceInformation> known;
+    if (info)
+        known = *info;
+    // The commands in their order (serial number, the user account when the
+    // device has one, the additional information) off the GUI thread; the
+    // table is filled once all have answered.
+    const bool withUser = known && known->accountIds.size() > 1;
+    // Only reads: leaving before the answers came loses nothing.
+    setBusyClose(BusyClose::AfterWork);
+    AsyncTask::runDeviceWork(
+        this,
+        [device, withUser]() {
+            DeviceAnswers answers;
+            answers.serialNumber = device->getSerialNumber();
+            if (withUser)
+                answers.user = device->getAccountInfoById(1);
+            answers.additional = device->getAdditionalInitInformation();
+            return answers;
+        },
+        [this, known](AsyncTask::Outcome<DeviceAnswers> read) {
+            try {
+                fill(read.get(), known);
+            } catch (const std::exception& e) {
+                // Nothing of the device is known: the dialog does not stay.
+                handleLocalException(e);
+                reject();
+            }
+        });
+}
+
+void ShowTokenInfoDialog::fill(const DeviceAnswers& answers, const std::optional<DeviceInformation>& info)
+{
+    m_item.serialNumber = QString::fromStdString(answers.serialNumber);
+    if (info) {
+        m_item.add(*info);
+        if (answers.user)
+            m_item.add(*answers.user);
+    }
+    m_item.partitionConnection = app_global_state::instance()->getStatus() == application_status::PartitionConnected
+                                     ? tq(QT_TRANSLATE_NOOP("QObject", "Connected"))
+                                     : tq(QT_TRANSLATE_NOOP("QObject", "Disconnected"));
+    m_item.add(answers.additional, QDateTime::currentSecsSinceEpoch());
     append(m_item);
     qDebug() << "Append item";
+    // The rows came after the first look at the scroll bar.
+    QTimer::singleShot(100, this, &ShowTokenInfoDialog::checkScrollBarVisible);
 }
 
 ShowTokenInfoDialog::~ShowTokenInfoDialog()
@@ -205,12 +240,18 @@ void ShowTokenInfoDialog::checkScrollBarVisible()
     if (!ui->tableViewInfo->verticalScrollBar()->isVisible())
         return;
     QString style = ui->tableViewInfo->styleSheet();
+    if (style.contains(QStringLiteral("border-right: none;")))
+        return;
     style.replace(QStringLiteral("background: #FFFFFF;"), QStringLiteral("background: #FFFFFF; border-right: none;"));
     ui->tableViewInfo->setStyleSheet(style);
 }
 
 void ShowTokenInfoDialog::on_OK_btn_clicked()
 {
+    if (isBusy()) {
+        reject(); // closes once the device has answered
+        return;
+    }
     accept();
 }
 

@@ -1,6 +1,11 @@
 #pragma once
 // What the system knows about the primary device and its user account, in a
-// two-column read-only table, gathered once when the dialog is built.
+// two-column read-only table, gathered once when the dialog is built: the
+// device commands run off the GUI thread while the dialog is busy, and the
+// table is filled when they have answered.
+
+#include <optional>
+#include <string>
 
 #include <QString>
 
@@ -57,12 +62,21 @@ public:
     void append(const TokenItem& item);
     void resetTable();
 
+    // What the device answered while the dialog was built.
+    struct DeviceAnswers {
+        std::string serialNumber;
+        std::optional<AccountParameters> user;
+        AdditionalInitInformation additional;
+    };
+
 private Q_SLOTS:
     void checkScrollBarVisible();
     void on_OK_btn_clicked();
     void onProcessingError(const QString& errorMessage);
 
 private:
+    void fill(const DeviceAnswers& answers, const std::optional<DeviceInformation>& info);
+
     Ui_ShowTokenInfoDialog* ui;
     Mode m_mode;
     BasicDelegate* m_delegate;

@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>BaseDialog</name>
+    <message>
+        <source>The operation is still running. Please wait until it ends.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The window will close when the operation ends.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>BioDlg</name>
     <message>
         <source>Enter the simbol</source>
@@ -255,6 +266,22 @@
     </message>
     <message>
         <source>The operation on the drive failed. Try again</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DeviceOperations</name>
+    <message>
+        <source>The device returned a key of the wrong length</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unknown error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The device could not be restarted: %1
+Unplug the device and plug it in again.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -701,10 +728,6 @@
         <translation> symbols</translation>
     </message>
     <message>
-        <source>Undefined error where executing reboot command on device</source>
-        <translation>Undefined error were executing reboot command on device</translation>
-    </message>
-    <message>
         <source>Entered the passwords of user aren&apos;t equals</source>
         <translation type="unfinished"></translation>
     </message>
@@ -722,10 +745,6 @@
     </message>
     <message>
         <source>The template could not be saved on the device.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Error where executing reboot command on device: %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1549,10 +1568,6 @@ QPushButton:disabled {
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>The device returned a key of the wrong length</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Initialization of PRNG was successful</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1574,6 +1589,14 @@ QPushButton:disabled {
     </message>
     <message>
         <source>KB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sign in as administrator to connect or disconnect the user&apos;s secured partition</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The current mode of the open partition could not be recognized, so it was not changed</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -2025,6 +2048,14 @@ Disconnecting a secured partition via – </source>
     </message>
     <message>
         <source>Secured partition connected successfuly</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The device is not connected</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The secured partition of the admin device is connected, but the system has not mounted its volumes yet. Wait until it appears in the file manager and try again.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

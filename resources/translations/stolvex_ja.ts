@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ja_JP">
 <context>
+    <name>BaseDialog</name>
+    <message>
+        <source>The operation is still running. Please wait until it ends.</source>
+        <translation>操作はまだ実行中です。終了するまでお待ちください。</translation>
+    </message>
+    <message>
+        <source>The window will close when the operation ends.</source>
+        <translation>操作が終了するとウィンドウが閉じます。</translation>
+    </message>
+</context>
+<context>
     <name>BioDlg</name>
     <message>
         <source>Enter the simbol</source>
@@ -256,6 +267,23 @@
     <message>
         <source>The operation on the drive failed. Try again</source>
         <translation>デバイスでの操作に失敗しました。もう一度お試しください</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceOperations</name>
+    <message>
+        <source>The device returned a key of the wrong length</source>
+        <translation>デバイスが誤った長さの鍵を返しました</translation>
+    </message>
+    <message>
+        <source>unknown error</source>
+        <translation>不明なエラー</translation>
+    </message>
+    <message>
+        <source>The device could not be restarted: %1
+Unplug the device and plug it in again.</source>
+        <translation>デバイスを再起動できませんでした: %1
+デバイスを取り外して、もう一度接続してください。</translation>
     </message>
 </context>
 <context>
@@ -692,14 +720,6 @@
     <message>
         <source>The template could not be saved on the device.</source>
         <translation>テンプレートをデバイスに保存できませんでした。</translation>
-    </message>
-    <message>
-        <source>Error where executing reboot command on device: %1</source>
-        <translation>デバイスの再起動コマンドの実行中にエラーが発生しました: %1</translation>
-    </message>
-    <message>
-        <source>Undefined error where executing reboot command on device</source>
-        <translation>デバイスの再起動コマンドの実行中に不明なエラーが発生しました</translation>
     </message>
     <message>
         <source>Device Initialization</source>
@@ -1569,10 +1589,6 @@ QPushButton:disabled {
         <translation>乱数生成器の初期化に失敗しました</translation>
     </message>
     <message>
-        <source>The device returned a key of the wrong length</source>
-        <translation>デバイスから返されたキーの長さが正しくありません</translation>
-    </message>
-    <message>
         <source>Initialization of PRNG was successful</source>
         <translation>乱数生成器の初期化が完了しました</translation>
     </message>
@@ -1583,6 +1599,14 @@ QPushButton:disabled {
     <message>
         <source>Journal was erased</source>
         <translation>イベントログが消去されました</translation>
+    </message>
+    <message>
+        <source>Sign in as administrator to connect or disconnect the user&apos;s secured partition</source>
+        <translation>ユーザーのセキュアパーティションを接続または切断するには、管理者としてサインインしてください</translation>
+    </message>
+    <message>
+        <source>The current mode of the open partition could not be recognized, so it was not changed</source>
+        <translation>オープンパーティションの現在のモードを認識できなかったため、変更されませんでした</translation>
     </message>
 </context>
 <context>
@@ -2048,6 +2072,14 @@ Disconnecting a secured partition via – </source>
     <message>
         <source>Secured partition connected successfuly</source>
         <translation>保護パーティションが正常に接続されました</translation>
+    </message>
+    <message>
+        <source>The device is not connected</source>
+        <translation>デバイスが接続されていません</translation>
+    </message>
+    <message>
+        <source>The secured partition of the admin device is connected, but the system has not mounted its volumes yet. Wait until it appears in the file manager and try again.</source>
+        <translation>管理者デバイスのセキュアパーティションは接続されていますが、システムがまだそのボリュームをマウントしていません。ファイルマネージャーに表示されるまで待ってから、もう一度お試しください。</translation>
     </message>
 </context>
 <context>

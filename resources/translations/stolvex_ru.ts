@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
 <context>
+    <name>BaseDialog</name>
+    <message>
+        <source>The operation is still running. Please wait until it ends.</source>
+        <translation>Операция ещё выполняется. Дождитесь её завершения.</translation>
+    </message>
+    <message>
+        <source>The window will close when the operation ends.</source>
+        <translation>Окно закроется по завершении операции.</translation>
+    </message>
+</context>
+<context>
     <name>BioDlg</name>
     <message>
         <source>Enter the simbol</source>
@@ -256,6 +267,23 @@
     <message>
         <source>The operation on the drive failed. Try again</source>
         <translation>Операция с носителем не выполнена. Повторите попытку</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceOperations</name>
+    <message>
+        <source>The device returned a key of the wrong length</source>
+        <translation>Носитель вернул ключ неверной длины</translation>
+    </message>
+    <message>
+        <source>unknown error</source>
+        <translation>неизвестная ошибка</translation>
+    </message>
+    <message>
+        <source>The device could not be restarted: %1
+Unplug the device and plug it in again.</source>
+        <translation>Не удалось перезагрузить носитель: %1
+Извлеките носитель и подключите его снова.</translation>
     </message>
 </context>
 <context>
@@ -692,14 +720,6 @@
     <message>
         <source>The template could not be saved on the device.</source>
         <translation>Не удалось сохранить шаблон на носителе.</translation>
-    </message>
-    <message>
-        <source>Error where executing reboot command on device: %1</source>
-        <translation>Ошибка при выполнении команды перезагрузки носителя: %1</translation>
-    </message>
-    <message>
-        <source>Undefined error where executing reboot command on device</source>
-        <translation>Неизвестная ошибка при выполнении команды перезагрузки носителя</translation>
     </message>
     <message>
         <source>Device Initialization</source>
@@ -1573,10 +1593,6 @@ QPushButton:disabled {
         <translation>Не удалось инициализировать ПДСЧ</translation>
     </message>
     <message>
-        <source>The device returned a key of the wrong length</source>
-        <translation>Носитель вернул ключ неверной длины</translation>
-    </message>
-    <message>
         <source>Initialization of PRNG was successful</source>
         <translation>ПДСЧ успешно инициализирован</translation>
     </message>
@@ -1587,6 +1603,14 @@ QPushButton:disabled {
     <message>
         <source>Journal was erased</source>
         <translation>Журнал событий очищен</translation>
+    </message>
+    <message>
+        <source>Sign in as administrator to connect or disconnect the user&apos;s secured partition</source>
+        <translation>Чтобы подключить или отключить защищённый раздел пользователя, войдите как администратор</translation>
+    </message>
+    <message>
+        <source>The current mode of the open partition could not be recognized, so it was not changed</source>
+        <translation>Не удалось определить текущий режим открытого раздела, поэтому он не изменён</translation>
     </message>
 </context>
 <context>
@@ -2054,6 +2078,14 @@ Disconnecting a secured partition via – </source>
     <message>
         <source>Secured partition connected successfuly</source>
         <translation>Защищённый раздел успешно подключён</translation>
+    </message>
+    <message>
+        <source>The device is not connected</source>
+        <translation>Носитель не подключён</translation>
+    </message>
+    <message>
+        <source>The secured partition of the admin device is connected, but the system has not mounted its volumes yet. Wait until it appears in the file manager and try again.</source>
+        <translation>Защищённый раздел носителя администратора подключён, но система ещё не смонтировала его тома. Дождитесь его появления в файловом менеджере и повторите попытку.</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>BaseDialog</name>
+    <message>
+        <source>The operation is still running. Please wait until it ends.</source>
+        <translation>操作仍在进行中。请等待其完成。</translation>
+    </message>
+    <message>
+        <source>The window will close when the operation ends.</source>
+        <translation>操作结束后窗口将关闭。</translation>
+    </message>
+</context>
+<context>
     <name>BioDlg</name>
     <message>
         <source>Enter the simbol</source>
@@ -256,6 +267,23 @@
     <message>
         <source>The operation on the drive failed. Try again</source>
         <translation>设备操作失败。请重试</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceOperations</name>
+    <message>
+        <source>The device returned a key of the wrong length</source>
+        <translation>设备返回的密钥长度错误</translation>
+    </message>
+    <message>
+        <source>unknown error</source>
+        <translation>未知错误</translation>
+    </message>
+    <message>
+        <source>The device could not be restarted: %1
+Unplug the device and plug it in again.</source>
+        <translation>无法重新启动设备：%1
+请拔下设备并重新插入。</translation>
     </message>
 </context>
 <context>
@@ -692,14 +720,6 @@
     <message>
         <source>The template could not be saved on the device.</source>
         <translation>无法将模板保存到设备。</translation>
-    </message>
-    <message>
-        <source>Error where executing reboot command on device: %1</source>
-        <translation>在设备上执行重启命令时出错：%1</translation>
-    </message>
-    <message>
-        <source>Undefined error where executing reboot command on device</source>
-        <translation>在设备上执行重启命令时发生未知错误</translation>
     </message>
     <message>
         <source>Device Initialization</source>
@@ -1569,10 +1589,6 @@ QPushButton:disabled {
         <translation>随机数发生器初始化失败</translation>
     </message>
     <message>
-        <source>The device returned a key of the wrong length</source>
-        <translation>设备返回的密钥长度错误</translation>
-    </message>
-    <message>
         <source>Initialization of PRNG was successful</source>
         <translation>随机数发生器初始化成功</translation>
     </message>
@@ -1583,6 +1599,14 @@ QPushButton:disabled {
     <message>
         <source>Journal was erased</source>
         <translation>事件日志已清除</translation>
+    </message>
+    <message>
+        <source>Sign in as administrator to connect or disconnect the user&apos;s secured partition</source>
+        <translation>请以管理员身份登录，才能连接或断开用户的安全分区</translation>
+    </message>
+    <message>
+        <source>The current mode of the open partition could not be recognized, so it was not changed</source>
+        <translation>无法识别开放分区的当前模式，因此未作更改</translation>
     </message>
 </context>
 <context>
@@ -2048,6 +2072,14 @@ Disconnecting a secured partition via – </source>
     <message>
         <source>Secured partition connected successfuly</source>
         <translation>安全分区已成功连接</translation>
+    </message>
+    <message>
+        <source>The device is not connected</source>
+        <translation>设备未连接</translation>
+    </message>
+    <message>
+        <source>The secured partition of the admin device is connected, but the system has not mounted its volumes yet. Wait until it appears in the file manager and try again.</source>
+        <translation>管理员设备的安全分区已连接，但系统尚未挂载其卷。请等待它出现在文件管理器中后重试。</translation>
     </message>
 </context>
 <context>

@@ -56,6 +56,11 @@ bool waitFinished(QDialog& dialog, int ms)
     return finished.wait(ms);
 }
 
+bool waitIdle(const BaseDialog& dialog, int ms)
+{
+    return QTest::qWaitFor([&dialog] { return !dialog.isBusy(); }, ms);
+}
+
 LateAnswerer answerBoxesWhenShown(QList<apptest::ModalAnswer> answers)
 {
     auto holder = std::make_shared<std::unique_ptr<apptest::ModalAnswerer>>();

@@ -21,6 +21,7 @@
 
 #include "EmulatedDrive.h"
 #include "apptestsupport/ModalAnswerer.h"
+#include "ui/BaseDialog.h"
 
 namespace dlgtest {
 
@@ -56,6 +57,8 @@ QString labelText(QWidget* window, const char* name);
 
 // Waits until the dialog has finished (accepted or rejected).
 bool waitFinished(QDialog& dialog, int ms = 10000);
+// Waits until the dialog's device work has answered (it is no longer busy).
+bool waitIdle(const BaseDialog& dialog, int ms = 10000);
 
 // An answerer for the message boxes, created when the first one shows (so
 // that it never answers the dialogs that come before it).

@@ -79,6 +79,7 @@ TEST(FactoryResetSelectDialog, LeavingTheResetOrChangingThePasswordEmitsNothing)
     EXPECT_EQ(resets.count(), 0);
 
     dlgtest::whenModal<ChangeFactoryResetPassword>([](ChangeFactoryResetPassword* change) {
+        ASSERT_TRUE(dlgtest::waitIdle(*change));
         dlgtest::submitPasswordChange(change, PrimaryDrive::kFactoryResetPassword, QStringLiteral("Reset2026"),
                                       QStringLiteral("Reset2026"));
     });
@@ -127,6 +128,7 @@ TEST(ChangeFactoryResetPassword, HostChecksAndDeviceRefusal)
     PrimaryDrive drive(PrimaryDrive::Setup::FactoryFresh);
     ChangeFactoryResetPassword dialog;
     dialog.show();
+    ASSERT_TRUE(dlgtest::waitIdle(dialog));
     auto* frame = dialog.findChild<QLabel*>(QStringLiteral("pwd_must_be_dyn_textarea"));
     const QString fullPolicy = frame->text();
     EXPECT_TRUE(fullPolicy.contains(QStringLiteral("6")));
@@ -181,6 +183,7 @@ TEST(DeviceRefusals, EveryStatusWordEndsInItsTextAndAUsableDialog)
     // Synchronously: the factory-reset password change.
     ChangeFactoryResetPassword change;
     change.show();
+    ASSERT_TRUE(dlgtest::waitIdle(change));
     for (uint16_t sw : words) {
         SCOPED_TRACE(QString::number(sw, 16).toStdString());
         drive.chip().setNextStatusWord(sw);
@@ -223,4 +226,26 @@ TEST(FactoryResetDialog, DrivePulledDuringTheResetEndsInAMessage)
     EXPECT_FALSE(dialog.resetRunning());
     EXPECT_TRUE(button(&dialog, "exit_btn")->isEnabled());
     EXPECT_TRUE(dialog.isVisible());
+}
+
+// The policy is read after the window opened; a refusal is shown over the
+// dialog, which then does not stay, since no new password could be checked.
+TEST(ChangeFactoryResetPassword, AnUnreadablePolicyIsShownAndTheDialogLeaves)
+{
+    PrimaryDrive drive(PrimaryDrive::Setup::FactoryFresh);
+    drive.drive().script([](const dlgtest::Bytes& command) -> std::optional<dlgtest::Bytes> {
+        if (apptest::mainCode(command) == 0x03) // GET INFO PARAMS BY ID
+            return apptest::statusWord(0x670F);
+        return std::nullopt;
+    });
+    ModalAnswerer box({ModalAnswer::accept()});
+    ChangeFactoryResetPassword dialog;
+    dialog.show();
+    EXPECT_FALSE(button(&dialog, "change_btn")->isEnabled());
+    ASSERT_TRUE(box.finish(10000)) << box.report().toStdString();
+    EXPECT_EQ(box.records().at(0).messageType, MessageFBox::Error);
+    EXPECT_EQ(box.records().at(0).text, appletText(0x670F));
+    ASSERT_TRUE(waitFinished(dialog));
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_FALSE(dialog.isBusy());
 }

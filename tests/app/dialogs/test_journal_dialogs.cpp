@@ -136,6 +136,7 @@ TEST(JournalExportDialog, DeleteAfterExportTakesWhatTheDeviceHoldsNow)
     dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit"))->setText(folder.path());
     dlgtest::clickOn(&dialog, "checkBox");
     dlgtest::clickOn(&dialog, "pushButton");
+    ASSERT_TRUE(dlgtest::waitFinished(dialog));
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     const QByteArray csv = fileBytes(folder.path());
     EXPECT_EQ(csv.count('\n'), static_cast<int>(page.size()) + 2) << "header, the page, and the later event";
@@ -189,6 +190,7 @@ TEST(JournalEraseDialog, ExportsTheLatestJournalThenEmptiesIt)
     EXPECT_FALSE(path->isEnabled());
     path->setText(folder.path());
     dlgtest::clickOn(&dialog, "pushButton");
+    ASSERT_TRUE(dlgtest::waitFinished(dialog));
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(fileBytes(folder.path()).count('\n'), static_cast<int>(page.size()) + 2);
     EXPECT_LT(journalRecords(drive.chip()), before);

@@ -88,6 +88,7 @@ TEST(ShowTokenInfoDialog, SeventeenRowsForADriveWithAUser)
     dlgtest::FollowPrimaryDevice follow;
     PrimaryDrive drive;
     ShowTokenInfoDialog dialog;
+    ASSERT_TRUE(dlgtest::waitIdle(dialog));
     const QStringList v = valueColumn(dialog);
     ASSERT_EQ(v.size(), 17);
     const QString dash = QStringLiteral(" \u2013 ");
@@ -126,6 +127,7 @@ TEST(ShowTokenInfoDialog, FactoryFreshDriveKeepsTheAccountDefaults)
     dlgtest::FollowPrimaryDevice follow;
     PrimaryDrive drive(PrimaryDrive::Setup::FactoryFresh);
     ShowTokenInfoDialog dialog;
+    ASSERT_TRUE(dlgtest::waitIdle(dialog));
     const QStringList v = valueColumn(dialog);
     ASSERT_EQ(v.size(), 17);
     const QString enDash = QStringLiteral("\u2013");
@@ -138,6 +140,27 @@ TEST(ShowTokenInfoDialog, FactoryFreshDriveKeepsTheAccountDefaults)
     EXPECT_EQ(v[8], QStringLiteral("1970-01-01 00:00:00"));
     EXPECT_EQ(v[9], QStringLiteral("0 days"));
     EXPECT_EQ(v[11], QStringLiteral("No"));
+}
+
+// The table is filled only once the device has answered; a refused read is
+// shown in the error box and the dialog does not stay with an empty table.
+TEST(ShowTokenInfoDialog, ARefusedReadIsShownAndTheDialogLeaves)
+{
+    dlgtest::FollowPrimaryDevice follow;
+    PrimaryDrive drive;
+    drive.drive().script([](const dlgtest::Bytes& command) -> std::optional<dlgtest::Bytes> {
+        if (apptest::mainCode(command) == 0x03) // GET INFO PARAMS BY ID
+            return apptest::statusWord(0x670F);
+        return std::nullopt;
+    });
+    auto boxes = dlgtest::answerBoxesWhenShown({apptest::ModalAnswer::accept()});
+    ShowTokenInfoDialog dialog;
+    dialog.show();
+    EXPECT_TRUE(valueColumn(dialog).isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return *boxes && (*boxes)->finish(); }, 10000));
+    EXPECT_EQ((*boxes)->records().at(0).text, dlgtest::appletText(0x670F));
+    ASSERT_TRUE(dlgtest::waitFinished(dialog));
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
 
 TEST(TokenItem, SizesAndDaysLeft)

@@ -1,0 +1,190 @@
+#pragma once
+// Device work off the GUI thread, with its result handed back on the GUI
+// thread to a context object.
+//
+//     AsyncTask::runThenCallback(dialog,
+//         [device] { return device->getSerialNumber(); },          // pool thread
+//         [dialog](AsyncTask::Outcome<std::string> serial) {       // GUI thread
+//             dialog->showSerial(serial.get());                     // may rethrow
+//         });
+//
+// Contract:
+// - work runs once on a thread of the global pool. It must not touch
+//   widgets; it owns what it captured (capture a shared_ptr<Device> and
+//   wiping buffers by value, never a pointer into the dialog). Move-only
+//   captures are fine: the work and the callback are moved, never copied.
+// - Whatever work returns or throws is carried to the context's thread and
+//   given to the callback as an Outcome. Outcome::get() returns the value or
+//   rethrows the very exception work threw, so a callback that lets it
+//   escape reaches the application's exception routing with the context as
+//   receiver: for a widget, its window's handleLocalException, exactly as if
+//   the device call had been made in a slot of that window.
+// - The callback runs as an event of the context, on a later turn of its
+//   event loop, never inside runThenCallback. When the context is destroyed
+//   before that, the callback is dropped (and destroyed) unrun; the work
+//   itself still runs to its end, since a device command cannot be called
+//   back once sent.
+// - One context may run several tasks; their callbacks arrive in the order
+//   the work finished.
+
+#include "ui/BaseDialog.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QObject>
+#include <QRunnable>
+#include <QThreadPool>
+
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+namespace AsyncTask {
+
+// The result of one piece of work: a value, or the exception it threw.
+template <class T> class Outcome {
+public:
+    static Outcome value(T v)
+    {
+        Outcome o;
+        o.m_value.emplace(std::move(v));
+        return o;
+    }
+    static Outcome error(std::exception_ptr e)
+    {
+        Outcome o;
+        o.m_error = std::move(e);
+        return o;
+    }
+
+    bool failed() const { return m_error != nullptr; }
+    std::exception_ptr exception() const { return m_error; }
+    // The value (moved out), or the work's exception rethrown.
+    T get()
+    {
+        if (m_error)
+            std::rethrow_exception(m_error);
+        return std::move(*m_value);
+    }
+
+private:
+    std::optional<T> m_value;
+    std::exception_ptr m_error;
+};
+
+template <> class Outcome<void> {
+public:
+    static Outcome value() { return Outcome(); }
+    static Outcome error(std::exception_ptr e)
+    {
+        Outcome o;
+        o.m_error = std::move(e);
+        return o;
+    }
+
+    bool failed() const { return m_error != nullptr; }
+    std::exception_ptr exception() const { return m_error; }
+    void get() const
+    {
+        if (m_error)
+            std::rethrow_exception(m_error);
+    }
+
+private:
+    std::exception_ptr m_error;
+};
+
+namespace detail {
+
+// Whether the context still exists, readable from the pool thread: the
+// context's destroyed() clears it under the mutex, and the pool thread posts
+// only under the same mutex, so nothing is ever posted to a freed object.
+// An event posted while the context is being destroyed is removed with it.
+struct Link {
+    std::mutex mutex;
+    QObject* context = nullptr;
+    QMetaObject::Connection watch;
+};
+
+template <class Work> auto runCaught(Work& work) -> Outcome<std::invoke_result_t<Work&>>
+{
+    using T = std::invoke_result_t<Work&>;
+    try {
+        if constexpr (std::is_void_v<T>) {
+            work();
+            return Outcome<void>::value();
+        } else {
+            return Outcome<T>::value(work());
+        }
+    } catch (...) {
+        return Outcome<T>::error(std::current_exception());
+    }
+}
+
+template <class Work, class Callback> class Task : public QRunnable {
+public:
+    Task(std::shared_ptr<Link> link, Work work, Callback callback)
+        : m_link(std::move(link)), m_work(std::move(work)), m_callback(std::move(callback))
+    {
+        setAutoDelete(true);
+    }
+
+    void run() override
+    {
+        auto outcome = std::make_shared<decltype(runCaught(m_work))>(runCaught(m_work));
+        // The callback leaves this thread in a shared holder, so whichever
+        // side lets go last (the delivered event or this task) destroys it.
+        auto callback = std::make_shared<Callback>(std::move(m_callback));
+        std::shared_ptr<Link> link = m_link;
+        std::lock_guard<std::mutex> lock(link->mutex);
+        if (!link->context)
+            return;
+        QMetaObject::invokeMethod(
+            link->context,
+            [link, outcome, callback]() {
+                QObject::disconnect(link->watch);
+                (*callback)(std::move(*outcome));
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    std::shared_ptr<Link> m_link;
+    Work m_work;
+    Callback m_callback;
+};
+
+} // namespace detail
+
+// Runs work on the global thread pool, then callback(Outcome) as an event of
+// context on context's thread. Call from context's thread. See the contract
+// at the top of this header.
+template <class Work, class Callback> void runThenCallback(QObject* context, Work work, Callback callback)
+{
+    auto link = std::make_shared<detail::Link>();
+    link->context = context;
+    link->watch = QObject::connect(context, &QObject::destroyed, [link]() {
+        std::lock_guard<std::mutex> lock(link->mutex);
+        link->context = nullptr;
+    });
+    QThreadPool::globalInstance()->start(
+        new detail::Task<Work, Callback>(std::move(link), std::move(work), std::move(callback)));
+}
+
+// Runs work off the GUI thread while the dialog is busy (BaseDialog's busy
+// state: wait cursor, controls disabled, close refused with a note), then
+// then(Outcome<result of work>) on the GUI thread, unless the dialog was
+// asked to close meanwhile. Work and then are moved, never copied.
+template <class Work, class Then> void runDeviceWork(BaseDialog* dialog, Work work, Then then)
+{
+    dialog->beginDeviceWork();
+    runThenCallback(dialog, std::move(work), [dialog, then = std::move(then)](auto outcome) mutable {
+        if (dialog->finishDeviceWork())
+            then(std::move(outcome));
+    });
+}
+
+} // namespace AsyncTask

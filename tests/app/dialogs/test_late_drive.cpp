@@ -1,0 +1,240 @@
+// Dialogs with a drive that answers late, behind the real PC/SC stack (the
+// private pcscd, the virtual reader and the chip emulator): the window keeps
+// repainting while the drive thinks, an Escape typed meanwhile is answered,
+// and a drive that falls silent ends the operation in a sentence.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+
+#include "DialogTestSupport.h"
+#include "apptestsupport/ModalAnswerer.h"
+#include "core/app_settings.h"
+#include "core/global_state.h"
+#include "dialogs/change_factory_reset_pwd.h"
+#include "dialogs/factory_reset_dialog.h"
+#include "dialogs/journal_export_dialog.h"
+#include "dialogs/show_token_info_dialog.h"
+#include "stolvex/Device.h"
+#include "testsupport/EmulatorProcess.h"
+#include "testsupport/PcscEnv.h"
+#include "tokenmonitor/DeviceControllerNoDubles.h"
+#include "ui/MessageFBox.h"
+
+using apptest::ModalAnswer;
+using apptest::ModalAnswerer;
+using dlgtest::Bytes;
+
+namespace {
+
+constexpr int kLateMs = 1500;
+
+// Ticks of a timer on the GUI thread: how often it ran, and the longest
+// pause between two runs (a frozen window shows as one long pause).
+class Heartbeat {
+public:
+    Heartbeat()
+    {
+        m_clock.start();
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.elapsed();
+            m_longestGap = std::max(m_longestGap, now - m_last);
+            m_last = now;
+            ++m_ticks;
+        });
+        m_timer.start();
+    }
+    int ticks() const { return m_ticks; }
+    qint64 longestGapMs() const { return m_longestGap; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longestGap = 0;
+    int m_ticks = 0;
+};
+
+class LateDriveTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!testsupport::insidePcscd())
+            GTEST_SKIP() << "not run under with-pcscd";
+        testsupport::EmulatorOptions o;
+        o.vpcdPort = testsupport::vpcdPort(0);
+        m_emulator = std::make_unique<testsupport::EmulatorProcess>(o);
+        ASSERT_TRUE(m_emulator->start());
+        std::shared_ptr<Device> device;
+        ASSERT_TRUE(testsupport::waitFor(
+            [&] {
+                try {
+                    device = std::make_shared<Device>(BaseApplet::CCID, testsupport::readerName(0), "");
+                    return true;
+                } catch (const std::exception&) {
+                    return false;
+                }
+            },
+            std::chrono::seconds(10), std::chrono::milliseconds(100)));
+        m_follow = std::make_unique<dlgtest::FollowPrimaryDevice>();
+        DeviceControllerNoDubles::instance()->attachDevice(device, device->getSerialNumber());
+        ASSERT_NE(app_global_state::instance()->getCurrentDeviceInformation(), nullptr);
+    }
+    void TearDown() override
+    {
+        if (m_follow)
+            DeviceControllerNoDubles::instance()->detachDevice(testsupport::readerName(0));
+        m_follow.reset();
+        if (m_emulator)
+            m_emulator->stop();
+    }
+
+    // The next answer of the drive comes late.
+    void answerLate(int ms = kLateMs) { ASSERT_TRUE(m_emulator->control("delay " + std::to_string(ms))); }
+
+    // Escape while the dialog is busy: the dialog stays and says why.
+    static void escapeIsAnswered(BaseDialog& dialog, const QString& note)
+    {
+        ASSERT_TRUE(dialog.isBusy());
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        dialog.close();
+        EXPECT_TRUE(dialog.isVisible());
+        auto* label = dialog.findChild<QLabel*>(QStringLiteral("busy_note_lbl"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(label->isVisible());
+        EXPECT_EQ(label->text(), note);
+        EXPECT_FALSE(note.isEmpty());
+        // The whole note fits in the window.
+        EXPECT_TRUE(dialog.rect().contains(label->geometry()));
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    }
+
+    // The GUI thread went on ticking through the late answer.
+    static void keptRunning(const Heartbeat& beat)
+    {
+        EXPECT_GT(beat.ticks(), kLateMs / 10 / 3) << "the timer hardly ran";
+        EXPECT_LT(beat.longestGapMs(), 400) << "the window froze";
+    }
+
+    std::unique_ptr<testsupport::EmulatorProcess> m_emulator;
+    std::unique_ptr<dlgtest::FollowPrimaryDevice> m_follow;
+};
+
+TEST_F(LateDriveTest, FactoryResetRefusesEscapeAndReportsTheReset)
+{
+    FactoryResetDialog dialog;
+    dialog.show();
+    dlgtest::typeInto(&dialog, "lineEdit", dlgtest::PrimaryDrive::kFactoryResetPassword);
+    answerLate();
+    Heartbeat beat;
+    dlgtest::clickOn(&dialog, "ok_btn");
+    escapeIsAnswered(dialog, BaseDialog::busyText());
+    EXPECT_FALSE(dlgtest::button(&dialog, "ok_btn")->isEnabled());
+    EXPECT_EQ(dialog.cursor().shape(), Qt::WaitCursor);
+    ASSERT_TRUE(dlgtest::waitFinished(dialog, 20000));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    keptRunning(beat);
+}
+
+TEST_F(LateDriveTest, FactoryResetPasswordChangeStaysResponsive)
+{
+    answerLate();
+    Heartbeat readBeat;
+    ChangeFactoryResetPassword dialog;
+    dialog.show();
+    // The administrator's policy is read after the window opened.
+    escapeIsAnswered(dialog, BaseDialog::busyText());
+    ASSERT_TRUE(dlgtest::waitIdle(dialog, 20000));
+    keptRunning(readBeat);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(dlgtest::button(&dialog, "change_btn")->isEnabled());
+    EXPECT_NE(dialog.cursor().shape(), Qt::WaitCursor);
+
+    answerLate();
+    Heartbeat changeBeat;
+    dlgtest::submitPasswordChange(&dialog, dlgtest::PrimaryDrive::kFactoryResetPassword, QStringLiteral("Reset2026"),
+                                  QStringLiteral("Reset2026"));
+    escapeIsAnswered(dialog, BaseDialog::busyText());
+    ASSERT_TRUE(dlgtest::waitFinished(dialog, 20000));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    keptRunning(changeBeat);
+}
+
+TEST_F(LateDriveTest, DeviceInformationClosesOnEscapeOnceTheDriveAnswered)
+{
+    answerLate();
+    Heartbeat beat;
+    ShowTokenInfoDialog dialog;
+    dialog.show();
+    escapeIsAnswered(dialog, BaseDialog::closesAfterWorkText());
+    // The Escape is acted on once the reads are done.
+    ASSERT_TRUE(dlgtest::waitFinished(dialog, 20000));
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_FALSE(dialog.isBusy());
+    keptRunning(beat);
+}
+
+TEST_F(LateDriveTest, JournalExportWithDeleteStaysResponsive)
+{
+    // The journal is the administrator's.
+    Bytes password = AppSettings::defaultAdminPassword().toVector();
+    ASSERT_TRUE(DeviceControllerNoDubles::instance()->getPrimaryDevice()->signIn(0, password));
+    ModalAnswerer noBox({});
+    const std::vector<EventItem> page;
+    QTemporaryDir folder;
+    JournalExportDialog dialog(nullptr, &page);
+    dialog.show();
+    dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit"))->setText(folder.path());
+    dlgtest::clickOn(&dialog, "checkBox");
+    answerLate();
+    Heartbeat beat;
+    dlgtest::clickOn(&dialog, "pushButton");
+    escapeIsAnswered(dialog, BaseDialog::busyText());
+    ASSERT_TRUE(dlgtest::waitFinished(dialog, 20000));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    keptRunning(beat);
+    EXPECT_TRUE(noBox.records().isEmpty()) << noBox.report().toStdString();
+    EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("*.csv")}, QDir::Files).size(), 1);
+}
+
+// The drive stops answering in the middle of the command (its answer is
+// lost and the reader loses the card): the operation ends at once with the
+// device error in the dialog's own error box, and the dialog is usable.
+TEST_F(LateDriveTest, SilentDriveEndsTheOperationInTheErrorBox)
+{
+    ChangeFactoryResetPassword dialog;
+    dialog.show();
+    ASSERT_TRUE(dlgtest::waitIdle(dialog, 20000));
+    ASSERT_TRUE(m_emulator->control("drop"));
+    Heartbeat beat;
+    QElapsedTimer clock;
+    clock.start();
+    ModalAnswerer error({ModalAnswer::accept()});
+    dlgtest::submitPasswordChange(&dialog, dlgtest::PrimaryDrive::kFactoryResetPassword, QStringLiteral("Reset2026"),
+                                  QStringLiteral("Reset2026"));
+    EXPECT_TRUE(dialog.isBusy());
+    ASSERT_TRUE(error.finish(20000)) << error.report().toStdString();
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(error.records().at(0).messageType, MessageFBox::Error);
+    EXPECT_FALSE(error.records().at(0).text.isEmpty());
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(dialog.isBusy());
+    EXPECT_TRUE(dlgtest::button(&dialog, "change_btn")->isEnabled());
+    EXPECT_LT(beat.longestGapMs(), 400) << "the window froze";
+}
+
+} // namespace

@@ -14,6 +14,7 @@
 #include "ProgramFixture.h"
 #include "dialogs/change_pwd_dialog.h"
 #include "dialogs/connect_secure_part_dialog.h"
+#include "dialogs/dialog_helpers.h"
 #include "mainwindow/MainWindow.h"
 #include "ui/MessageDialog.h"
 #include "ui/MessageDialogButton.h"
@@ -52,7 +53,8 @@ std::unique_ptr<QWidget> connectionAfterFailure(int left, int beforeBlocking)
         dialog->findChild<QWidget*>(QStringLiteral("pwd_block_frame"))->show();
         dialog->findChild<QLabel*>(QStringLiteral("attempt_label_2"))->setText(QString::number(beforeBlocking));
     }
-    dialog->setFixedSize(400, 299);
+    // The size the dialog takes once it shows its counters.
+    dialogs::fixSizeToFit(dialog.get(), QSize(400, 299));
     return dialog;
 }
 
@@ -128,8 +130,8 @@ TEST_F(ProgramUser, WrongPasswordsCountDownUntilBlockedThenTheAdministratorUnloc
         const unsigned long dialog = connectWith(program, QStringLiteral("Wrong%1pass").arg(left));
         ASSERT_NE(dialog, 0u);
         ASSERT_TRUE(answerMessageBox(program, QStringLiteral("^Error$"), 15000)) << program.out().toStdString();
-        const FormRects shown(connectionAfterFailure(left, 7 + left), QSize(400, 299));
-        const FormRects other(connectionAfterFailure(left + 1, 8 + left), QSize(400, 299));
+        const FormRects shown(connectionAfterFailure(left, 7 + left), windowSize(dialog));
+        const FormRects other(connectionAfterFailure(left + 1, 8 + left), windowSize(dialog));
         ASSERT_TRUE(waitFor(
             [&] {
                 const QImage shot = screenshot(dialog, QStringLiteral("attempts-left-%1").arg(left));
@@ -156,7 +158,10 @@ TEST_F(ProgramUser, WrongPasswordsCountDownUntilBlockedThenTheAdministratorUnloc
     ASSERT_TRUE(answerMessageBox(program, QStringLiteral("^Error$"), 15000)) << "a blocked account is refused";
     {
         const unsigned long again = program.window(kConnectTitle);
-        const FormRects rects(connectionAfterFailure(0, 7), windowSize(again));
+        ASSERT_NE(again, 0u) << "the dialog stays open after the refusal";
+        screenshot(again, QStringLiteral("blocked-refused"));
+        // A blocked account is refused before any password is tried: no counters.
+        const FormRects rects(std::make_unique<ConnectSecurePartDialog>(1), windowSize(again));
         clickAt(again, spot(rects["cancle_btn"], Spot::Centre));
     }
     ASSERT_TRUE(program.waitForNoWindow(5000, kConnectTitle));

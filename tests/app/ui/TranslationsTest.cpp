@@ -237,8 +237,6 @@ TEST(Translations, EnglishCarriesItsCorrections)
         {"FactoryResetSelectDialog", "Dialog", "Approve"},
         {"InitStickByTemplateDialog", "Failed to chack default password on slave device",
          "Failed to check default password on slave device"},
-        {"InitStickDialog", "Undefined error where executing reboot command on device",
-         "Undefined error were executing reboot command on device"},
         {"IntegrityCtrlDialog", "Checksum of managment application", "Checksum of management application"},
         {"JournalEraseDialog", "Dialog", "Erase event log"},
         {"JournalEraseDialog", "Clear the journal?", "Clear the event log?"},

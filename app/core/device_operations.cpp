@@ -277,6 +277,78 @@ SlaveSeeding seedSlaveGenerator(const std::shared_ptr<Device>& master, const std
     return SlaveSeeding::Seeded;
 }
 
+namespace {
+
+bool signInToFreshSlave(const std::shared_ptr<Device>& master, const std::shared_ptr<Device>& slave)
+{
+    SecureBuffer factory = AppSettings::defaultAdminPassword();
+    std::vector<uint8_t> password = factory.toVector();
+    stolvex::WipeGuard wipe(password);
+    try {
+        if (slave->signIn(0, password))
+            return true;
+    } catch (const std::exception& e) {
+        SX_LOG(SX_LOG_WARNING, "The slave refused the factory administrator password: %s", e.what());
+    }
+    // An earlier attempt may have installed a key of this master already.
+    try {
+        return loginAsAdminOnSlave(master, slave);
+    } catch (const std::exception& e) {
+        SX_LOG(SX_LOG_WARNING, "Signing in to the slave with the master's keys failed: %s", e.what());
+    }
+    return false;
+}
+
+} // namespace
+
+SlaveInit initializeSlave(const std::shared_ptr<Device>& master, const std::shared_ptr<Device>& slave,
+                          const AdminTemplate& tmpl, const SecureBuffer& generated,
+                          const std::function<AdditionalInitInformation()>& makeInfo,
+                          std::vector<uint8_t>& userPassword)
+{
+    stolvex::WipeGuard wipeUser(userPassword);
+    if (!signInToFreshSlave(master, slave))
+        return SlaveInit::SignInRefused;
+    bool keySet = false;
+    try {
+        std::vector<uint8_t> key = generated.toVector();
+        stolvex::WipeGuard wipeKey(key);
+        keySet = slave->setAdministratorKey(key);
+    } catch (const std::exception& e) {
+        SX_LOG(SX_LOG_ERROR, "Installing the administrator key on the slave failed: %s", e.what());
+    }
+    if (!keySet)
+        return SlaveInit::KeyNotInstalled;
+    InitDSChObj seed;
+    struct WipeSeed {
+        InitDSChObj& s;
+        ~WipeSeed() { s.wipe(); }
+    } wipeSeed{seed};
+    if (!genNewDeviceDSChBy(master, seed)) {
+        slave->signOut();
+        return SlaveInit::MacFailed;
+    }
+    slave->updateInternalDSPState(seed.seed, seed.mac);
+    seed.wipe();
+
+    slave->signOut();
+    {
+        std::vector<uint8_t> key = generated.toVector();
+        stolvex::WipeGuard wipeKey(key);
+        slave->signIn(0, key);
+    }
+    const AdditionalInitInformation info = makeInfo();
+    std::vector<uint8_t> key = generated.toVector();
+    stolvex::WipeGuard wipeKey(key);
+    slave->initDeivceAsSlave(tmpl, info, key, userPassword);
+    return SlaveInit::Initialized;
+}
+
+void sendRestart(const std::shared_ptr<Device>& device)
+{
+    device->rebootDevice();
+}
+
 SlaveSignOut::SlaveSignOut(std::shared_ptr<Device> slave) : m_slave(std::move(slave)) {}
 
 SlaveSignOut::~SlaveSignOut()

@@ -26,6 +26,7 @@
 #include "stolvex/JournalParameters.h"
 
 class Device;
+class SecureBuffer;
 
 namespace DeviceOperations {
 
@@ -152,5 +153,23 @@ enum class SlaveSeeding { Seeded, KeyRefused, MacFailed, UpdateFailed };
 // password, the seed and its MAC are wiped on every path. A refused sign-in
 // and a failed update are logged; other device errors pass through.
 SlaveSeeding seedSlaveGenerator(const std::shared_ptr<Device>& master, const std::shared_ptr<Device>& slave);
+
+enum class SlaveInit { Initialized, SignInRefused, KeyNotInstalled, MacFailed };
+
+// Initializes a slave from the master's template: signs in with the factory
+// administrator password (or, after an earlier attempt, a key of this
+// master), installs GENERATED as the administrator key, seeds the generator
+// from the master, signs in again with GENERATED, then initializes the slave
+// with TMPL, the record MAKEINFO builds at that point, GENERATED and
+// USERPASSWORD. A failed MAC signs the slave out before returning. Errors
+// after the key was installed pass through. USERPASSWORD and every copy made
+// here are wiped on every path; the slave is not restarted.
+SlaveInit initializeSlave(const std::shared_ptr<Device>& master, const std::shared_ptr<Device>& slave,
+                          const AdminTemplate& tmpl, const SecureBuffer& generated,
+                          const std::function<AdditionalInitInformation()>& makeInfo,
+                          std::vector<uint8_t>& userPassword);
+
+// Sends the restart command and ignores its answer.
+void sendRestart(const std::shared_ptr<Device>& device);
 
 } // namespace DeviceOperations

@@ -166,7 +166,10 @@ void showError(QWidget* parent, std::exception_ptr error)
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
         text = dialogs::errorText(e);
-        APP_LOG(APP_LOG_ERROR, "MainWindow handled std::exception: %s", e.what());
+        if (DeviceOperations::isAppletRefusal(e))
+            APP_LOG(APP_LOG_WARNING, "MainWindow handled AppletException: %s", text.toUtf8().constData());
+        else
+            APP_LOG(APP_LOG_ERROR, "MainWindow handled std::exception: %s", e.what());
     } catch (...) {
         text = QObject::tr("Error interacting with the device");
         APP_LOG(APP_LOG_ERROR, "MainWindow handled an unknown exception");

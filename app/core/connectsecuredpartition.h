@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "core/device_worker_errors.h"
-#include "stolvex/DeviceMetaTypes.h"
+#include "core/device_meta_types.h"
 #include "stolvex/SecureBuffer.h"
 
 class Device;

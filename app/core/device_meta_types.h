@@ -9,6 +9,10 @@
 
 #include <QMetaType>
 
-#include "stolvex/DeviceMetaTypes.h"
+#include "stolvex/AccountParameters.h"
+#include "stolvex/DeviceLUNStatus.h"
+
+Q_DECLARE_METATYPE(AccountParameters)
+Q_DECLARE_METATYPE(DeviceLUNStatus)
 
 void registerDeviceMetaTypes();

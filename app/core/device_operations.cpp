@@ -6,12 +6,19 @@
 
 #include "core/app_settings.h"
 #include "core/device_worker_errors.h"
+#include "core/global_libstolvex_helper.h"
 #include "core/global_state.h"
+#include "core/sx_parsers.h"
+#include "ui/TextTables.h"
 #include "stolvex/Device.h"
+#include "stolvex/InitDSChObj.h"
 #include "stolvex/Logger.h"
 #include "stolvex/SecureBuffer.h"
+#include "stolvex/StolvexApplet.h"
+#include "stolvex/StolvexAppletException.h"
 #include "stolvex/Wipe.h"
 #include "tokenmonitor/DeviceControllerNoDubles.h"
+#include "tokenmonitor/DeviceState.h"
 #include "zkr_magma.h"
 #include "zkr_random.h"
 
@@ -28,6 +35,11 @@ QString tr(const char* text)
 }
 
 } // namespace
+
+bool isAppletRefusal(const std::exception& e)
+{
+    return dynamic_cast<const StolvexAppletException*>(&e) != nullptr;
+}
 
 bool seedMac(const std::vector<uint8_t>& seed, uint64_t& mac)
 {
@@ -116,10 +128,228 @@ void restart(const std::shared_ptr<Device>& device)
     throw RestartFailed(cause);
 }
 
-void switchLifecycleAndRestart(const std::shared_ptr<Device>& device, StolvexApplet::LIFECYCLE_STATE state)
+void switchLifecycleAndRestart(const std::shared_ptr<Device>& device, OpenPartitionMode mode)
 {
-    device->updateLifecycleState(state);
+    device->updateLifecycleState(static_cast<StolvexApplet::LIFECYCLE_STATE>(static_cast<int>(mode)));
     restart(device);
+}
+
+bool isSignedIn(const std::shared_ptr<Device>& device)
+{
+    return device && device->currentSessionIsAuthenticated();
+}
+
+bool lunIsConnected(const std::shared_ptr<Device>& device, uint8_t lun)
+{
+    return device && device->diskIsConnected(lun);
+}
+
+uint32_t lunSectorCount(const std::shared_ptr<Device>& device, uint8_t lun)
+{
+    return device->getDiskSectorCount(lun);
+}
+
+std::string serialNumber(const std::shared_ptr<Device>& device)
+{
+    return device->getSerialNumber();
+}
+
+AccountParameters accountParameters(const std::shared_ptr<Device>& device, uint32_t accountId)
+{
+    return device->getAccountInfoById(accountId);
+}
+
+AdminTemplate adminTemplate(const std::shared_ptr<Device>& device)
+{
+    return device->getAdminTemplate();
+}
+
+AdditionalInitInformation additionalInitInformation(const std::shared_ptr<Device>& device)
+{
+    return device->getAdditionalInitInformation();
+}
+
+JournalParameters journalParameters(const std::shared_ptr<Device>& device)
+{
+    return device->getJournalParameters();
+}
+
+SetupState setupState(const std::shared_ptr<Device>& device)
+{
+    const DeviceState state(device);
+    if (state.isBlocked())
+        return SetupState::Blocked;
+    return state.isInitialized() ? SetupState::Initialized : SetupState::Uninitialized;
+}
+
+bool signOut(const std::shared_ptr<Device>& device)
+{
+    return device->signOut();
+}
+
+bool runGeneratorSelfTest(const std::shared_ptr<Device>& device)
+{
+    return device->runRegularPDSChControlTest();
+}
+
+void writeAdminTemplate(const std::shared_ptr<Device>& device, AdminTemplate& tmpl)
+{
+    device->writeAdminTemplate(tmpl);
+}
+
+bool initDevice(const std::shared_ptr<Device>& device, const AdminTemplate& tmpl, const AdditionalInitInformation& info,
+                std::vector<uint8_t>& userPassword)
+{
+    stolvex::WipeGuard wipePassword(userPassword);
+    return device->initDevice(tmpl, info, userPassword);
+}
+
+PasswordChange changePassword(const std::shared_ptr<Device>& device, uint32_t who, uint32_t target,
+                              std::vector<uint8_t>& currentPassword, std::vector<uint8_t>& newPassword,
+                              bool assumeSession)
+{
+    stolvex::WipeGuard wipeCurrent(currentPassword);
+    stolvex::WipeGuard wipeNew(newPassword);
+    bool changed = false;
+    if (assumeSession) {
+        if (!device->currentSessionIsAuthenticated())
+            throw StolvexAppletException(PRE_AUTHENTICATION_REQUIRED);
+        changed = device->changePassword(target, newPassword);
+    } else if (!device->currentSessionIsAuthenticated()) {
+        changed = device->signIn(who, currentPassword) && device->changePassword(target, newPassword);
+    } else if (device->checkCurrentSessionPassword(who, currentPassword)) {
+        changed = device->changePassword(target, newPassword);
+    } else {
+        return PasswordChange::CurrentPasswordRefused;
+    }
+    return changed ? PasswordChange::Changed : PasswordChange::NotChanged;
+}
+
+bool exportJournalThenClear(const std::shared_ptr<Device>& device,
+                            const std::function<bool(const std::vector<EventItem>&)>& write)
+{
+    const std::vector<EventItem> journal = Parsers::EventItemParser::parseFromBytes(device->readEventLog());
+    if (!write(journal))
+        return false;
+    device->clearEventLog();
+    return true;
+}
+
+bool unlockSlaveAccount(const std::shared_ptr<Device>& master, const std::shared_ptr<Device>& slave, uint32_t id)
+{
+    SlaveSignOut signOut(slave);
+    signOut.arm();
+    if (!loginAsAdminOnSlave(master, slave))
+        return false;
+    slave->unlockAccountById(id);
+    slave->signOut();
+    return true;
+}
+
+SlaveSeeding seedSlaveGenerator(const std::shared_ptr<Device>& master, const std::shared_ptr<Device>& slave)
+{
+    SecureBuffer password = genAdminPasswordForSlaveDev(master, slave);
+    SlaveSignOut signOut(slave);
+    bool signedIn = false;
+    signOut.arm();
+    try {
+        std::vector<uint8_t> bytes = password.toVector();
+        stolvex::WipeGuard wipeBytes(bytes);
+        signedIn = slave->signIn(0, bytes);
+    } catch (const std::exception& e) {
+        SX_LOG(SX_LOG_WARNING, "The slave device refused the derived administrator password: %s", e.what());
+    }
+    if (!signedIn)
+        return SlaveSeeding::KeyRefused;
+
+    InitDSChObj seed;
+    struct WipeSeed {
+        InitDSChObj& s;
+        ~WipeSeed() { s.wipe(); }
+    } wipeSeed{seed};
+    // A seed whose MAC could not be computed is never sent.
+    if (!genNewDeviceDSChBy(master, seed))
+        return SlaveSeeding::MacFailed;
+    try {
+        slave->updateInternalDSPState(seed.seed, seed.mac);
+        slave->signOut();
+    } catch (const std::exception& e) {
+        SX_LOG(SX_LOG_ERROR, "Updating the PDSCh state failed: %s", e.what());
+        return SlaveSeeding::UpdateFailed;
+    }
+    return SlaveSeeding::Seeded;
+}
+
+namespace {
+
+bool signInToFreshSlave(const std::shared_ptr<Device>& master, const std::shared_ptr<Device>& slave)
+{
+    SecureBuffer factory = AppSettings::defaultAdminPassword();
+    std::vector<uint8_t> password = factory.toVector();
+    stolvex::WipeGuard wipe(password);
+    try {
+        if (slave->signIn(0, password))
+            return true;
+    } catch (const std::exception& e) {
+        SX_LOG(SX_LOG_WARNING, "The slave refused the factory administrator password: %s", e.what());
+    }
+    // An earlier attempt may have installed a key of this master already.
+    try {
+        return loginAsAdminOnSlave(master, slave);
+    } catch (const std::exception& e) {
+        SX_LOG(SX_LOG_WARNING, "Signing in to the slave with the master's keys failed: %s", e.what());
+    }
+    return false;
+}
+
+} // namespace
+
+SlaveInit initializeSlave(const std::shared_ptr<Device>& master, const std::shared_ptr<Device>& slave,
+                          const AdminTemplate& tmpl, const SecureBuffer& generated,
+                          const std::function<AdditionalInitInformation()>& makeInfo,
+                          std::vector<uint8_t>& userPassword)
+{
+    stolvex::WipeGuard wipeUser(userPassword);
+    if (!signInToFreshSlave(master, slave))
+        return SlaveInit::SignInRefused;
+    bool keySet = false;
+    try {
+        std::vector<uint8_t> key = generated.toVector();
+        stolvex::WipeGuard wipeKey(key);
+        keySet = slave->setAdministratorKey(key);
+    } catch (const std::exception& e) {
+        SX_LOG(SX_LOG_ERROR, "Installing the administrator key on the slave failed: %s", e.what());
+    }
+    if (!keySet)
+        return SlaveInit::KeyNotInstalled;
+    InitDSChObj seed;
+    struct WipeSeed {
+        InitDSChObj& s;
+        ~WipeSeed() { s.wipe(); }
+    } wipeSeed{seed};
+    if (!genNewDeviceDSChBy(master, seed)) {
+        slave->signOut();
+        return SlaveInit::MacFailed;
+    }
+    slave->updateInternalDSPState(seed.seed, seed.mac);
+    seed.wipe();
+
+    slave->signOut();
+    {
+        std::vector<uint8_t> key = generated.toVector();
+        stolvex::WipeGuard wipeKey(key);
+        slave->signIn(0, key);
+    }
+    const AdditionalInitInformation info = makeInfo();
+    std::vector<uint8_t> key = generated.toVector();
+    stolvex::WipeGuard wipeKey(key);
+    slave->initDeivceAsSlave(tmpl, info, key, userPassword);
+    return SlaveInit::Initialized;
+}
+
+void sendRestart(const std::shared_ptr<Device>& device)
+{
+    device->rebootDevice();
 }
 
 SlaveSignOut::SlaveSignOut(std::shared_ptr<Device> slave) : m_slave(std::move(slave)) {}

@@ -13,15 +13,26 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
-#include "stolvex/StolvexApplet.h"
+#include "core/sx_structs.h"
+#include "stolvex/AccountParameters.h"
+#include "stolvex/AdditionalInitInformation.h"
+#include "stolvex/AdminTemplate.h"
+#include "stolvex/JournalParameters.h"
 
 class Device;
+class SecureBuffer;
 
 namespace DeviceOperations {
+
+// True for a refusal by the device's main applet (a status word), as
+// opposed to a failure of the host, the transport or the secure channel.
+bool isAppletRefusal(const std::exception& e);
 
 // The Magma-OMAC1 of SEED under the seed-authentication key, its 8 bytes as
 // a little-endian number. False, MAC untouched and an error log line, when
@@ -54,9 +65,60 @@ public:
 // windows show it as it is). Then RestartFailed.
 void restart(const std::shared_ptr<Device>& device);
 
+// The open partition's life cycle, as the device numbers it.
+enum class OpenPartitionMode { ReadWrite = 0, ReadOnly = 1 };
+
 // Switches the open partition's life cycle, then restarts the device into it
 // (RestartFailed as restart()).
-void switchLifecycleAndRestart(const std::shared_ptr<Device>& device, StolvexApplet::LIFECYCLE_STATE state);
+void switchLifecycleAndRestart(const std::shared_ptr<Device>& device, OpenPartitionMode mode);
+
+// What windows read from a device to show it. A null device reads as not
+// signed in and not connected; the other reads need a device.
+bool isSignedIn(const std::shared_ptr<Device>& device);
+bool lunIsConnected(const std::shared_ptr<Device>& device, uint8_t lun);
+uint32_t lunSectorCount(const std::shared_ptr<Device>& device, uint8_t lun);
+std::string serialNumber(const std::shared_ptr<Device>& device);
+AccountParameters accountParameters(const std::shared_ptr<Device>& device, uint32_t accountId);
+AdminTemplate adminTemplate(const std::shared_ptr<Device>& device);
+AdditionalInitInformation additionalInitInformation(const std::shared_ptr<Device>& device);
+JournalParameters journalParameters(const std::shared_ptr<Device>& device);
+
+enum class SetupState { Initialized, Uninitialized, Blocked };
+
+// Whether the device was initialized, and whether its user is blocked (a
+// blocked user wins).
+SetupState setupState(const std::shared_ptr<Device>& device);
+
+// Ends the device's session; true when the device confirmed it.
+bool signOut(const std::shared_ptr<Device>& device);
+
+// The device's regular self-test of its random-number generator; true when
+// it passed.
+bool runGeneratorSelfTest(const std::shared_ptr<Device>& device);
+
+// Writes the initialization template onto the device.
+void writeAdminTemplate(const std::shared_ptr<Device>& device, AdminTemplate& tmpl);
+
+// Initializes the device with its first user's password (wiped).
+bool initDevice(const std::shared_ptr<Device>& device, const AdminTemplate& tmpl, const AdditionalInitInformation& info,
+                std::vector<uint8_t>& userPassword);
+
+enum class PasswordChange { Changed, NotChanged, CurrentPasswordRefused };
+
+// Changes TARGET's password on behalf of account WHO. With an open session
+// the current password must match the session's; without one WHO signs in
+// with it first. ASSUMESESSION skips the current password: the session that
+// is already open is the authority (NotChanged when there is none). Both
+// passwords are wiped.
+PasswordChange changePassword(const std::shared_ptr<Device>& device, uint32_t who, uint32_t target,
+                              std::vector<uint8_t>& currentPassword, std::vector<uint8_t>& newPassword,
+                              bool assumeSession);
+
+// Reads the device's journal and hands it to WRITE; only when WRITE reports
+// that the records are kept is the journal cleared on the device. False when
+// WRITE failed (the journal is left as it was). Device errors pass through.
+bool exportJournalThenClear(const std::shared_ptr<Device>& device,
+                            const std::function<bool(const std::vector<EventItem>&)>& write);
 
 // Signs a slave out when it goes out of scope, however the command ends:
 // whenever a session or a secure channel is open, and always once armed (the
@@ -77,5 +139,37 @@ private:
     std::shared_ptr<Device> m_slave;
     bool m_armed = false;
 };
+
+// Signs the slave in as administrator with a key of the master, restores
+// the attempt counters of account ID and signs the slave out again. False,
+// with nothing changed, when none of the master's keys fits the slave.
+bool unlockSlaveAccount(const std::shared_ptr<Device>& master, const std::shared_ptr<Device>& slave, uint32_t id);
+
+enum class SlaveSeeding { Seeded, KeyRefused, MacFailed, UpdateFailed };
+
+// Signs the slave in with the administrator password derived from the
+// master's newest key, gives its generator a seed drawn and authenticated on
+// the master, and signs it out. The slave is signed out on every path; the
+// password, the seed and its MAC are wiped on every path. A refused sign-in
+// and a failed update are logged; other device errors pass through.
+SlaveSeeding seedSlaveGenerator(const std::shared_ptr<Device>& master, const std::shared_ptr<Device>& slave);
+
+enum class SlaveInit { Initialized, SignInRefused, KeyNotInstalled, MacFailed };
+
+// Initializes a slave from the master's template: signs in with the factory
+// administrator password (or, after an earlier attempt, a key of this
+// master), installs GENERATED as the administrator key, seeds the generator
+// from the master, signs in again with GENERATED, then initializes the slave
+// with TMPL, the record MAKEINFO builds at that point, GENERATED and
+// USERPASSWORD. A failed MAC signs the slave out before returning. Errors
+// after the key was installed pass through. USERPASSWORD and every copy made
+// here are wiped on every path; the slave is not restarted.
+SlaveInit initializeSlave(const std::shared_ptr<Device>& master, const std::shared_ptr<Device>& slave,
+                          const AdminTemplate& tmpl, const SecureBuffer& generated,
+                          const std::function<AdditionalInitInformation()>& makeInfo,
+                          std::vector<uint8_t>& userPassword);
+
+// Sends the restart command and ignores its answer.
+void sendRestart(const std::shared_ptr<Device>& device);
 
 } // namespace DeviceOperations

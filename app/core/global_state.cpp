@@ -39,11 +39,6 @@ void logDeviceError(std::exception_ptr error)
     }
 }
 
-std::shared_ptr<Device> primaryDevice()
-{
-    return DeviceControllerNoDubles::instance()->getPrimaryDevice();
-}
-
 struct FirmwareAlarmTexts {
     const char* title;
     const char* message;
@@ -87,6 +82,43 @@ app_global_state* app_global_state::instance(QObject* parent)
 }
 
 app_global_state::app_global_state(QObject* parent) : QObject(parent) {}
+
+std::shared_ptr<Device> app_global_state::primaryDevice() const
+{
+    return DeviceControllerNoDubles::instance()->getPrimaryDevice();
+}
+
+std::string app_global_state::primarySerialNumber() const
+{
+    return DeviceControllerNoDubles::instance()->getPrimaryDeviceSerialNumber();
+}
+
+std::shared_ptr<Device> app_global_state::deviceBySerial(const std::string& serial) const
+{
+    DeviceControllerNoDubles* controller = DeviceControllerNoDubles::instance();
+    std::shared_ptr<Device> device = controller->getDeviceBySerialNumber(serial);
+    if (!device || !controller->isValid(device))
+        return nullptr;
+    return device;
+}
+
+std::vector<std::string> app_global_state::connectedSerialNumbers() const
+{
+    const std::list<std::string> serials = DeviceControllerNoDubles::instance()->getConnectedDevices();
+    return std::vector<std::string>(serials.begin(), serials.end());
+}
+
+bool app_global_state::isStillConnected(const std::shared_ptr<Device>& device) const
+{
+    return device && DeviceControllerNoDubles::instance()->isValid(device);
+}
+
+void app_global_state::rereadPrimaryDevice()
+{
+    clear_current_device_information();
+    clear_current_user_information();
+    slot_on_choisedToken();
+}
 
 void app_global_state::clear_current_device_information()
 {

@@ -43,6 +43,21 @@ public:
     const std::string& applicationPath() const { return m_applicationPath; }
 
     application_status getStatus() const { return m_status; }
+
+    // The device controller's primary device, or empty. Windows take their
+    // devices from here rather than from the controller.
+    std::shared_ptr<Device> primaryDevice() const;
+    // The serial number of the primary device; empty without one.
+    std::string primarySerialNumber() const;
+    // The connected device with that serial number, or empty when none is
+    // connected (or it is no longer the controller's).
+    std::shared_ptr<Device> deviceBySerial(const std::string& serial) const;
+    // Serial numbers of every connected device.
+    std::vector<std::string> connectedSerialNumbers() const;
+    // The device is still the one the controller holds for its drive.
+    bool isStillConnected(const std::shared_ptr<Device>& device) const;
+    // Drops what was read from the primary device and reads it again.
+    void rereadPrimaryDevice();
     // Null until the first successful read and after clearing.
     const DeviceInformation* getCurrentDeviceInformation() const { return m_deviceInformation.get(); }
     const std::vector<UserInformation>* getCurrentUserInformation() const { return m_userInformation.get(); }

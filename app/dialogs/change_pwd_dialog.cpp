@@ -6,15 +6,14 @@
 
 #include <stdexcept>
 
+#include "core/app_log.h"
 #include "core/app_settings.h"
+#include "core/device_operations.h"
 #include "ui/device_error_text.h"
 #include "core/global_libstolvex_helper.h"
 #include "core/global_state.h"
 #include "core/text_fields_validator.h"
 #include "dialogs/dialog_helpers.h"
-#include "stolvex/Device.h"
-#include "stolvex/Logger.h"
-#include "stolvex/SecureBuffer.h"
 #include "ui/MessageFBox.h"
 #include "ui/TextTables.h"
 
@@ -47,7 +46,7 @@ ChangePwdDialog::ChangePwdDialog(Mode mode, IAM iam, Change change, QWidget* par
     if (std::shared_ptr<Device> device = dialogs::primaryDevice()) {
         const uint32_t target = getUserIdFor(false);
         if (target != kNoAccount)
-            policy = device->getAccountInfoById(target).policy;
+            policy = DeviceOperations::accountParameters(device, target).policy;
     }
     setPolicy(policy);
 }
@@ -98,7 +97,7 @@ void ChangePwdDialog::gateChangeButton()
         watched = ui->new_pwd_le;
     } else if (m_iam == IamAdmin && m_change != ChangeAdmin) {
         qWarning() << "You incorrect use this dialog";
-        SX_LOG(SX_LOG_WARNING, "Incorrect usage the change pwd dialog");
+        APP_LOG(APP_LOG_WARNING, "Incorrect usage the change pwd dialog");
         return;
     } else {
         watched = ui->current_pwd_le;
@@ -196,8 +195,7 @@ void ChangePwdDialog::on_change_btn_clicked()
         return;
     std::vector<uint8_t> currentBytes = dialogs::passwordBytes(ui->current_pwd_le);
     std::vector<uint8_t> newBytes = dialogs::passwordBytes(ui->new_pwd_le);
-    stolvex::WipeGuard wipeCurrent(currentBytes);
-    stolvex::WipeGuard wipeNew(newBytes);
+    dialogs::BytesWipe wipeBytes{&currentBytes, &newBytes};
     // The typed form of the factory password must keep meaning the factory
     // password alone.
     if (target == 0 && AppSettings::isDefaultAdminPassword(newBytes.data(), newBytes.size())) {
@@ -214,20 +212,11 @@ void ChangePwdDialog::on_change_btn_clicked()
 
     bool changed = false;
     try {
-        if (m_mode == Authenticated) {
-            if (!device->currentSessionIsAuthenticated())
-                throw StolvexAppletException(PRE_AUTHENTICATION_REQUIRED);
-            changed = device->changePassword(target, newBytes);
-        } else {
-            if (!device->currentSessionIsAuthenticated()) {
-                changed = device->signIn(who, currentBytes) && device->changePassword(target, newBytes);
-            } else if (device->checkCurrentSessionPassword(who, currentBytes)) {
-                changed = device->changePassword(target, newBytes);
-            } else {
-                onLocalProcessingError(
-                    QString::fromUtf8(Remote2Exception::description(StolvexAppletException::Errors, INVALID_PASSWORD)));
-            }
-        }
+        const DeviceOperations::PasswordChange result =
+            DeviceOperations::changePassword(device, who, target, currentBytes, newBytes, m_mode == Authenticated);
+        changed = result == DeviceOperations::PasswordChange::Changed;
+        if (result == DeviceOperations::PasswordChange::CurrentPasswordRefused)
+            onLocalProcessingError(QStringLiteral("the current password does not match the session's"));
     } catch (...) {
         resetLineEdits();
         setDefaultPwdPolicyFrame();
@@ -244,8 +233,8 @@ bool ChangePwdDialog::handleLocalException(const std::exception& e)
 {
     if (const auto* applet = dynamic_cast<const StolvexAppletException*>(&e)) {
         const QString text = AppletExceptionToUser::errorsInstance[applet->code];
-        SX_LOG(SX_LOG_WARNING, "ChangePwdDialog handled AppletException(code %s): %s",
-               std::to_string(applet->code).c_str(), text.toUtf8().constData());
+        APP_LOG(APP_LOG_WARNING, "ChangePwdDialog handled AppletException(code %s): %s",
+                std::to_string(applet->code).c_str(), text.toUtf8().constData());
         return onAppletProcessingError(*applet);
     }
     // The host's side of a failed key exchange: a wrong password as well.
@@ -254,7 +243,7 @@ bool ChangePwdDialog::handleLocalException(const std::exception& e)
         return true;
     }
     // Not handled here: the routing closes the dialog, so say why first.
-    SX_LOG(SX_LOG_ERROR, "ChangePwdDialog: %s", e.what());
+    APP_LOG(APP_LOG_ERROR, "ChangePwdDialog: %s", e.what());
     MessageFBox box(dialogs::errorText(e), this, MessageFBox::Error);
     box.exec();
     return false;
@@ -262,8 +251,8 @@ bool ChangePwdDialog::handleLocalException(const std::exception& e)
 
 bool ChangePwdDialog::onAppletProcessingError(const MainAppletExceptionType& e)
 {
-    SX_LOG(SX_LOG_WARNING, "Trying process AppletException(code %s) inside onAppletProcessingError",
-           std::to_string(e.code).c_str());
+    APP_LOG(APP_LOG_WARNING, "Trying process AppletException(code %s) inside onAppletProcessingError",
+            std::to_string(e.code).c_str());
     const QString text = dialogs::errorText(e);
     if (e.code == ACCOUNT_BLOCKED) {
         MessageFBox box(text, this, MessageFBox::Error);
@@ -290,22 +279,19 @@ void ChangePwdDialog::showWrongPassword()
         std::shared_ptr<Device> device = dialogs::primaryDevice();
         const uint32_t target = getUserIdFor(false);
         if (device && target != kNoAccount) {
-            const AccountParameters account = device->getAccountInfoById(target);
+            const AccountParameters account = DeviceOperations::accountParameters(device, target);
             sessionLeft = account.attempts[AccountParameters::SessionLeft];
             totalLeft = account.attempts[AccountParameters::TotalLeft];
             countersKnown = true;
         }
     } catch (const std::exception& readError) {
-        SX_LOG(SX_LOG_ERROR, "ChangePwdDialog: the attempt counters could not be read: %s", readError.what());
+        APP_LOG(APP_LOG_ERROR, "ChangePwdDialog: the attempt counters could not be read: %s", readError.what());
     }
 
     if (countersKnown && (sessionLeft == 0 || totalLeft == 0)) {
         app_global_state* state = app_global_state::instance();
-        if (state->PD_IsBlocked()) {
-            state->clear_current_device_information();
-            state->clear_current_user_information();
-            state->slot_on_choisedToken();
-        }
+        if (state->PD_IsBlocked())
+            state->rereadPrimaryDevice();
         MessageFBox box(text, this, MessageFBox::Error);
         box.exec();
         reject();
@@ -325,7 +311,7 @@ void ChangePwdDialog::showWrongPassword()
 
 void ChangePwdDialog::onLocalProcessingError(const QString& errorMessage)
 {
-    SX_LOG(SX_LOG_WARNING, "Trying process %s inside onLocalProcessingError", errorMessage.toUtf8().constData());
+    APP_LOG(APP_LOG_WARNING, "Trying process %s inside onLocalProcessingError", errorMessage.toUtf8().constData());
     ui->error_frame->show();
     ui->warning_frame->show();
     ui->attempts_counter_frame->hide();
@@ -344,7 +330,7 @@ ChangePwd4OtherDevDialog::ChangePwd4OtherDevDialog(std::shared_ptr<Device> maste
     if (m_slave) {
         m_target = getLastAccountIDFor(m_slave);
         if (m_target != 0 && m_target != kNoAccount)
-            policy = m_slave->getAccountInfoById(m_target).policy;
+            policy = DeviceOperations::accountParameters(m_slave, m_target).policy;
     }
     setPolicy(policy);
 }
@@ -358,7 +344,7 @@ void ChangePwd4OtherDevDialog::on_change_btn_clicked()
     if (!newPasswordAccepted(fresh, confirmation, false))
         return;
     std::vector<uint8_t> newBytes = dialogs::passwordBytes(ui->new_pwd_le);
-    stolvex::WipeGuard wipeNew(newBytes);
+    dialogs::BytesWipe wipeNew{&newBytes};
     resetLineEdits();
 
     // Never the administrator's own password, never a missing account.
@@ -366,20 +352,12 @@ void ChangePwd4OtherDevDialog::on_change_btn_clicked()
         throw UserFacingError(tr("The slave device does not have other accounts insted of admin"));
 
     // Whatever happens below, the slave does not stay signed in.
-    struct SignOutSlave {
-        std::shared_ptr<Device> slave;
-        ~SignOutSlave()
-        {
-            try {
-                slave->signOut();
-            } catch (const std::exception& e) {
-                SX_LOG(SX_LOG_ERROR, "The slave device could not be signed out: %s", e.what());
-            }
-        }
-    } signOut{m_slave};
-
+    DeviceOperations::SlaveSignOut signOut(m_slave);
+    signOut.arm();
     if (!loginAsAdminOnSlave(m_master, m_slave))
         throw UserFacingError(tr("Master key is not equal with slave key"));
-    if (m_slave->changePassword(m_target, newBytes))
+    std::vector<uint8_t> noCurrent;
+    if (DeviceOperations::changePassword(m_slave, 0, m_target, noCurrent, newBytes, true) ==
+        DeviceOperations::PasswordChange::Changed)
         accept();
 }

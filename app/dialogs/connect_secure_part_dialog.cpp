@@ -6,14 +6,13 @@
 #include <QDebug>
 #include <QThread>
 
+#include "core/app_log.h"
 #include "core/connectsecuredpartition.h"
+#include "core/device_meta_types.h"
+#include "core/device_operations.h"
 #include "core/global_state.h"
 #include "dialogs/change_pwd_dialog.h"
 #include "dialogs/dialog_helpers.h"
-#include "stolvex/Device.h"
-#include "stolvex/DeviceMetaTypes.h"
-#include "stolvex/Logger.h"
-#include "stolvex/SecureBuffer.h"
 #include "ui/MessageFBox.h"
 
 namespace {
@@ -63,7 +62,7 @@ void ConnectSecurePartDialog::registerWithApplicationState()
 
 void ConnectSecurePartDialog::wipePassword()
 {
-    stolvex::secureWipe(m_password);
+    dialogs::wipe(m_password);
     m_password.clear();
 }
 
@@ -104,7 +103,7 @@ void ConnectSecurePartDialog::on_connect_btn_clicked()
         wipePassword();
         return;
     }
-    const AccountParameters account = device->getAccountInfoById(m_accountId);
+    const AccountParameters account = DeviceOperations::accountParameters(device, m_accountId);
     if (account.policy.mustChange()) {
         wipePassword();
         MessageFBox box(tr("This user must be change his password!"), this, MessageFBox::Warning);
@@ -132,10 +131,9 @@ void ConnectSecurePartDialog::onSecuredPartitionExecuted(DeviceLUNStatus answer)
     bool connected = answer.lun() == lun && (answer.state() == 2 || answer.state() == 3);
     if (connected) {
         try {
-            std::shared_ptr<Device> device = dialogs::primaryDevice();
-            connected = device && device->diskIsConnected(lun);
+            connected = DeviceOperations::lunIsConnected(app_global_state::instance()->primaryDevice(), lun);
         } catch (const std::exception& e) {
-            SX_LOG(SX_LOG_ERROR, "The partition state could not be read: %s", e.what());
+            APP_LOG(APP_LOG_ERROR, "The partition state could not be read: %s", e.what());
             connected = false;
         }
     }
@@ -173,21 +171,18 @@ bool ConnectSecurePartDialog::updateCounters()
         std::shared_ptr<Device> device = dialogs::primaryDevice();
         if (!device)
             return false;
-        const AccountParameters account = device->getAccountInfoById(m_accountId);
+        const AccountParameters account = DeviceOperations::accountParameters(device, m_accountId);
         m_attemptsLeft = account.attempts[AccountParameters::SessionLeft];
         m_attemptsBeforeBlock = account.attempts[AccountParameters::TotalLeft];
     } catch (const std::exception& e) {
         // The drive may be gone; the error itself is still shown.
-        SX_LOG(SX_LOG_ERROR, "The attempt counters could not be read: %s", e.what());
+        APP_LOG(APP_LOG_ERROR, "The attempt counters could not be read: %s", e.what());
         return false;
     }
     if (m_attemptsLeft == 0 || m_attemptsBeforeBlock == 0) {
         app_global_state* state = app_global_state::instance();
-        if (state->PD_IsBlocked()) {
-            state->clear_current_device_information();
-            state->clear_current_user_information();
-            state->slot_on_choisedToken();
-        }
+        if (state->PD_IsBlocked())
+            state->rereadPrimaryDevice();
     }
     return true;
 }
@@ -220,7 +215,7 @@ void ConnectSecurePartDialog::on_change_pwd_btn_clicked()
         }
     if (user == ChangePwdDialog::kNoAccount)
         return;
-    if (!device->getAccountInfoById(user).policy.userMayChange()) {
+    if (!DeviceOperations::accountParameters(device, user).policy.userMayChange()) {
         MessageFBox box(tr("This user can't change password by password policy"), this, MessageFBox::Warning);
         box.exec();
         return;
@@ -232,5 +227,5 @@ void ConnectSecurePartDialog::on_change_pwd_btn_clicked()
         MessageFBox box(tr("Password change successful"), nullptr, MessageFBox::Information);
         box.exec();
     }
-    device->signOut();
+    DeviceOperations::signOut(device);
 }

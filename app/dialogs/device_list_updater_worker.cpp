@@ -7,10 +7,9 @@
 #include <exception>
 #include <string>
 
-#include "stolvex/Device.h"
-#include "stolvex/Logger.h"
-#include "tokenmonitor/DeviceControllerNoDubles.h"
-#include "tokenmonitor/DeviceState.h"
+#include "core/app_log.h"
+#include "core/device_operations.h"
+#include "core/global_state.h"
 
 DeviceListUpdaterWorker::DeviceListUpdaterWorker(QObject* parent) : QObject(parent), m_timer(new QTimer(this))
 {
@@ -33,27 +32,28 @@ void DeviceListUpdaterWorker::stopPolling()
 
 DeviceRowStatus DeviceListUpdaterWorker::readStatus(const std::shared_ptr<Device>& device)
 {
-    const DeviceState state(device);
-    if (state.isBlocked())
+    switch (DeviceOperations::setupState(device)) {
+    case DeviceOperations::SetupState::Blocked:
         return DeviceRowStatus::Blocked;
-    return state.isInitialized() ? DeviceRowStatus::Initialized : DeviceRowStatus::Uninitialized;
+    case DeviceOperations::SetupState::Initialized:
+        return DeviceRowStatus::Initialized;
+    case DeviceOperations::SetupState::Uninitialized:
+        break;
+    }
+    return DeviceRowStatus::Uninitialized;
 }
 
 std::shared_ptr<Device> DeviceListUpdaterWorker::validDevice(const QString& serial)
 {
-    DeviceControllerNoDubles* controller = DeviceControllerNoDubles::instance();
-    std::shared_ptr<Device> device = controller->getDeviceBySerialNumber(serial.toStdString());
-    if (!device || !controller->isValid(device))
-        return nullptr;
-    return device;
+    return app_global_state::instance()->deviceBySerial(serial.toStdString());
 }
 
 void DeviceListUpdaterWorker::doWork()
 {
-    DeviceControllerNoDubles* controller = DeviceControllerNoDubles::instance();
-    const QString primary = QString::fromStdString(controller->getPrimaryDeviceSerialNumber());
+    const app_global_state* state = app_global_state::instance();
+    const QString primary = QString::fromStdString(state->primarySerialNumber());
     QSet<QString> current;
-    for (const std::string& serial : controller->getConnectedDevices()) {
+    for (const std::string& serial : state->connectedSerialNumbers()) {
         const QString s = QString::fromStdString(serial);
         if (primary.isEmpty() || s != primary)
             current.insert(s);
@@ -93,7 +93,7 @@ void DeviceListUpdaterWorker::doWork()
                      << static_cast<int>(status);
         } catch (const std::exception& e) {
             const QByteArray s = serial.toUtf8();
-            SX_LOG(SX_LOG_ERROR, "Reading the state of device %s failed: %s", s.constData(), e.what());
+            APP_LOG(APP_LOG_ERROR, "Reading the state of device %s failed: %s", s.constData(), e.what());
         }
     }
     if (changed)
@@ -117,7 +117,7 @@ void DeviceListUpdaterWorker::updateCashedDeviceInformation()
             }
         } catch (const std::exception& e) {
             const QByteArray s = it.key().toUtf8();
-            SX_LOG(SX_LOG_ERROR, "Reading the state of device %s failed: %s", s.constData(), e.what());
+            APP_LOG(APP_LOG_ERROR, "Reading the state of device %s failed: %s", s.constData(), e.what());
         }
     }
     Q_EMIT deviceListUpdated(m_cache.values());

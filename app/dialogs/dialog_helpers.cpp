@@ -9,8 +9,7 @@
 #include "ui/device_error_text.h"
 #include "core/text_fields_validator.h"
 #include "core/zkr_rng_clear_wrapper.h"
-#include "stolvex/StolvexAppletException.h"
-#include "tokenmonitor/DeviceControllerNoDubles.h"
+#include "core/global_state.h"
 #include "ui/MessageFBox.h"
 #include "ui/InputHelpers.h"
 #include "ui/TextTables.h"
@@ -55,9 +54,16 @@ void wipe(QString& text)
     text.clear();
 }
 
+void wipe(std::vector<uint8_t>& bytes)
+{
+    if (!bytes.empty())
+        zkr_rng_clear(bytes.data(), bytes.size());
+    bytes.clear();
+}
+
 std::shared_ptr<Device> primaryDevice()
 {
-    return DeviceControllerNoDubles::instance()->getPrimaryDevice();
+    return app_global_state::instance()->primaryDevice();
 }
 
 void showNoDevice(QWidget* parent)

@@ -10,16 +10,12 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/app_log.h"
 #include "core/device_operations.h"
 #include "core/global_libstolvex_helper.h"
-#include "core/sx_parsers.h"
 #include "dialogs/factory_reset_dialog.h"
 #include "dialogs/journal_csv.h"
 #include "core/master_partition.h"
-#include "stolvex/Device.h"
-#include "stolvex/InitDSChObj.h"
-#include "stolvex/Logger.h"
-#include "stolvex/SecureBuffer.h"
 #include "ui/MessageDialog.h"
 #include "ui/MessageDialogButton.h"
 #include "ui/MessageFBox.h"
@@ -150,7 +146,7 @@ QString utcTimeText()
 void ManageDevicesDialog::initializeByTemplate(std::shared_ptr<Device> master, std::shared_ptr<Device> slave)
 {
     SlaveSignOut signOut(slave);
-    const AdminTemplate tmpl = master->getAdminTemplate();
+    const AdminTemplate tmpl = DeviceOperations::adminTemplate(master);
     if (runSlaveInitialization(master, slave, tmpl) == QDialog::Accepted)
         showSuccess(kInitialized);
 }
@@ -159,10 +155,10 @@ void ManageDevicesDialog::exportLogEvents(std::shared_ptr<Device> master, std::s
 {
     // Everything that decides where the file goes is checked before the
     // slave is touched, so a refused export reads and clears nothing.
-    const std::string serial = slave->getSerialNumber();
+    const std::string serial = DeviceOperations::serialNumber(slave);
     if (!MasterPartition::isSafeFileNameComponent(serial)) {
         const QByteArray s = QByteArray::fromStdString(serial).toPercentEncoding();
-        SX_LOG(SX_LOG_ERROR, "The serial number %s can't name a file; the event log was not exported", s.constData());
+        APP_LOG(APP_LOG_ERROR, "The serial number %s can't name a file; the event log was not exported", s.constData());
         MessageFBox box(tr("The serial number of the device can't be used in a file name; the event log was not "
                            "exported"),
                         this, MessageFBox::Error);
@@ -180,33 +176,35 @@ void ManageDevicesDialog::exportLogEvents(std::shared_ptr<Device> master, std::s
     signOut.arm();
     if (!loginAsAdminOnSlave(master, slave))
         throw std::runtime_error(kMasterKeyMismatch);
-    const std::vector<EventItem> journal = Parsers::EventItemParser::parseFromBytes(slave->readEventLog());
-    const QByteArray content = JournalCsv::document(journal);
-    const QString time = utcTimeText();
-    const std::string directory = serial + "_logs";
-    const std::string fileName = serial + "_" + time.toStdString() + ".csv";
+    const auto write = [&](const std::vector<EventItem>& journal) {
+        const QByteArray content = JournalCsv::document(journal);
+        const QString time = utcTimeText();
+        const std::string directory = serial + "_logs";
+        const std::string fileName = serial + "_" + time.toStdString() + ".csv";
 
-    // Asked again right before the write: the master may have left, or its
-    // partition been disconnected, while the journal was read.
-    const DeviceFile::LogicalDrivePtr drive = MasterPartition::find(master, &why);
-    if (!drive) {
-        MessageFBox box(tr("%1; the event log was not exported").arg(why), this, MessageFBox::Warning);
-        box.exec();
-        return;
-    }
-    QString failure;
-    if (!MasterPartition::appendDurably(drive, directory, fileName, content, &failure)) {
-        const QByteArray f = failure.toUtf8();
-        SX_LOG(SX_LOG_ERROR, "Error where writing logs to file in secured partition, exit: %s", f.constData());
-        MessageFBox box(tr("The event log could not be written to the secured partition; the journal of the device "
-                           "was not cleared"),
-                        this, MessageFBox::Error);
-        box.exec();
-        return;
-    }
-    qDebug() << "Export was finished, The data wrote into the file!";
-    slave->clearEventLog();
-    showSuccess(kExported);
+        // Asked again right before the write: the master may have left, or its
+        // partition been disconnected, while the journal was read.
+        const DeviceFile::LogicalDrivePtr drive = MasterPartition::find(master, &why);
+        if (!drive) {
+            MessageFBox box(tr("%1; the event log was not exported").arg(why), this, MessageFBox::Warning);
+            box.exec();
+            return false;
+        }
+        QString failure;
+        if (!MasterPartition::appendDurably(drive, directory, fileName, content, &failure)) {
+            const QByteArray f = failure.toUtf8();
+            APP_LOG(APP_LOG_ERROR, "Error where writing logs to file in secured partition, exit: %s", f.constData());
+            MessageFBox box(tr("The event log could not be written to the secured partition; the journal of the "
+                               "device was not cleared"),
+                            this, MessageFBox::Error);
+            box.exec();
+            return false;
+        }
+        qDebug() << "Export was finished, The data wrote into the file!";
+        return true;
+    };
+    if (DeviceOperations::exportJournalThenClear(slave, write))
+        showSuccess(kExported);
 }
 
 void ManageDevicesDialog::unlockDevice(std::shared_ptr<Device> master, std::shared_ptr<Device> slave)
@@ -219,11 +217,8 @@ void ManageDevicesDialog::unlockDevice(std::shared_ptr<Device> master, std::shar
     const uint32_t id = getLastAccountIDFor(slave);
     if (id == kNoAccount)
         throw std::runtime_error(kNoUserAccount);
-    signOut.arm();
-    if (!loginAsAdminOnSlave(master, slave))
+    if (!DeviceOperations::unlockSlaveAccount(master, slave, id))
         throw std::runtime_error(kMasterKeyMismatch);
-    slave->unlockAccountById(id);
-    slave->signOut();
     showSuccess(kUnlocked);
     updateInformationAboutDevices();
 }
@@ -242,7 +237,7 @@ void ManageDevicesDialog::factoryReset(std::shared_ptr<Device>, std::shared_ptr<
 
 void ManageDevicesDialog::RegulatoryCtrlOfPdsch(std::shared_ptr<Device> slave)
 {
-    if (slave->runRegularPDSChControlTest())
+    if (DeviceOperations::runGeneratorSelfTest(slave))
         showSuccess(kControlPassed);
     else
         showWarning(kControlFailed);
@@ -252,46 +247,27 @@ void ManageDevicesDialog::UpdatePdschOnDevice(std::shared_ptr<Device> master, st
 {
     // Stops at the first failure; the slave is signed out on every path and
     // the derived password, the seed and its MAC are wiped on every path.
-    if (!master->currentSessionIsAuthenticated()) {
+    if (!DeviceOperations::isSignedIn(master)) {
         MessageFBox box(tr("You didn't authanticate as administrator"), this, MessageFBox::Error);
         box.exec();
         return;
     }
-    SecureBuffer password = genAdminPasswordForSlaveDev(master, slave);
-    SlaveSignOut signOut(slave);
-    bool signedIn = false;
-    signOut.arm();
-    try {
-        std::vector<uint8_t> bytes = password.toVector();
-        stolvex::WipeGuard wipeBytes(bytes);
-        signedIn = slave->signIn(0, bytes);
-    } catch (const std::exception& e) {
-        SX_LOG(SX_LOG_WARNING, "The slave device refused the derived administrator password: %s", e.what());
-    }
-    if (!signedIn) {
+    switch (DeviceOperations::seedSlaveGenerator(master, slave)) {
+    case DeviceOperations::SlaveSeeding::KeyRefused:
         showWarning(kSeedingRefused);
         return;
-    }
-
-    InitDSChObj seed;
-    struct WipeSeed {
-        InitDSChObj& s;
-        ~WipeSeed() { s.wipe(); }
-    } wipeSeed{seed};
-    // A seed whose MAC could not be computed is never sent.
-    if (!genNewDeviceDSChBy(master, seed)) {
+    case DeviceOperations::SlaveSeeding::MacFailed: {
         MessageFBox box(tr("Failed to get new init sequense for DSCh"), this, MessageFBox::Warning);
         box.exec();
         return;
     }
-    try {
-        slave->updateInternalDSPState(seed.seed, seed.mac);
-        slave->signOut();
-    } catch (const std::exception& e) {
-        SX_LOG(SX_LOG_ERROR, "Updating the PDSCh state failed: %s", e.what());
+    case DeviceOperations::SlaveSeeding::UpdateFailed: {
         MessageFBox box(tr("The PDSCh status has not been updated"), this, MessageFBox::Error);
         box.exec();
         return;
+    }
+    case DeviceOperations::SlaveSeeding::Seeded:
+        break;
     }
     MessageFBox box(tr("The PDSCh status has been updated"), this, MessageFBox::Success);
     box.exec();

@@ -15,14 +15,12 @@
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 
+#include "core/app_log.h"
 #include "core/global_libstolvex_helper.h"
 #include "core/global_state.h"
 #include "dialogs/admin_subdialogs.h"
 #include "dialogs/dialog_helpers.h"
 #include "dialogs/status_delegate.h"
-#include "stolvex/Device.h"
-#include "stolvex/Logger.h"
-#include "tokenmonitor/DeviceControllerNoDubles.h"
 #include "ui/MessageFBox.h"
 #include "ui/ResoursesWrapper.h"
 
@@ -77,7 +75,7 @@ bool primaryHoldsTemplate()
     try {
         return templateIsExistFor(primary);
     } catch (const std::exception& e) {
-        SX_LOG(SX_LOG_ERROR, "Reading the initialization template failed: %s", e.what());
+        APP_LOG(APP_LOG_ERROR, "Reading the initialization template failed: %s", e.what());
         return false;
     }
 }
@@ -93,7 +91,7 @@ ManageDevicesDialog::ManageDevicesDialog(QWidget* parent) : BaseDialog(parent), 
     disableExecButton();
     disableCommandTableBox();
     // The master is the drive that was primary when the dialog opened.
-    m_masterSerial = DeviceControllerNoDubles::instance()->getPrimaryDeviceSerialNumber();
+    m_masterSerial = app_global_state::instance()->primarySerialNumber();
 
     buildFooterRows();
     m_noticeRow->hide();
@@ -393,27 +391,27 @@ void ManageDevicesDialog::on_exec_btn_clicked()
     const ListCommand command = Text4CommandList[ui->comand_cBox->currentText()];
     const DeviceData first = getFirstDevice();
     if (first.serialNumber.isEmpty()) {
-        SX_LOG(SX_LOG_ALERT, "Couldn't get device for initialization");
+        APP_LOG(APP_LOG_ALERT, "Couldn't get device for initialization");
         MessageFBox box(tr("Connect the device to run the command on"), this, MessageFBox::Warning);
         box.exec();
         return;
     }
-    DeviceControllerNoDubles* controller = DeviceControllerNoDubles::instance();
-    const std::shared_ptr<Device> slave = controller->getDeviceBySerialNumber(first.serialNumber.toStdString());
-    if (!slave || !controller->isValid(slave)) {
-        SX_LOG(SX_LOG_ALERT, "Device for initialization isn't valid!");
+    app_global_state* state = app_global_state::instance();
+    const std::shared_ptr<Device> slave = state->deviceBySerial(first.serialNumber.toStdString());
+    if (!slave) {
+        APP_LOG(APP_LOG_ALERT, "Device for initialization isn't valid!");
         MessageFBox box(tr("The device %1 is no longer connected").arg(first.serialNumber), this, MessageFBox::Warning);
         box.exec();
         return;
     }
-    const std::shared_ptr<Device> master = controller->getPrimaryDevice();
+    const std::shared_ptr<Device> master = state->primaryDevice();
     if (!master) {
         dialogs::showNoDevice(this);
         return;
     }
     // After the master left, the slave itself may have become the primary
     // drive: a command would then use it as its own master.
-    if (controller->getPrimaryDeviceSerialNumber() == first.serialNumber.toStdString()) {
+    if (state->primarySerialNumber() == first.serialNumber.toStdString()) {
         MessageFBox box(tr("The administrator's device is no longer connected"), this, MessageFBox::Warning);
         box.exec();
         return;
@@ -451,9 +449,9 @@ void ManageDevicesDialog::on_exec_btn_clicked()
 
 std::shared_ptr<Device> ManageDevicesDialog::openingMaster() const
 {
-    DeviceControllerNoDubles* controller = DeviceControllerNoDubles::instance();
-    std::shared_ptr<Device> primary = controller->getPrimaryDevice();
-    if (!primary || m_masterSerial.empty() || controller->getPrimaryDeviceSerialNumber() != m_masterSerial)
+    const app_global_state* state = app_global_state::instance();
+    std::shared_ptr<Device> primary = state->primaryDevice();
+    if (!primary || m_masterSerial.empty() || state->primarySerialNumber() != m_masterSerial)
         return nullptr;
     return primary;
 }
@@ -471,13 +469,14 @@ bool ManageDevicesDialog::runClosingSequence()
         return false;
     BaseDialog::reject();
     if (!masterHere) {
-        SX_LOG(SX_LOG_WARNING, "The administrator's device has gone; nothing to disconnect");
+        APP_LOG(APP_LOG_WARNING, "The administrator's device has gone; nothing to disconnect");
         return true;
     }
     try {
         state->PD_disconnectSecuredPartitons();
     } catch (const std::exception& e) {
-        SX_LOG(SX_LOG_ERROR, "Disconnecting the secured partition of the administrator's device failed: %s", e.what());
+        APP_LOG(APP_LOG_ERROR, "Disconnecting the secured partition of the administrator's device failed: %s",
+                e.what());
         MessageFBox box(BaseDialog::userText(e), parentWidget(), MessageFBox::Error);
         box.exec();
     }

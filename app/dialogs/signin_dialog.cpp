@@ -4,13 +4,13 @@
 
 #include <QDebug>
 
+#include "core/app_log.h"
 #include "core/app_settings.h"
 #include "core/checkadminpassword.h"
+#include "core/device_operations.h"
 #include "core/global_state.h"
 #include "dialogs/dialog_helpers.h"
 #include "dialogs/factory_reset_select_dialog.h"
-#include "stolvex/Device.h"
-#include "stolvex/Logger.h"
 #include "ui/MessageFBox.h"
 
 SigninDialog::SigninDialog(Type type, QWidget* parent) : BaseDialog(parent), m_type(type), ui(new Ui_SigninDialog)
@@ -86,18 +86,15 @@ void SigninDialog::refreshAfterRefusal()
         std::shared_ptr<Device> device = dialogs::primaryDevice();
         if (!device)
             return;
-        const AccountParameters params = device->getAccountInfoById(account);
+        const AccountParameters params = DeviceOperations::accountParameters(device, account);
         const bool refusedBlocked =
             params.attempts[AccountParameters::SessionLeft] == 0 || params.attempts[AccountParameters::TotalLeft] == 0;
         app_global_state* state = app_global_state::instance();
-        if (refusedBlocked || state->PD_IsBlocked()) {
-            state->clear_current_device_information();
-            state->clear_current_user_information();
-            state->slot_on_choisedToken();
-        }
+        if (refusedBlocked || state->PD_IsBlocked())
+            state->rereadPrimaryDevice();
     } catch (const std::exception& e) {
         // The refusal is still shown; the drive may have gone meanwhile.
-        SX_LOG(SX_LOG_WARNING, "The attempt counters could not be read: %s", e.what());
+        APP_LOG(APP_LOG_WARNING, "The attempt counters could not be read: %s", e.what());
     }
 }
 
@@ -114,10 +111,7 @@ void SigninDialog::on_factory_reset_pwd_btn_clicked()
     ui->factory_reset_pwd_btn->setChecked(false);
     FactoryResetSelectDialog reset(this);
     connect(&reset, &FactoryResetSelectDialog::FactoryResetSuccessfulExecuted_sig, &reset, [this]() {
-        app_global_state* state = app_global_state::instance();
-        state->clear_current_device_information();
-        state->clear_current_user_information();
-        state->slot_on_choisedToken();
+        app_global_state::instance()->rereadPrimaryDevice();
         close();
     });
     reset.exec();

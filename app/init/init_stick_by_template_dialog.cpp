@@ -6,19 +6,14 @@
 #include <QPushButton>
 #include <QStackedWidget>
 
-#include "core/app_settings.h"
+#include "core/app_log.h"
 #include "core/device_operations.h"
 #include "core/global_libstolvex_helper.h"
+#include "core/global_state.h"
 #include "core/zkr_rng_clear_wrapper.h"
 #include "core/master_partition.h"
 #include "init/init_secrets.h"
 #include "init/slave_init_record.h"
-#include "stolvex/Device.h"
-#include "stolvex/InitDSChObj.h"
-#include "stolvex/Logger.h"
-#include "stolvex/Wipe.h"
-#include "tokenmonitor/DeviceControllerNoDubles.h"
-#include "tokenmonitor/DeviceFileWriterThread.h"
 #include "ui/MessageFBox.h"
 
 namespace {
@@ -159,7 +154,7 @@ void InitStickByTemplateDialog::resetPasswordLineEdits()
 void InitStickByTemplateDialog::rebootInitedSlaveDevice()
 {
     qDebug() << "rebootInitedDevice()";
-    m_slave->rebootDevice();
+    DeviceOperations::sendRestart(m_slave);
     qDebug() << "rebootDevice command on slave device was passed";
 }
 
@@ -171,13 +166,13 @@ void InitStickByTemplateDialog::warn(const QString& text)
 
 QString InitStickByTemplateDialog::preconditionFailure()
 {
-    DeviceControllerNoDubles* controller = DeviceControllerNoDubles::instance();
-    if (!controller->isValid(m_master))
+    const app_global_state* state = app_global_state::instance();
+    if (!state->isStillConnected(m_master))
         return tr("The master device is not connected.");
-    if (!controller->isValid(m_slave))
+    if (!state->isStillConnected(m_slave))
         return tr("The device to initialize is not connected.");
-    const std::string slaveSerial = m_slave->getSerialNumber();
-    if (slaveSerial == m_master->getSerialNumber())
+    const std::string slaveSerial = DeviceOperations::serialNumber(m_slave);
+    if (slaveSerial == DeviceOperations::serialNumber(m_master))
         return tr("The device to initialize is the master device itself.");
     if (!MasterPartition::isSafeFileNameComponent(slaveSerial))
         return tr("The serial number of the device to initialize cannot name its record file.");
@@ -185,7 +180,7 @@ QString InitStickByTemplateDialog::preconditionFailure()
         if (masterKeyIsExpired(m_master))
             return tr("The master device holds no valid master key. Create a new master key first.");
     } catch (const std::exception& e) {
-        SX_LOG(SX_LOG_ERROR, "Reading the master keys failed: %s", e.what());
+        APP_LOG(APP_LOG_ERROR, "Reading the master keys failed: %s", e.what());
         return tr("The master keys could not be read from the master device.");
     }
     // The record must be able to go to the master's secured partition before
@@ -196,26 +191,6 @@ QString InitStickByTemplateDialog::preconditionFailure()
     return QString();
 }
 
-bool InitStickByTemplateDialog::signInToSlave()
-{
-    SecureBuffer factory = AppSettings::defaultAdminPassword();
-    std::vector<uint8_t> password = factory.toVector();
-    stolvex::WipeGuard wipe(password);
-    try {
-        if (m_slave->signIn(0, password))
-            return true;
-    } catch (const std::exception& e) {
-        SX_LOG(SX_LOG_WARNING, "The slave refused the factory administrator password: %s", e.what());
-    }
-    // An earlier attempt may have installed a key of this master already.
-    try {
-        return loginAsAdminOnSlave(m_master, m_slave);
-    } catch (const std::exception& e) {
-        SX_LOG(SX_LOG_WARNING, "Signing in to the slave with the master's keys failed: %s", e.what());
-    }
-    return false;
-}
-
 void InitStickByTemplateDialog::on_init_btn_clicked()
 {
     if (!currentPwdIsCorrectByPolicies()) {
@@ -224,7 +199,7 @@ void InitStickByTemplateDialog::on_init_btn_clicked()
     }
     const QString failure = preconditionFailure();
     if (!failure.isEmpty()) {
-        SX_LOG(SX_LOG_WARNING, "%s", "Slave initialization refused before touching the slave");
+        APP_LOG(APP_LOG_WARNING, "%s", "Slave initialization refused before touching the slave");
         warn(failure);
         return;
     }
@@ -238,51 +213,27 @@ void InitStickByTemplateDialog::on_init_btn_clicked()
     } wipeGenerated{m_generatedPassword};
     DeviceOperations::SlaveSignOut signOut(m_slave);
 
-    if (!signInToSlave()) {
+    const auto makeInfo = [this] {
+        m_info = getAdditionalInitInformationBy(m_template, 1, ui->generalInfo.department->text(),
+                                                ui->generalInfo.position->text(), ui->generalInfo.fullName->text(),
+                                                ui->generalInfo.additionalInfo->text(),
+                                                ui->generalInfo.accountNumber->text());
+        return m_info;
+    };
+    std::vector<uint8_t> user = userPassword.bytes();
+    switch (DeviceOperations::initializeSlave(m_master, m_slave, m_template, m_generatedPassword, makeInfo, user)) {
+    case DeviceOperations::SlaveInit::SignInRefused:
         warn(tr("Failed to chack default password on slave device") + QLatin1Char('\n') +
              tr("Reset the device to its factory settings before initializing it from the template."));
         return;
-    }
-    bool keySet = false;
-    try {
-        std::vector<uint8_t> key = m_generatedPassword.toVector();
-        stolvex::WipeGuard wipeKey(key);
-        keySet = m_slave->setAdministratorKey(key);
-    } catch (const std::exception& e) {
-        SX_LOG(SX_LOG_ERROR, "Installing the administrator key on the slave failed: %s", e.what());
-    }
-    if (!keySet) {
+    case DeviceOperations::SlaveInit::KeyNotInstalled:
         warn(tr("Failed to install admin key on slave device"));
         return;
-    }
-    InitDSChObj seed;
-    struct WipeSeed {
-        InitDSChObj& seed;
-        ~WipeSeed() { seed.wipe(); }
-    } wipeSeed{seed};
-    if (!genNewDeviceDSChBy(m_master, seed)) {
+    case DeviceOperations::SlaveInit::MacFailed:
         warn(tr("Failed to get new init sequense for DSCh"));
         return;
-    }
-    m_slave->updateInternalDSPState(seed.seed, seed.mac);
-    seed.wipe();
-
-    m_slave->signOut();
-    {
-        std::vector<uint8_t> key = m_generatedPassword.toVector();
-        stolvex::WipeGuard wipeKey(key);
-        m_slave->signIn(0, key);
-    }
-    m_info =
-        getAdditionalInitInformationBy(m_template, 1, ui->generalInfo.department->text(),
-                                       ui->generalInfo.position->text(), ui->generalInfo.fullName->text(),
-                                       ui->generalInfo.additionalInfo->text(), ui->generalInfo.accountNumber->text());
-    {
-        std::vector<uint8_t> key = m_generatedPassword.toVector();
-        stolvex::WipeGuard wipeKey(key);
-        std::vector<uint8_t> user = userPassword.bytes();
-        stolvex::WipeGuard wipeUser(user);
-        m_slave->initDeivceAsSlave(m_template, m_info, key, user);
+    case DeviceOperations::SlaveInit::Initialized:
+        break;
     }
     resetPasswordLineEdits();
     rebootInitedSlaveDevice();
@@ -297,7 +248,7 @@ void InitStickByTemplateDialog::on_init_btn_clicked()
 
 bool InitStickByTemplateDialog::writeRecord()
 {
-    const std::string serial = m_slave->getSerialNumber();
+    const std::string serial = DeviceOperations::serialNumber(m_slave);
     const std::string line = SlaveInitRecord::line(m_info);
     const DeviceFile::FilePath path = SlaveInitRecord::path(serial, m_info);
     // Asked again: the master may have left, or its secured partition been
@@ -306,7 +257,7 @@ bool InitStickByTemplateDialog::writeRecord()
     QString why;
     DeviceFile::LogicalDrivePtr drive;
     try {
-        if (DeviceControllerNoDubles::instance()->isValid(m_master))
+        if (app_global_state::instance()->isStillConnected(m_master))
             drive = MasterPartition::find(m_master, &why);
         else
             why = QStringLiteral("the master device is gone");
@@ -317,7 +268,7 @@ bool InitStickByTemplateDialog::writeRecord()
         MasterPartition::appendDurably(drive, path.directory, path.fileName, QByteArray::fromStdString(line), &why))
         return true;
     const QByteArray reason = why.toUtf8();
-    SX_LOG(SX_LOG_ERROR, "Error where writing logs to file in secured partition, exit: %s", reason.constData());
+    APP_LOG(APP_LOG_ERROR, "Error where writing logs to file in secured partition, exit: %s", reason.constData());
     MessageFBox box(tr("The device was initialized, but its initialization record could not be written to the "
                        "secured partition of the master device."),
                     this, MessageFBox::Error);

@@ -56,9 +56,6 @@ private:
     // Why the slave must not be touched, or an empty text.
     QString preconditionFailure();
     void warn(const QString& text);
-    // Signs the slave in as administrator: the factory password, else a key
-    // derived from the master's keys. False when neither is accepted.
-    bool signInToSlave();
     // Appends the record; false (after telling the user) when it failed.
     bool writeRecord();
 

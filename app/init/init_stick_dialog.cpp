@@ -9,16 +9,13 @@
 #include <QPushButton>
 #include <QStackedWidget>
 
+#include "core/app_log.h"
 #include "core/device_operations.h"
 #include "ui/device_error_text.h"
 #include "core/global_libstolvex_helper.h"
+#include "core/global_state.h"
 #include "core/zkr_rng_clear_wrapper.h"
 #include "init/init_secrets.h"
-#include "stolvex/Device.h"
-#include "stolvex/Logger.h"
-#include "stolvex/StolvexAppletException.h"
-#include "stolvex/Wipe.h"
-#include "tokenmonitor/DeviceControllerNoDubles.h"
 #include "ui/Global_UID_Generator.h"
 #include "ui/MessageDialog.h"
 #include "ui/MessageDialogButton.h"
@@ -363,10 +360,10 @@ AdminTemplate InitStickDialog::makeTemplateFromUI()
 
 bool InitStickDialog::deviceIsStillPrimary(const std::shared_ptr<Device>& device, bool reject)
 {
-    DeviceControllerNoDubles* controller = DeviceControllerNoDubles::instance();
-    if (device && controller->isValid(device) && controller->getPrimaryDevice() == device)
+    const app_global_state* state = app_global_state::instance();
+    if (state->isStillConnected(device) && state->primaryDevice() == device)
         return true;
-    SX_LOG(SX_LOG_WARNING, "%s", "The device to initialize is no longer the primary device");
+    APP_LOG(APP_LOG_WARNING, "%s", "The device to initialize is no longer the primary device");
     const QString text = tr("The device to initialize was disconnected or is no longer the current device. "
                             "Nothing more was sent to it.");
     if (reject) {
@@ -384,7 +381,7 @@ void InitStickDialog::on_init_btn_clicked()
         resetPasswordLineEdits();
         return;
     }
-    m_device = DeviceControllerNoDubles::instance()->getPrimaryDevice();
+    m_device = app_global_state::instance()->primaryDevice();
     if (!deviceIsStillPrimary(m_device, false))
         return;
 
@@ -398,10 +395,9 @@ void InitStickDialog::on_init_btn_clicked()
     if (!deviceIsStillPrimary(m_device, false))
         return;
     std::vector<uint8_t> bytes = password.bytes();
-    stolvex::WipeGuard wipeBytes(bytes);
-    if (!m_device->initDevice(tmpl, m_info, bytes)) {
+    if (!DeviceOperations::initDevice(m_device, tmpl, m_info, bytes)) {
         // The drive found its stored record differing and undid the work.
-        SX_LOG(SX_LOG_ERROR, "%s", "Device initialization was reverted by the device");
+        APP_LOG(APP_LOG_ERROR, "%s", "Device initialization was reverted by the device");
         MessageFBox box(tr("The device could not be initialized: the data written to it did not read back "
                            "correctly, and the device reverted the initialization. Try again."),
                         this, MessageFBox::Error);
@@ -441,19 +437,21 @@ bool InitStickDialog::saveTamplate(AdminTemplate& tmpl)
     if (!deviceIsStillPrimary(m_device, false))
         return false;
     try {
-        m_device->writeAdminTemplate(tmpl);
+        DeviceOperations::writeAdminTemplate(m_device, tmpl);
         qDebug() << "AdminTemplate saved";
         return true;
-    } catch (const StolvexAppletException& e) {
-        MessageFBox box(DeviceErrors::userText(e), this, MessageFBox::Warning);
-        box.exec();
     } catch (const std::exception& e) {
-        SX_LOG(SX_LOG_ERROR, "Error when saving admin template: %s", e.what());
+        if (DeviceOperations::isAppletRefusal(e)) {
+            MessageFBox box(DeviceErrors::userText(e), this, MessageFBox::Warning);
+            box.exec();
+            return false;
+        }
+        APP_LOG(APP_LOG_ERROR, "Error when saving admin template: %s", e.what());
         // A template that did not read back as written was cleared again.
         MessageFBox box(tr("The template could not be saved on the device."), this, MessageFBox::Warning);
         box.exec();
     } catch (...) {
-        SX_LOG(SX_LOG_ERROR, "%s", "Undefined error when saving admin template");
+        APP_LOG(APP_LOG_ERROR, "%s", "Undefined error when saving admin template");
         MessageFBox box(tr("The template could not be saved on the device."), this, MessageFBox::Warning);
         box.exec();
     }

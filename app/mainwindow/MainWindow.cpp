@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <QTimer>
 
-#include "stolvex/Logger.h"
+#include "core/app_log.h"
 #include "ui_mainwindow.h"
 
 namespace {
@@ -62,7 +62,7 @@ void MainWindow::init()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    SX_LOG(7, "Close event ignore");
+    APP_LOG(APP_LOG_DEBUG, "Close event ignore");
     hide();
     Q_EMIT hasHidden_sig();
     event->ignore();

@@ -15,9 +15,11 @@
 #include <functional>
 #include <vector>
 
+#include "core/app_log.h"
 #include "ui/device_error_text.h"
 #include "core/app_settings.h"
 #include "core/device_operations.h"
+#include "core/global_state.h"
 #include "core/global_libstolvex_helper.h"
 #include "dialogs/change_pwd_dialog.h"
 #include "dialogs/dialog_helpers.h"
@@ -29,11 +31,6 @@
 #include "init/init_pdsh_sensor_dialog.h"
 #include "init/init_stick_dialog.h"
 #include "mainwindow/MainWindow.h"
-#include "stolvex/Device.h"
-#include "stolvex/Logger.h"
-#include "stolvex/StolvexAppletException.h"
-#include "stolvex/Wipe.h"
-#include "tokenmonitor/DeviceControllerNoDubles.h"
 #include "ui/MessageDialog.h"
 #include "ui/MessageDialogButton.h"
 #include "mainwindow/TellUser.h"
@@ -126,15 +123,10 @@ const Texts kNoKeyJa = {"注意", "デバイスに鍵がありません",
                         "新しい鍵を生成するには、\nデバイスのPDCPを初期化してください。", "", ""};
 const Texts kNoKeyZh = {"注意", "设备中没有密钥", "要生成新密钥，\n请初始化设备的PDSh。", "", ""};
 
-std::shared_ptr<Device> primaryDevice()
-{
-    return DeviceControllerNoDubles::instance()->getPrimaryDevice();
-}
-
 // The primary device, or a runtime error that the caller shows.
 std::shared_ptr<Device> requirePrimaryDevice()
 {
-    std::shared_ptr<Device> device = primaryDevice();
+    std::shared_ptr<Device> device = app_global_state::instance()->primaryDevice();
     if (!device)
         throw UserFacingError(QObject::tr("The device is not connected"));
     return device;
@@ -146,15 +138,15 @@ void showError(QWidget* parent, std::exception_ptr error)
     QString text;
     try {
         std::rethrow_exception(error);
-    } catch (const StolvexAppletException& e) {
-        text = dialogs::errorText(e);
-        SX_LOG(SX_LOG_WARNING, "MainWindow handled AppletException: %s", text.toUtf8().constData());
     } catch (const std::exception& e) {
         text = dialogs::errorText(e);
-        SX_LOG(SX_LOG_ERROR, "MainWindow handled std::exception: %s", e.what());
+        if (DeviceOperations::isAppletRefusal(e))
+            APP_LOG(APP_LOG_WARNING, "MainWindow handled AppletException: %s", text.toUtf8().constData());
+        else
+            APP_LOG(APP_LOG_ERROR, "MainWindow handled std::exception: %s", e.what());
     } catch (...) {
         text = QObject::tr("Error interacting with the device");
-        SX_LOG(SX_LOG_ERROR, "MainWindow handled an unknown exception");
+        APP_LOG(APP_LOG_ERROR, "MainWindow handled an unknown exception");
     }
     if (text.isEmpty())
         text = QObject::tr("Error interacting with the device");
@@ -265,24 +257,24 @@ void MainWindow::on_connect_btn_clicked()
             else if (caption == Text4Button[ButtonText(3)])
                 state->disconnectSecuredPartition();
             else
-                SX_LOG(SX_LOG_DEBUG, "undefined connect_sec_part_btn state where on_connect_btn_clicked()");
+                APP_LOG(APP_LOG_DEBUG, "undefined connect_sec_part_btn state where on_connect_btn_clicked()");
             return;
         }
         if (page != adminPageName)
             return;
         if (!deviceHasUser()) {
-            SX_LOG(SX_LOG_WARNING, "Current users <= 1! skip operation");
+            APP_LOG(APP_LOG_WARNING, "Current users <= 1! skip operation");
             tell(this, tr("Unfound registred users"), MessageFBox::Warning);
             return;
         }
         const QString caption = ui->connecting_secrd_part_btn->text();
         const bool connect = caption == Text4Button[ButtonText(6)];
         if (!connect && caption != Text4Button[ButtonText(7)]) {
-            SX_LOG(SX_LOG_DEBUG, "undefined connect_sec_part_btn state where on_connect_btn_clicked()");
+            APP_LOG(APP_LOG_DEBUG, "undefined connect_sec_part_btn state where on_connect_btn_clicked()");
             return;
         }
         const std::shared_ptr<Device> device = requirePrimaryDevice();
-        if (!device->currentSessionIsAuthenticated()) {
+        if (!DeviceOperations::isSignedIn(device)) {
             tell(this, tr("Sign in as administrator to connect or disconnect the user's secured partition"),
                  MessageFBox::Warning);
             return;
@@ -302,7 +294,7 @@ void MainWindow::on_clear_sd_card_btn_1_clicked()
     else if (page == adminPageName)
         clear_secured_partition_by_admin();
     else
-        SX_LOG(SX_LOG_WARNING, "Incorrect mode where trying clear secured partition");
+        APP_LOG(APP_LOG_WARNING, "Incorrect mode where trying clear secured partition");
 }
 
 void MainWindow::clear_secured_partition_by_user()
@@ -342,15 +334,10 @@ void MainWindow::on_unlock_sec_part_btn_clicked()
             return;
         tell(this, tr("Password was changed successful"), MessageFBox::Success);
         app_global_state* state = app_global_state::instance();
-        if (state->PD_unlockByAdmin()) {
-            state->clear_current_device_information();
-            state->clear_current_user_information();
-            state->slot_on_choisedToken();
-        }
-    } catch (const StolvexAppletException& e) {
-        tell(this, tr("%1").arg(dialogs::errorText(e)), MessageFBox::Warning);
+        if (state->PD_unlockByAdmin())
+            state->rereadPrimaryDevice();
     } catch (const std::exception& e) {
-        SX_LOG(SX_LOG_WARNING, "Unlocking the user failed: %s", e.what());
+        APP_LOG(APP_LOG_WARNING, "Unlocking the user failed: %s", e.what());
         tell(this, dialogs::errorText(e), MessageFBox::Warning);
     }
 }
@@ -397,8 +384,8 @@ void MainWindow::on_init_pdsch_btn_clicked()
         return;
     ui->init_pdsch_btn->setEnabled(false);
 
+    // The core wipes the seed on every path once it has it.
     std::vector<uint8_t> seed(kSeedSize, 0);
-    stolvex::WipeGuard wipeSeed(seed);
     // A seed that could not be drawn, or whose MAC could not be made, never
     // reaches the device.
     bool seeded = false;
@@ -431,10 +418,7 @@ void MainWindow::on_factory_reset_btn_clicked()
     connect(
         &dialog, &FactoryResetSelectDialog::FactoryResetSuccessfulExecuted_sig, this,
         [this] {
-            app_global_state* state = app_global_state::instance();
-            state->clear_current_device_information();
-            state->clear_current_user_information();
-            state->slot_on_choisedToken();
+            app_global_state::instance()->rereadPrimaryDevice();
             enter2GuestMode();
             exitFromAdminPage();
         },
@@ -452,13 +436,14 @@ void MainWindow::on_open_part_status_switchBox_2_clicked(SwitchBoxState state)
         return;
     }
     const QString mode = ui->open_part_status_dyn_textarea_2->text();
-    StolvexApplet::LIFECYCLE_STATE target;
+    // The label shows the mode the partition is in; the switch asks for the other.
+    DeviceOperations::OpenPartitionMode target;
     if (mode == Text4CheckBox[CheckBoxText(0)]) {
-        target = StolvexApplet::LIFECYCLE_STATE(0);
+        target = DeviceOperations::OpenPartitionMode::ReadWrite;
     } else if (mode == Text4CheckBox[CheckBoxText(1)]) {
-        target = StolvexApplet::LIFECYCLE_STATE(1);
+        target = DeviceOperations::OpenPartitionMode::ReadOnly;
     } else {
-        SX_LOG(SX_LOG_ERROR, "Incorrect text value in status(lifecycle) check box");
+        APP_LOG(APP_LOG_ERROR, "Incorrect text value in status(lifecycle) check box");
         tell(this, tr("The current mode of the open partition could not be recognized, so it was not changed"),
              MessageFBox::Warning);
         check_lifecycle();
@@ -474,7 +459,7 @@ void MainWindow::on_regulatory_ctrl_of_pdsch_clicked()
     bool ran = false;
     guarded(this, [&] {
         const std::shared_ptr<Device> device = requirePrimaryDevice();
-        runOffGuiThread(this, [&] { passed = device->runRegularPDSChControlTest(); });
+        runOffGuiThread(this, [&] { passed = DeviceOperations::runGeneratorSelfTest(device); });
         ran = true;
     });
     if (!ran)
@@ -514,6 +499,6 @@ void MainWindow::openDeviceAdministration()
 
 void MainWindow::onProcessingError(QString errorMessage)
 {
-    SX_LOG(SX_LOG_DEBUG, "%s", errorMessage.toUtf8().constData());
+    APP_LOG(APP_LOG_DEBUG, "%s", errorMessage.toUtf8().constData());
     tell(this, errorMessage, MessageFBox::Error);
 }

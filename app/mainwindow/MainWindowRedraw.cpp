@@ -11,13 +11,12 @@
 #include <algorithm>
 #include <ctime>
 
+#include "core/app_log.h"
+#include "core/device_operations.h"
 #include "core/global_libstolvex_helper.h"
 #include "core/integrity_control.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/SecuredPartitionSize.h"
-#include "stolvex/Device.h"
-#include "stolvex/Logger.h"
-#include "tokenmonitor/DeviceControllerNoDubles.h"
 #include "ui/ResoursesWrapper.h"
 #include "ui/TextTables.h"
 #include "ui_mainwindow.h"
@@ -98,8 +97,7 @@ void MainWindow::proc_on_new_app_state()
 
     // The administration pages belong to a signed-in session: a drive that
     // left, or whose session ended, takes the window back to the device page.
-    const std::shared_ptr<Device> primary = DeviceControllerNoDubles::instance()->getPrimaryDevice();
-    if (status == NoDevice || !primary || !primary->currentSessionIsAuthenticated())
+    if (status == NoDevice || !DeviceOperations::isSignedIn(app_global_state::instance()->primaryDevice()))
         exitFromAdminPage();
     update_integrity_control_status_area();
     if (integrity_control::instance().isOk())
@@ -169,8 +167,8 @@ void MainWindow::proc_on_new_app_state_dev_area(application_status& status)
     const QString serial = info ? QString::fromStdString(info->serial) : QString();
     QString size = QString(QChar(0x2014));
     if (deviceHasUser()) {
-        if (std::shared_ptr<Device> device = DeviceControllerNoDubles::instance()->getPrimaryDevice())
-            size = securedPartitionSizeText(device->getDiskSectorCount(1));
+        if (std::shared_ptr<Device> device = app_global_state::instance()->primaryDevice())
+            size = securedPartitionSizeText(DeviceOperations::lunSectorCount(device, 1));
     }
     check_lifecycle();
     ui->sn_dyn_textarea->setText(serial);
@@ -187,7 +185,7 @@ void MainWindow::check_lifecycle()
     const bool readOnly = info->memoryCardInfo.lifecycle == 1;
     ui->open_part_status_dyn_textarea_2->setText(Text4CheckBox[CheckBoxText(readOnly ? 0 : 1)]);
     ui->open_part_status_switchBox_2->setState(static_cast<SwitchBoxState>(readOnly ? 0 : 1));
-    SX_LOG(7, "LifecycleState checked");
+    APP_LOG(APP_LOG_DEBUG, "LifecycleState checked");
 }
 
 void MainWindow::disableAllButtonsOnAdminPage()
@@ -230,7 +228,7 @@ void MainWindow::proc_on_new_app_state_buttons_components(application_status& st
     // The administration page follows the administrator's password and the
     // user account in both states.
     disableAllButtonsOnAdminPage();
-    std::shared_ptr<Device> device = DeviceControllerNoDubles::instance()->getPrimaryDevice();
+    std::shared_ptr<Device> device = app_global_state::instance()->primaryDevice();
     const bool mustChange = !device || isPasswordMustBeChange(device, 0);
     if (mustChange)
         enableButtons4AdminBeforeChangePassword();
@@ -329,12 +327,12 @@ void MainWindow::processDeviceUnsetPrimaryNotification() {}
 
 void MainWindow::processDeviceSetPrimaryNotification()
 {
-    std::shared_ptr<Device> device = DeviceControllerNoDubles::instance()->getPrimaryDevice();
+    std::shared_ptr<Device> device = app_global_state::instance()->primaryDevice();
     if (!device)
         return;
     AdditionalInitInformation info;
     try {
-        info = device->getAdditionalInitInformation();
+        info = DeviceOperations::additionalInitInformation(device);
     } catch (...) {
         return;
     }
@@ -358,7 +356,7 @@ void MainWindow::processDeviceSetPrimaryNotification()
     app_global_state::instance()->getUserAccountID(userId, found);
     if (!found)
         return;
-    const AccountParameters account = device->getAccountInfoById(userId);
+    const AccountParameters account = DeviceOperations::accountParameters(device, userId);
     const int64_t lifetime = account.policy.lifetimeDays();
     if (lifetime == 0)
         return;
@@ -375,18 +373,18 @@ void MainWindow::processDeviceSetPrimaryNotification()
 
 void MainWindow::processUserSessionOpen()
 {
-    std::shared_ptr<Device> device = DeviceControllerNoDubles::instance()->getPrimaryDevice();
-    if (!device || !device->currentSessionIsAuthenticated())
+    std::shared_ptr<Device> device = app_global_state::instance()->primaryDevice();
+    if (!DeviceOperations::isSignedIn(device))
         return;
     JournalParameters header;
     AdditionalInitInformation info;
     try {
-        header = device->getJournalParameters();
+        header = DeviceOperations::journalParameters(device);
         if (header.isFull()) {
             formNotificationLine(Resourses[StatusICO(1)], tr("The log is full."));
             return;
         }
-        info = device->getAdditionalInitInformation();
+        info = DeviceOperations::additionalInitInformation(device);
     } catch (...) {
         return;
     }

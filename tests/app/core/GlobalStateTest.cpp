@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 #include "EmulatedDrive.h"
@@ -139,6 +140,33 @@ TEST_F(GlobalStateTest, ChosenDeviceIsReadAndForgottenWhenItGoes)
     EXPECT_EQ(state->getCurrentUserInformation(), nullptr);
     EXPECT_FALSE(integrity_control::instance().InternalSoftIsOk());
     EXPECT_FALSE(state->PD_IsBlocked());
+}
+
+// Windows find their devices through the state: the primary one, and any
+// connected one by its serial number while the controller still holds it.
+TEST_F(GlobalStateTest, DevicesAreFoundByRoleAndBySerialNumber)
+{
+    EXPECT_EQ(state->primaryDevice(), nullptr);
+    EXPECT_EQ(state->primarySerialNumber(), "");
+    EmulatedDrive master("STX10001", "Stolvex Virtual Drive 00 00");
+    EmulatedDrive slave("STX10002", "Stolvex Virtual Drive 01 00");
+    master.initializeWithUser();
+    attach(master);
+    attach(slave);
+
+    EXPECT_EQ(state->primaryDevice(), master.device);
+    EXPECT_EQ(state->primarySerialNumber(), "STX10001");
+    EXPECT_EQ(state->deviceBySerial("STX10002"), slave.device);
+    EXPECT_EQ(state->deviceBySerial("STX19999"), nullptr);
+    std::vector<std::string> serials = state->connectedSerialNumbers();
+    std::sort(serials.begin(), serials.end());
+    EXPECT_EQ(serials, (std::vector<std::string>{"STX10001", "STX10002"}));
+    EXPECT_TRUE(state->isStillConnected(slave.device));
+
+    controller->detachDevice(slave.device->name);
+    EXPECT_EQ(state->deviceBySerial("STX10002"), nullptr);
+    EXPECT_FALSE(state->isStillConnected(slave.device));
+    EXPECT_FALSE(state->isStillConnected(nullptr));
 }
 
 TEST_F(GlobalStateTest, FirmwareMismatchStopsTheRoadWithOneDialog)

@@ -1,13 +1,37 @@
 #include "InitTestSupport.h"
 
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <cstdlib>
 #include <memory>
 
+#include "core/global_state.h"
+#include "core/integrity_control.h"
 #include "stolvex/CallbackTransport.h"
 #include "stolvex/SecureChannel.h"
 #include "stolvex/StolvexApplet.h"
+
+namespace {
+
+// As start-up does: the checksum file beside this executable holds the
+// emulator's firmware checksum, so a drive read again after a failed restart
+// passes integrity control as it does in the program.
+class IntegrityEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        app_global_state::instance()->setApplicationPath(QCoreApplication::applicationFilePath().toStdString());
+        integrity_control::instance();
+    }
+};
+
+const ::testing::Environment* const integrityEnvironment =
+    ::testing::AddGlobalTestEnvironment(new IntegrityEnvironment);
+
+} // namespace
 
 namespace inittest {
 

@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "EmulatedDrive.h"
-#include "TestSettings.h"
+#include "apptestsupport/EmulatedDrive.h"
+#include "apptestsupport/TestSettings.h"
 #include "core/app_settings.h"
 #include "core/global_libstolvex_helper.h"
 #include "stolvex/DeviceUtils.h"
@@ -21,8 +21,7 @@ using apptest::EmulatedDrive;
 
 namespace {
 
-constexpr int kInitSecureChannel = 0x20;
-constexpr int kGetIds = 0x02;
+using namespace apptest::opcodes;
 
 // The clock the records are stamped by: std::time may trail it by a tick.
 uint32_t now()

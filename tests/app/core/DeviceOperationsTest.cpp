@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "EmulatedDrive.h"
+#include "apptestsupport/EmulatedDrive.h"
 #include "stolvex/Device.h"
 #include "core/device_operations.h"
 #include "core/sx_parsers.h"

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "EmulatedDrive.h"
+#include "apptestsupport/EmulatedDrive.h"
 #include "QtPrinters.h"
 #include "apptestsupport/ModalAnswerer.h"
 #include "chipemu/Chip.h"
@@ -29,10 +29,7 @@ using apptest::ModalAnswerer;
 
 namespace {
 
-constexpr int kGetVersion = 0x00;
-constexpr int kModifyAccount = 0x11;
-constexpr int kReboot = 0x30;
-constexpr int kDiskConnection = 0x31;
+using namespace apptest::opcodes;
 
 class GlobalStateTest : public ::testing::Test {
 protected:

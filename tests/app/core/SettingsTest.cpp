@@ -6,7 +6,7 @@
 
 #include "core/app_settings.h"
 #include "core/zkr_rng_clear_wrapper.h"
-#include "TestSettings.h"
+#include "apptestsupport/TestSettings.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "EmulatedDrive.h"
+#include "apptestsupport/EmulatedDrive.h"
 #include "QtPrinters.h"
 #include "core/app_settings.h"
 #include "core/checkadminpassword.h"
@@ -25,8 +25,7 @@ using apptest::EmulatedDrive;
 
 namespace {
 
-constexpr int kGetJournal = 0x07;
-constexpr int kDiskConnection = 0x31;
+using namespace apptest::opcodes;
 
 QString appletText(int64_t code)
 {

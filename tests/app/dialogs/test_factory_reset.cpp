@@ -11,7 +11,7 @@
 #include <memory>
 #include <thread>
 
-#include "DialogTestSupport.h"
+#include "apptestsupport/DialogTestSupport.h"
 #include "apptestsupport/ModalAnswerer.h"
 #include "dialogs/change_factory_reset_pwd.h"
 #include "dialogs/factory_reset_dialog.h"

@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "DialogTestSupport.h"
+#include "apptestsupport/DialogTestSupport.h"
 #include "UnwritableFolder.h"
 #include "apptestsupport/ModalAnswerer.h"
 #include "core/sx_parsers.h"

@@ -20,7 +20,7 @@
 #include <chrono>
 #include <memory>
 
-#include "DialogTestSupport.h"
+#include "apptestsupport/DialogTestSupport.h"
 #include "apptestsupport/ModalAnswerer.h"
 #include "core/app_settings.h"
 #include "core/global_state.h"

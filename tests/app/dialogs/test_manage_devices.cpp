@@ -15,8 +15,9 @@
 #include <QTableView>
 #include <QTest>
 
-#include "AdminBench.h"
+#include "apptestsupport/AdminBench.h"
 #include "apptestsupport/ModalAnswerer.h"
+#include "apptestsupport/SampleSettings.h"
 #include "core/global_libstolvex_helper.h"
 #include "core/sx_parsers.h"
 #include "dialogs/change_pwd_dialog.h"
@@ -36,10 +37,7 @@ using apptest::ModalAnswerer;
 
 namespace {
 
-constexpr int kGetJournal = 0x07;
-constexpr int kUpdateJournal = 0x15;
-constexpr int kUpdatePrng = 0x14;
-constexpr int kReboot = 0x30;
+using namespace apptest::opcodes;
 
 QPushButton* execButton(QDialog& d)
 {
@@ -576,11 +574,7 @@ TEST(ManageDevicesDialog, TemplateThenInitializationByTemplate)
     apptest::EmulatedDrive& fresh = bench.addSlave("STX10002", SlaveKind::Fresh);
     TestDialog dialog;
     dialog.editor = [](const std::shared_ptr<Device>& device) {
-        AdminTemplate t;
-        t.digits = 1;
-        t.min_pwd_len = 6;
-        t.number_of_uspwd_attempts_in_one_session = 5;
-        t.number_of_uspwd_attempts = 10;
+        AdminTemplate t = apptest::sampleTemplate();
         device->writeAdminTemplate(t);
         return int(QDialog::Accepted);
     };

@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "DialogTestSupport.h"
+#include "apptestsupport/DialogTestSupport.h"
 #include "apptestsupport/ModalAnswerer.h"
 #include "core/app_settings.h"
 #include "core/global_libstolvex_helper.h"

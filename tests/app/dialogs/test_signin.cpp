@@ -13,8 +13,8 @@
 #include <memory>
 #include <thread>
 
-#include "DialogTestSupport.h"
-#include "TestSettings.h"
+#include "apptestsupport/DialogTestSupport.h"
+#include "apptestsupport/TestSettings.h"
 #include "apptestsupport/ModalAnswerer.h"
 #include "core/app_settings.h"
 #include "core/global_state.h"

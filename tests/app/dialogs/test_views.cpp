@@ -10,7 +10,7 @@
 #include <QTableView>
 #include <QTest>
 
-#include "DialogTestSupport.h"
+#include "apptestsupport/DialogTestSupport.h"
 #include "core/global_state.h"
 #include "core/integrity_control.h"
 #include "dialogs/integrity_control_dialog.h"

@@ -52,29 +52,6 @@ const PrivateSettings privateSettings;
 
 } // namespace
 
-void corruptStorage(chipemu::Chip& chip, uint16_t offset, const Bytes& bytes)
-{
-    SecureChannel channel;
-    StolvexApplet applet(std::make_unique<CallbackTransport>([&chip](const Bytes& c) { return chip.transmit(c); }),
-                         channel);
-    chip.setPermissive(true);
-    applet.select();
-    applet.writeInternalDevice(offset, bytes);
-    chip.setPermissive(false);
-}
-
-apptest::EmulatedDrive::Script failNth(int op, uint16_t sw, int n)
-{
-    auto seen = std::make_shared<int>(0);
-    return [op, sw, n, seen](const Bytes& command) -> std::optional<Bytes> {
-        if (apptest::mainCode(command) != op)
-            return std::nullopt;
-        if ((*seen)++ != n)
-            return std::nullopt;
-        return apptest::statusWord(sw);
-    };
-}
-
 apptest::EmulatedDrive::Script corruptBeforeReadBack(chipemu::Chip& chip, int afterWrites, uint16_t offset,
                                                      const Bytes& bytes)
 {

@@ -1,8 +1,8 @@
 #pragma once
 // Shared pieces of the initialization tests: a private settings folder, an
-// emulated drive attached to the device controller, widgets found by object
-// name and clicks that travel through the application object (so exceptions
-// from handlers reach the dialog's handler as in the program).
+// emulated drive in the device controller, widgets found by object name and
+// clicks that travel through the application object (so exceptions from
+// handlers reach the dialog's handler as in the program).
 
 #include <gtest/gtest.h>
 
@@ -15,15 +15,16 @@
 #include <string>
 #include <vector>
 
-#include "EmulatedDrive.h"
+#include "apptestsupport/EmulatedDrive.h"
 #include "chipemu/Chip.h"
 #include "stolvex/AdditionalInitInformation.h"
 #include "stolvex/AdminTemplate.h"
-#include "tokenmonitor/DeviceControllerNoDubles.h"
 
 namespace inittest {
 
 using apptest::Bytes;
+using apptest::failNth;
+using namespace apptest::opcodes;
 
 template <class T = QWidget> T* child(QWidget* parent, const char* name)
 {
@@ -46,22 +47,13 @@ public:
                            const std::string& name = "Stolvex Virtual Drive 00 00")
         : drive(serial, name)
     {
-        DeviceControllerNoDubles::instance()->attachDevice(drive.device, serial);
+        drive.insert();
     }
-    ~AttachedDrive() { detach(); }
-    void detach()
-    {
-        if (m_attached)
-            DeviceControllerNoDubles::instance()->detachDevice(drive.device->name);
-        m_attached = false;
-    }
+    void detach() { drive.remove(); }
     chipemu::Chip& chip() { return drive.chip(); }
     std::shared_ptr<Device> device() { return drive.device; }
 
     apptest::EmulatedDrive drive;
-
-private:
-    bool m_attached = true;
 };
 
 // Bytes of the chip's device-information storage.
@@ -74,7 +66,10 @@ constexpr std::size_t kTemplateOffset = 33;
 constexpr std::size_t kInfoOffset = 53;
 
 // Overwrites storage bytes behind the host's back (the chip's own state).
-void corruptStorage(chipemu::Chip& chip, uint16_t offset, const Bytes& bytes);
+inline void corruptStorage(chipemu::Chip& chip, uint16_t offset, const Bytes& bytes)
+{
+    apptest::writeChipStorage(chip, offset, bytes);
+}
 
 // The template of untouched settings pages, whose history count and
 // inactivity minutes differ between the wizard and the editor.
@@ -100,28 +95,6 @@ inline Bytes image(const AdminTemplate& t)
 {
     return t.serialize();
 }
-
-// Main-applet operation codes as apptest::mainCode gives them (P1 | P2).
-enum Op : int {
-    kGetIds = 0x02,
-    kGetInfo = 0x0A,
-    kCreateAccount = 0x10,
-    kModifyAccount = 0x11,
-    kDeleteAccount = 0x12,
-    kUpdatePrng = 0x14,
-    kLifecycle = 0x17,
-    kCipherType = 0x18,
-    kSetInfo = 0x1A,
-    kTunnelling = 0x1C,
-    kReboot = 0x30,
-    kCheckPassword = 0x40,
-    kModifyPassword = 0x41,
-    kGuestMode = 0x42,
-    kSetAdminKey = 0x45,
-};
-
-// A script that answers the n-th command of `op` (0 = the first) with `sw`.
-apptest::EmulatedDrive::Script failNth(int op, uint16_t sw, int n = 0);
 
 // A script that changes stored bytes just before the first read that follows
 // the given number of storage writes, so the read-back differs.

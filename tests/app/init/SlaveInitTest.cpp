@@ -15,6 +15,7 @@
 
 #include "InitTestSupport.h"
 #include "apptestsupport/ModalAnswerer.h"
+#include "apptestsupport/SampleSettings.h"
 #include "core/app_settings.h"
 #include "core/global_libstolvex_helper.h"
 #include "core/master_partition.h"
@@ -36,16 +37,11 @@ const Bytes kMasterKey(32, 0x5A);
 
 AdminTemplate slaveTemplate()
 {
-    AdminTemplate t;
+    AdminTemplate t = apptest::sampleTemplate();
     t._DataExist = 1;
-    t.min_pwd_len = 6;
-    t.digits = 1;
-    t.number_of_uspwd_attempts_in_one_session = 5;
-    t.number_of_uspwd_attempts = 10;
     t.limit_exp_pwd_date = 90;
     t.log_notify_percent_full = 85;
     t.encription_radio_btn = 1;
-    t.mscd_radio_btn = 1;
     return t;
 }
 

@@ -17,7 +17,7 @@
 #include <ctime>
 #include <memory>
 
-#include "DialogTestSupport.h"
+#include "apptestsupport/DialogTestSupport.h"
 #include "apptestsupport/ModalAnswerer.h"
 #include "core/global_state.h"
 #include "dialogs/journal_erase_dialog.h"

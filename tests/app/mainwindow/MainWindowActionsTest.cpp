@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "ChipProvisioning.h"
-#include "DialogTestSupport.h"
+#include "apptestsupport/DialogTestSupport.h"
 #include "apptestsupport/ModalAnswerer.h"
 #include "core/global_state.h"
 #include "dialogs/change_pwd_dialog.h"
@@ -40,27 +40,17 @@
 
 using apptest::ModalAnswer;
 using apptest::ModalAnswerer;
+using dlgtest::bytesOf;
 using dlgtest::PrimaryDrive;
 
 namespace {
 
-// Main-applet operation codes.
-constexpr int kUpdatePrng = 0x14;
-constexpr int kClearCard = 0x16;
-constexpr int kLifecycle = 0x17;
-constexpr int kGenerateKey = 0x19;
-constexpr int kReboot = 0x30;
+using namespace apptest::opcodes;
 
 // A text the window chooses in code: Russian on a Russian system, else English.
 QString inLanguage(const char* english, const char* russian)
 {
     return QString::fromUtf8(QLocale::system().language() == QLocale::Russian ? russian : english);
-}
-
-dlgtest::Bytes bytesOf(const QString& s)
-{
-    const QByteArray utf8 = s.toUtf8();
-    return dlgtest::Bytes(utf8.begin(), utf8.end());
 }
 
 class MainWindowActionsTest : public ::testing::Test {

@@ -23,7 +23,7 @@
 #include <set>
 
 #include "ChipProvisioning.h"
-#include "EmulatedDrive.h"
+#include "apptestsupport/EmulatedDrive.h"
 #include "apptestsupport/ModalAnswerer.h"
 #include "core/global_state.h"
 #include "mainwindow/MainWindow.h"
@@ -31,6 +31,8 @@
 #include "ui/ResoursesWrapper.h"
 #include "ui/SwitchBox.h"
 #include "ui/TextTables.h"
+
+using apptest::EmulatedDrive;
 
 void PrintTo(const QString& text, std::ostream* os)
 {
@@ -94,7 +96,7 @@ protected:
 
     EmulatedDrive& addDrive(const std::string& serial, chipemu::ChipConfig config = {})
     {
-        drives.push_back(std::make_unique<EmulatedDrive>(serial, std::move(config)));
+        drives.push_back(std::make_unique<EmulatedDrive>(serial, "in-process " + serial, std::move(config)));
         return *drives.back();
     }
     // The drive initialized with a user, optionally with the administrator's
@@ -451,12 +453,12 @@ TEST_F(MainWindowTest, KeyAndPasswordLines)
         options.initializedAt = static_cast<uint32_t>(now() - c.initializedDaysAgo * kDay - 60);
         options.passwordLifetimeDays = c.lifetime;
         EmulatedDrive& d = initializedDrive(false, options);
-        chipemu::ChipState state = d.chip.state();
+        chipemu::ChipState state = d.chip().state();
         ASSERT_GE(state.accounts.size(), 2u);
         chipemu::Account user = state.accounts[1];
         user.passwordTime = c.passwordDaysAgo < 0 ? 0 : static_cast<uint32_t>(now() - c.passwordDaysAgo * kDay - 60);
         const std::vector<uint8_t> password = provision::userPassword();
-        ASSERT_TRUE(d.chip.provisionAccount(user, password));
+        ASSERT_TRUE(d.chip().provisionAccount(user, password));
         d.insert();
         EXPECT_EQ(notificationLines(), c.lines);
         // A second redraw does not repeat a line.
@@ -495,7 +497,7 @@ TEST_F(MainWindowTest, JournalLineOnceThePartitionIsConnected)
     window->proc_on_new_app_state();
     EXPECT_EQ(notificationLines(), filling);
 
-    d.chip.fillJournal();
+    d.chip().fillJournal();
     app_global_state::instance()->slot_on_connectedToken();
     EXPECT_EQ(notificationLines(), QStringList{"The log is full."});
     auto* row = window->findChild<QVBoxLayout*>(QStringLiteral("notification_obj_vLayout"))->itemAt(0)->layout();

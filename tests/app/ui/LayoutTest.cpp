@@ -23,9 +23,9 @@
 #include <memory>
 #include <vector>
 
-#include "AdminBench.h"
+#include "apptestsupport/AdminBench.h"
 #include "LanguageUnderTest.h"
-#include "DialogTestSupport.h"
+#include "apptestsupport/DialogTestSupport.h"
 #include "TextFit.h"
 #include "core/sx_structs.h"
 #include "dialogs/change_factory_reset_pwd.h"

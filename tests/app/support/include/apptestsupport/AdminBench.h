@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "DialogTestSupport.h"
-#include "EmulatedDrive.h"
+#include "apptestsupport/DialogTestSupport.h"
+#include "apptestsupport/EmulatedDrive.h"
 #include "dialogs/manage_devices_dialog.h"
 
 namespace admintest {
@@ -57,7 +57,6 @@ public:
 
 private:
     std::vector<QString> m_volumes;
-    std::vector<std::string> m_attached;
 };
 
 // The dialog with the sub-dialogs it opens replaced by the test's answers.

@@ -1,9 +1,10 @@
 #pragma once
 // A drive for application tests: the in-process chip emulator behind a Device
-// with the callback transport. The drive can be pulled out (every exchange
-// then goes unanswered) and single answers can be scripted.
+// with the callback transport. The drive can enter and leave the device
+// controller as a monitored drive would, be pulled out (every exchange then
+// goes unanswered), and single answers can be scripted.
 
-#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -28,37 +29,50 @@ inline int mainCode(const Bytes& c)
     return (c[2] & 0xFE) | c[3];
 }
 
+// Main-applet operation codes as mainCode gives them.
+namespace opcodes {
+constexpr int kGetVersion = 0x00;
+constexpr int kGetIds = 0x02;
+constexpr int kGetJournal = 0x07;
+constexpr int kGetInfo = 0x0A;
+constexpr int kCreateAccount = 0x10;
+constexpr int kModifyAccount = 0x11;
+constexpr int kDeleteAccount = 0x12;
+constexpr int kUpdatePrng = 0x14;
+constexpr int kUpdateJournal = 0x15;
+constexpr int kClearCard = 0x16;
+constexpr int kLifecycle = 0x17;
+constexpr int kCipherType = 0x18;
+constexpr int kGenerateKey = 0x19;
+constexpr int kSetInfo = 0x1A;
+constexpr int kTunnelling = 0x1C;
+constexpr int kInitSecureChannel = 0x20;
+constexpr int kReboot = 0x30;
+constexpr int kDiskConnection = 0x31;
+constexpr int kCheckPassword = 0x40;
+constexpr int kModifyPassword = 0x41;
+constexpr int kGuestMode = 0x42;
+constexpr int kSetAdminKey = 0x45;
+} // namespace opcodes
+
 class EmulatedDrive {
 public:
     using Script = std::function<std::optional<Bytes>(const Bytes& command)>;
 
     explicit EmulatedDrive(const std::string& serial = "STX10001",
-                           const std::string& name = "Stolvex Virtual Drive 00 00", chipemu::ChipConfig config = {})
-        : m_chip(std::make_shared<chipemu::Chip>(withSerial(config, serial))), m_state(std::make_shared<State>())
-    {
-        auto chip = m_chip;
-        auto state = m_state;
-        device = std::make_shared<Device>(BaseApplet::CCID, name, serial,
-                                          CallbackTransport::factory([chip, state](const Bytes& command) -> Bytes {
-                                              Script script;
-                                              {
-                                                  std::lock_guard<std::mutex> lock(state->mutex);
-                                                  if (state->gone)
-                                                      return {};
-                                                  script = state->script;
-                                                  if (mainCode(command) >= 0) {
-                                                      state->codes.push_back(mainCode(command));
-                                                      state->commands.push_back(command);
-                                                  }
-                                              }
-                                              if (script)
-                                                  if (auto answer = script(command))
-                                                      return *answer;
-                                              return chip->transmit(command);
-                                          }));
-    }
+                           const std::string& name = "Stolvex Virtual Drive 00 00", chipemu::ChipConfig config = {});
+    // Leaves the controller if it is still there.
+    ~EmulatedDrive();
+    EmulatedDrive(const EmulatedDrive&) = delete;
+    EmulatedDrive& operator=(const EmulatedDrive&) = delete;
 
     chipemu::Chip& chip() { return *m_chip; }
+
+    // The device enters the controller, as when the monitor finds the drive.
+    void insert();
+    // The device leaves the controller (if it is there); the chip still
+    // answers, so the drive can be inserted again.
+    void remove();
 
     // Every exchange from now on goes unanswered, as after pulling the drive.
     void pullOut()
@@ -119,6 +133,7 @@ private:
 
     std::shared_ptr<chipemu::Chip> m_chip;
     std::shared_ptr<State> m_state;
+    bool m_inserted = false;
 };
 
 // An answer of only a status word.
@@ -126,5 +141,13 @@ inline Bytes statusWord(uint16_t sw)
 {
     return {static_cast<uint8_t>(sw >> 8), static_cast<uint8_t>(sw)};
 }
+
+// Writes the chip's device-information storage straight to the chip, past
+// the library's checks and stamps, as if the chip's own state changed.
+void writeChipStorage(chipemu::Chip& chip, uint16_t offset, const Bytes& bytes);
+
+// A script that answers the n-th command of `op` (0 = the first, as
+// mainCode gives it) with `sw` and leaves every other to the chip.
+EmulatedDrive::Script failNth(int op, uint16_t sw, int n = 0);
 
 } // namespace apptest

@@ -1,5 +1,5 @@
 #pragma once
-// What the dialog tests share: the primary drive (the in-process chip behind
+// What the window tests share: the primary drive (the in-process chip behind
 // a real Device, attached to the device controller and read by the
 // application state), a hook for dialogs that a test must fill in while they
 // run modally, and a capture of every log line.
@@ -19,7 +19,7 @@
 #include <memory>
 #include <string>
 
-#include "EmulatedDrive.h"
+#include "apptestsupport/EmulatedDrive.h"
 #include "apptestsupport/ModalAnswerer.h"
 #include "ui/BaseDialog.h"
 
@@ -75,6 +75,8 @@ void submitPasswordChange(QWidget* window, const QString& current, const QString
 void clickOn(QWidget* window, const char* objectName);
 
 QString text(const Bytes& bytes);
+// The UTF-8 bytes of a typed text, as the device receives a password.
+Bytes bytesOf(const QString& s);
 
 // The drive the dialogs work on.
 class PrimaryDrive {
@@ -92,9 +94,9 @@ public:
     // drops the device (the application state follows).
     void remove();
 
-    apptest::EmulatedDrive& drive() { return *m_drive; }
-    std::shared_ptr<Device> device() { return m_drive->device; }
-    chipemu::Chip& chip() { return m_drive->chip(); }
+    apptest::EmulatedDrive& drive() { return m_drive; }
+    std::shared_ptr<Device> device() { return m_drive.device; }
+    chipemu::Chip& chip() { return m_drive.chip(); }
 
     // The administrator's password after set-up, as a user types it.
     static const QString kAdminPassword;
@@ -103,8 +105,7 @@ public:
     static const QString kFactoryResetPassword;
 
 private:
-    std::unique_ptr<apptest::EmulatedDrive> m_drive;
-    bool m_attached = false;
+    apptest::EmulatedDrive m_drive;
 };
 
 // The application state follows the controller's primary device, as the

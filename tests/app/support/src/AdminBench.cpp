@@ -1,4 +1,4 @@
-#include "AdminBench.h"
+#include "apptestsupport/AdminBench.h"
 
 #include <QDirIterator>
 #include <QLocale>
@@ -11,19 +11,14 @@
 #include "core/global_libstolvex_helper.h"
 #include "core/global_state.h"
 #include "stolvex/Device.h"
-#include "tokenmonitor/DeviceControllerNoDubles.h"
 #include "tokenmonitor/DeviceFileWriterThread.h"
 #include "tokenmonitor/MountPointDeviceDetails.h"
 
 namespace admintest {
 
-namespace {
+using dlgtest::bytesOf;
 
-Bytes bytesOf(const QString& s)
-{
-    const QByteArray utf8 = s.toUtf8();
-    return Bytes(utf8.begin(), utf8.end());
-}
+namespace {
 
 MountPoint::DeviceDetails volume(const std::string& serial, const QString& path, uint64_t bytes)
 {
@@ -68,8 +63,8 @@ AdminBench::AdminBench(bool volumes)
 
 AdminBench::~AdminBench()
 {
-    for (const std::string& name : m_attached)
-        DeviceControllerNoDubles::instance()->detachDevice(name);
+    // Slaves leave the controller as they go.
+    slaves.clear();
     for (const QString& path : std::vector<QString>(m_volumes))
         unregisterVolume(path);
 }
@@ -125,14 +120,12 @@ apptest::EmulatedDrive& AdminBench::addSlave(const std::string& serial, SlaveKin
 
 void AdminBench::attach(apptest::EmulatedDrive& slave)
 {
-    DeviceControllerNoDubles::instance()->attachDevice(slave.device, slave.chip().config().serial);
-    m_attached.push_back(slave.device->name);
+    slave.insert();
 }
 
 void AdminBench::detach(apptest::EmulatedDrive& slave)
 {
-    DeviceControllerNoDubles::instance()->detachDevice(slave.device->name);
-    m_attached.erase(std::remove(m_attached.begin(), m_attached.end(), slave.device->name), m_attached.end());
+    slave.remove();
 }
 
 QStringList AdminBench::filesBelow(const QString& folder)

@@ -1,4 +1,4 @@
-#include "DialogTestSupport.h"
+#include "apptestsupport/DialogTestSupport.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -14,7 +14,6 @@
 #include "stolvex/Logger.h"
 #include "ui/MessageFBox.h"
 #include "ui/TextTables.h"
-#include "tokenmonitor/DeviceControllerNoDubles.h"
 
 namespace dlgtest {
 
@@ -105,49 +104,37 @@ QString text(const Bytes& bytes)
     return QString::fromUtf8(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()));
 }
 
-namespace {
-
 Bytes bytesOf(const QString& s)
 {
     const QByteArray utf8 = s.toUtf8();
     return Bytes(utf8.begin(), utf8.end());
 }
 
-} // namespace
-
-PrimaryDrive::PrimaryDrive(Setup setup) : m_drive(std::make_unique<apptest::EmulatedDrive>())
+PrimaryDrive::PrimaryDrive(Setup setup)
 {
     if (setup == Setup::Untouched) {
-        DeviceControllerNoDubles::instance()->attachDevice(m_drive->device, m_drive->chip().config().serial);
-        m_attached = true;
+        m_drive.insert();
         return;
     }
     if (setup == Setup::WithUser)
-        m_drive->initializeWithUser();
+        m_drive.initializeWithUser();
     // The factory administrator password carries a zero byte no one types;
     // give the administrator one that can be typed.
-    if (!m_drive->signInAdmin())
+    if (!m_drive.signInAdmin())
         throw std::runtime_error("administrator sign-in refused");
     Bytes admin = bytesOf(kAdminPassword);
-    if (!m_drive->device->changePassword(0, admin))
+    if (!m_drive.device->changePassword(0, admin))
         throw std::runtime_error("administrator password change refused");
-    m_drive->device->signOut();
-    DeviceControllerNoDubles::instance()->attachDevice(m_drive->device, m_drive->chip().config().serial);
-    m_attached = true;
+    m_drive.device->signOut();
+    m_drive.insert();
 }
 
-PrimaryDrive::~PrimaryDrive()
-{
-    if (m_attached)
-        DeviceControllerNoDubles::instance()->detachDevice(m_drive->device->name);
-}
+PrimaryDrive::~PrimaryDrive() = default;
 
 void PrimaryDrive::remove()
 {
-    m_drive->pullOut();
-    if (m_attached)
-        DeviceControllerNoDubles::instance()->detachDevice(m_drive->device->name);
-    m_attached = false;
+    m_drive.pullOut();
+    m_drive.remove();
 }
 
 namespace {

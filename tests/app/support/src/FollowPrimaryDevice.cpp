@@ -1,4 +1,4 @@
-#include "DialogTestSupport.h"
+#include "apptestsupport/DialogTestSupport.h"
 
 #include <QCoreApplication>
 

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QTableView>
 
@@ -86,6 +87,9 @@ void MainWindow::initJournalTable()
 
 void MainWindow::resetJournalTable()
 {
+    // Let go of the old model before it is emptied and deleted, so the
+    // table does not follow the removal of every row.
+    ui->journalTableViewInfo->setModel(nullptr);
     allocateData(journalModel);
     // The window owns the model; the next reset deletes it.
     journalModel->setParent(this);
@@ -156,6 +160,12 @@ void MainWindow::fillJournalTable(const std::vector<const EventItem*>& events)
 {
     if (!journalModel)
         return;
+    // The table lets go of the model first: it would otherwise follow the
+    // clearing and the new header texts one by one.
+    QTableView* table = ui->journalTableViewInfo;
+    QItemSelectionModel* oldSelection = table->selectionModel();
+    table->setModel(nullptr);
+    QItemSelectionModel* emptySelection = table->selectionModel();
     journalModel->clear();
     journalModel->setColumnCount(kColumns);
     journalModel->setHorizontalHeaderLabels(
@@ -163,14 +173,13 @@ void MainWindow::fillJournalTable(const std::vector<const EventItem*>& events)
     const QFontMetrics labelFont(ui->label_10->font());
     const QSize nsdSize(labelFont.horizontalAdvance(QStringLiteral("NSD ")) + ui->checkNSD->width(),
                         QFontMetrics(ui->journalTableViewInfo->font()).height());
-    const QIcon nsdIcon(Resourses[StatusICO(1)]);
+    // Loaded only when an event needs it.
+    QIcon nsdIcon;
 
-    // The table lets go of the model while it fills: otherwise every new
-    // cell makes it measure its columns again.
-    QTableView* table = ui->journalTableViewInfo;
-    table->setModel(nullptr);
-    journalModel->setRowCount(static_cast<int>(events.size()));
-    int row = 0;
+    // Every row is built first and handed to the model at once with its
+    // signals blocked: each cell would otherwise announce a layout change.
+    std::vector<QList<QStandardItem*>> rows;
+    rows.reserve(events.size());
     for (const EventItem* e : events) {
         auto* id = new QStandardItem(e->id);
         id->setTextAlignment(Qt::AlignCenter);
@@ -178,17 +187,29 @@ void MainWindow::fillJournalTable(const std::vector<const EventItem*>& events)
         time->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         auto* nsd = new QStandardItem;
         nsd->setSizeHint(nsdSize);
-        if (e->nsd)
+        if (e->nsd) {
+            if (nsdIcon.isNull())
+                nsdIcon = QIcon(Resourses[StatusICO(1)]);
             nsd->setIcon(nsdIcon);
+        }
         auto* event = new QStandardItem(e->event);
         event->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        journalModel->setItem(row, 0, id);
-        journalModel->setItem(row, 1, time);
-        journalModel->setItem(row, 2, nsd);
-        journalModel->setItem(row, 3, event);
-        ++row;
+        rows.push_back({id, time, nsd, event});
     }
+
+    {
+        const QSignalBlocker quiet(journalModel);
+        journalModel->setRowCount(static_cast<int>(rows.size()));
+        for (int row = 0; row < static_cast<int>(rows.size()); ++row)
+            for (int column = 0; column < kColumns; ++column)
+                journalModel->setItem(row, column, rows[static_cast<std::size_t>(row)][column]);
+    }
+    // The table reads the whole model afresh when it takes it again.
     table->setModel(journalModel);
+    // Each setModel gives the table a new selection model and leaves the
+    // old one to it; these two are no longer used.
+    delete emptySelection;
+    delete oldSelection;
 }
 
 void MainWindow::onEventLogFilterPicked()

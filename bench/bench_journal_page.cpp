@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchApplication.h"
 #include "PcscCard.h"
 #include "chipemu/Chip.h"
 #include "core/sx_structs.h"
@@ -34,14 +35,7 @@ constexpr int kPiece = 240;
 
 QApplication& application()
 {
-    static int argc = 1;
-    static char name[] = "stolvex_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
+    return benchsupport::application();
 }
 
 // A full journal on the in-process chip, reachable without a session.

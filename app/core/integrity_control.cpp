@@ -232,11 +232,6 @@ const integrity_control& integrity_control::settled() const
     return *this;
 }
 
-bool integrity_control::startupVerdictReady() const
-{
-    return !m_pending.valid() || m_pending.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-}
-
 bool integrity_control::isOk() const
 {
     // Before the hash is in, a firmware result that is already known to

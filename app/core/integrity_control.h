@@ -115,10 +115,6 @@ public:
     std::string getApplicationCS() const { return settled().m_application.get_checksum_str(); }
     std::string getInternalSoftCS() const { return settled().m_internalSoft.get_checksum_str(); }
 
-    // True once the start-up verification has finished (it runs on its own
-    // thread).
-    bool startupVerdictReady() const;
-
     // Checks the device's firmware checksum (empty: no device, the firmware
     // result is then not approved and keeps its text).
     void reCheckWithNewFirmwareCS(const std::vector<uint8_t>& firmware);

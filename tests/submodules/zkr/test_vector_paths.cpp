@@ -336,6 +336,44 @@ bool table_forced()
     return f && *f && std::strcmp(f, "0") != 0;
 }
 
+void spin(int n)
+{
+    volatile unsigned x = 0;
+    for (int i = 0; i < n; ++i)
+        x = x + static_cast<unsigned>(i);
+}
+
+// The timing picks the cheapest of its candidates wherever it stands, and
+// runs each of them (the warm-up and the timed rounds) the same number of
+// times.
+TEST(VectorPaths, FastestPathPicksTheCheapestRun)
+{
+    struct Work {
+        int calls[3] = {0, 0, 0};
+    };
+    using Step = void (*)(void*);
+    const Step cheap = [](void* w) { ++static_cast<Work*>(w)->calls[0]; };
+    const Step dear = [](void* w) {
+        ++static_cast<Work*>(w)->calls[1];
+        spin(200000);
+    };
+    const Step dearer = [](void* w) {
+        ++static_cast<Work*>(w)->calls[2];
+        spin(400000);
+    };
+    const Step orders[][3] = {{cheap, dear, dearer}, {dear, cheap, dearer}, {dearer, dear, cheap}};
+    for (int at = 0; at < 3; ++at) {
+        Work w;
+        EXPECT_EQ(zkr_detail::fastest_path(orders[at], 3, &w), at) << "cheap run at " << at;
+        EXPECT_EQ(w.calls[0], w.calls[1]);
+        EXPECT_EQ(w.calls[1], w.calls[2]);
+        EXPECT_GT(w.calls[0], 1) << "warmed up and timed";
+    }
+    Work w;
+    EXPECT_EQ(zkr_detail::fastest_path(orders[0], 1, &w), 0) << "a lone candidate is not timed";
+    EXPECT_EQ(w.calls[0], 0);
+}
+
 // Without the vector units, or with the table path forced, every function
 // takes the tables; otherwise each takes one of its own candidates, and the
 // public inits follow the choice.

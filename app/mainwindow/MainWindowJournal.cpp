@@ -87,9 +87,6 @@ void MainWindow::initJournalTable()
 
 void MainWindow::resetJournalTable()
 {
-    // Let go of the old model before it is emptied and deleted, so the
-    // table does not follow the removal of every row.
-    ui->journalTableViewInfo->setModel(nullptr);
     allocateData(journalModel);
     // The window owns the model; the next reset deletes it.
     journalModel->setParent(this);
@@ -160,12 +157,6 @@ void MainWindow::fillJournalTable(const std::vector<const EventItem*>& events)
 {
     if (!journalModel)
         return;
-    // The table lets go of the model first: it would otherwise follow the
-    // clearing and the new header texts one by one.
-    QTableView* table = ui->journalTableViewInfo;
-    QItemSelectionModel* oldSelection = table->selectionModel();
-    table->setModel(nullptr);
-    QItemSelectionModel* emptySelection = table->selectionModel();
     journalModel->clear();
     journalModel->setColumnCount(kColumns);
     journalModel->setHorizontalHeaderLabels(
@@ -197,19 +188,18 @@ void MainWindow::fillJournalTable(const std::vector<const EventItem*>& events)
         rows.push_back({id, time, nsd, event});
     }
 
+    // The table learns of all rows in one insertion; their cells are filled
+    // with the model's signals blocked before the table first reads them
+    // (it measures and paints later, from the event loop).
+    QTableView* table = ui->journalTableViewInfo;
+    journalModel->insertRows(0, static_cast<int>(rows.size()));
     {
         const QSignalBlocker quiet(journalModel);
-        journalModel->setRowCount(static_cast<int>(rows.size()));
         for (int row = 0; row < static_cast<int>(rows.size()); ++row)
             for (int column = 0; column < kColumns; ++column)
                 journalModel->setItem(row, column, rows[static_cast<std::size_t>(row)][column]);
     }
-    // The table reads the whole model afresh when it takes it again.
-    table->setModel(journalModel);
-    // Each setModel gives the table a new selection model and leaves the
-    // old one to it; these two are no longer used.
-    delete emptySelection;
-    delete oldSelection;
+    table->viewport()->update();
 }
 
 void MainWindow::onEventLogFilterPicked()

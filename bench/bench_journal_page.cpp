@@ -71,8 +71,10 @@ void openPageLoop(benchmark::State& state, const std::shared_ptr<Device>& device
         auto* table = window.findChild<QTableView*>(QStringLiteral("journalTableViewInfo"));
         for (auto _ : state) {
             QMetaObject::invokeMethod(&window, "on_journal_btn_clicked");
+            // Waits in the event loop as the program does while the worker
+            // reads, instead of spinning beside it for the same processors.
             while (!table->model() || table->model()->rowCount() != records)
-                QCoreApplication::processEvents(QEventLoop::AllEvents);
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         }
     }
     DeviceControllerNoDubles::instance()->detachDevice(device->name);

@@ -81,6 +81,7 @@ int run(int argc, char* argv[])
     std::signal(SIGTERM, handleSignalStatic);
     SX_LOG(6, "Application Stolvex is running...");
 
+    proc::limitToolkitToWhatIsUsed();
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     ErrorAwareApplication app(argc, argv);
 

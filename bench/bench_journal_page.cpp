@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchApplication.h"
 #include "PcscCard.h"
 #include "chipemu/Chip.h"
 #include "core/sx_structs.h"
@@ -34,14 +35,7 @@ constexpr int kPiece = 240;
 
 QApplication& application()
 {
-    static int argc = 1;
-    static char name[] = "stolvex_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
+    return benchsupport::application();
 }
 
 // A full journal on the in-process chip, reachable without a session.
@@ -77,8 +71,10 @@ void openPageLoop(benchmark::State& state, const std::shared_ptr<Device>& device
         auto* table = window.findChild<QTableView*>(QStringLiteral("journalTableViewInfo"));
         for (auto _ : state) {
             QMetaObject::invokeMethod(&window, "on_journal_btn_clicked");
+            // Waits in the event loop as the program does while the worker
+            // reads, instead of spinning beside it for the same processors.
             while (!table->model() || table->model()->rowCount() != records)
-                QCoreApplication::processEvents(QEventLoop::AllEvents);
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         }
     }
     DeviceControllerNoDubles::instance()->detachDevice(device->name);

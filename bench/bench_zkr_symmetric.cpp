@@ -10,6 +10,7 @@
 
 #include "hash_internal.h"
 #include "magma_internal.h"
+#include "vector_paths.h"
 #include "zkr.h"
 
 namespace {
@@ -199,6 +200,53 @@ void BM_magma_omac_table(benchmark::State& s)
     magma_omac_zkr(s, true);
 }
 
+// The bare OMAC1 chain on each of the engine's paths, whichever one the
+// engine picked: what the choice at first use compares.
+void magma_chain(benchmark::State& state, zkr_detail::Path path)
+{
+    auto data = input(kSize);
+    zkr_engine engine;
+    zkr_detail::magma_init_path(&engine, kKey, false);
+    uint8_t chain[8] = {0};
+    for (auto _ : state) {
+        switch (path) {
+        case zkr_detail::Path::table:
+            zkr_detail::magma_mac_table(engine.sbox, engine.enc_keys, chain, data.data(), kSize / 8);
+            break;
+        case zkr_detail::Path::vector:
+            zkr_detail::magma_mac_vector(engine.enc_keys, chain, data.data(), kSize / 8);
+            break;
+        case zkr_detail::Path::chain:
+            zkr_detail::magma_mac_chain(engine.enc_keys, chain, data.data(), kSize / 8);
+            break;
+        }
+        benchmark::DoNotOptimize(chain);
+    }
+    zkr_engine_wipe(&engine);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSize);
+}
+
+void BM_magma_chain_table(benchmark::State& s)
+{
+    magma_chain(s, zkr_detail::Path::table);
+}
+void BM_magma_chain_vector(benchmark::State& s)
+{
+    if (!zkr_detail::vector_units_allowed()) {
+        s.SkipWithError("no vector units");
+        return;
+    }
+    magma_chain(s, zkr_detail::Path::vector);
+}
+void BM_magma_chain_lone(benchmark::State& s)
+{
+    if (!zkr_detail::vector_units_allowed()) {
+        s.SkipWithError("no vector units");
+        return;
+    }
+    magma_chain(s, zkr_detail::Path::chain);
+}
+
 void BM_magma_omac_gcry(benchmark::State& state)
 {
     gcrypt_ready();
@@ -273,6 +321,9 @@ BENCHMARK(BM_magma_ctr_gcry)->Name("magma_ctr/libgcrypt");
 BENCHMARK(BM_magma_omac_zkr)->Name("magma_omac/zkr");
 BENCHMARK(BM_magma_omac_table)->Name("magma_omac/zkr_table");
 BENCHMARK(BM_magma_omac_gcry)->Name("magma_omac/libgcrypt");
+BENCHMARK(BM_magma_chain_table)->Name("magma_mac_chain/table");
+BENCHMARK(BM_magma_chain_vector)->Name("magma_mac_chain/vector");
+BENCHMARK(BM_magma_chain_lone)->Name("magma_mac_chain/chain");
 BENCHMARK(BM_pbkdf2_streebog512_2000_zkr)->Name("pbkdf2_streebog512_2000/zkr");
 BENCHMARK(BM_pbkdf2_streebog512_2000_table)->Name("pbkdf2_streebog512_2000/zkr_table");
 BENCHMARK(BM_pbkdf2_streebog512_2000_gcry)->Name("pbkdf2_streebog512_2000/libgcrypt");

@@ -163,6 +163,12 @@ void ApplicationManager::cleanup()
     }
 }
 
+void limitToolkitToWhatIsUsed()
+{
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+}
+
 void handleMonitorError(const QString& text)
 {
     SX_LOG(SX_LOG_WARNING, "%s", text.toUtf8().constData());

@@ -73,6 +73,13 @@ private:
 // thread; the text is an argument, never the format.
 void handleMonitorError(const QString& text);
 
+// Before the application object: keeps the toolkit from loading what the
+// program never uses. The windows are drawn in software, so the X11
+// platform needs no OpenGL integration (which would bring in the whole
+// OpenGL stack and its compiler at every start). A value the user set is
+// kept.
+void limitToolkitToWhatIsUsed();
+
 } // namespace proc
 
 // The process's run marker; released at exit unless a signal did it first.

@@ -6,9 +6,8 @@
 #include <iostream>
 #include <stdexcept>
 
+#include <sys/stat.h>
 #include <unistd.h>
-
-#include "core/checksums_file.h"
 
 namespace {
 
@@ -52,7 +51,32 @@ std::string readWhole(const std::string& path)
     return bytes;
 }
 
+// An entry as the verifier opens it: relative to the checksum file's folder.
+std::string entryPath(const std::string& checksumFile, const std::string& entry)
+{
+    if (entry.empty() || entry.front() == '/')
+        return entry;
+    const std::size_t slash = checksumFile.find_last_of('/');
+    if (slash == std::string::npos)
+        return entry;
+    return (slash == 0 ? std::string("/") : checksumFile.substr(0, slash)) + "/" + entry;
+}
+
 } // namespace
+
+FileIdentity FileIdentity::of(const std::string& path)
+{
+    FileIdentity id;
+    struct stat st;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return id;
+    id.known = true;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    id.size = st.st_size;
+    id.mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    return id;
+}
 
 std::vector<uint8_t> from_hex(const std::string& text)
 {
@@ -127,6 +151,7 @@ void CSFileRamParser::parse(const std::string& bytes)
             return;
         } else {
             application = object;
+            entries.push_back(parts[0]);
         }
     }
 }
@@ -143,41 +168,105 @@ integrity_control::integrity_control(const std::string& path) : m_path(path)
         load();
 }
 
+integrity_control::~integrity_control()
+{
+    // The hash thread reads nothing of ours, but let it end first.
+    if (m_pending.valid())
+        m_pending.wait();
+}
+
+integrity_control::Identities integrity_control::identities() const
+{
+    Identities ids;
+    ids.checksumFile = FileIdentity::of(m_path);
+    for (const std::string& entry : m_entries)
+        ids.entries.push_back(FileIdentity::of(entryPath(m_path, entry)));
+    return ids;
+}
+
 void integrity_control::load()
 {
+    CSFileRamParser parser;
     try {
         CSFileRam = readWhole(m_path);
-        CSFileRamParser().parse(CSFileRam);
+        parser.parse(CSFileRam);
     } catch (const std::exception& e) {
         std::cerr << e.what() << std::endl;
         return;
     }
+    m_entries = parser.entries;
+    m_firmwareMayPass = parser.firmware.text.empty();
+    m_verifiedIdentities = identities();
+    // The listed files (the program itself, tens of megabytes) are hashed
+    // while the rest of start-up goes on.
+    m_pending = std::async(std::launch::async, [path = m_path] { return verify_checksums_file(path, {}); });
+}
+
+void integrity_control::settle()
+{
+    if (!m_pending.valid())
+        return;
     try {
-        const CSVerifyAnswer answer = verify_checksums_file(m_path, {});
+        const CSVerifyAnswer answer = m_pending.get();
         m_file.approved = answer.file.ok;
         m_file.checksum = answer.file.computed;
         m_application.approved = answer.application.ok;
         m_application.checksum = answer.application.expected;
         m_internalSoft.approved = answer.firmware.ok;
         m_internalSoft.checksum = answer.firmware.expected;
+        m_firmwareExpected = answer.firmware.expected;
+        // A file changed while it was read: its verdict is not reused later.
+        const Identities after = identities();
+        bool same = after.checksumFile == m_verifiedIdentities.checksumFile &&
+                    after.entries.size() == m_verifiedIdentities.entries.size();
+        for (std::size_t i = 0; same && i < after.entries.size(); ++i)
+            same = after.entries[i] == m_verifiedIdentities.entries[i];
+        m_verified = same;
     } catch (...) {
         // The verifier's refusal leaves every result not approved.
     }
 }
 
+const integrity_control& integrity_control::settled() const
+{
+    // The results are filled in once, on the thread that asks first.
+    const_cast<integrity_control*>(this)->settle();
+    return *this;
+}
+
 bool integrity_control::isOk() const
 {
+    // Before the hash is in, a firmware result that is already known to
+    // fail decides without waiting for it.
+    if (m_pending.valid() && !m_firmwareMayPass)
+        return false;
     return fileChecksumIsOk() && applicationIsOk() && InternalSoftIsOk();
 }
 
 void integrity_control::reCheckWithNewFirmwareCS(const std::vector<uint8_t>& firmware)
 {
+    settle();
     if (firmware.empty()) {
         m_internalSoft.approved = false;
+        m_firmwareMayPass = false;
         return;
     }
     if (m_path.empty())
         return;
+    if (m_verified) {
+        const Identities now = identities();
+        bool same = now.checksumFile == m_verifiedIdentities.checksumFile;
+        for (std::size_t i = 0; same && i < now.entries.size(); ++i)
+            same = now.entries[i] == m_verifiedIdentities.entries[i];
+        if (same) {
+            // Nothing on disk changed since it was verified: only the
+            // firmware entry is compared, as the verifier does.
+            m_internalSoft.approved = to_hex(firmware.data(), firmware.size(), std::string()) == m_firmwareExpected;
+            m_internalSoft.checksum = m_firmwareExpected;
+            return;
+        }
+        m_verified = false;
+    }
     try {
         const CSVerifyAnswer answer = verify_checksums_file(m_path, firmware);
         m_internalSoft.approved = answer.firmware.ok;

@@ -5,10 +5,21 @@
 // and the device firmware. A failed check never ends the process; the
 // windows lock their device operations while isOk() is false.
 //
-// GUI thread only; no lock.
+// The program's own file is hashed once per process, on a thread of its own
+// started by the constructor; a getter that needs that verdict waits for
+// it. A firmware re-check reuses it while the checksum file and every
+// listed file keep their identity (device, inode, size, modification time)
+// and then only compares the firmware entry.
+//
+// The getters and the re-check are called from the GUI thread only.
 
+#include <future>
 #include <string>
 #include <vector>
+
+#include <sys/types.h>
+
+#include "core/checksums_file.h"
 
 // One result: approved, and the checksum text shown for it.
 class BaseCSResultObject {
@@ -57,6 +68,26 @@ public:
     BaseCSObject finalChecksum;
     BaseCSObject application;
     BaseCSObject firmware;
+    // The paths of every entry line, in file order.
+    std::vector<std::string> entries;
+};
+
+// What tells a file apart from a changed or replaced one.
+struct FileIdentity {
+    bool known = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    long long mtimeNs = 0;
+
+    // The identity of the file at PATH now; unknown when it cannot be read.
+    static FileIdentity of(const std::string& path);
+    bool operator==(const FileIdentity& other) const
+    {
+        return known && other.known && device == other.device && inode == other.inode && size == other.size &&
+               mtimeNs == other.mtimeNs;
+    }
+    bool operator!=(const FileIdentity& other) const { return !(*this == other); }
 };
 
 class integrity_control {
@@ -69,24 +100,49 @@ public:
     // results not approved.
     explicit integrity_control(const std::string& path);
 
-    // All three results approved.
+    // Movable: the hash thread holds nothing of the object.
+    integrity_control(integrity_control&&) = default;
+    integrity_control& operator=(integrity_control&&) = default;
+    ~integrity_control();
+
+    // All three results approved. Does not wait for the program's hash when
+    // the firmware result already decides it.
     bool isOk() const;
-    bool fileChecksumIsOk() const { return m_file.get_isApproved(); }
-    bool applicationIsOk() const { return m_application.get_isApproved(); }
-    bool InternalSoftIsOk() const { return m_internalSoft.get_isApproved(); }
-    std::string getFileCS() const { return m_file.get_checksum_str(); }
-    std::string getApplicationCS() const { return m_application.get_checksum_str(); }
-    std::string getInternalSoftCS() const { return m_internalSoft.get_checksum_str(); }
+    bool fileChecksumIsOk() const { return settled().m_file.get_isApproved(); }
+    bool applicationIsOk() const { return settled().m_application.get_isApproved(); }
+    bool InternalSoftIsOk() const { return settled().m_internalSoft.get_isApproved(); }
+    std::string getFileCS() const { return settled().m_file.get_checksum_str(); }
+    std::string getApplicationCS() const { return settled().m_application.get_checksum_str(); }
+    std::string getInternalSoftCS() const { return settled().m_internalSoft.get_checksum_str(); }
 
     // Checks the device's firmware checksum (empty: no device, the firmware
     // result is then not approved and keeps its text).
     void reCheckWithNewFirmwareCS(const std::vector<uint8_t>& firmware);
 
 private:
+    struct Identities {
+        FileIdentity checksumFile;
+        std::vector<FileIdentity> entries;
+    };
+
     void load();
+    Identities identities() const;
+    // The results with the start-up verification taken in (waits for it).
+    const integrity_control& settled() const;
+    void settle();
 
     std::string m_path;
     std::string CSFileRam;
+    std::vector<std::string> m_entries;
+    std::future<CSVerifyAnswer> m_pending;
+    // Before the start-up hash began; still equal after it, or cleared.
+    Identities m_verifiedIdentities;
+    bool m_verified = false;
+    // The "$" reference as the verifier read it at start-up.
+    std::string m_firmwareExpected;
+    // Known without the hash: with no device value a non-empty "$"
+    // reference can never be approved.
+    bool m_firmwareMayPass = false;
     BaseCSResultObject m_file;
     BaseCSResultObject m_application;
     BaseCSResultObject m_internalSoft;

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QTableView>
 
@@ -166,14 +167,13 @@ void MainWindow::fillJournalTable(const std::vector<const EventItem*>& events)
     const QFontMetrics labelFont(ui->label_10->font());
     const QSize nsdSize(labelFont.horizontalAdvance(QStringLiteral("NSD ")) + ui->checkNSD->width(),
                         QFontMetrics(ui->journalTableViewInfo->font()).height());
-    const QIcon nsdIcon(Resourses[StatusICO(1)]);
+    // Loaded only when an event needs it.
+    QIcon nsdIcon;
 
-    // The table lets go of the model while it fills: otherwise every new
-    // cell makes it measure its columns again.
-    QTableView* table = ui->journalTableViewInfo;
-    table->setModel(nullptr);
-    journalModel->setRowCount(static_cast<int>(events.size()));
-    int row = 0;
+    // Every row is built first and handed to the model at once with its
+    // signals blocked: each cell would otherwise announce a layout change.
+    std::vector<QList<QStandardItem*>> rows;
+    rows.reserve(events.size());
     for (const EventItem* e : events) {
         auto* id = new QStandardItem(e->id);
         id->setTextAlignment(Qt::AlignCenter);
@@ -181,17 +181,28 @@ void MainWindow::fillJournalTable(const std::vector<const EventItem*>& events)
         time->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         auto* nsd = new QStandardItem;
         nsd->setSizeHint(nsdSize);
-        if (e->nsd)
+        if (e->nsd) {
+            if (nsdIcon.isNull())
+                nsdIcon = QIcon(Resourses[StatusICO(1)]);
             nsd->setIcon(nsdIcon);
+        }
         auto* event = new QStandardItem(e->event);
         event->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        journalModel->setItem(row, 0, id);
-        journalModel->setItem(row, 1, time);
-        journalModel->setItem(row, 2, nsd);
-        journalModel->setItem(row, 3, event);
-        ++row;
+        rows.push_back({id, time, nsd, event});
     }
-    table->setModel(journalModel);
+
+    // The table learns of all rows in one insertion; their cells are filled
+    // with the model's signals blocked before the table first reads them
+    // (it measures and paints later, from the event loop).
+    QTableView* table = ui->journalTableViewInfo;
+    journalModel->insertRows(0, static_cast<int>(rows.size()));
+    {
+        const QSignalBlocker quiet(journalModel);
+        for (int row = 0; row < static_cast<int>(rows.size()); ++row)
+            for (int column = 0; column < kColumns; ++column)
+                journalModel->setItem(row, column, rows[static_cast<std::size_t>(row)][column]);
+    }
+    table->viewport()->update();
 }
 
 void MainWindow::onEventLogFilterPicked()

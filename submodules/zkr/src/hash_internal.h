@@ -105,8 +105,9 @@ struct StribogKeys {
 // Streebog's compression through the table path or the vector path; the
 // public inits take the vector path when stribog_vector_selected().
 ZkrRet stribog_init_path(zkr_hash_ctx* c, int32_t id, bool vector);
-// The processor allows the vector path and it passed its known-answer test
-// (decided once per process).
+// The processor allows the vector path, it passed its known-answer test and
+// it was the faster of the two in a short timing at first use (decided
+// once per process).
 bool stribog_vector_selected();
 // Keys for compressing the next block from c (c must hold no buffered bytes),
 // for the path c was initialised with.

@@ -40,6 +40,15 @@ inline uint32_t g(const uint32_t* t, uint32_t a, uint32_t k)
     return t[s & 0xff] | t[256 + ((s >> 8) & 0xff)] | t[512 + ((s >> 16) & 0xff)] | t[768 + (s >> 24)];
 }
 
+// y ^ g(a + k) for a lone chain: the half being changed is folded in
+// while the last look-ups are still on their way (the four words occupy
+// disjoint bits, so OR and XOR agree), one step shorter per round.
+inline uint32_t g_into(const uint32_t* t, uint32_t y, uint32_t a, uint32_t k)
+{
+    const uint32_t s = a + k;
+    return (y ^ (t[s & 0xff] | t[256 + ((s >> 8) & 0xff)])) ^ (t[512 + ((s >> 16) & 0xff)] | t[768 + (s >> 24)]);
+}
+
 // y is a1 (the first four bytes), x is a0. The rounds alternate which half
 // they update instead of swapping, so after 32 keys x holds the half that
 // the last round changed, which the standard writes first.
@@ -103,46 +112,62 @@ void magma_get_key(const zkr_engine* e, uint8_t* out)
         store_be32(out + 4 * i, e->enc_keys[i]);
 }
 
-void magma_encrypt_block(const zkr_engine* e, const uint8_t* in, uint8_t* out)
+// The block operations of each kind of engine. A table engine and a
+// vector engine keep their path in every mode; a tuned engine (the one
+// zkr_magma_init gives) takes for its blocks, CTR and OMAC1 whatever path
+// was fastest here for each. The kinds are told apart by these addresses.
+enum class Kind { table, vector, tuned_table, tuned_vector, tuned_chain };
+
+template <Kind K> void encrypt_block_op(const zkr_engine* e, const uint8_t* in, uint8_t* out)
 {
-    crypt_block(e->sbox, e->enc_keys, in, out);
+    if constexpr (K == Kind::vector || K == Kind::tuned_vector)
+        zkr_detail::magma_ecb_vector(e->enc_keys, in, out, 1);
+    else if constexpr (K == Kind::tuned_chain)
+        zkr_detail::magma_block_chain(e->enc_keys, in, out);
+    else
+        crypt_block(e->sbox, e->enc_keys, in, out);
 }
 
-void magma_decrypt_block(const zkr_engine* e, const uint8_t* in, uint8_t* out)
+template <Kind K> void decrypt_block_op(const zkr_engine* e, const uint8_t* in, uint8_t* out)
 {
-    crypt_block(e->sbox, e->dec_keys, in, out);
+    if constexpr (K == Kind::vector || K == Kind::tuned_vector)
+        zkr_detail::magma_ecb_vector(e->dec_keys, in, out, 1);
+    else if constexpr (K == Kind::tuned_chain)
+        zkr_detail::magma_block_chain(e->dec_keys, in, out);
+    else
+        crypt_block(e->sbox, e->dec_keys, in, out);
 }
 
-void magma_encrypt_block_4(const zkr_engine* e, const uint8_t* in, uint8_t* out)
+template <Kind K> void encrypt_block_4_op(const zkr_engine* e, const uint8_t* in, uint8_t* out)
 {
-    crypt_block_4(e->sbox, e->enc_keys, in, out);
+    if constexpr (K == Kind::vector || K == Kind::tuned_vector)
+        zkr_detail::magma_ecb_vector(e->enc_keys, in, out, 4);
+    else
+        crypt_block_4(e->sbox, e->enc_keys, in, out);
 }
 
-void magma_decrypt_block_4(const zkr_engine* e, const uint8_t* in, uint8_t* out)
+template <Kind K> void decrypt_block_4_op(const zkr_engine* e, const uint8_t* in, uint8_t* out)
 {
-    crypt_block_4(e->sbox, e->dec_keys, in, out);
+    if constexpr (K == Kind::vector || K == Kind::tuned_vector)
+        zkr_detail::magma_ecb_vector(e->dec_keys, in, out, 4);
+    else
+        crypt_block_4(e->sbox, e->dec_keys, in, out);
 }
 
-// The same operations on the vector path; an engine gets one set or the
-// other when it is initialised, and the modes follow its choice.
-void magma_encrypt_block_vector(const zkr_engine* e, const uint8_t* in, uint8_t* out)
-{
-    zkr_detail::magma_ecb_vector(e->enc_keys, in, out, 1);
-}
+constexpr Kind kKinds[] = {Kind::table, Kind::vector, Kind::tuned_table, Kind::tuned_vector, Kind::tuned_chain};
 
-void magma_decrypt_block_vector(const zkr_engine* e, const uint8_t* in, uint8_t* out)
+bool kind_of(const zkr_engine* e, Kind* kind)
 {
-    zkr_detail::magma_ecb_vector(e->dec_keys, in, out, 1);
-}
-
-void magma_encrypt_block_4_vector(const zkr_engine* e, const uint8_t* in, uint8_t* out)
-{
-    zkr_detail::magma_ecb_vector(e->enc_keys, in, out, 4);
-}
-
-void magma_decrypt_block_4_vector(const zkr_engine* e, const uint8_t* in, uint8_t* out)
-{
-    zkr_detail::magma_ecb_vector(e->dec_keys, in, out, 4);
+    using Op = void (*)(const zkr_engine*, const uint8_t*, uint8_t*);
+    constexpr Op ops[] = {encrypt_block_op<Kind::table>, encrypt_block_op<Kind::vector>,
+                          encrypt_block_op<Kind::tuned_table>, encrypt_block_op<Kind::tuned_vector>,
+                          encrypt_block_op<Kind::tuned_chain>};
+    for (std::size_t i = 0; i < sizeof ops / sizeof ops[0]; ++i)
+        if (e->encrypt_block == ops[i]) {
+            *kind = kKinds[i];
+            return true;
+        }
+    return false;
 }
 
 void magma_wipe(zkr_engine* e)
@@ -173,7 +198,7 @@ constexpr uint8_t kTestCtrCipher[32] = {0x4e, 0x98, 0x11, 0x0c, 0x97, 0xb7, 0xb9
                                         0xdb, 0xef, 0x56, 0x8e, 0xb6, 0x80, 0xab, 0x52, 0xa1, 0x2d};
 
 // Known answers for the block and CTR forms, then the long CTR loop and the
-// MAC chain against the checked block form.
+// MAC chains against the checked block form.
 bool vector_self_test()
 {
     using namespace zkr_detail;
@@ -183,6 +208,9 @@ bool vector_self_test()
     magma_ecb_vector(e.enc_keys, kTestPlain, a, 1);
     magma_ecb_vector(e.dec_keys, a, b, 1);
     bool ok = std::memcmp(a, kTestCipher, 8) == 0 && std::memcmp(b, kTestPlain, 8) == 0;
+    magma_block_chain(e.enc_keys, kTestPlain, a);
+    magma_block_chain(e.dec_keys, a, b);
+    ok = ok && std::memcmp(a, kTestCipher, 8) == 0 && std::memcmp(b, kTestPlain, 8) == 0;
     magma_ctr_vector(e.enc_keys, 0x1234567800000000ull, kTestCtrPlain, a, 4);
     ok = ok && std::memcmp(a, kTestCtrCipher, 32) == 0;
     // 89 counters from just below 2^64: the four-group loop, a whole and a
@@ -196,34 +224,110 @@ bool vector_self_test()
     std::memset(a, 0, sizeof a);
     magma_ctr_vector(e.enc_keys, start, a, a, 89);
     ok = ok && std::memcmp(a, b, sizeof a) == 0;
-    uint8_t chain[8] = {0}, expect[8] = {0};
+    uint8_t chain[8] = {0}, lone[8] = {0}, expect[8] = {0};
     magma_mac_vector(e.enc_keys, chain, kTestCtrPlain, 4);
+    magma_mac_chain(e.enc_keys, lone, kTestCtrPlain, 4);
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 8; ++j)
             expect[j] ^= kTestCtrPlain[8 * i + j];
-        magma_ecb_vector(e.enc_keys, expect, expect, 1);
+        crypt_block(CIPHER_SBOX_TC26_Z.t, e.enc_keys, expect, expect);
     }
-    ok = ok && std::memcmp(chain, expect, 8) == 0;
+    ok = ok && std::memcmp(chain, expect, 8) == 0 && std::memcmp(lone, expect, 8) == 0;
     zkr_explicit_zeromem(&e, sizeof e);
     return ok;
 }
 
-bool vector_selected()
+using zkr_detail::Path;
+
+// What the timing runs work on: a fixed public key and input.
+struct Bench {
+    zkr_engine e{};
+    uint8_t in[64 * 8];
+    uint8_t out[64 * 8];
+    uint8_t state[8];
+    Bench()
+    {
+        magma_set_key(&e, kTestKey);
+        e.sbox = CIPHER_SBOX_TC26_Z.t;
+        for (std::size_t i = 0; i < sizeof in; ++i)
+            in[i] = static_cast<uint8_t>(i * 131 + 7);
+        std::memset(state, 0, sizeof state);
+    }
+};
+
+void ctr_table_run(void* b)
 {
-    static const bool selected = zkr_detail::vector_units_allowed() && vector_self_test();
-    return selected;
+    auto* t = static_cast<Bench*>(b);
+    zkr_detail::magma_ctr_table(&t->e, 0x1234567800000000ull, t->in, t->out, 64);
+}
+void ctr_vector_run(void* b)
+{
+    auto* t = static_cast<Bench*>(b);
+    zkr_detail::magma_ctr_vector(t->e.enc_keys, 0x1234567800000000ull, t->in, t->out, 64);
+}
+// Single blocks one after another, as the secure channel and the MAC's
+// last step use them.
+void block_table_run(void* b)
+{
+    auto* t = static_cast<Bench*>(b);
+    for (int i = 0; i < 16; ++i)
+        crypt_block(t->e.sbox, t->e.enc_keys, t->in + 8 * i, t->out + 8 * i);
+}
+void block_vector_run(void* b)
+{
+    auto* t = static_cast<Bench*>(b);
+    for (int i = 0; i < 16; ++i)
+        zkr_detail::magma_ecb_vector(t->e.enc_keys, t->in + 8 * i, t->out + 8 * i, 1);
+}
+void block_chain_run(void* b)
+{
+    auto* t = static_cast<Bench*>(b);
+    for (int i = 0; i < 16; ++i)
+        zkr_detail::magma_block_chain(t->e.enc_keys, t->in + 8 * i, t->out + 8 * i);
+}
+void mac_table_run(void* b)
+{
+    auto* t = static_cast<Bench*>(b);
+    zkr_detail::magma_mac_table(t->e.sbox, t->e.enc_keys, t->state, t->in, 16);
+}
+void mac_vector_run(void* b)
+{
+    auto* t = static_cast<Bench*>(b);
+    zkr_detail::magma_mac_vector(t->e.enc_keys, t->state, t->in, 16);
+}
+void mac_chain_run(void* b)
+{
+    auto* t = static_cast<Bench*>(b);
+    zkr_detail::magma_mac_chain(t->e.enc_keys, t->state, t->in, 16);
 }
 
-} // namespace
-
-namespace zkr_detail {
-
-bool magma_vector_selected()
+zkr_detail::MagmaPaths choose_paths()
 {
-    return vector_selected();
+    zkr_detail::MagmaPaths p{Path::table, Path::table, Path::table};
+    if (!zkr_detail::vector_units_allowed() || !vector_self_test())
+        return p;
+    Bench bench;
+    using Run = void (*)(void*);
+    const Run ctr[] = {ctr_table_run, ctr_vector_run};
+    const Run block[] = {block_table_run, block_vector_run, block_chain_run};
+    const Run mac[] = {mac_table_run, mac_vector_run, mac_chain_run};
+    constexpr Path kCandidates[] = {Path::table, Path::vector, Path::chain};
+    p.ctr = kCandidates[zkr_detail::fastest_path(ctr, 2, &bench)];
+    p.block = kCandidates[zkr_detail::fastest_path(block, 3, &bench)];
+    p.mac = kCandidates[zkr_detail::fastest_path(mac, 3, &bench)];
+    zkr_explicit_zeromem(&bench, sizeof bench);
+    return p;
 }
 
-ZkrRet magma_init_path(zkr_engine* e, const uint8_t* key, bool vector)
+template <Kind K> void install(zkr_engine* e)
+{
+    e->encrypt_block = encrypt_block_op<K>;
+    e->decrypt_block = decrypt_block_op<K>;
+    e->encrypt_block_4 = encrypt_block_4_op<K>;
+    e->decrypt_block_4 = decrypt_block_4_op<K>;
+}
+
+ZkrRet init_kind(zkr_engine* e, const uint8_t* key, Kind kind)
 {
     if (!e)
         return ZKR_WRONG_ENGINE;
@@ -232,10 +336,23 @@ ZkrRet magma_init_path(zkr_engine* e, const uint8_t* key, bool vector)
     std::memset(e, 0, sizeof *e);
     e->set_key = magma_set_key;
     e->get_key = magma_get_key;
-    e->encrypt_block = vector ? magma_encrypt_block_vector : magma_encrypt_block;
-    e->decrypt_block = vector ? magma_decrypt_block_vector : magma_decrypt_block;
-    e->encrypt_block_4 = vector ? magma_encrypt_block_4_vector : magma_encrypt_block_4;
-    e->decrypt_block_4 = vector ? magma_decrypt_block_4_vector : magma_decrypt_block_4;
+    switch (kind) {
+    case Kind::table:
+        install<Kind::table>(e);
+        break;
+    case Kind::vector:
+        install<Kind::vector>(e);
+        break;
+    case Kind::tuned_table:
+        install<Kind::tuned_table>(e);
+        break;
+    case Kind::tuned_vector:
+        install<Kind::tuned_vector>(e);
+        break;
+    case Kind::tuned_chain:
+        install<Kind::tuned_chain>(e);
+        break;
+    }
     e->wipe = magma_wipe;
     e->pending_key = magma_pending_key;
     e->key_size = 32;
@@ -246,9 +363,61 @@ ZkrRet magma_init_path(zkr_engine* e, const uint8_t* key, bool vector)
     return ZKR_SUCCESS;
 }
 
+} // namespace
+
+namespace zkr_detail {
+
+const MagmaPaths& magma_paths()
+{
+    static const MagmaPaths chosen = choose_paths();
+    return chosen;
+}
+
+ZkrRet magma_init_path(zkr_engine* e, const uint8_t* key, bool vector)
+{
+    return init_kind(e, key, vector ? Kind::vector : Kind::table);
+}
+
+Path magma_engine_block_path(const zkr_engine* e)
+{
+    Kind k = Kind::table;
+    kind_of(e, &k);
+    switch (k) {
+    case Kind::vector:
+    case Kind::tuned_vector:
+        return Path::vector;
+    case Kind::tuned_chain:
+        return Path::chain;
+    default:
+        return Path::table;
+    }
+}
+
+Path magma_engine_ctr_path(const zkr_engine* e)
+{
+    Kind k = Kind::table;
+    kind_of(e, &k);
+    if (k == Kind::table)
+        return Path::table;
+    if (k == Kind::vector)
+        return Path::vector;
+    return magma_paths().ctr;
+}
+
+Path magma_engine_mac_path(const zkr_engine* e)
+{
+    Kind k = Kind::table;
+    kind_of(e, &k);
+    if (k == Kind::table)
+        return Path::table;
+    if (k == Kind::vector)
+        return Path::vector;
+    return magma_paths().mac;
+}
+
 bool magma_engine_vector(const zkr_engine* e)
 {
-    return e->encrypt_block == magma_encrypt_block_vector;
+    return magma_engine_block_path(e) == Path::vector;
 }
 
 void magma_block_table(const zkr_engine* e, const uint32_t* keys, const uint8_t* in, uint8_t* out)
@@ -258,30 +427,67 @@ void magma_block_table(const zkr_engine* e, const uint32_t* keys, const uint8_t*
 
 bool magma_is_engine(const zkr_engine* e)
 {
-    return (e->encrypt_block == magma_encrypt_block || e->encrypt_block == magma_encrypt_block_vector) &&
-           e->sbox == CIPHER_SBOX_TC26_Z.t;
+    Kind k;
+    return kind_of(e, &k) && e->sbox == CIPHER_SBOX_TC26_Z.t;
 }
 
-void magma_mac_blocks(const zkr_engine* e, uint8_t* state, const uint8_t* data, size_t blocks)
+void magma_mac_table(const uint32_t* t, const uint32_t* k, uint8_t* state, const uint8_t* data, size_t blocks)
 {
-    if (magma_engine_vector(e)) {
-        magma_mac_vector(e->enc_keys, state, data, blocks);
-        return;
-    }
-    const uint32_t* t = e->sbox;
-    const uint32_t* k = e->enc_keys;
     uint32_t hi = load_be32(state), lo = load_be32(state + 4);
     for (size_t b = 0; b < blocks; ++b, data += 8) {
         uint32_t y = hi ^ load_be32(data), x = lo ^ load_be32(data + 4);
         for (int i = 0; i < 32; i += 2) {
-            y ^= g(t, x, k[i]);
-            x ^= g(t, y, k[i + 1]);
+            y = g_into(t, y, x, k[i]);
+            x = g_into(t, x, y, k[i + 1]);
         }
         hi = x;
         lo = y;
     }
     store_be32(state, hi);
     store_be32(state + 4, lo);
+}
+
+void magma_mac_blocks(const zkr_engine* e, uint8_t* state, const uint8_t* data, size_t blocks)
+{
+    switch (magma_engine_mac_path(e)) {
+    case Path::vector:
+        magma_mac_vector(e->enc_keys, state, data, blocks);
+        return;
+    case Path::chain:
+        magma_mac_chain(e->enc_keys, state, data, blocks);
+        return;
+    case Path::table:
+        magma_mac_table(e->sbox, e->enc_keys, state, data, blocks);
+        return;
+    }
+}
+
+void magma_ctr_table(const zkr_engine* e, uint64_t counter, const uint8_t* in, uint8_t* out, size_t blocks)
+{
+    uint8_t c[32], ks[32];
+    while (blocks) {
+        const size_t n = blocks < 4 ? blocks : 4;
+        for (size_t b = 0; b < 4; ++b) {
+            store_be32(c + 8 * b, static_cast<uint32_t>((counter + b) >> 32));
+            store_be32(c + 8 * b + 4, static_cast<uint32_t>(counter + b));
+        }
+        crypt_block_4(e->sbox, e->enc_keys, c, ks);
+        for (size_t i = 0; i < 8 * n; ++i)
+            out[i] = static_cast<uint8_t>(in[i] ^ ks[i]);
+        counter += n;
+        in += 8 * n;
+        out += 8 * n;
+        blocks -= n;
+    }
+    zkr_explicit_zeromem(ks, sizeof ks);
+}
+
+void magma_ctr_blocks(const zkr_engine* e, uint64_t counter, const uint8_t* in, uint8_t* out, size_t blocks)
+{
+    if (magma_engine_ctr_path(e) == Path::vector)
+        magma_ctr_vector(e->enc_keys, counter, in, out, blocks);
+    else
+        magma_ctr_table(e, counter, in, out, blocks);
 }
 
 } // namespace zkr_detail
@@ -295,7 +501,19 @@ const uint32_t* cipher_sbox_tc26_z(void)
 
 ZkrRet zkr_magma_init(zkr_engine* e, const uint8_t* key)
 {
-    return zkr_detail::magma_init_path(e, key, vector_selected());
+    if (!e)
+        return ZKR_WRONG_ENGINE;
+    if (!key)
+        return ZKR_WRONG_KEY;
+    switch (zkr_detail::magma_paths().block) {
+    case zkr_detail::Path::vector:
+        return init_kind(e, key, Kind::tuned_vector);
+    case zkr_detail::Path::chain:
+        return init_kind(e, key, Kind::tuned_chain);
+    case zkr_detail::Path::table:
+        break;
+    }
+    return init_kind(e, key, Kind::tuned_table);
 }
 
 } // extern "C"

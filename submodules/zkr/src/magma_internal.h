@@ -2,6 +2,7 @@
 #ifndef ZKR_MAGMA_INTERNAL_H
 #define ZKR_MAGMA_INTERNAL_H
 
+#include "vector_paths.h"
 #include "zkr_core.h"
 
 namespace zkr_detail {
@@ -15,14 +16,25 @@ inline constexpr uint8_t kMagmaPi[8][16] = {
     {8, 14, 2, 5, 6, 9, 1, 12, 15, 4, 11, 0, 13, 10, 3, 7}, {1, 7, 14, 13, 0, 5, 8, 3, 4, 15, 10, 6, 9, 12, 11, 2},
 };
 
-// The processor allows the vector form and it passed its known-answer test
-// (decided once per process); zkr_magma_init then gives engines the vector
-// block operations.
-bool magma_vector_selected();
+// The path each Magma function takes on this processor: the table path
+// when the vector units are missing, forced off, or fail their
+// known-answer test; otherwise whichever was fastest in a short timing at
+// first use (once per process).
+struct MagmaPaths {
+    Path ctr;   // CTR key stream over whole blocks
+    Path block; // the engine's single-block operations
+    Path mac;   // the OMAC1 chain
+};
+const MagmaPaths& magma_paths();
 
-// zkr_magma_init with the path given; the modes follow the engine's path.
+// A table engine (vector false) or a vector engine, which keep that path
+// in every mode; zkr_magma_init gives the tuned engine of magma_paths().
 ZkrRet magma_init_path(zkr_engine* engine, const uint8_t* key, bool vector);
-// True when a Magma engine has the vector block operations.
+// The paths a Magma engine's blocks, CTR and MAC chain take.
+Path magma_engine_block_path(const zkr_engine* engine);
+Path magma_engine_ctr_path(const zkr_engine* engine);
+Path magma_engine_mac_path(const zkr_engine* engine);
+// True when a Magma engine's block operations are the wide vector form.
 bool magma_engine_vector(const zkr_engine* engine);
 
 // One block through the tables whichever path is selected, with the given
@@ -33,8 +45,16 @@ void magma_block_table(const zkr_engine* engine, const uint32_t* keys, const uin
 bool magma_is_engine(const zkr_engine* engine);
 
 // state := E(state ^ block) over whole 8-byte blocks, the chain kept in
-// registers between blocks, on the engine's path.
+// registers between blocks: on the engine's MAC path, or on the tables
+// with S-box table T and schedule KEYS.
 void magma_mac_blocks(const zkr_engine* engine, uint8_t* state, const uint8_t* data, size_t blocks);
+void magma_mac_table(const uint32_t* t, const uint32_t* keys, uint8_t* state, const uint8_t* data, size_t blocks);
+
+// out := in ^ E(counter), E(counter + 1), ... over whole blocks, the counter
+// the big-endian block read as a number (wrapping modulo 2^64): on the
+// engine's CTR path, or on the tables.
+void magma_ctr_blocks(const zkr_engine* engine, uint64_t counter, const uint8_t* in, uint8_t* out, size_t blocks);
+void magma_ctr_table(const zkr_engine* engine, uint64_t counter, const uint8_t* in, uint8_t* out, size_t blocks);
 
 } // namespace zkr_detail
 

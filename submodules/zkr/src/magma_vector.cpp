@@ -158,6 +158,92 @@ ZKR_VEC_INLINE uint32_t lane0(__m512i v)
     return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm512_castsi512_si128(v)));
 }
 
+// ---- The lone chain on 128-bit registers.
+
+struct MagmaChain {
+    alignas(16) uint8_t low[4][16];  // [j][x] = π'_{2j}[x]
+    alignas(16) uint8_t high[4][16]; // [j][x] = π'_{2j+1}[x] << 4
+};
+
+constexpr MagmaChain make_magma_chain()
+{
+    MagmaChain t{};
+    for (int j = 0; j < 4; ++j)
+        for (int x = 0; x < 16; ++x) {
+            t.low[j][x] = zkr_detail::kMagmaPi[2 * j][x];
+            t.high[j][x] = static_cast<uint8_t>(zkr_detail::kMagmaPi[2 * j + 1][x] << 4);
+        }
+    return t;
+}
+
+alignas(64) constexpr MagmaChain kMc = make_magma_chain();
+
+#define ZKR_CHAIN_FN __attribute__((target("avx512f,avx512bw,avx512vl")))
+#define ZKR_CHAIN_INLINE inline __attribute__((always_inline, target("avx512f,avx512bw,avx512vl")))
+
+struct ChainRegs {
+    __m128i low[4], high[4], nibble;
+};
+
+ZKR_CHAIN_INLINE ChainRegs load_chain_regs()
+{
+    ChainRegs r;
+    for (int j = 0; j < 4; ++j) {
+        r.low[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(kMc.low[j]));
+        r.high[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(kMc.high[j]));
+    }
+    r.nibble = _mm_set1_epi8(0x0F);
+    return r;
+}
+
+// a | b | c and a ^ b ^ c.
+constexpr int kOr3 = 0xFE;
+constexpr int kXor3 = 0x96;
+
+// One round on lane 0: returns ROR11(y ^ g[k](a)) given yr = ROR11(y).
+// Keeping each half also rotated right by 11 lets the S-box bytes go
+// into it unrotated; the rotation back is the one step after the
+// look-ups. Byte j of the sum indexes only its own pair of tables (the
+// zero-masked shuffles), so the eight results occupy disjoint nibbles and
+// any mix of OR and XOR merges them.
+ZKR_CHAIN_INLINE __m128i chain_round(__m128i yr, __m128i a, uint32_t k, const ChainRegs& r)
+{
+    const __m128i s = _mm_add_epi32(a, _mm_cvtsi32_si128(static_cast<int>(k)));
+    const __m128i lo = _mm_and_si128(s, r.nibble);
+    const __m128i hi = _mm_and_si128(_mm_srli_epi32(s, 4), r.nibble);
+    const __m128i l0 = _mm_maskz_shuffle_epi8(1, r.low[0], lo), l1 = _mm_maskz_shuffle_epi8(2, r.low[1], lo);
+    const __m128i l2 = _mm_maskz_shuffle_epi8(4, r.low[2], lo), l3 = _mm_maskz_shuffle_epi8(8, r.low[3], lo);
+    const __m128i h0 = _mm_maskz_shuffle_epi8(1, r.high[0], hi), h1 = _mm_maskz_shuffle_epi8(2, r.high[1], hi);
+    const __m128i h2 = _mm_maskz_shuffle_epi8(4, r.high[2], hi), h3 = _mm_maskz_shuffle_epi8(8, r.high[3], hi);
+    // The low look-ups are ready a step before the high ones.
+    const __m128i early = _mm_ternarylogic_epi32(yr, l0, l1, kXorOr);
+    const __m128i mid = _mm_ternarylogic_epi32(early, l2, l3, kXorOr);
+    const __m128i late = _mm_ternarylogic_epi32(h0, h1, h2, kOr3);
+    return _mm_ternarylogic_epi32(mid, late, h3, kXor3);
+}
+
+// The 32 rounds; y is a1, x is a0 on entry. On return x holds the half
+// that is written first, as in the table code.
+ZKR_CHAIN_INLINE void chain_rounds(const uint32_t* keys, __m128i& x, __m128i& y, const ChainRegs& r)
+{
+    __m128i xr = _mm_ror_epi32(x, 11), yr = _mm_ror_epi32(y, 11);
+    for (int i = 0; i < 32; i += 2) {
+        yr = chain_round(yr, x, keys[i], r);
+        y = _mm_rol_epi32(yr, 11);
+        xr = chain_round(xr, y, keys[i + 1], r);
+        x = _mm_rol_epi32(xr, 11);
+    }
+}
+
+ZKR_CHAIN_INLINE __m128i chain_lane(uint32_t v)
+{
+    return _mm_cvtsi32_si128(static_cast<int>(v));
+}
+ZKR_CHAIN_INLINE uint32_t chain_lane(__m128i v)
+{
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(v));
+}
+
 } // namespace
 
 namespace zkr_detail {
@@ -227,6 +313,30 @@ ZKR_VEC_FN void magma_mac_vector(const uint32_t* keys, uint8_t* state, const uin
     store_be32(state + 4, lane0(lo));
 }
 
+ZKR_CHAIN_FN void magma_mac_chain(const uint32_t* keys, uint8_t* state, const uint8_t* data, size_t blocks)
+{
+    const ChainRegs r = load_chain_regs();
+    __m128i hi = chain_lane(load_be32(state)), lo = chain_lane(load_be32(state + 4));
+    for (size_t b = 0; b < blocks; ++b, data += 8) {
+        __m128i y = _mm_xor_si128(hi, chain_lane(load_be32(data)));
+        __m128i x = _mm_xor_si128(lo, chain_lane(load_be32(data + 4)));
+        chain_rounds(keys, x, y, r);
+        hi = x;
+        lo = y;
+    }
+    store_be32(state, chain_lane(hi));
+    store_be32(state + 4, chain_lane(lo));
+}
+
+ZKR_CHAIN_FN void magma_block_chain(const uint32_t* keys, const uint8_t* in, uint8_t* out)
+{
+    const ChainRegs r = load_chain_regs();
+    __m128i y = chain_lane(load_be32(in)), x = chain_lane(load_be32(in + 4));
+    chain_rounds(keys, x, y, r);
+    store_be32(out, chain_lane(x));
+    store_be32(out + 4, chain_lane(y));
+}
+
 } // namespace zkr_detail
 
 #else
@@ -236,6 +346,8 @@ namespace zkr_detail {
 void magma_ecb_vector(const uint32_t*, const uint8_t*, uint8_t*, size_t) {}
 void magma_ctr_vector(const uint32_t*, uint64_t, const uint8_t*, uint8_t*, size_t) {}
 void magma_mac_vector(const uint32_t*, uint8_t*, const uint8_t*, size_t) {}
+void magma_mac_chain(const uint32_t*, uint8_t*, const uint8_t*, size_t) {}
+void magma_block_chain(const uint32_t*, const uint8_t*, uint8_t*) {}
 } // namespace zkr_detail
 
 #endif

@@ -73,20 +73,20 @@ ZkrRet ctr_update(void* context, zkr_engine* e, const uint8_t* in, size_t length
     out += k;
     length -= k;
 
-    // A Magma engine on the vector path: all whole segments in one pass, counter 0
-    // read as a number; a last partial segment takes one key-stream block
-    // from the same code, so no block goes through the tables.
+    // A Magma engine: all whole segments in one pass on its CTR path, counter
+    // 0 read as a number; a last partial segment takes one key-stream block
+    // from the same code.
     if (n == 8 && s == 8 && length && (!c->key_meshing || c->key_meshing == nullkm_count) &&
-        zkr_detail::magma_is_engine(e) && zkr_detail::magma_engine_vector(e)) {
+        zkr_detail::magma_is_engine(e)) {
         const size_t blocks = length / 8;
         uint64_t counter = __builtin_bswap64(load_u64(c->counters));
         if (blocks)
-            zkr_detail::magma_ctr_vector(e->enc_keys, counter, in, out, blocks);
+            zkr_detail::magma_ctr_blocks(e, counter, in, out, blocks);
         counter += blocks;
         const size_t rest = length % 8;
         if (rest) {
             const uint8_t zero[8] = {0};
-            zkr_detail::magma_ctr_vector(e->enc_keys, counter, zero, c->key_stream, 1);
+            zkr_detail::magma_ctr_blocks(e, counter, zero, c->key_stream, 1);
             ++counter;
             for (size_t i = 0; i < rest; ++i)
                 out[8 * blocks + i] = static_cast<uint8_t>(in[8 * blocks + i] ^ c->key_stream[i]);

@@ -303,13 +303,38 @@ bool vector_self_test()
     return std::memcmp(a, b, sizeof a) == 0;
 }
 
+// Eight compressions from one state, the unit of the timing that picks
+// the path (the keyed form follows the same choice: its cost is the same
+// rounds).
+struct GBench {
+    uint64_t h[8], n[8], m[8][8];
+};
+
+template <void (*G)(uint64_t*, const uint64_t*, const uint64_t*)> void g_run(void* b)
+{
+    auto* t = static_cast<GBench*>(b);
+    for (int i = 0; i < 8; ++i)
+        G(t->h, t->n, t->m[i]);
+}
+
+bool vector_faster()
+{
+    GBench b{};
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 8; ++j)
+            b.m[i][j] = 0x0123456789abcdefull * static_cast<uint64_t>(8 * i + j + 1);
+    using Run = void (*)(void*);
+    const Run runs[] = {g_run<g>, g_run<stribog_g_vector>};
+    return zkr_detail::fastest_path(runs, 2, &b) == 1;
+}
+
 } // namespace
 
 namespace zkr_detail {
 
 bool stribog_vector_selected()
 {
-    static const bool selected = vector_units_allowed() && vector_self_test();
+    static const bool selected = vector_units_allowed() && vector_self_test() && vector_faster();
     return selected;
 }
 

@@ -10,12 +10,22 @@
 
 namespace zkr_detail {
 
+// The ways one function can be computed: the expanded tables, the wide
+// AVX-512 form, or the 128-bit form for a lone Magma chain.
+enum class Path { table, vector, chain };
+
 // The processor has AVX-512 F, BW, VL and VBMI and GFNI, and the operating
 // system saves the opmask and zmm registers.
 bool cpu_has_vector_units();
 // cpu_has_vector_units(), unless ZKR_FORCE_TABLE is set to anything but
 // "0" in the environment (read once).
 bool vector_units_allowed();
+
+// Which of COUNT ways of doing the same small piece of work runs fastest
+// here: each is run once to warm up, then the best of a few alternating
+// timed runs counts. The work is a few microseconds, so a whole choice
+// costs tens of microseconds; callers make it once per process.
+int fastest_path(void (*const* runs)(void*), int count, void* context);
 
 // Streebog on eight-word values, word 0 least significant, as the table
 // code keeps them. h := g_N(h, m).
@@ -37,6 +47,14 @@ void magma_ecb_vector(const uint32_t* keys, const uint8_t* in, uint8_t* out, siz
 void magma_ctr_vector(const uint32_t* keys, uint64_t counter, const uint8_t* in, uint8_t* out, size_t blocks);
 // state := E(state ^ block) over whole blocks (the OMAC1 chain).
 void magma_mac_vector(const uint32_t* keys, uint8_t* state, const uint8_t* data, size_t blocks);
+
+// The same chain for a lone block at a time on 128-bit registers: the
+// S-boxes are per-byte shuffles of 16-byte tables, which answer in one
+// cycle where the 64-byte permutes of the wide form take several. Needs
+// AVX-512 BW and VL only.
+void magma_mac_chain(const uint32_t* keys, uint8_t* state, const uint8_t* data, size_t blocks);
+// One block through the same code; in and out may be the same buffer.
+void magma_block_chain(const uint32_t* keys, const uint8_t* in, uint8_t* out);
 
 } // namespace zkr_detail
 

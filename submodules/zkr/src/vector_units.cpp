@@ -1,5 +1,6 @@
 // Whether the AVX-512/GFNI paths may run: processor features, the
 // operating system's register saving, and the environment override.
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -43,6 +44,34 @@ bool vector_units_allowed()
         return cpu_has_vector_units();
     }();
     return allowed;
+}
+
+int fastest_path(void (*const* runs)(void*), int count, void* context)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr int kRounds = 5;
+    constexpr int kMax = 4;
+    if (count <= 1 || count > kMax)
+        return 0;
+    // The warm-up also lets the wide units power up before they are timed.
+    for (int i = 0; i < count; ++i)
+        runs[i](context);
+    Clock::duration best[kMax];
+    for (int i = 0; i < count; ++i)
+        best[i] = Clock::duration::max();
+    for (int r = 0; r < kRounds; ++r)
+        for (int i = 0; i < count; ++i) {
+            const Clock::time_point t0 = Clock::now();
+            runs[i](context);
+            const Clock::duration d = Clock::now() - t0;
+            if (d < best[i])
+                best[i] = d;
+        }
+    int winner = 0;
+    for (int i = 1; i < count; ++i)
+        if (best[i] < best[winner])
+            winner = i;
+    return winner;
 }
 
 } // namespace zkr_detail

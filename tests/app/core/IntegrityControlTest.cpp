@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -130,6 +131,38 @@ TEST_F(IntegrityControlTest, GeneratedFileForRealFiles)
         EXPECT_FALSE(control.isOk());
         EXPECT_EQ(control.getInternalSoftCS(), kFirmwareHex);
     }
+}
+
+// A drive becoming primary reuses the start-up verdict only while the files
+// on disk keep their identity: a checksum file replaced since start-up is
+// read again, so its new firmware reference is the one compared.
+TEST_F(IntegrityControlTest, FirmwareRecheckFollowsAReplacedChecksumFile)
+{
+    const std::string program = entry("program.bin", "program bytes");
+    const std::vector<uint8_t> other = {0x01, 0xAB};
+    integrity_control control = build(signedFile({"Header", program, "$:" + kFirmwareHex}));
+    control.reCheckWithNewFirmwareCS(chipemu::ChipConfig::defaultChecksum());
+    ASSERT_TRUE(control.isOk());
+    control.reCheckWithNewFirmwareCS(other);
+    EXPECT_FALSE(control.InternalSoftIsOk());
+
+    // Replaced the way an update does it: a new file renamed over the old.
+    const std::string next = write("sxverify.next", signedFile({"Header", program, "$:01AB"}));
+    ASSERT_EQ(std::rename(next.c_str(), path("sxverify.txt").c_str()), 0);
+    control.reCheckWithNewFirmwareCS(other);
+    EXPECT_TRUE(control.InternalSoftIsOk());
+    EXPECT_EQ(control.getInternalSoftCS(), "01AB");
+    control.reCheckWithNewFirmwareCS(chipemu::ChipConfig::defaultChecksum());
+    EXPECT_FALSE(control.InternalSoftIsOk());
+    // The start-up results of the file and the program are not touched.
+    EXPECT_TRUE(control.fileChecksumIsOk());
+    EXPECT_TRUE(control.applicationIsOk());
+
+    // And a program file changed since start-up: the firmware is still
+    // judged against the file, whose reference now is 01AB.
+    write("program.bin", "program bytes, patched");
+    control.reCheckWithNewFirmwareCS(other);
+    EXPECT_TRUE(control.InternalSoftIsOk());
 }
 
 TEST_F(IntegrityControlTest, ApplicationPassesOnlyWhenEveryEntryMatches)

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+
 #include <random>
+
+#include <time.h>
 
 using Bytes = std::vector<uint8_t>;
 
@@ -99,11 +103,36 @@ TEST(JournalParser, FieldsOfARecord)
         EXPECT_EQ(e.event.toStdString(), c.event) << c.code;
         EXPECT_EQ(e.dateTime.toStdString(), c.dateTime) << c.code;
         EXPECT_EQ(e.time.toSecsSinceEpoch(), static_cast<qint64>(c.time));
-        EXPECT_EQ(e.time.timeSpec(), Qt::LocalTime);
+        // At the system zone's offset as it is while parsing.
+        EXPECT_EQ(e.time.offsetFromUtc(), QDateTime::currentDateTime().offsetFromUtc()) << c.code;
         EXPECT_EQ(e.result, QStringLiteral("Non"));
         EXPECT_FALSE(e.nsd);
         EXPECT_EQ(e.data, (std::array<uint8_t, 10>{}));
     }
+}
+
+// Times keep the record's instant and take the system zone's offset: a
+// zone three hours east of UTC (without daylight saving since 2014) moves
+// the local reading, never the instant or the UTC text.
+TEST(JournalParser, TimesTakeTheSystemZone)
+{
+    const QByteArray saved = qgetenv("TZ");
+    const bool had = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "Europe/Moscow");
+    tzset();
+    const auto p = parse(journal({record(JE_JournalCleared, 1600000000), record(JE_FactoryReset, 0)}));
+    if (had)
+        qputenv("TZ", saved);
+    else
+        qunsetenv("TZ");
+    tzset();
+    ASSERT_EQ(p.items.size(), 2u);
+    EXPECT_EQ(p.items[0].time.offsetFromUtc(), 3 * 3600);
+    EXPECT_EQ(p.items[0].time.toSecsSinceEpoch(), 1600000000);
+    EXPECT_EQ(p.items[0].time.time(), QTime(15, 26, 40));
+    EXPECT_EQ(p.items[0].dateTime, QStringLiteral("2020-09-13 12:26:40"));
+    EXPECT_EQ(p.items[1].time.toSecsSinceEpoch(), 0);
+    EXPECT_LT(p.items[1].time, p.items[0].time);
 }
 
 TEST(JournalParser, NumberingContinuesAcrossReadingsAndWraps)

@@ -221,6 +221,13 @@ TEST(MagmaVector, BlocksMatchTable)
                 }
                 EXPECT_EQ(out[8 * n], 0xA5);
                 EXPECT_EQ(out[8 * n + 15], 0xA5);
+                // The lone-block form, in place and apart.
+                const Bytes expected = s.table(keys, in.data());
+                Bytes lone(8), same(in.begin(), in.begin() + 8);
+                zkr_detail::magma_block_chain(keys, in.data(), lone.data());
+                zkr_detail::magma_block_chain(keys, same.data(), same.data());
+                ASSERT_EQ(hex(lone), hex(expected)) << "lone block, seed " << seed;
+                ASSERT_EQ(hex(same), hex(expected)) << "lone block in place, seed " << seed;
             }
         }
     }
@@ -265,14 +272,18 @@ TEST(MagmaVector, MacChainMatchesTable)
                 expected[i] ^= data[8 * b + i];
             expected = s.table(s.e.enc_keys, expected.data());
         }
+        Bytes lone = state;
         zkr_detail::magma_mac_vector(s.e.enc_keys, state.data(), data.data(), n);
+        zkr_detail::magma_mac_chain(s.e.enc_keys, lone.data(), data.data(), n);
         EXPECT_EQ(hex(state), hex(expected)) << "round " << round << " blocks " << n;
+        EXPECT_EQ(hex(lone), hex(expected)) << "lone chain, round " << round << " blocks " << n;
     }
 }
 
-// Whole modes over a table engine and a vector engine from one key: the
-// same CTR output and the same MAC for random lengths split at random
-// points between calls.
+// Whole modes over a table engine, a vector engine and the engine that
+// zkr_magma_init tunes to this processor, from one key: the same CTR
+// output and the same MAC for random lengths split at random points
+// between calls.
 TEST(MagmaVector, ModesMatchTableEngine)
 {
     SKIP_WITHOUT_VECTOR_UNITS();
@@ -281,18 +292,19 @@ TEST(MagmaVector, ModesMatchTableEngine)
         Bytes key(32), iv(4 + rng() % 5);
         fill_random(rng, key.data(), key.size());
         fill_random(rng, iv.data(), iv.size());
-        zkr_engine t, v;
+        zkr_engine t, v, tuned;
         ASSERT_EQ(zkr_detail::magma_init_path(&t, key.data(), false), ZKR_SUCCESS);
         ASSERT_EQ(zkr_detail::magma_init_path(&v, key.data(), true), ZKR_SUCCESS);
+        ASSERT_EQ(zkr_magma_init(&tuned, key.data()), ZKR_SUCCESS);
         ASSERT_FALSE(zkr_detail::magma_engine_vector(&t));
         ASSERT_TRUE(zkr_detail::magma_engine_vector(&v));
         const size_t len = rng() % 1500, split = len ? rng() % len : 0;
         Bytes msg(len);
         fill_random(rng, msg.data(), msg.size());
-        Bytes out[2];
-        Bytes mac[2];
-        zkr_engine* engines[2] = {&t, &v};
-        for (int p = 0; p < 2; ++p) {
+        Bytes out[3];
+        Bytes mac[3];
+        zkr_engine* engines[3] = {&t, &v, &tuned};
+        for (int p = 0; p < 3; ++p) {
             zkr_ctr_ctx c;
             ASSERT_EQ(zkr_ctr_init(&c, 8, iv.data(), iv.size(), 8), ZKR_SUCCESS);
             out[p].resize(len);
@@ -306,10 +318,13 @@ TEST(MagmaVector, ModesMatchTableEngine)
             mac[p].resize(8);
             ASSERT_EQ(zkr_omac1_sign_s(&o, engines[p], mac[p].data(), 8), ZKR_SUCCESS);
         }
-        EXPECT_EQ(hex(out[1]), hex(out[0])) << "round " << round << " length " << len << " split " << split;
-        EXPECT_EQ(hex(mac[1]), hex(mac[0])) << "round " << round << " length " << len << " split " << split;
+        for (int p = 1; p < 3; ++p) {
+            EXPECT_EQ(hex(out[p]), hex(out[0])) << "engine " << p << " round " << round << " length " << len;
+            EXPECT_EQ(hex(mac[p]), hex(mac[0])) << "engine " << p << " round " << round << " length " << len;
+        }
         zkr_engine_wipe(&t);
         zkr_engine_wipe(&v);
+        zkr_engine_wipe(&tuned);
     }
 }
 
@@ -321,26 +336,87 @@ bool table_forced()
     return f && *f && std::strcmp(f, "0") != 0;
 }
 
-// The vector path is taken exactly when the processor has it and the
-// environment does not force the table path, and the public inits follow.
+void spin(int n)
+{
+    volatile unsigned x = 0;
+    for (int i = 0; i < n; ++i)
+        x = x + static_cast<unsigned>(i);
+}
+
+// The timing picks the cheapest of its candidates wherever it stands, and
+// runs each of them (the warm-up and the timed rounds) the same number of
+// times.
+TEST(VectorPaths, FastestPathPicksTheCheapestRun)
+{
+    struct Work {
+        int calls[3] = {0, 0, 0};
+    };
+    using Step = void (*)(void*);
+    const Step cheap = [](void* w) { ++static_cast<Work*>(w)->calls[0]; };
+    const Step dear = [](void* w) {
+        ++static_cast<Work*>(w)->calls[1];
+        spin(200000);
+    };
+    const Step dearer = [](void* w) {
+        ++static_cast<Work*>(w)->calls[2];
+        spin(400000);
+    };
+    const Step orders[][3] = {{cheap, dear, dearer}, {dear, cheap, dearer}, {dearer, dear, cheap}};
+    for (int at = 0; at < 3; ++at) {
+        Work w;
+        EXPECT_EQ(zkr_detail::fastest_path(orders[at], 3, &w), at) << "cheap run at " << at;
+        EXPECT_EQ(w.calls[0], w.calls[1]);
+        EXPECT_EQ(w.calls[1], w.calls[2]);
+        EXPECT_GT(w.calls[0], 1) << "warmed up and timed";
+    }
+    Work w;
+    EXPECT_EQ(zkr_detail::fastest_path(orders[0], 1, &w), 0) << "a lone candidate is not timed";
+    EXPECT_EQ(w.calls[0], 0);
+}
+
+// Without the vector units, or with the table path forced, every function
+// takes the tables; otherwise each takes one of its own candidates, and the
+// public inits follow the choice.
 TEST(VectorPaths, ChoiceFollowsProcessorAndEnvironment)
 {
-    const bool expected = zkr_detail::cpu_has_vector_units() && !table_forced();
-    RecordProperty("vector_path", expected ? "used" : "not used");
-    EXPECT_EQ(zkr_detail::vector_units_allowed(), expected);
-    EXPECT_EQ(zkr_detail::stribog_vector_selected(), expected);
-    EXPECT_EQ(zkr_detail::magma_vector_selected(), expected);
+    using zkr_detail::Path;
+    const bool allowed = zkr_detail::cpu_has_vector_units() && !table_forced();
+    EXPECT_EQ(zkr_detail::vector_units_allowed(), allowed);
+    const zkr_detail::MagmaPaths& p = zkr_detail::magma_paths();
+    const auto name = [](Path path) {
+        return path == Path::table ? "table" : path == Path::vector ? "vector" : "chain";
+    };
+    RecordProperty("streebog", zkr_detail::stribog_vector_selected() ? "vector" : "table");
+    RecordProperty("magma_ctr", name(p.ctr));
+    RecordProperty("magma_block", name(p.block));
+    RecordProperty("omac1", name(p.mac));
+    if (!allowed) {
+        EXPECT_FALSE(zkr_detail::stribog_vector_selected());
+        EXPECT_EQ(p.ctr, Path::table);
+        EXPECT_EQ(p.block, Path::table);
+        EXPECT_EQ(p.mac, Path::table);
+    }
+    EXPECT_NE(p.ctr, Path::chain) << "CTR has no lone-chain form";
+
     zkr_hash_ctx pub, ref;
     ASSERT_EQ(zkr_hash_stribog256_init(&pub), ZKR_SUCCESS);
-    ASSERT_EQ(zkr_detail::stribog_init_path(&ref, ZKR_HASH_STRIBOG256, expected), ZKR_SUCCESS);
+    ASSERT_EQ(zkr_detail::stribog_init_path(&ref, ZKR_HASH_STRIBOG256, zkr_detail::stribog_vector_selected()),
+              ZKR_SUCCESS);
     EXPECT_TRUE(pub.compress == ref.compress);
     zkr_engine e;
     const uint8_t key[32] = {1};
     ASSERT_EQ(zkr_magma_init(&e, key), ZKR_SUCCESS);
-    EXPECT_EQ(zkr_detail::magma_engine_vector(&e), expected);
+    EXPECT_EQ(zkr_detail::magma_engine_block_path(&e), p.block);
+    EXPECT_EQ(zkr_detail::magma_engine_ctr_path(&e), p.ctr);
+    EXPECT_EQ(zkr_detail::magma_engine_mac_path(&e), p.mac);
     zkr_engine_wipe(&e);
-    EXPECT_EQ(zkr_detail::stribog_init_path(&ref, ZKR_HASH_SHA256, expected), ZKR_WRONG_PARAMS);
-    EXPECT_EQ(zkr_detail::stribog_init_path(nullptr, ZKR_HASH_STRIBOG256, expected), ZKR_WRONG_CONTEXT);
+    // The internal engines keep their one path in every mode.
+    ASSERT_EQ(zkr_detail::magma_init_path(&e, key, false), ZKR_SUCCESS);
+    EXPECT_EQ(zkr_detail::magma_engine_ctr_path(&e), Path::table);
+    EXPECT_EQ(zkr_detail::magma_engine_mac_path(&e), Path::table);
+    zkr_engine_wipe(&e);
+    EXPECT_EQ(zkr_detail::stribog_init_path(&ref, ZKR_HASH_SHA256, false), ZKR_WRONG_PARAMS);
+    EXPECT_EQ(zkr_detail::stribog_init_path(nullptr, ZKR_HASH_STRIBOG256, false), ZKR_WRONG_CONTEXT);
 }
 
 } // namespace

@@ -133,38 +133,6 @@ std::string hexDigest(const std::string& data)
     return to_hex(digest.data(), digest.size(), std::string());
 }
 
-// Streebog-256 of a file read in large sequential pieces, without holding
-// it whole (the program itself is tens of megabytes).
-std::string hexDigestOfFile(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        const int err = errno;
-        throw std::runtime_error("Cannot open file " + path + ". errno " + std::to_string(err));
-    }
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    zkr_hash_ctx ctx;
-    zkr_hash_init(ZKR_HASH_STRIBOG256, &ctx);
-    std::vector<uint8_t> buffer(1 << 20);
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ::close(fd);
-            throw std::runtime_error("Error reading file: " + path);
-        }
-        if (n == 0)
-            break;
-        zkr_hash_update(&ctx, buffer.data(), static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    uint8_t digest[kStribog256Length];
-    if (zkr_hash_final_s(&ctx, digest, sizeof digest) != ZKR_SUCCESS)
-        throw std::runtime_error("Hashing failed");
-    return to_hex(digest, sizeof digest, std::string());
-}
-
 // One path entry: an unreadable file is a failed entry with no computed text.
 CSVerifyResult checkEntry(const std::string& baseDir, const std::string& entry, const std::string& expected)
 {

@@ -19,6 +19,7 @@
 #include "ui/device_error_text.h"
 #include "core/app_settings.h"
 #include "core/device_operations.h"
+#include "core/zkr_rng_clear_wrapper.h"
 #include "core/global_state.h"
 #include "core/global_libstolvex_helper.h"
 #include "dialogs/change_pwd_dialog.h"
@@ -38,7 +39,6 @@
 #include "ui/UserLanguage.h"
 #include "ui/TextTables.h"
 #include "ui_mainwindow.h"
-#include "zkr_random.h"
 
 namespace {
 
@@ -400,7 +400,7 @@ void MainWindow::on_init_pdsch_btn_clicked()
     }
     if (failed) {
         tell(this, tr("Initialization of PRNG failed"), MessageFBox::Error);
-        zkr_rng_clear(seed.data(), seed.size());
+        zkr_rng_clear_wrapper(seed);
         enter2GuestMode();
         exitFromAdminPage();
         return;

@@ -1556,10 +1556,6 @@ QPushButton:disabled {
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>%1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>User password was changed</source>
         <translation type="unfinished"></translation>
     </message>

@@ -1569,10 +1569,6 @@ QPushButton:disabled {
         <translation>パスワードが正常に変更されました</translation>
     </message>
     <message>
-        <source>%1</source>
-        <translation>%1</translation>
-    </message>
-    <message>
         <source>Password changed successfuly</source>
         <translation>パスワードが正常に変更されました</translation>
     </message>

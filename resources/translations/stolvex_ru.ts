@@ -1573,10 +1573,6 @@ QPushButton:disabled {
         <translation>Пароль успешно изменён</translation>
     </message>
     <message>
-        <source>%1</source>
-        <translation>%1</translation>
-    </message>
-    <message>
         <source>Password changed successfuly</source>
         <translation>Пароль успешно изменён</translation>
     </message>

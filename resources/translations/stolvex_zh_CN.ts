@@ -1569,10 +1569,6 @@ QPushButton:disabled {
         <translation>密码已成功更改</translation>
     </message>
     <message>
-        <source>%1</source>
-        <translation>%1</translation>
-    </message>
-    <message>
         <source>Password changed successfuly</source>
         <translation>密码已成功更改</translation>
     </message>

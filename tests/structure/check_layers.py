@@ -43,9 +43,6 @@ RULES["stolvex"]["tokenmonitor"] = "the device library sits below discovery"
 # as (including file, included header). An entry that no longer matches
 # fails the check too, so the list only shrinks.
 ALLOWED = {
-    # Master-key generation on the administration page.
-    ("app/mainwindow/MainWindowActions.cpp", "zkr_magma.h"),
-    ("app/mainwindow/MainWindowActions.cpp", "zkr_random.h"),
     # The keystroke entropy collector of the random-number dialog.
     ("app/init/init_pdsh_sensor_dialog.h", "zkr_bio.h"),
     ("app/init/init_pdsh_sensor_dialog.cpp", "zkr_core.h"),

@@ -567,12 +567,10 @@ TEST(WizardInitFailures, ARebootFailureIsShownAndTheWizardStillCloses)
     AttachedDrive drive;
     WizardRun run(drive);
     drive.drive.script(failNth(kReboot, 0x670B));
-    // The drive that did not restart is read again; with no checksum file
-    // beside the test, that reading reports the firmware check as failed.
-    ModalAnswerer answerer({ModalAnswer::reject(), ModalAnswer::accept(), ModalAnswer::accept()});
+    ModalAnswerer answerer({ModalAnswer::reject(), ModalAnswer::accept()});
     run.initialize();
     ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
-    ASSERT_EQ(answerer.records().size(), 3);
+    ASSERT_EQ(answerer.records().size(), 2);
     EXPECT_EQ(answerer.records().at(1).messageType, 3);
     EXPECT_TRUE(answerer.records().at(1).text.contains("plug it in again")) << answerer.report().toStdString();
     EXPECT_EQ(run.w.result(), QDialog::Accepted);

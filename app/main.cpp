@@ -23,8 +23,8 @@
 #include "tokenmonitor/DeviceControllerNoDubles.h"
 #include "tokenmonitor/DeviceFileWriterThread.h"
 #include "tokenmonitor/TokenMonitorThread.h"
-#include "ui/ErrorAwareApplication.h"
-#include "ui/ResoursesWrapper.h"
+#include "ui/framework/ErrorAwareApplication.h"
+#include "ui/framework/ResoursesWrapper.h"
 
 namespace {
 

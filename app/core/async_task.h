@@ -27,7 +27,7 @@
 // - One context may run several tasks; their callbacks arrive in the order
 //   the work finished.
 
-#include "ui/BaseDialog.h"
+#include "ui/framework/BaseDialog.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

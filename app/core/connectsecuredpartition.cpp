@@ -1,6 +1,6 @@
 #include "core/connectsecuredpartition.h"
 
-#include "ui/device_error_text.h"
+#include "ui/messages/device_error_text.h"
 #include "stolvex/Device.h"
 #include "stolvex/Logger.h"
 

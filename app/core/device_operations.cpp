@@ -9,7 +9,7 @@
 #include "core/global_libstolvex_helper.h"
 #include "core/global_state.h"
 #include "core/sx_parsers.h"
-#include "ui/TextTables.h"
+#include "ui/messages/TextTables.h"
 #include "stolvex/Device.h"
 #include "stolvex/InitDSChObj.h"
 #include "stolvex/Logger.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "ui/device_error_text.h"
+#include "ui/messages/device_error_text.h"
 // Device operations that windows ask for, each done in one place: seeding a
 // device's generator and adding a master key, clearing a memory card,
 // switching the open partition's life cycle, restarting a device, and the

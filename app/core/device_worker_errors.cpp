@@ -1,6 +1,6 @@
 #include "core/device_worker_errors.h"
 
-#include "ui/device_error_text.h"
+#include "ui/messages/device_error_text.h"
 #include "core/device_meta_types.h"
 #include "stolvex/StolvexAppletException.h"
 

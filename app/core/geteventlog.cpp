@@ -1,6 +1,6 @@
 #include "core/geteventlog.h"
 
-#include "ui/device_error_text.h"
+#include "ui/messages/device_error_text.h"
 #include "stolvex/Device.h"
 
 DeviceWorker_GetEventLog::DeviceWorker_GetEventLog(QObject* parent) : DeviceWorker(Lifetime::Owned, parent) {}

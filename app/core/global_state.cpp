@@ -14,10 +14,10 @@
 #include "stolvex/StolvexAppletException.h"
 #include "tokenmonitor/DeviceControllerNoDubles.h"
 #include "tokenmonitor/DeviceFileWriterThread.h"
-#include "ui/MessageDialog.h"
-#include "ui/MessageDialogButton.h"
-#include "ui/MessageFBox.h"
-#include "ui/UserLanguage.h"
+#include "ui/messages/MessageDialog.h"
+#include "ui/messages/MessageDialogButton.h"
+#include "ui/messages/MessageFBox.h"
+#include "ui/messages/UserLanguage.h"
 
 namespace {
 

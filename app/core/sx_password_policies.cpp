@@ -3,7 +3,7 @@
 #include <QMap>
 #include <QObject>
 
-#include "ui/UserLanguage.h"
+#include "ui/messages/UserLanguage.h"
 
 namespace SXPasswordPolicies {
 

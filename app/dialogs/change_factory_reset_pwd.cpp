@@ -8,7 +8,7 @@
 #include "dialogs/dialog_helpers.h"
 #include "stolvex/Device.h"
 #include "stolvex/SecureBuffer.h"
-#include "ui/MessageFBox.h"
+#include "ui/messages/MessageFBox.h"
 
 ChangeFactoryResetPassword::ChangeFactoryResetPassword(QWidget* parent)
     : BaseDialog(parent), ui(new Ui_ChangeFactoryResetPassword)

@@ -9,7 +9,7 @@
 
 #include "core/sx_password_policies.h"
 #include "stolvex/PasswordPolicy.h"
-#include "ui/BaseDialog.h"
+#include "ui/framework/BaseDialog.h"
 
 class TextFieldsValidator;
 class Ui_ChangeFactoryResetPassword;

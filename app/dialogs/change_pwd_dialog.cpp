@@ -9,13 +9,13 @@
 #include "core/app_log.h"
 #include "core/app_settings.h"
 #include "core/device_operations.h"
-#include "ui/device_error_text.h"
+#include "ui/messages/device_error_text.h"
 #include "core/global_libstolvex_helper.h"
 #include "core/global_state.h"
 #include "core/text_fields_validator.h"
 #include "dialogs/dialog_helpers.h"
-#include "ui/MessageFBox.h"
-#include "ui/TextTables.h"
+#include "ui/messages/MessageFBox.h"
+#include "ui/messages/TextTables.h"
 
 namespace {
 

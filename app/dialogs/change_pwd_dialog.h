@@ -15,7 +15,7 @@
 #include "core/sx_password_policies.h"
 #include "stolvex/PasswordPolicy.h"
 #include "stolvex/StolvexAppletException.h"
-#include "ui/BaseDialog.h"
+#include "ui/framework/BaseDialog.h"
 
 class Device;
 class TextFieldsValidator;

@@ -13,7 +13,7 @@
 #include "core/global_state.h"
 #include "dialogs/change_pwd_dialog.h"
 #include "dialogs/dialog_helpers.h"
-#include "ui/MessageFBox.h"
+#include "ui/messages/MessageFBox.h"
 
 namespace {
 constexpr int kMinPasswordChars = 6;

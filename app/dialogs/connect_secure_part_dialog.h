@@ -10,7 +10,7 @@
 #include <QString>
 
 #include "stolvex/DeviceLUNStatus.h"
-#include "ui/BaseDialog.h"
+#include "ui/framework/BaseDialog.h"
 
 class QCloseEvent;
 class Ui_ConnectSecurePartDialog;

@@ -6,13 +6,13 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-#include "ui/device_error_text.h"
+#include "ui/messages/device_error_text.h"
 #include "core/text_fields_validator.h"
 #include "core/zkr_rng_clear_wrapper.h"
 #include "core/global_state.h"
-#include "ui/MessageFBox.h"
-#include "ui/InputHelpers.h"
-#include "ui/TextTables.h"
+#include "ui/messages/MessageFBox.h"
+#include "ui/widgets/InputHelpers.h"
+#include "ui/messages/TextTables.h"
 
 namespace dialogs {
 

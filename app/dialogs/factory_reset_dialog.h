@@ -8,7 +8,7 @@
 
 #include <QString>
 
-#include "ui/BaseDialog.h"
+#include "ui/framework/BaseDialog.h"
 
 class Device;
 class Ui_FactoryResetDialog;

@@ -4,7 +4,7 @@
 
 #include "dialogs/change_factory_reset_pwd.h"
 #include "dialogs/factory_reset_dialog.h"
-#include "ui/MessageFBox.h"
+#include "ui/messages/MessageFBox.h"
 
 FactoryResetSelectDialog::FactoryResetSelectDialog(QWidget* parent)
     : BaseDialog(parent), ui(new Ui_FactoryResetSelectDialog)

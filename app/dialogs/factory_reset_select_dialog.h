@@ -2,7 +2,7 @@
 // Entry point of the factory reset: run a reset of the primary device,
 // change the factory-reset password, or leave.
 
-#include "ui/BaseDialog.h"
+#include "ui/framework/BaseDialog.h"
 
 class Ui_FactoryResetSelectDialog;
 

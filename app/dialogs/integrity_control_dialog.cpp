@@ -7,7 +7,7 @@
 
 #include "core/global_state.h"
 #include "core/integrity_control.h"
-#include "ui/ResoursesWrapper.h"
+#include "ui/framework/ResoursesWrapper.h"
 
 IntegrityCtrlDialog::IntegrityCtrlDialog(QWidget* parent) : BaseDialog(parent), ui(new Ui_IntegrityCtrlDialog)
 {

@@ -3,7 +3,7 @@
 // application, the device firmware), each with its checksum and a button that
 // copies it. Follows every application-state change while open.
 
-#include "ui/BaseDialog.h"
+#include "ui/framework/BaseDialog.h"
 
 class Ui_IntegrityCtrlDialog;
 

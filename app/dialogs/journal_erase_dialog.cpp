@@ -3,7 +3,7 @@
 #include "ui_journal_erase_dialog.h"
 
 #include "dialogs/journal_export.h"
-#include "ui/MessageFBox.h"
+#include "ui/messages/MessageFBox.h"
 
 JournalEraseDialog::JournalEraseDialog(QWidget* parent, const std::vector<EventItem>* journal)
     : BaseDialog(parent), ui(new Ui_JournalEraseDialog), m_journal(journal)

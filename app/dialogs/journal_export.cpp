@@ -11,9 +11,9 @@
 #include "dialogs/journal_csv.h"
 #include "stolvex/Device.h"
 #include "stolvex/StolvexAppletException.h"
-#include "ui/BaseDialog.h"
-#include "ui/MessageFBox.h"
-#include "ui/TextTables.h"
+#include "ui/framework/BaseDialog.h"
+#include "ui/messages/MessageFBox.h"
+#include "ui/messages/TextTables.h"
 
 namespace JournalExport {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/sx_structs.h"
-#include "ui/BaseDialog.h"
+#include "ui/framework/BaseDialog.h"
 
 class Ui_JournalExportDialog;
 

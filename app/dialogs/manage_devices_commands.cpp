@@ -16,10 +16,10 @@
 #include "dialogs/factory_reset_dialog.h"
 #include "dialogs/journal_csv.h"
 #include "core/master_partition.h"
-#include "ui/MessageDialog.h"
-#include "ui/MessageDialogButton.h"
-#include "ui/MessageFBox.h"
-#include "ui/UserLanguage.h"
+#include "ui/messages/MessageDialog.h"
+#include "ui/messages/MessageDialogButton.h"
+#include "ui/messages/MessageFBox.h"
+#include "ui/messages/UserLanguage.h"
 
 namespace {
 

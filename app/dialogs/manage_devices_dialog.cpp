@@ -21,8 +21,8 @@
 #include "dialogs/admin_subdialogs.h"
 #include "dialogs/dialog_helpers.h"
 #include "dialogs/status_delegate.h"
-#include "ui/MessageFBox.h"
-#include "ui/ResoursesWrapper.h"
+#include "ui/messages/MessageFBox.h"
+#include "ui/framework/ResoursesWrapper.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 
 #include "dialogs/device_list_updater_worker.h"
 #include "stolvex/AdminTemplate.h"
-#include "ui/BaseDialog.h"
-#include "ui/TextTables.h"
+#include "ui/framework/BaseDialog.h"
+#include "ui/messages/TextTables.h"
 
 class Device;
 class QCloseEvent;

@@ -16,9 +16,9 @@
 #include "dialogs/dialog_helpers.h"
 #include "stolvex/Device.h"
 #include "stolvex/DeviceUtils.h"
-#include "ui/BasicDelegate.h"
-#include "ui/InputHelpers.h"
-#include "ui/MessageFBox.h"
+#include "ui/widgets/BasicDelegate.h"
+#include "ui/widgets/InputHelpers.h"
+#include "ui/messages/MessageFBox.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "stolvex/AccountParameters.h"
 #include "stolvex/AdditionalInitInformation.h"
 #include "stolvex/DeviceInformation.h"
-#include "ui/BaseDialog.h"
+#include "ui/framework/BaseDialog.h"
 
 class BasicDelegate;
 class QShortcut;

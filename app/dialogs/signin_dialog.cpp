@@ -11,7 +11,7 @@
 #include "core/global_state.h"
 #include "dialogs/dialog_helpers.h"
 #include "dialogs/factory_reset_select_dialog.h"
-#include "ui/MessageFBox.h"
+#include "ui/messages/MessageFBox.h"
 
 SigninDialog::SigninDialog(Type type, QWidget* parent) : BaseDialog(parent), m_type(type), ui(new Ui_SigninDialog)
 {

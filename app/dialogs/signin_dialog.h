@@ -7,7 +7,7 @@
 
 #include <QString>
 
-#include "ui/BaseDialog.h"
+#include "ui/framework/BaseDialog.h"
 
 class Ui_SigninDialog;
 

@@ -8,11 +8,11 @@
 #include <QStackedWidget>
 #include <QTimer>
 
-#include "ui/device_error_text.h"
+#include "ui/messages/device_error_text.h"
 #include "stolvex/Device.h"
 #include "stolvex/Logger.h"
 #include "tokenmonitor/DeviceControllerNoDubles.h"
-#include "ui/MessageFBox.h"
+#include "ui/messages/MessageFBox.h"
 
 namespace {
 

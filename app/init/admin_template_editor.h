@@ -13,7 +13,7 @@
 
 #include "init/init_pages.h"
 #include "stolvex/AdminTemplate.h"
-#include "ui/BaseDialog.h"
+#include "ui/framework/BaseDialog.h"
 
 class Device;
 class QStackedWidget;

@@ -20,9 +20,9 @@
 #include <algorithm>
 
 #include "core/text_fields_validator.h"
-#include "ui/InputHelpers.h"
-#include "ui/MessageFBox.h"
-#include "ui/ResoursesWrapper.h"
+#include "ui/widgets/InputHelpers.h"
+#include "ui/messages/MessageFBox.h"
+#include "ui/framework/ResoursesWrapper.h"
 
 namespace InitPages {
 

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "ui/BaseDialog.h"
+#include "ui/framework/BaseDialog.h"
 #include "zkr_bio.h"
 
 class QGridLayout;

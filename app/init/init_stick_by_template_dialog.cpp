@@ -14,7 +14,7 @@
 #include "core/master_partition.h"
 #include "init/init_secrets.h"
 #include "init/slave_init_record.h"
-#include "ui/MessageFBox.h"
+#include "ui/messages/MessageFBox.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "stolvex/AdditionalInitInformation.h"
 #include "stolvex/AdminTemplate.h"
 #include "stolvex/SecureBuffer.h"
-#include "ui/BaseDialog.h"
+#include "ui/framework/BaseDialog.h"
 
 class Device;
 class QStackedWidget;

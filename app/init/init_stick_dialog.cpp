@@ -11,17 +11,17 @@
 
 #include "core/app_log.h"
 #include "core/device_operations.h"
-#include "ui/device_error_text.h"
+#include "ui/messages/device_error_text.h"
 #include "core/global_libstolvex_helper.h"
 #include "core/global_state.h"
 #include "core/zkr_rng_clear_wrapper.h"
 #include "init/init_secrets.h"
-#include "ui/Global_UID_Generator.h"
-#include "ui/MessageDialog.h"
-#include "ui/MessageDialogButton.h"
-#include "ui/MessageFBox.h"
-#include "ui/TextTables.h"
-#include "ui/UserLanguage.h"
+#include "ui/framework/Global_UID_Generator.h"
+#include "ui/messages/MessageDialog.h"
+#include "ui/messages/MessageDialogButton.h"
+#include "ui/messages/MessageFBox.h"
+#include "ui/messages/TextTables.h"
+#include "ui/messages/UserLanguage.h"
 
 namespace {
 

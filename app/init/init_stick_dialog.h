@@ -19,7 +19,7 @@
 #include "stolvex/AccountParameters.h"
 #include "stolvex/AdditionalInitInformation.h"
 #include "stolvex/AdminTemplate.h"
-#include "ui/BaseDialog.h"
+#include "ui/framework/BaseDialog.h"
 
 class Device;
 class QStackedWidget;

@@ -13,8 +13,8 @@
 
 #include "core/global_state.h"
 #include "core/sx_structs.h"
-#include "ui/BaseMainWindow.h"
-#include "ui/SwitchBox.h"
+#include "ui/framework/BaseMainWindow.h"
+#include "ui/widgets/SwitchBox.h"
 
 #include <functional>
 

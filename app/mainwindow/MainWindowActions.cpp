@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/app_log.h"
-#include "ui/device_error_text.h"
+#include "ui/messages/device_error_text.h"
 #include "core/app_settings.h"
 #include "core/device_operations.h"
 #include "core/zkr_rng_clear_wrapper.h"
@@ -32,12 +32,12 @@
 #include "init/init_pdsh_sensor_dialog.h"
 #include "init/init_stick_dialog.h"
 #include "mainwindow/MainWindow.h"
-#include "ui/MessageDialog.h"
-#include "ui/MessageDialogButton.h"
+#include "ui/messages/MessageDialog.h"
+#include "ui/messages/MessageDialogButton.h"
 #include "mainwindow/TellUser.h"
-#include "ui/MessageFBox.h"
-#include "ui/UserLanguage.h"
-#include "ui/TextTables.h"
+#include "ui/messages/MessageFBox.h"
+#include "ui/messages/UserLanguage.h"
+#include "ui/messages/TextTables.h"
 #include "ui_mainwindow.h"
 
 namespace {

@@ -17,8 +17,8 @@
 #include "core/integrity_control.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/SecuredPartitionSize.h"
-#include "ui/ResoursesWrapper.h"
-#include "ui/TextTables.h"
+#include "ui/framework/ResoursesWrapper.h"
+#include "ui/messages/TextTables.h"
 #include "ui_mainwindow.h"
 
 namespace {

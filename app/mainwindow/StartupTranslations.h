@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "ui/ResoursesWrapper.h"
+#include "ui/framework/ResoursesWrapper.h"
 
 // The toolkit's file, then the program's: Japanese, Russian and Chinese (any
 // script or country) have their own pair, every other language the English.

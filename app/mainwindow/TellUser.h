@@ -3,7 +3,7 @@
 
 #include <QString>
 
-#include "ui/MessageFBox.h"
+#include "ui/messages/MessageFBox.h"
 
 inline void tell(QWidget* parent, const QString& text, MessageFBox::Type type)
 {

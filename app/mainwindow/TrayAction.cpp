@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "stolvex/Logger.h"
-#include "ui/Global_UID_Generator.h"
-#include "ui/MessageDialog.h"
-#include "ui/MessageDialogButton.h"
-#include "ui/UserLanguage.h"
+#include "ui/framework/Global_UID_Generator.h"
+#include "ui/messages/MessageDialog.h"
+#include "ui/messages/MessageDialogButton.h"
+#include "ui/messages/UserLanguage.h"
 
 namespace {
 

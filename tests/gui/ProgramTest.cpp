@@ -23,7 +23,7 @@
 #include "CloseWindow.h"
 #include "core/global_state.h"
 #include "mainwindow/MainWindow.h"
-#include "ui/ResoursesWrapper.h"
+#include "ui/framework/ResoursesWrapper.h"
 #include "testsupport/EmulatorProcess.h"
 #include "testsupport/PcscEnv.h"
 

@@ -16,8 +16,8 @@
 #include "dialogs/connect_secure_part_dialog.h"
 #include "dialogs/dialog_helpers.h"
 #include "mainwindow/MainWindow.h"
-#include "ui/MessageDialog.h"
-#include "ui/MessageDialogButton.h"
+#include "ui/messages/MessageDialog.h"
+#include "ui/messages/MessageDialogButton.h"
 
 using namespace desk;
 

@@ -9,7 +9,7 @@
 #include "ProgramFixture.h"
 #include "core/global_state.h"
 #include "mainwindow/StartupTranslations.h"
-#include "ui/ResoursesWrapper.h"
+#include "ui/framework/ResoursesWrapper.h"
 
 int main(int argc, char* argv[])
 {

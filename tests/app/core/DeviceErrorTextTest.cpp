@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "ui/device_error_text.h"
+#include "ui/messages/device_error_text.h"
 #include "core/device_worker_errors.h"
 #include "stolvex/CardException.h"
 #include "stolvex/ChecksumAppletException.h"
@@ -16,7 +16,7 @@
 #include "stolvex/JournalAccessBlocked.h"
 #include "stolvex/SespakeError.h"
 #include "stolvex/StolvexAppletException.h"
-#include "ui/TextTables.h"
+#include "ui/messages/TextTables.h"
 
 namespace {
 

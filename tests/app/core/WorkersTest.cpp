@@ -17,8 +17,8 @@
 #include "core/factoryreset.h"
 #include "core/geteventlog.h"
 #include "stolvex/StolvexAppletException.h"
-#include "ui/TextTables.h"
-#include "ui/UserLanguage.h"
+#include "ui/messages/TextTables.h"
+#include "ui/messages/UserLanguage.h"
 
 using apptest::Bytes;
 using apptest::EmulatedDrive;

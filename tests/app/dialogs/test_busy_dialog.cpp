@@ -14,9 +14,9 @@
 #include "apptestsupport/ModalAnswerer.h"
 #include "core/async_task.h"
 #include "stolvex/StolvexAppletException.h"
-#include "ui/BaseDialog.h"
-#include "ui/MessageFBox.h"
-#include "ui/TextTables.h"
+#include "ui/framework/BaseDialog.h"
+#include "ui/messages/MessageFBox.h"
+#include "ui/messages/TextTables.h"
 
 using apptest::ModalAnswer;
 using apptest::ModalAnswerer;

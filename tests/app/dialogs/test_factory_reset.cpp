@@ -17,8 +17,8 @@
 #include "dialogs/factory_reset_dialog.h"
 #include "dialogs/factory_reset_select_dialog.h"
 #include "stolvex/Device.h"
-#include "ui/MessageFBox.h"
-#include "ui/TextTables.h"
+#include "ui/messages/MessageFBox.h"
+#include "ui/messages/TextTables.h"
 
 using apptest::ModalAnswer;
 using apptest::ModalAnswerer;

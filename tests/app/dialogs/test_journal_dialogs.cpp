@@ -15,7 +15,7 @@
 #include "dialogs/journal_erase_dialog.h"
 #include "dialogs/journal_export_dialog.h"
 #include "stolvex/Device.h"
-#include "ui/MessageFBox.h"
+#include "ui/messages/MessageFBox.h"
 
 using apptest::ModalAnswer;
 using apptest::ModalAnswerer;

@@ -32,7 +32,7 @@
 #include "testsupport/EmulatorProcess.h"
 #include "testsupport/PcscEnv.h"
 #include "tokenmonitor/DeviceControllerNoDubles.h"
-#include "ui/MessageFBox.h"
+#include "ui/messages/MessageFBox.h"
 
 using apptest::ModalAnswer;
 using apptest::ModalAnswerer;

@@ -23,9 +23,9 @@
 #include "dialogs/change_pwd_dialog.h"
 #include "dialogs/factory_reset_dialog.h"
 #include "stolvex/Device.h"
-#include "ui/MessageDialog.h"
-#include "ui/MessageDialogButton.h"
-#include "ui/TextTables.h"
+#include "ui/messages/MessageDialog.h"
+#include "ui/messages/MessageDialogButton.h"
+#include "ui/messages/TextTables.h"
 
 using admintest::AdminBench;
 using admintest::SlaveKind;

@@ -18,9 +18,9 @@
 #include "dialogs/change_pwd_dialog.h"
 #include "dialogs/connect_secure_part_dialog.h"
 #include "stolvex/Device.h"
-#include "ui/BaseDialog.h"
-#include "ui/MessageFBox.h"
-#include "ui/TextTables.h"
+#include "ui/framework/BaseDialog.h"
+#include "ui/messages/MessageFBox.h"
+#include "ui/messages/TextTables.h"
 
 using apptest::ModalAnswer;
 using apptest::ModalAnswerer;

@@ -16,7 +16,7 @@
 #include "dialogs/integrity_control_dialog.h"
 #include "dialogs/show_token_info_dialog.h"
 #include "stolvex/Device.h"
-#include "ui/ResoursesWrapper.h"
+#include "ui/framework/ResoursesWrapper.h"
 
 using dlgtest::PrimaryDrive;
 

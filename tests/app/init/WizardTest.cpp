@@ -23,7 +23,7 @@
 #include "init/admin_template_editor.h"
 #include "init/init_pdsh_sensor_dialog.h"
 #include "init/init_stick_dialog.h"
-#include "ui/ResoursesWrapper.h"
+#include "ui/framework/ResoursesWrapper.h"
 
 using apptest::ModalAnswer;
 using apptest::ModalAnswerer;

@@ -24,10 +24,10 @@
 #include "mainwindow/JournalOrder.h"
 #include "mainwindow/MainWindow.h"
 #include "stolvex/Device.h"
-#include "ui/DateRangePicker.h"
-#include "ui/MessageFBox.h"
-#include "ui/ResoursesWrapper.h"
-#include "ui/SearchTextPicker.h"
+#include "ui/journal/DateRangePicker.h"
+#include "ui/messages/MessageFBox.h"
+#include "ui/framework/ResoursesWrapper.h"
+#include "ui/journal/SearchTextPicker.h"
 
 using apptest::ModalAnswer;
 using apptest::ModalAnswerer;

@@ -32,11 +32,11 @@
 #include "tokenmonitor/DeviceControllerNoDubles.h"
 #include "tokenmonitor/DeviceFileWriterThread.h"
 #include "tokenmonitor/MountPointDeviceDetails.h"
-#include "ui/MessageDialog.h"
-#include "ui/MessageDialogButton.h"
-#include "ui/MessageFBox.h"
-#include "ui/SwitchBox.h"
-#include "ui/TextTables.h"
+#include "ui/messages/MessageDialog.h"
+#include "ui/messages/MessageDialogButton.h"
+#include "ui/messages/MessageFBox.h"
+#include "ui/widgets/SwitchBox.h"
+#include "ui/messages/TextTables.h"
 
 using apptest::ModalAnswer;
 using apptest::ModalAnswerer;

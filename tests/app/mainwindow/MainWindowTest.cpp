@@ -28,9 +28,9 @@
 #include "core/global_state.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/SecuredPartitionSize.h"
-#include "ui/ResoursesWrapper.h"
-#include "ui/SwitchBox.h"
-#include "ui/TextTables.h"
+#include "ui/framework/ResoursesWrapper.h"
+#include "ui/widgets/SwitchBox.h"
+#include "ui/messages/TextTables.h"
 
 using apptest::EmulatedDrive;
 

@@ -11,8 +11,8 @@
 #include <QTableView>
 #include <QTest>
 
-#include "ui/BasicDelegate.h"
-#include "ui/JournalDelegate.h"
+#include "ui/widgets/BasicDelegate.h"
+#include "ui/journal/JournalDelegate.h"
 
 namespace {
 

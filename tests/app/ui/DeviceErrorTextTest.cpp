@@ -7,14 +7,14 @@
 #include <stdexcept>
 #include <string>
 
-#include "ui/device_error_text.h"
+#include "ui/messages/device_error_text.h"
 #include "stolvex/CardException.h"
 #include "stolvex/ChecksumAppletException.h"
 #include "stolvex/ConfigurationAppletException.h"
 #include "stolvex/JournalAccessBlocked.h"
 #include "stolvex/SespakeError.h"
 #include "stolvex/StolvexAppletException.h"
-#include "ui/TextTables.h"
+#include "ui/messages/TextTables.h"
 
 namespace {
 

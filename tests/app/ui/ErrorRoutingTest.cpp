@@ -19,9 +19,9 @@
 #include "stolvex/CardException.h"
 #include "stolvex/Logger.h"
 #include "stolvex/StolvexAppletException.h"
-#include "ui/BaseDialog.h"
-#include "ui/BaseMainWindow.h"
-#include "ui/ErrorAwareApplication.h"
+#include "ui/framework/BaseDialog.h"
+#include "ui/framework/BaseMainWindow.h"
+#include "ui/framework/ErrorAwareApplication.h"
 
 using apptest::ModalAnswer;
 using apptest::ModalAnswerer;

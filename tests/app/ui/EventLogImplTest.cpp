@@ -8,10 +8,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "ui/ClickableQLabel.h"
-#include "ui/DateRangePicker.h"
-#include "ui/EventLogImpl.h"
-#include "ui/SearchTextPicker.h"
+#include "ui/widgets/ClickableQLabel.h"
+#include "ui/journal/DateRangePicker.h"
+#include "ui/journal/EventLogImpl.h"
+#include "ui/journal/SearchTextPicker.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "ui/ClickableQLabel.h"
-#include "ui/HoverEventFilter.h"
-#include "ui/InputHelpers.h"
+#include "ui/widgets/ClickableQLabel.h"
+#include "ui/widgets/HoverEventFilter.h"
+#include "ui/widgets/InputHelpers.h"
 
 TEST(InputHelpersTest, LimitInputClampsNumbersAndLeavesOtherText)
 {

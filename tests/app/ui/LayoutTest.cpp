@@ -46,12 +46,12 @@
 #include "mainwindow/StartupTranslations.h"
 #include "mainwindow/MainWindow.h"
 #include "stolvex/Device.h"
-#include "ui/DateRangePicker.h"
-#include "ui/MessageDialog.h"
-#include "ui/MessageDialogButton.h"
-#include "ui/MessageFBox.h"
-#include "ui/SearchTextPicker.h"
-#include "ui/Global_UID_Generator.h"
+#include "ui/journal/DateRangePicker.h"
+#include "ui/messages/MessageDialog.h"
+#include "ui/messages/MessageDialogButton.h"
+#include "ui/messages/MessageFBox.h"
+#include "ui/journal/SearchTextPicker.h"
+#include "ui/framework/Global_UID_Generator.h"
 
 using admintest::AdminBench;
 using admintest::SlaveKind;

@@ -16,11 +16,11 @@
 
 #include "LanguageUnderTest.h"
 #include "apptestsupport/ModalAnswerer.h"
-#include "ui/Global_UID_Generator.h"
-#include "ui/MessageDialog.h"
-#include "ui/MessageDialogButton.h"
-#include "ui/MessageFBox.h"
-#include "ui/ResoursesWrapper.h"
+#include "ui/framework/Global_UID_Generator.h"
+#include "ui/messages/MessageDialog.h"
+#include "ui/messages/MessageDialogButton.h"
+#include "ui/messages/MessageFBox.h"
+#include "ui/framework/ResoursesWrapper.h"
 
 using apptest::Lang;
 using apptest::languageUnderTest;

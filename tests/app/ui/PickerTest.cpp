@@ -12,10 +12,10 @@
 #include <QTest>
 #include <QTimer>
 
-#include "ui/CalendarPopup.h"
-#include "ui/ClickableQLabel.h"
-#include "ui/DateRangePicker.h"
-#include "ui/SearchTextPicker.h"
+#include "ui/journal/CalendarPopup.h"
+#include "ui/widgets/ClickableQLabel.h"
+#include "ui/journal/DateRangePicker.h"
+#include "ui/journal/SearchTextPicker.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <QTextStream>
 #include <QTranslator>
 
-#include "ui/ResoursesWrapper.h"
+#include "ui/framework/ResoursesWrapper.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "ui/SwitchBox.h"
+#include "ui/widgets/SwitchBox.h"
 
 namespace {
 

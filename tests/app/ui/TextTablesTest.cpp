@@ -5,7 +5,7 @@
 #include <QSet>
 
 #include "LanguageUnderTest.h"
-#include "ui/TextTables.h"
+#include "ui/messages/TextTables.h"
 
 using apptest::Lang;
 using apptest::languageUnderTest;

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "ui/ResoursesWrapper.h"
+#include "ui/framework/ResoursesWrapper.h"
 
 namespace {
 

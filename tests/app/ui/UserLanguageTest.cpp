@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "LanguageUnderTest.h"
-#include "ui/UserLanguage.h"
+#include "ui/messages/UserLanguage.h"
 
 using UserLanguage::Language;
 

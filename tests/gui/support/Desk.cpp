@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-#include "ui/MessageFBox.h"
+#include "ui/messages/MessageFBox.h"
 
 namespace desk {
 

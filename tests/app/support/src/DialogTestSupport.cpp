@@ -12,8 +12,8 @@
 
 #include "stolvex/Device.h"
 #include "stolvex/Logger.h"
-#include "ui/MessageFBox.h"
-#include "ui/TextTables.h"
+#include "ui/messages/MessageFBox.h"
+#include "ui/messages/TextTables.h"
 
 namespace dlgtest {
 

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "ui/ErrorAwareApplication.h"
+#include "ui/framework/ErrorAwareApplication.h"
 
 int main(int argc, char** argv)
 {

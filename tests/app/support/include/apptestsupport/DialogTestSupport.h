@@ -21,7 +21,7 @@
 
 #include "apptestsupport/EmulatedDrive.h"
 #include "apptestsupport/ModalAnswerer.h"
-#include "ui/BaseDialog.h"
+#include "ui/framework/BaseDialog.h"
 
 namespace dlgtest {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "ui/BasicDelegate.h"
+#include "ui/widgets/BasicDelegate.h"
 
 // The journal table's cells: column 2 shows its decoration icon alone,
 // centred; the other columns show their text and no picture.

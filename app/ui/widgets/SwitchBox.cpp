@@ -1,4 +1,4 @@
-#include "ui/SwitchBox.h"
+#include "ui/widgets/SwitchBox.h"
 
 #include <QMouseEvent>
 

@@ -1,8 +1,8 @@
-#include "ui/DateRangePicker.h"
+#include "ui/journal/DateRangePicker.h"
 
-#include "ui/CalendarPopup.h"
-#include "ui/ClickableQLabel.h"
-#include "ui/ResoursesWrapper.h"
+#include "ui/journal/CalendarPopup.h"
+#include "ui/widgets/ClickableQLabel.h"
+#include "ui/framework/ResoursesWrapper.h"
 #include "ui_DateRangePicker.h"
 
 const QDate DateRangePicker::kDefaultFrom(1970, 1, 1);

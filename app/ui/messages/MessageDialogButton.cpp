@@ -1,4 +1,4 @@
-#include "ui/MessageDialogButton.h"
+#include "ui/messages/MessageDialogButton.h"
 
 namespace {
 

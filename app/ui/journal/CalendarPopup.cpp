@@ -1,4 +1,4 @@
-#include "ui/CalendarPopup.h"
+#include "ui/journal/CalendarPopup.h"
 
 #include <QCalendarWidget>
 #include <QVBoxLayout>

@@ -1,6 +1,6 @@
-#include "ui/TextTables.h"
+#include "ui/messages/TextTables.h"
 
-#include "ui/UserLanguage.h"
+#include "ui/messages/UserLanguage.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/ResoursesWrapper.h"
+#include "ui/framework/ResoursesWrapper.h"
 
 #include <mutex>
 

@@ -1,4 +1,4 @@
-#include "ui/ClickableQLabel.h"
+#include "ui/widgets/ClickableQLabel.h"
 
 #include <QMouseEvent>
 

@@ -1,4 +1,4 @@
-#include "ui/BasicDelegate.h"
+#include "ui/widgets/BasicDelegate.h"
 
 #include <QFontMetrics>
 #include <QPainter>

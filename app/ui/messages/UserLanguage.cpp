@@ -1,4 +1,4 @@
-#include "ui/UserLanguage.h"
+#include "ui/messages/UserLanguage.h"
 
 #include <QLocale>
 

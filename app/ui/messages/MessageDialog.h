@@ -9,8 +9,8 @@
 #include <QPointer>
 #include <QString>
 
-#include "ui/BaseDialog.h"
-#include "ui/MessageDialogButton.h"
+#include "ui/framework/BaseDialog.h"
+#include "ui/messages/MessageDialogButton.h"
 
 class Ui_MessageDialog;
 

@@ -1,6 +1,6 @@
-#include "ui/BaseMainWindow.h"
+#include "ui/framework/BaseMainWindow.h"
 
-#include "ui/ErrorHandlerUtils.h"
+#include "ui/framework/ErrorHandlerUtils.h"
 
 BaseMainWindow::BaseMainWindow(QWidget* parent) : QMainWindow(parent) {}
 

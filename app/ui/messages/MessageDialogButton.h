@@ -9,7 +9,7 @@
 #include <QPair>
 #include <QPushButton>
 
-#include "ui/Global_UID_Generator.h"
+#include "ui/framework/Global_UID_Generator.h"
 
 class MessageDialogButton : public QPushButton {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "ui/device_error_text.h"
+#include "ui/messages/device_error_text.h"
 
 #include <QCoreApplication>
 
@@ -12,7 +12,7 @@
 #include "stolvex/Logger.h"
 #include "stolvex/SespakeError.h"
 #include "stolvex/StolvexAppletException.h"
-#include "ui/TextTables.h"
+#include "ui/messages/TextTables.h"
 
 UserFacingError::UserFacingError(const QString& text) : std::runtime_error(text.toStdString()) {}
 

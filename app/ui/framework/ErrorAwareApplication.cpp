@@ -1,4 +1,4 @@
-#include "ui/ErrorAwareApplication.h"
+#include "ui/framework/ErrorAwareApplication.h"
 
 #include <QMessageBox>
 #include <QWidget>

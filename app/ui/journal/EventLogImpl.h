@@ -3,7 +3,7 @@
 #include <QPoint>
 #include <QPointer>
 
-#include "ui/JournalFilter.h"
+#include "ui/journal/JournalFilter.h"
 
 class DateRangePicker;
 class SearchTextPicker;

@@ -1,4 +1,4 @@
-#include "ui/HoverEventFilter.h"
+#include "ui/widgets/HoverEventFilter.h"
 
 #include <QEvent>
 

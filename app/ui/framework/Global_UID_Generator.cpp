@@ -1,4 +1,4 @@
-#include "ui/Global_UID_Generator.h"
+#include "ui/framework/Global_UID_Generator.h"
 
 Global_UID_Generator::UID& Global_UID_Generator::instance(const QByteArray& name)
 {

@@ -1,4 +1,4 @@
-#include "ui/MessageDialog.h"
+#include "ui/messages/MessageDialog.h"
 
 #include <memory>
 
@@ -6,7 +6,7 @@
 #include <QPixmap>
 #include <QSpacerItem>
 
-#include "ui/ResoursesWrapper.h"
+#include "ui/framework/ResoursesWrapper.h"
 #include "ui_MessageDialog.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "ui/MessageFBox.h"
+#include "ui/messages/MessageFBox.h"
 
 #include <QFontMetrics>
 #include <QLayout>
 
-#include "ui/ResoursesWrapper.h"
-#include "ui/TextTables.h"
+#include "ui/framework/ResoursesWrapper.h"
+#include "ui/messages/TextTables.h"
 #include "ui_MessageFBox.h"
 
 MessageFBox::MessageFBox(const QString& text, QWidget* parent, Type type)

@@ -1,4 +1,4 @@
-#include "ui/BaseDialog.h"
+#include "ui/framework/BaseDialog.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -6,10 +6,10 @@
 
 #include <algorithm>
 
-#include "ui/device_error_text.h"
+#include "ui/messages/device_error_text.h"
 #include "stolvex/CardException.h"
 #include "stolvex/Logger.h"
-#include "ui/ErrorHandlerUtils.h"
+#include "ui/framework/ErrorHandlerUtils.h"
 
 BaseDialog::BaseDialog(QWidget* parent) : QDialog(parent) {}
 

@@ -1,9 +1,9 @@
-#include "ui/EventLogImpl.h"
+#include "ui/journal/EventLogImpl.h"
 
 #include <QWidget>
 
-#include "ui/DateRangePicker.h"
-#include "ui/SearchTextPicker.h"
+#include "ui/journal/DateRangePicker.h"
+#include "ui/journal/SearchTextPicker.h"
 
 EventLogImpl::EventLogImpl(QWidget* mainWindow) : QObject(mainWindow), m_mainWindow(mainWindow)
 {

@@ -1,4 +1,4 @@
-#include "ui/SearchTextPicker.h"
+#include "ui/journal/SearchTextPicker.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 
-#include "ui/ResoursesWrapper.h"
+#include "ui/framework/ResoursesWrapper.h"
 
 namespace {
 // Nearly the journal's longest event name (successful account authentication).

@@ -1,12 +1,12 @@
-#include "ui/ErrorHandlerUtils.h"
+#include "ui/framework/ErrorHandlerUtils.h"
 
 #include <QPointer>
 #include <QWidget>
 
-#include "ui/device_error_text.h"
+#include "ui/messages/device_error_text.h"
 #include "stolvex/Logger.h"
 #include "stolvex/StolvexAppletException.h"
-#include "ui/MessageFBox.h"
+#include "ui/messages/MessageFBox.h"
 
 void ErrorHandlerUtils::implementHandleChildError(QWidget* widget)
 {

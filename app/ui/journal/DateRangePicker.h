@@ -4,7 +4,7 @@
 #include <QDialog>
 #include <QPointer>
 
-#include "ui/DateRangeFilter.h"
+#include "ui/journal/DateRangeFilter.h"
 
 class CalendarPopup;
 class Ui_DateRangePicker;

@@ -1,4 +1,4 @@
-#include "ui/InputHelpers.h"
+#include "ui/widgets/InputHelpers.h"
 
 #include <QLayout>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "ui/JournalDelegate.h"
+#include "ui/journal/JournalDelegate.h"
 
 #include <QIcon>
 #include <QPainter>

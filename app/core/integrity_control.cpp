@@ -31,21 +31,11 @@ std::string executablePath()
     return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
 }
 
+// Through the checksum file's own reader: a regular file within its bound
+// only, so a FIFO or a device in its place fails instead of blocking.
 std::string readWhole(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("Cannot open file " + path + " error: " + std::strerror(errno));
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0)
-        throw std::runtime_error("Cannot determine file size for: " + path);
-    if (static_cast<std::uint64_t>(size) > kChecksumsFileMaxBytes)
-        throw std::runtime_error("Checksums file is too large: " + path);
-    in.seekg(0, std::ios::beg);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    if (size > 0 && !in.read(&bytes[0], size))
-        throw std::runtime_error("Error reading file: " + path);
+    std::string bytes = read_file(path, kChecksumsFileMaxBytes);
     if (bytes.empty())
         throw std::runtime_error("Checksums file is empty: " + path);
     return bytes;
@@ -116,8 +106,8 @@ std::string CSFilePath::locate(const std::string& programPath)
     const std::size_t slash = programPath.find_last_of("/\\");
     const std::string dir = slash == std::string::npos ? std::string(".") : programPath.substr(0, slash);
     const std::string candidate = dir + "/" + "sxverify.txt";
-    std::ifstream probe(candidate, std::ios::binary);
-    if (probe) {
+    // Asked without opening: opening a FIFO put in its place would block.
+    if (::access(candidate.c_str(), R_OK) == 0) {
         std::cout << "CS File is exist: " << candidate << std::endl;
         return candidate;
     }

@@ -1,6 +1,8 @@
 // Integrity control over checksum files on the real filesystem.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -220,6 +222,23 @@ TEST_F(IntegrityControlTest, ChecksumFileIsLookedForBesideTheProgram)
     integrity_control none{std::string()};
     none.reCheckWithNewFirmwareCS(chipemu::ChipConfig::defaultChecksum());
     expectNothingApproved(none);
+}
+
+// Something other than a regular file in the checksum file's place is a
+// failed file at once, never a wait.
+TEST_F(IntegrityControlTest, AChecksumFileThatIsNoRegularFileFailsWithoutWaiting)
+{
+    ASSERT_EQ(::mkfifo(path("sxverify.txt").c_str(), 0600), 0);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(CSFilePath::locate(path("stolvex")), path("sxverify.txt"));
+    testing::internal::GetCapturedStdout();
+    for (const std::string& file : {path("sxverify.txt"), std::string("/dev/zero")}) {
+        testing::internal::CaptureStderr();
+        integrity_control control(file);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        expectNothingApproved(control);
+        EXPECT_NE(errors, "") << file;
+    }
 }
 
 TEST(IntegrityControlSingleton, BuildsChecksumFilePassesForThisProgram)

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "ChipProvisioning.h"
 #include "Desk.h"
 #include "ProgramFixture.h"
 #include "dialogs/change_pwd_dialog.h"
@@ -27,9 +28,13 @@ const QString kConnectTitle = QStringLiteral("^Connection secured partition$");
 const QString kSwitched = QStringLiteral("| UPDATE DISK CONNECTION STATE");
 
 // The password dialogs as the program makes them, without a device to read.
+// The policy text beside the fields sets the height of the upper row and so
+// where the fields sit: the form shows the policy the drive was given.
 struct LayoutOnlyChangePwd : ChangePwdDialog {
-    LayoutOnlyChangePwd(Mode mode, IAM iam, Change change) : ChangePwdDialog(mode, iam, change, nullptr, NoPolicyRead{})
+    LayoutOnlyChangePwd(Mode mode, IAM iam, Change change, PasswordPolicy policy)
+        : ChangePwdDialog(mode, iam, change, nullptr, NoPolicyRead{})
     {
+        setPolicy(policy);
     }
 };
 
@@ -185,10 +190,10 @@ TEST_F(ProgramUser, WrongPasswordsCountDownUntilBlockedThenTheAdministratorUnloc
     ASSERT_TRUE(program.waitForWindow(5000, newPasswordTitle));
     const unsigned long change = program.window(newPasswordTitle);
     {
-        const FormRects rects(std::make_unique<LayoutOnlyChangePwd>(ChangePwdDialog::Authenticated,
-                                                                    ChangePwdDialog::IamAdmin,
-                                                                    ChangePwdDialog::ChangeUser),
-                              windowSize(change));
+        const FormRects rects(
+            std::make_unique<LayoutOnlyChangePwd>(ChangePwdDialog::Authenticated, ChangePwdDialog::IamAdmin,
+                                                  ChangePwdDialog::ChangeUser, provision::userPolicy()),
+            windowSize(change));
         clickAt(change, spot(rects["new_pwd_le"], Spot::Centre));
         type(QStringLiteral("UserPass2027"));
         clickAt(change, spot(rects["approve_new_pwd_le"], Spot::Centre));

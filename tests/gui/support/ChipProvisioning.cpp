@@ -31,9 +31,10 @@ void signIn(Device& device, bool user, const std::vector<uint8_t>& adminPassword
         throw std::runtime_error("sign-in refused");
 }
 
-void initializeWithUser(Device& device, const UserOptions& options)
+namespace {
+
+AdminTemplate userTemplate(const UserOptions& options)
 {
-    signIn(device, false);
     AdminTemplate tmpl;
     tmpl.upper_case = 1;
     tmpl.lower_case = 1;
@@ -44,6 +45,22 @@ void initializeWithUser(Device& device, const UserOptions& options)
     tmpl.number_of_uspwd_attempts_in_one_session = options.sessionAttempts;
     tmpl.number_of_uspwd_attempts = 10;
     tmpl.mscd_radio_btn = 1;
+    return tmpl;
+}
+
+} // namespace
+
+PasswordPolicy userPolicy(const UserOptions& options)
+{
+    const AdminTemplate tmpl = userTemplate(options);
+    return PasswordPolicy::make(tmpl.upper_case, tmpl.lower_case, tmpl.digits, tmpl.special_ch, tmpl.must_change_pwd,
+                                tmpl.min_pwd_len, tmpl.limit_exp_pwd_date, tmpl.num4prew_pwd_nmatch);
+}
+
+void initializeWithUser(Device& device, const UserOptions& options)
+{
+    signIn(device, false);
+    const AdminTemplate tmpl = userTemplate(options);
     AdditionalInitInformation info;
     AdditionalInitInformation::setText(info._full_name, "Demo User");
     AdditionalInitInformation::setText(info._department, "Demo");

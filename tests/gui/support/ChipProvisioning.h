@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "stolvex/PasswordPolicy.h"
+
 class Device;
 
 namespace provision {
@@ -30,6 +32,9 @@ struct UserOptions {
     // Wrong passwords in one session before the user is blocked.
     uint8_t sessionAttempts = 3;
 };
+
+// The policy word that initializeWithUser gives the user's account.
+PasswordPolicy userPolicy(const UserOptions& options = {});
 
 // Creates user account 1 with userPassword(); the administrator signs in
 // with the factory password and is signed out at the end.

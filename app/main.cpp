@@ -1,7 +1,6 @@
 // The program's entry point: builds the singletons, the application object,
 // the windows and the monitors in a fixed order, runs the event loop and
 // shuts everything down in the reverse order.
-#include <QLocale>
 #include <QMessageBox>
 #include <QSystemTrayIcon>
 #include <QTranslator>
@@ -94,7 +93,7 @@ int run(int argc, char* argv[])
     app.setStyleSheet(QString::fromLatin1(kMenuStyle));
 
     // A file that does not load leaves its texts untranslated.
-    const std::pair<Translations, Translations> files = translationFilesFor(QLocale::system().language());
+    const TranslationFiles files = translationFiles();
     QTranslator toolkitTranslator;
     (void)toolkitTranslator.load(Resourses[files.first]);
     QApplication::installTranslator(&toolkitTranslator);

@@ -156,8 +156,7 @@ bool app_global_state::firstUserAccount(uint32_t& id)
     getUserAccountID(id, found);
     if (found && id != 0)
         return true;
-    MessageFBox box(tr("Unfound registred users"), nullptr, MessageFBox::Warning);
-    box.exec();
+    MessageFBox::tell(tr("Unfound registred users"), nullptr, MessageFBox::Warning);
     return false;
 }
 
@@ -311,8 +310,7 @@ bool app_global_state::PD_IsSPMounted(bool ask)
     // A caller that asks is refused with the reason in every case.
     auto refuse = [ask](const QString& why) {
         if (ask) {
-            MessageFBox box(why, nullptr, MessageFBox::Warning);
-            box.exec();
+            MessageFBox::tell(why, nullptr, MessageFBox::Warning);
         }
         return false;
     };
@@ -351,8 +349,7 @@ void app_global_state::PD_enterToGuestMode()
 
 void app_global_state::showErrorMessage(const QString& text)
 {
-    MessageFBox box(text, nullptr, MessageFBox::Error);
-    box.exec();
+    MessageFBox::tell(text, nullptr, MessageFBox::Error);
 }
 
 bool app_global_state::unlockAccountCountersBy(const std::shared_ptr<Device>& device, uint32_t accountId)
@@ -391,9 +388,8 @@ bool app_global_state::switchLUNsBy(const std::shared_ptr<Device>& device, uint3
             if (((params.partitionPrivileges >> (2 * lun)) & 3u) == mode)
                 luns.push_back({static_cast<uint8_t>(lun), mode == 2});
     if (luns.empty()) {
-        MessageFBox box(connect ? tr("Nothing for connection") : tr("Nothing for disconention"), nullptr,
-                        MessageFBox::Success);
-        box.exec();
+        MessageFBox::tell(connect ? tr("Nothing for connection") : tr("Nothing for disconention"), nullptr,
+                          MessageFBox::Success);
         return false;
     }
     try {
@@ -468,8 +464,7 @@ void app_global_state::connectSecuredPartition()
     }
     if (!m_openDialog(id))
         return;
-    MessageFBox box(tr("Secured partition connected successfuly"), nullptr, MessageFBox::Success);
-    box.exec();
+    MessageFBox::tell(tr("Secured partition connected successfuly"), nullptr, MessageFBox::Success);
     slot_on_connectedToken();
 }
 

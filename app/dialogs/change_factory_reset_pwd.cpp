@@ -116,8 +116,7 @@ void ChangeFactoryResetPassword::on_change_btn_clicked()
     } wipeTexts{{&current, &fresh, &confirmation}};
 
     if (fresh != confirmation) {
-        MessageFBox box(tr("The new password and its confirmation don't match"), this, MessageFBox::Warning);
-        box.exec();
+        MessageFBox::tell(tr("The new password and its confirmation don't match"), this, MessageFBox::Warning);
         resetLineEdits();
         setDefaultPwdPolicyFrame();
         return;

@@ -68,8 +68,8 @@ std::shared_ptr<Device> primaryDevice()
 
 void showNoDevice(QWidget* parent)
 {
-    MessageFBox box(QCoreApplication::translate("dialogs", "The device is not connected"), parent, MessageFBox::Error);
-    box.exec();
+    MessageFBox::tell(QCoreApplication::translate("dialogs", "The device is not connected"), parent,
+                      MessageFBox::Error);
 }
 
 std::shared_ptr<Device> primaryDeviceOrTell(QWidget* parent)
@@ -100,8 +100,7 @@ bool checkNewPassword(const QString& password, const TextFieldsValidator& valida
 
 void showPolicyViolation(QWidget* parent)
 {
-    MessageFBox box(AppletExceptionToUser::errorsInstance[PASSWORD_POLICY_VIOLATION], parent, MessageFBox::Warning);
-    box.exec();
+    MessageFBox::tell(AppletExceptionToUser::errorsInstance[PASSWORD_POLICY_VIOLATION], parent, MessageFBox::Warning);
 }
 
 void fixSizeToFit(QWidget* dialog, const QSize& designSize)

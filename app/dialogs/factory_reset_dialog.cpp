@@ -53,8 +53,7 @@ void FactoryResetDialog::onProcessingError(const QString& errorMessage)
 {
     setBusy(false);
     qDebug() << errorMessage;
-    MessageFBox box(errorMessage, nullptr, MessageFBox::Error);
-    box.exec();
+    MessageFBox::tell(errorMessage, nullptr, MessageFBox::Error);
 }
 
 FactoryReset4OtherDevDialog::FactoryReset4OtherDevDialog(std::shared_ptr<Device> device, QWidget* parent)

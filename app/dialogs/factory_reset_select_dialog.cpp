@@ -25,8 +25,7 @@ void FactoryResetSelectDialog::on_run_reset_btn_clicked()
     if (reset.exec() != QDialog::Accepted)
         return;
     {
-        MessageFBox box(tr("The device has been reset to factory settings"), this, MessageFBox::Success);
-        box.exec();
+        MessageFBox::tell(tr("The device has been reset to factory settings"), this, MessageFBox::Success);
     }
     Q_EMIT FactoryResetSuccessfulExecuted_sig();
     accept();
@@ -38,8 +37,7 @@ void FactoryResetSelectDialog::on_change_pwd_btn_clicked()
     if (change.exec() != QDialog::Accepted)
         return;
     {
-        MessageFBox box(tr("The factory reset password was changed"), this, MessageFBox::Success);
-        box.exec();
+        MessageFBox::tell(tr("The factory reset password was changed"), this, MessageFBox::Success);
     }
     accept();
 }

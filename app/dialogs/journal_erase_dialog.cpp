@@ -52,8 +52,7 @@ void JournalEraseDialog::on_pushButton_clicked()
             accept();
             return;
         }
-        MessageFBox box(tr("Journal wasn't erased"), this, MessageFBox::Warning);
-        box.exec();
+        MessageFBox::tell(tr("Journal wasn't erased"), this, MessageFBox::Warning);
     };
     if (!m_journal) {
         finish(false);

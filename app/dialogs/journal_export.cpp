@@ -27,8 +27,7 @@ void makeFolder(const QString& path)
 
 void showError(QWidget* parent, const QString& text)
 {
-    MessageFBox box(text, parent, MessageFBox::Error);
-    box.exec();
+    MessageFBox::tell(text, parent, MessageFBox::Error);
 }
 
 // An applet error's user text, else the user text of a drive error.

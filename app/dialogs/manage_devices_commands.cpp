@@ -159,16 +159,14 @@ void ManageDevicesDialog::exportLogEvents(std::shared_ptr<Device> master, std::s
     if (!MasterPartition::isSafeFileNameComponent(serial)) {
         const QByteArray s = QByteArray::fromStdString(serial).toPercentEncoding();
         APP_LOG(APP_LOG_ERROR, "The serial number %s can't name a file; the event log was not exported", s.constData());
-        MessageFBox box(tr("The serial number of the device can't be used in a file name; the event log was not "
-                           "exported"),
-                        this, MessageFBox::Error);
-        box.exec();
+        MessageFBox::tell(tr("The serial number of the device can't be used in a file name; the event log was not "
+                             "exported"),
+                          this, MessageFBox::Error);
         return;
     }
     QString why;
     if (!MasterPartition::find(master, &why)) {
-        MessageFBox box(tr("%1; the event log was not exported").arg(why), this, MessageFBox::Warning);
-        box.exec();
+        MessageFBox::tell(tr("%1; the event log was not exported").arg(why), this, MessageFBox::Warning);
         return;
     }
 
@@ -186,18 +184,16 @@ void ManageDevicesDialog::exportLogEvents(std::shared_ptr<Device> master, std::s
         // partition been disconnected, while the journal was read.
         const DeviceFile::LogicalDrivePtr drive = MasterPartition::find(master, &why);
         if (!drive) {
-            MessageFBox box(tr("%1; the event log was not exported").arg(why), this, MessageFBox::Warning);
-            box.exec();
+            MessageFBox::tell(tr("%1; the event log was not exported").arg(why), this, MessageFBox::Warning);
             return false;
         }
         QString failure;
         if (!MasterPartition::appendDurably(drive, directory, fileName, content, &failure)) {
             const QByteArray f = failure.toUtf8();
             APP_LOG(APP_LOG_ERROR, "Error where writing logs to file in secured partition, exit: %s", f.constData());
-            MessageFBox box(tr("The event log could not be written to the secured partition; the journal of the "
-                               "device was not cleared"),
-                            this, MessageFBox::Error);
-            box.exec();
+            MessageFBox::tell(tr("The event log could not be written to the secured partition; the journal of the "
+                                 "device was not cleared"),
+                              this, MessageFBox::Error);
             return false;
         }
         qDebug() << "Export was finished, The data wrote into the file!";
@@ -248,8 +244,7 @@ void ManageDevicesDialog::UpdatePdschOnDevice(std::shared_ptr<Device> master, st
     // Stops at the first failure; the slave is signed out on every path and
     // the derived password, the seed and its MAC are wiped on every path.
     if (!DeviceOperations::isSignedIn(master)) {
-        MessageFBox box(tr("You didn't authanticate as administrator"), this, MessageFBox::Error);
-        box.exec();
+        MessageFBox::tell(tr("You didn't authanticate as administrator"), this, MessageFBox::Error);
         return;
     }
     switch (DeviceOperations::seedSlaveGenerator(master, slave)) {
@@ -257,18 +252,15 @@ void ManageDevicesDialog::UpdatePdschOnDevice(std::shared_ptr<Device> master, st
         showWarning(kSeedingRefused);
         return;
     case DeviceOperations::SlaveSeeding::MacFailed: {
-        MessageFBox box(tr("Failed to get new init sequense for DSCh"), this, MessageFBox::Warning);
-        box.exec();
+        MessageFBox::tell(tr("Failed to get new init sequense for DSCh"), this, MessageFBox::Warning);
         return;
     }
     case DeviceOperations::SlaveSeeding::UpdateFailed: {
-        MessageFBox box(tr("The PDSCh status has not been updated"), this, MessageFBox::Error);
-        box.exec();
+        MessageFBox::tell(tr("The PDSCh status has not been updated"), this, MessageFBox::Error);
         return;
     }
     case DeviceOperations::SlaveSeeding::Seeded:
         break;
     }
-    MessageFBox box(tr("The PDSCh status has been updated"), this, MessageFBox::Success);
-    box.exec();
+    MessageFBox::tell(tr("The PDSCh status has been updated"), this, MessageFBox::Success);
 }

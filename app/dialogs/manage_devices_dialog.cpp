@@ -222,8 +222,7 @@ void ManageDevicesDialog::on_edit_template_btn_clicked()
     if (runTemplateEditor(primary) != QDialog::Accepted)
         return;
     qDebug() << "Accepted EditTemplateDialog";
-    MessageFBox box(tr("The template has been written successfully"), this, MessageFBox::Success);
-    box.exec();
+    MessageFBox::tell(tr("The template has been written successfully"), this, MessageFBox::Success);
     updateTemplateBtnText();
     if (primaryHoldsTemplate())
         enableExecButton();
@@ -392,16 +391,15 @@ void ManageDevicesDialog::on_exec_btn_clicked()
     const DeviceData first = getFirstDevice();
     if (first.serialNumber.isEmpty()) {
         APP_LOG(APP_LOG_ALERT, "Couldn't get device for initialization");
-        MessageFBox box(tr("Connect the device to run the command on"), this, MessageFBox::Warning);
-        box.exec();
+        MessageFBox::tell(tr("Connect the device to run the command on"), this, MessageFBox::Warning);
         return;
     }
     app_global_state* state = app_global_state::instance();
     const std::shared_ptr<Device> slave = state->deviceBySerial(first.serialNumber.toStdString());
     if (!slave) {
         APP_LOG(APP_LOG_ALERT, "Device for initialization isn't valid!");
-        MessageFBox box(tr("The device %1 is no longer connected").arg(first.serialNumber), this, MessageFBox::Warning);
-        box.exec();
+        MessageFBox::tell(tr("The device %1 is no longer connected").arg(first.serialNumber), this,
+                          MessageFBox::Warning);
         return;
     }
     const std::shared_ptr<Device> master = state->primaryDevice();
@@ -412,8 +410,7 @@ void ManageDevicesDialog::on_exec_btn_clicked()
     // After the master left, the slave itself may have become the primary
     // drive: a command would then use it as its own master.
     if (state->primarySerialNumber() == first.serialNumber.toStdString()) {
-        MessageFBox box(tr("The administrator's device is no longer connected"), this, MessageFBox::Warning);
-        box.exec();
+        MessageFBox::tell(tr("The administrator's device is no longer connected"), this, MessageFBox::Warning);
         return;
     }
 
@@ -422,9 +419,8 @@ void ManageDevicesDialog::on_exec_btn_clicked()
         if (isPasswordMustBeChange(slave, 0)) {
             initializeByTemplate(master, slave);
         } else {
-            MessageFBox box(tr("Firstly you must to reset initializing device to factory settings"), this,
-                            MessageFBox::Warning);
-            box.exec();
+            MessageFBox::tell(tr("Firstly you must to reset initializing device to factory settings"), this,
+                              MessageFBox::Warning);
         }
         break;
     case ListCommand::ExportEventLogs:
@@ -477,8 +473,7 @@ bool ManageDevicesDialog::runClosingSequence()
     } catch (const std::exception& e) {
         APP_LOG(APP_LOG_ERROR, "Disconnecting the secured partition of the administrator's device failed: %s",
                 e.what());
-        MessageFBox box(BaseDialog::userText(e), parentWidget(), MessageFBox::Error);
-        box.exec();
+        MessageFBox::tell(BaseDialog::userText(e), parentWidget(), MessageFBox::Error);
     }
     return true;
 }

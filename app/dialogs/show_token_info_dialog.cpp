@@ -258,6 +258,5 @@ void ShowTokenInfoDialog::on_OK_btn_clicked()
 void ShowTokenInfoDialog::onProcessingError(const QString& errorMessage)
 {
     qDebug() << errorMessage;
-    MessageFBox box(errorMessage, this, MessageFBox::Error);
-    box.exec();
+    MessageFBox::tell(errorMessage, this, MessageFBox::Error);
 }

@@ -105,8 +105,7 @@ InitStickByTemplateDialog::~InitStickByTemplateDialog()
 void InitStickByTemplateDialog::onProcessingError(QString errorMessage)
 {
     qDebug() << errorMessage;
-    MessageFBox box(errorMessage, nullptr, MessageFBox::Error);
-    if (box.exec() == QDialog::Accepted)
+    if (MessageFBox::tell(errorMessage, nullptr, MessageFBox::Error) == QDialog::Accepted)
         reject();
 }
 
@@ -160,8 +159,7 @@ void InitStickByTemplateDialog::rebootInitedSlaveDevice()
 
 void InitStickByTemplateDialog::warn(const QString& text)
 {
-    MessageFBox box(text, this, MessageFBox::Warning);
-    box.exec();
+    MessageFBox::tell(text, this, MessageFBox::Warning);
 }
 
 QString InitStickByTemplateDialog::preconditionFailure()
@@ -269,9 +267,8 @@ bool InitStickByTemplateDialog::writeRecord()
         return true;
     const QByteArray reason = why.toUtf8();
     APP_LOG(APP_LOG_ERROR, "Error where writing logs to file in secured partition, exit: %s", reason.constData());
-    MessageFBox box(tr("The device was initialized, but its initialization record could not be written to the "
-                       "secured partition of the master device."),
-                    this, MessageFBox::Error);
-    box.exec();
+    MessageFBox::tell(tr("The device was initialized, but its initialization record could not be written to the "
+                         "secured partition of the master device."),
+                      this, MessageFBox::Error);
     return false;
 }

@@ -369,8 +369,7 @@ bool InitStickDialog::deviceIsStillPrimary(const std::shared_ptr<Device>& device
     if (reject) {
         onProcessingError(text);
     } else {
-        MessageFBox box(text, this, MessageFBox::Error);
-        box.exec();
+        MessageFBox::tell(text, this, MessageFBox::Error);
     }
     return false;
 }
@@ -398,18 +397,16 @@ void InitStickDialog::on_init_btn_clicked()
     if (!DeviceOperations::initDevice(m_device, tmpl, m_info, bytes)) {
         // The drive found its stored record differing and undid the work.
         APP_LOG(APP_LOG_ERROR, "%s", "Device initialization was reverted by the device");
-        MessageFBox box(tr("The device could not be initialized: the data written to it did not read back "
-                           "correctly, and the device reverted the initialization. Try again."),
-                        this, MessageFBox::Error);
-        box.exec();
+        MessageFBox::tell(tr("The device could not be initialized: the data written to it did not read back "
+                             "correctly, and the device reverted the initialization. Try again."),
+                          this, MessageFBox::Error);
         return;
     }
     resetPasswordLineEdits();
     password.wipe();
 
     if (offerSaveTemplate() && saveTamplate(tmpl)) {
-        MessageFBox box(tr("The template was saved successfully"), nullptr, MessageFBox::Information);
-        box.exec();
+        MessageFBox::tell(tr("The template was saved successfully"), nullptr, MessageFBox::Information);
     }
     rebootInitedDevice();
     qDebug() << "this->accept()";
@@ -442,18 +439,15 @@ bool InitStickDialog::saveTamplate(AdminTemplate& tmpl)
         return true;
     } catch (const std::exception& e) {
         if (DeviceOperations::isAppletRefusal(e)) {
-            MessageFBox box(DeviceErrors::userText(e), this, MessageFBox::Warning);
-            box.exec();
+            MessageFBox::tell(DeviceErrors::userText(e), this, MessageFBox::Warning);
             return false;
         }
         APP_LOG(APP_LOG_ERROR, "Error when saving admin template: %s", e.what());
         // A template that did not read back as written was cleared again.
-        MessageFBox box(tr("The template could not be saved on the device."), this, MessageFBox::Warning);
-        box.exec();
+        MessageFBox::tell(tr("The template could not be saved on the device."), this, MessageFBox::Warning);
     } catch (...) {
         APP_LOG(APP_LOG_ERROR, "%s", "Undefined error when saving admin template");
-        MessageFBox box(tr("The template could not be saved on the device."), this, MessageFBox::Warning);
-        box.exec();
+        MessageFBox::tell(tr("The template could not be saved on the device."), this, MessageFBox::Warning);
     }
     return false;
 }
@@ -477,7 +471,6 @@ void InitStickDialog::rebootInitedDevice()
 void InitStickDialog::onProcessingError(const QString& errorMessage)
 {
     qDebug() << errorMessage;
-    MessageFBox box(errorMessage, nullptr, MessageFBox::Error);
-    if (box.exec() == QDialog::Accepted)
+    if (MessageFBox::tell(errorMessage, nullptr, MessageFBox::Error) == QDialog::Accepted)
         reject();
 }

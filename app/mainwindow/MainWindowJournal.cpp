@@ -183,7 +183,7 @@ void MainWindow::fillJournalTable(const std::vector<const EventItem*>& events)
         nsd->setSizeHint(nsdSize);
         if (e->nsd) {
             if (nsdIcon.isNull())
-                nsdIcon = QIcon(Resourses[StatusICO(1)]);
+                nsdIcon = QIcon(Resourses[StatusICO::Warning]);
             nsd->setIcon(nsdIcon);
         }
         auto* event = new QStandardItem(e->event);
@@ -240,9 +240,9 @@ void MainWindow::onEventLogFilterPicked()
 void MainWindow::onHoverIn(QObject* object)
 {
     if (object == ui->label_9)
-        ui->label_9->setText(hoverText(tr("Date and time"), Resourses[SearchICO(1)]));
+        ui->label_9->setText(hoverText(tr("Date and time"), Resourses[SearchICO::Date]));
     else if (object == ui->label_11)
-        ui->label_11->setText(hoverText(tr("Event"), Resourses[SearchICO(3)]));
+        ui->label_11->setText(hoverText(tr("Event"), Resourses[SearchICO::SearchRed]));
 }
 
 void MainWindow::onHoverOut(QObject* object)

@@ -120,7 +120,7 @@ void MainWindow::update_integrity_control_status_area()
 {
     const bool passed = integrity_control::instance().isOk();
     const QString text = integrityStatusText.value(passed ? Successful : HaveErrors);
-    const QPixmap image(Resourses[StatusICO(passed ? 0 : 1)]);
+    const QPixmap image(Resourses[passed ? StatusICO::Success : StatusICO::Warning]);
     ui->integ_conl_dyn_textarea->setText(text);
     ui->integ_conl_dyn_textarea_2->setText(text);
     ui->integ_conl_dyn_imgarea->setPixmap(image);
@@ -154,7 +154,7 @@ void MainWindow::exitFromAdminPage()
 void MainWindow::proc_on_new_app_state_dev_area(application_status& status)
 {
     if (status == NoDevice) {
-        const QString none = Text4DeviceStatus[DeviceStatus(0)];
+        const QString none = Text4DeviceStatus[DeviceStatus::NotFound];
         ui->sn_dyn_textarea->setText(none);
         ui->sn_dyn_textarea_2->setText(none);
         ui->size_of_sp_dyn_textarea->setText(none);
@@ -183,8 +183,9 @@ void MainWindow::check_lifecycle()
     if (!info)
         return;
     const bool readOnly = info->memoryCardInfo.lifecycle == 1;
-    ui->open_part_status_dyn_textarea_2->setText(Text4CheckBox[CheckBoxText(readOnly ? 0 : 1)]);
-    ui->open_part_status_switchBox_2->setState(static_cast<SwitchBoxState>(readOnly ? 0 : 1));
+    ui->open_part_status_dyn_textarea_2->setText(
+        Text4CheckBox[readOnly ? CheckBoxText::ReadOnly : CheckBoxText::ReadWrite]);
+    ui->open_part_status_switchBox_2->setState(readOnly ? SwitchBoxOff : SwitchBoxOn);
     APP_LOG(APP_LOG_DEBUG, "LifecycleState checked");
 }
 
@@ -260,42 +261,42 @@ void MainWindow::proc_on_new_app_state_buttons_components(application_status& st
 void MainWindow::proc_on_new_app_state_status_area(application_status& status)
 {
     update_integrity_control_status_area();
-    int deviceText = -1;
-    int deviceImage = -1;
-    int partitionText = -1;
-    int partitionImage = -1;
+    bool showDevice = false;
+    DeviceStatus deviceText = DeviceStatus::NotFound;
+    TokenICO deviceImage = TokenICO::Gray;
+    DeviceStatus partitionText = DeviceStatus::NotFound;
+    SDStoreICO partitionImage = SDStoreICO::Black;
     if (status == NoDevice) {
-        deviceText = 0;
-        deviceImage = 0;
-        partitionText = 0;
-        partitionImage = 0;
+        showDevice = true;
     } else if (status == DeviceChosen) {
         const DeviceInformation* info = app_global_state::instance()->getCurrentDeviceInformation();
         const size_t accounts = info ? info->accountIds.size() : 0;
-        deviceText = accounts >= 2 ? 1 : accounts == 1 ? 2 : 6;
-        deviceImage = accounts >= 2 ? 1 : 0;
-        partitionText = 4;
-        partitionImage = 0;
+        showDevice = true;
+        deviceText = accounts >= 2   ? DeviceStatus::Initialized
+                     : accounts == 1 ? DeviceStatus::Uninitialized
+                                     : DeviceStatus::Undefined;
+        deviceImage = accounts >= 2 ? TokenICO::Green : TokenICO::Gray;
+        partitionText = DeviceStatus::Disconnected;
         if (app_global_state::instance()->PD_IsBlocked()) {
-            deviceText = 5;
-            deviceImage = 2;
+            deviceText = DeviceStatus::Blocked;
+            deviceImage = TokenICO::Red;
         }
     } else if (status == PartitionConnected) {
-        partitionText = 3;
-        partitionImage = 1;
+        partitionText = DeviceStatus::Connected;
+        partitionImage = SDStoreICO::Green;
     } else {
         return;
     }
-    if (deviceText >= 0) {
-        const QString text = Text4DeviceStatus[DeviceStatus(deviceText)];
-        const QPixmap image(Resourses[TokenICO(deviceImage)]);
+    if (showDevice) {
+        const QString text = Text4DeviceStatus[deviceText];
+        const QPixmap image(Resourses[deviceImage]);
         ui->stick_status_dyn_textarea->setText(text);
         ui->stick_status_dyn_textarea_2->setText(text);
         ui->stick_status_dyn_imgarea->setPixmap(image);
         ui->stick_status_dyn_imgarea_2->setPixmap(image);
     }
-    const QString text = Text4DeviceStatus[DeviceStatus(partitionText)];
-    const QPixmap image(Resourses[SDStoreICO(partitionImage)]);
+    const QString text = Text4DeviceStatus[partitionText];
+    const QPixmap image(Resourses[partitionImage]);
     ui->state_of_sp_dyn_textarea->setText(text);
     ui->state_of_sp_dyn_textarea_2->setText(text);
     ui->state_of_sp_dyn_imgarea->setPixmap(image);
@@ -344,10 +345,10 @@ void MainWindow::processDeviceSetPrimaryNotification()
     if (now >= initialized + kKeyWarnAfter) {
         const int64_t days = kKeyPeriodDays - (now - initialized) / kDay;
         if (days < 0)
-            formNotificationLine(Resourses[StatusICO(1)],
+            formNotificationLine(Resourses[StatusICO::Warning],
                                  tr("Cryptographic keys are expired for %1 day(s).").arg(-days));
         else
-            formNotificationLine(Resourses[StatusICO(4)],
+            formNotificationLine(Resourses[StatusICO::BlackWarning],
                                  tr("Cryptographic keys are expiring in %1 day(s).").arg(days));
     }
 
@@ -366,9 +367,9 @@ void MainWindow::processDeviceSetPrimaryNotification()
         return;
     const int64_t left = lifetime - (now - changed) / kDay;
     if (left < 0)
-        formNotificationLine(Resourses[StatusICO(1)], tr("Password is expired for %1 day(s).").arg(-left));
+        formNotificationLine(Resourses[StatusICO::Warning], tr("Password is expired for %1 day(s).").arg(-left));
     else
-        formNotificationLine(Resourses[StatusICO(4)], tr("Password change due in %1 day(s).").arg(left));
+        formNotificationLine(Resourses[StatusICO::BlackWarning], tr("Password change due in %1 day(s).").arg(left));
 }
 
 void MainWindow::processUserSessionOpen()
@@ -381,7 +382,7 @@ void MainWindow::processUserSessionOpen()
     try {
         header = DeviceOperations::journalParameters(device);
         if (header.isFull()) {
-            formNotificationLine(Resourses[StatusICO(1)], tr("The log is full."));
+            formNotificationLine(Resourses[StatusICO::Warning], tr("The log is full."));
             return;
         }
         info = DeviceOperations::additionalInitInformation(device);
@@ -398,7 +399,7 @@ void MainWindow::processUserSessionOpen()
         return;
     const uint64_t percent = (used * 100u) / capacity;
     if ((percent & 0xFFu) >= info._percent4notify_log_overrflow)
-        formNotificationLine(Resourses[StatusICO(4)], tr("The log is filled for %1%.").arg(percent));
+        formNotificationLine(Resourses[StatusICO::BlackWarning], tr("The log is filled for %1%.").arg(percent));
 }
 
 void MainWindow::formNotificationLine(const QString& iconPath, const QString& text)
@@ -410,7 +411,7 @@ void MainWindow::formNotificationLine(const QString& iconPath, const QString& te
     image->setPixmap(QPixmap(iconPath));
     image->setAlignment(Qt::AlignLeft);
     auto* label = new QLabel(owner);
-    const bool warning = iconPath == Resourses[StatusICO(1)];
+    const bool warning = iconPath == Resourses[StatusICO::Warning];
     label->setStyleSheet(
         QStringLiteral("font-style: Ubuntu;font-weight: 400;font-size: 12px;line-height: 12.6px;color: ") +
         (warning ? QStringLiteral("#E74117;") : QStringLiteral("#000000;")));
@@ -425,15 +426,15 @@ void MainWindow::formNotificationLine(const QString& iconPath, const QString& te
 void MainWindow::proc_on_new_app_state_active_ui(application_status& status)
 {
     if (status == NoDevice || status == DeviceChosen)
-        ui->connect_btn->setText(Text4Button[ButtonText(2)]);
+        ui->connect_btn->setText(Text4Button[ButtonText::Connect]);
     else if (status == PartitionConnected)
-        ui->connect_btn->setText(Text4Button[ButtonText(3)]);
+        ui->connect_btn->setText(Text4Button[ButtonText::Disconnect]);
 }
 
 void MainWindow::proc_on_new_app_state_admin_page_ui(application_status& status)
 {
     if (status == NoDevice || status == DeviceChosen)
-        ui->connecting_secrd_part_btn->setText(Text4Button[ButtonText(6)]);
+        ui->connecting_secrd_part_btn->setText(Text4Button[ButtonText::ConnectingSecuredPartition]);
     else if (status == PartitionConnected)
-        ui->connecting_secrd_part_btn->setText(Text4Button[ButtonText(7)]);
+        ui->connecting_secrd_part_btn->setText(Text4Button[ButtonText::DisconnectingSecuredPartition]);
 }

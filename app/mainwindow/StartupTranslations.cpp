@@ -1,15 +1,15 @@
 #include "mainwindow/StartupTranslations.h"
 
-std::pair<Translations, Translations> translationFilesFor(QLocale::Language language)
+TranslationFiles translationFilesFor(UserLanguage::Language language)
 {
-    switch (language) {
-    case QLocale::Japanese:
-        return {Translations::QtJa, Translations::StolvexJa};
-    case QLocale::Russian:
-        return {Translations::QtRu, Translations::StolvexRu};
-    case QLocale::Chinese:
-        return {Translations::QtZhCN, Translations::StolvexZhCN};
-    default:
-        return {Translations::QtEn, Translations::StolvexEn};
-    }
+    static const TranslationFiles english{Translations::QtEn, Translations::StolvexEn};
+    static const TranslationFiles russian{Translations::QtRu, Translations::StolvexRu};
+    static const TranslationFiles japanese{Translations::QtJa, Translations::StolvexJa};
+    static const TranslationFiles chinese{Translations::QtZhCN, Translations::StolvexZhCN};
+    return UserLanguage::pickFor(language, english, russian, &japanese, &chinese);
+}
+
+TranslationFiles translationFiles()
+{
+    return translationFilesFor(UserLanguage::system());
 }

@@ -1,12 +1,16 @@
 #pragma once
 // Which translation files start-up installs for the system language.
 
-#include <QLocale>
-
 #include <utility>
 
 #include "ui/framework/ResoursesWrapper.h"
+#include "ui/messages/UserLanguage.h"
 
-// The toolkit's file, then the program's: Japanese, Russian and Chinese (any
-// script or country) have their own pair, every other language the English.
-std::pair<Translations, Translations> translationFilesFor(QLocale::Language language);
+using TranslationFiles = std::pair<Translations, Translations>;
+
+// The toolkit's file, then the program's: Japanese, Russian and Chinese have
+// their own pair, English (every other language) the English one.
+TranslationFiles translationFilesFor(UserLanguage::Language language);
+
+// The pair for the system language, read anew at every call.
+TranslationFiles translationFiles();

@@ -7,6 +7,5 @@
 
 inline void tell(QWidget* parent, const QString& text, MessageFBox::Type type)
 {
-    MessageFBox box(text, parent, type);
-    box.exec();
+    MessageFBox::tell(text, parent, type);
 }

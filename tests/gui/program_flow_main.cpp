@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QLocale>
 #include <QTranslator>
 
 #include "ProgramFixture.h"
@@ -17,7 +16,7 @@ int main(int argc, char* argv[])
     app_global_state::instance()->setApplicationPath(argv[0]);
     QApplication app(argc, argv);
     // The program's translations, so that the forms here carry its texts.
-    const std::pair<Translations, Translations> files = translationFilesFor(QLocale::system().language());
+    const TranslationFiles files = translationFiles();
     QTranslator toolkit, program;
     (void)toolkit.load(Resourses[files.first]);
     QApplication::installTranslator(&toolkit);

@@ -55,7 +55,7 @@ protected:
         static QTranslator translator;
         static bool installed = false;
         if (!installed) {
-            (void)translator.load(Resourses[translationFilesFor(QLocale::system().language()).second]);
+            (void)translator.load(Resourses[translationFiles().second]);
             QCoreApplication::installTranslator(&translator);
             installed = true;
         }

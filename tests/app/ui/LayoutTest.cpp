@@ -72,7 +72,7 @@ protected:
         static bool installed = false;
         if (installed)
             return;
-        const auto files = translationFilesFor(QLocale::system().language());
+        const auto files = translationFiles();
         ASSERT_TRUE(toolkit.load(Resourses[files.first]));
         ASSERT_TRUE(program.load(Resourses[files.second]));
         QCoreApplication::installTranslator(&toolkit);

@@ -133,6 +133,8 @@ protected:
     static void answerPasswordDialog(const QString& password)
     {
         dlgtest::whenModal<ChangePwdDialog>([password](ChangePwdDialog* dialog) {
+            // The policy is read once the dialog is up.
+            ASSERT_TRUE(dlgtest::waitIdle(*dialog));
             dlgtest::typeInto(dialog, "new_pwd_le", password);
             dlgtest::typeInto(dialog, "approve_new_pwd_le", password);
             dlgtest::clickOn(dialog, "change_btn");

@@ -1,21 +1,24 @@
 #include "dialogs/change_pwd_dialog.h"
+#include "core/async_task.h"
 
 #include "ui_change_pwd_dialog.h"
 
 #include <QDebug>
 
 #include <stdexcept>
+#include <utility>
 
 #include "core/app_log.h"
 #include "core/app_settings.h"
 #include "core/device_operations.h"
-#include "ui/messages/device_error_text.h"
 #include "core/global_libstolvex_helper.h"
 #include "core/global_state.h"
 #include "core/text_fields_validator.h"
 #include "dialogs/dialog_helpers.h"
 #include "ui/messages/MessageFBox.h"
 #include "ui/messages/TextTables.h"
+#include "ui/messages/device_error_text.h"
+#include "stolvex/SecureBuffer.h"
 
 namespace {
 
@@ -42,13 +45,29 @@ constexpr int kMinPasswordChars = 6;
 ChangePwdDialog::ChangePwdDialog(Mode mode, IAM iam, Change change, QWidget* parent)
     : ChangePwdDialog(mode, iam, change, parent, NoPolicyRead{})
 {
-    PasswordPolicy policy;
-    if (std::shared_ptr<Device> device = dialogs::primaryDevice()) {
-        const uint32_t target = getUserIdFor(false);
-        if (target != kNoAccount)
-            policy = DeviceOperations::accountParameters(device, target).policy;
+    setPolicy(PasswordPolicy());
+    std::shared_ptr<Device> device = dialogs::primaryDevice();
+    const uint32_t target = getUserIdFor(false);
+    if (!device || target == kNoAccount)
+        return;
+    // Until the policy arrives the dialog is busy, so nothing is sent
+    // without it.
+    AsyncTask::runDeviceWork(
+        this, [device, target]() { return DeviceOperations::accountParameters(device, target).policy; },
+        [this](AsyncTask::Outcome<PasswordPolicy> policy) { applyReadPolicy(policy); });
+}
+
+void ChangePwdDialog::applyReadPolicy(AsyncTask::Outcome<PasswordPolicy>& policy)
+{
+    try {
+        setPolicy(policy.get());
+    } catch (const std::exception& e) {
+        // Without the policy the new password cannot be checked.
+        APP_LOG(APP_LOG_ERROR, "ChangePwdDialog: the policy could not be read: %s", e.what());
+        MessageFBox box(dialogs::errorText(e), this, MessageFBox::Error);
+        box.exec();
+        reject();
     }
-    setPolicy(policy);
 }
 
 ChangePwdDialog::ChangePwdDialog(Mode mode, IAM iam, Change change, QWidget* parent, NoPolicyRead)
@@ -210,23 +229,33 @@ void ChangePwdDialog::on_change_btn_clicked()
     if (m_mode == Authenticate && who == 0)
         AppSettings::toAdminPasswordForm(currentBytes);
 
-    bool changed = false;
-    try {
-        const DeviceOperations::PasswordChange result =
-            DeviceOperations::changePassword(device, who, target, currentBytes, newBytes, m_mode == Authenticated);
-        changed = result == DeviceOperations::PasswordChange::Changed;
-        if (result == DeviceOperations::PasswordChange::CurrentPasswordRefused)
-            onLocalProcessingError(QStringLiteral("the current password does not match the session's"));
-    } catch (...) {
-        resetLineEdits();
-        setDefaultPwdPolicyFrame();
-        throw;
-    }
-    if (changed) {
-        resetLineEdits();
-        setDefaultPwdPolicyFrame();
-        accept();
-    }
+    const bool assumeSession = m_mode == Authenticated;
+    // The vectors move into the work, which wipes them whatever the device
+    // answers.
+    AsyncTask::runDeviceWork(
+        this,
+        [device, who, target, current = std::move(currentBytes), fresh = std::move(newBytes), assumeSession]() mutable {
+            stolvex::WipeGuard wipeCurrent(current);
+            stolvex::WipeGuard wipeNew(fresh);
+            return DeviceOperations::changePassword(device, who, target, current, fresh, assumeSession);
+        },
+        [this](AsyncTask::Outcome<DeviceOperations::PasswordChange> answer) {
+            DeviceOperations::PasswordChange result = DeviceOperations::PasswordChange::NotChanged;
+            try {
+                result = answer.get();
+            } catch (...) {
+                resetLineEdits();
+                setDefaultPwdPolicyFrame();
+                throw;
+            }
+            if (result == DeviceOperations::PasswordChange::CurrentPasswordRefused)
+                onLocalProcessingError(QStringLiteral("the current password does not match the session's"));
+            if (result == DeviceOperations::PasswordChange::Changed) {
+                resetLineEdits();
+                setDefaultPwdPolicyFrame();
+                accept();
+            }
+        });
 }
 
 bool ChangePwdDialog::handleLocalException(const std::exception& e)
@@ -271,23 +300,30 @@ bool ChangePwdDialog::onAppletProcessingError(const MainAppletExceptionType& e)
 
 void ChangePwdDialog::showWrongPassword()
 {
-    const QString text = AppletExceptionToUser::errorsInstance[INVALID_PASSWORD];
-    bool countersKnown = false;
-    int sessionLeft = 0;
-    int totalLeft = 0;
-    try {
-        std::shared_ptr<Device> device = dialogs::primaryDevice();
-        const uint32_t target = getUserIdFor(false);
-        if (device && target != kNoAccount) {
-            const AccountParameters account = DeviceOperations::accountParameters(device, target);
-            sessionLeft = account.attempts[AccountParameters::SessionLeft];
-            totalLeft = account.attempts[AccountParameters::TotalLeft];
-            countersKnown = true;
-        }
-    } catch (const std::exception& readError) {
-        APP_LOG(APP_LOG_ERROR, "ChangePwdDialog: the attempt counters could not be read: %s", readError.what());
+    resetLineEdits();
+    std::shared_ptr<Device> device = dialogs::primaryDevice();
+    const uint32_t target = getUserIdFor(false);
+    if (!device || target == kNoAccount) {
+        showWrongPassword(false, 0, 0);
+        return;
     }
+    AsyncTask::runDeviceWork(
+        this, [device, target]() { return DeviceOperations::accountParameters(device, target); },
+        [this](AsyncTask::Outcome<AccountParameters> answer) {
+            try {
+                const AccountParameters account = answer.get();
+                showWrongPassword(true, account.attempts[AccountParameters::SessionLeft],
+                                  account.attempts[AccountParameters::TotalLeft]);
+            } catch (const std::exception& readError) {
+                APP_LOG(APP_LOG_ERROR, "ChangePwdDialog: the attempt counters could not be read: %s", readError.what());
+                showWrongPassword(false, 0, 0);
+            }
+        });
+}
 
+void ChangePwdDialog::showWrongPassword(bool countersKnown, int sessionLeft, int totalLeft)
+{
+    const QString text = AppletExceptionToUser::errorsInstance[INVALID_PASSWORD];
     if (countersKnown && (sessionLeft == 0 || totalLeft == 0)) {
         app_global_state* state = app_global_state::instance();
         if (state->PD_IsBlocked())
@@ -326,13 +362,30 @@ ChangePwd4OtherDevDialog::ChangePwd4OtherDevDialog(std::shared_ptr<Device> maste
       m_slave(std::move(slave))
 {
     // The slave's own policy for the account that will change.
-    PasswordPolicy policy;
-    if (m_slave) {
-        m_target = getLastAccountIDFor(m_slave);
-        if (m_target != 0 && m_target != kNoAccount)
-            policy = DeviceOperations::accountParameters(m_slave, m_target).policy;
-    }
-    setPolicy(policy);
+    setPolicy(PasswordPolicy());
+    if (!m_slave)
+        return;
+    AsyncTask::runDeviceWork(
+        this,
+        [slave = m_slave]() {
+            const uint32_t target = getLastAccountIDFor(slave);
+            PasswordPolicy policy;
+            if (target != 0 && target != kNoAccount)
+                policy = DeviceOperations::accountParameters(slave, target).policy;
+            return std::make_pair(target, policy);
+        },
+        [this](AsyncTask::Outcome<std::pair<uint32_t, PasswordPolicy>> answer) {
+            try {
+                const std::pair<uint32_t, PasswordPolicy> read = answer.get();
+                m_target = read.first;
+                setPolicy(read.second);
+            } catch (const std::exception& e) {
+                APP_LOG(APP_LOG_ERROR, "ChangePwd4OtherDevDialog: the policy could not be read: %s", e.what());
+                MessageFBox box(dialogs::errorText(e), this, MessageFBox::Error);
+                box.exec();
+                reject();
+            }
+        });
 }
 
 void ChangePwd4OtherDevDialog::on_change_btn_clicked()
@@ -351,13 +404,21 @@ void ChangePwd4OtherDevDialog::on_change_btn_clicked()
     if (!m_slave || m_target == 0 || m_target == kNoAccount)
         throw UserFacingError(tr("The slave device does not have other accounts insted of admin"));
 
-    // Whatever happens below, the slave does not stay signed in.
-    DeviceOperations::SlaveSignOut signOut(m_slave);
-    signOut.arm();
-    if (!loginAsAdminOnSlave(m_master, m_slave))
-        throw UserFacingError(tr("Master key is not equal with slave key"));
-    std::vector<uint8_t> noCurrent;
-    if (DeviceOperations::changePassword(m_slave, 0, m_target, noCurrent, newBytes, true) ==
-        DeviceOperations::PasswordChange::Changed)
-        accept();
+    AsyncTask::runDeviceWork(
+        this,
+        [master = m_master, slave = m_slave, target = m_target, fresh = std::move(newBytes)]() mutable {
+            stolvex::WipeGuard wipeFresh(fresh);
+            // Whatever happens below, the slave does not stay signed in.
+            DeviceOperations::SlaveSignOut signOut(slave);
+            signOut.arm();
+            if (!loginAsAdminOnSlave(master, slave))
+                throw UserFacingError(tr("Master key is not equal with slave key"));
+            std::vector<uint8_t> noCurrent;
+            return DeviceOperations::changePassword(slave, 0, target, noCurrent, fresh, true) ==
+                   DeviceOperations::PasswordChange::Changed;
+        },
+        [this](AsyncTask::Outcome<bool> changed) {
+            if (changed.get())
+                accept();
+        });
 }

@@ -12,6 +12,7 @@
 
 #include <QString>
 
+#include "core/async_task.h"
 #include "core/sx_password_policies.h"
 #include "stolvex/PasswordPolicy.h"
 #include "stolvex/StolvexAppletException.h"
@@ -68,9 +69,14 @@ protected:
 private:
     void init();
     void gateChangeButton();
-    // A refused current password: the counters of the target account, or the
-    // dialog rejected when a counter reached 0.
+    // The policy read when the dialog opened; without it the dialog does
+    // not stay.
+    void applyReadPolicy(AsyncTask::Outcome<PasswordPolicy>& policy);
+    // A refused current password: the counters of the target account are
+    // read off the GUI thread and shown, or the dialog is rejected when a
+    // counter reached 0.
     void showWrongPassword();
+    void showWrongPassword(bool countersKnown, int sessionLeft, int totalLeft);
 
     PasswordPolicy m_policy;
     std::unique_ptr<SXPasswordPolicies::SXPasswordPolicies4UI> m_policyText;

@@ -1,4 +1,5 @@
 #include "dialogs/connect_secure_part_dialog.h"
+#include "core/async_task.h"
 
 #include "ui_connect_secure_part_dialog.h"
 
@@ -69,6 +70,9 @@ void ConnectSecurePartDialog::wipePassword()
 void ConnectSecurePartDialog::setConnecting(bool connecting)
 {
     m_connecting = connecting;
+    // The worker is a thread of this dialog, not runDeviceWork's: the busy
+    // state is set by hand.
+    setBusy(connecting);
     ui->connect_btn->setEnabled(!connecting && ui->lineEdit->text().size() >= kMinPasswordChars);
     ui->cancle_btn->setEnabled(!connecting);
     ui->change_pwd_btn->setEnabled(!connecting);
@@ -76,18 +80,13 @@ void ConnectSecurePartDialog::setConnecting(bool connecting)
 
 void ConnectSecurePartDialog::reject()
 {
-    // The worker is a child of this dialog and must finish first.
-    if (m_connecting)
-        return;
+    // The worker is a child of this dialog and must finish first; the busy
+    // state refuses with its note.
     BaseDialog::reject();
 }
 
 void ConnectSecurePartDialog::closeEvent(QCloseEvent* event)
 {
-    if (m_connecting) {
-        event->ignore();
-        return;
-    }
     BaseDialog::closeEvent(event);
 }
 
@@ -103,13 +102,33 @@ void ConnectSecurePartDialog::on_connect_btn_clicked()
         wipePassword();
         return;
     }
-    const AccountParameters account = DeviceOperations::accountParameters(device, m_accountId);
-    if (account.policy.mustChange()) {
-        wipePassword();
-        MessageFBox box(tr("This user must be change his password!"), this, MessageFBox::Warning);
-        box.exec();
-        return;
-    }
+    // The attempt starts with the policy read: from here the dialog cannot
+    // be left until the drive has answered.
+    setConnecting(true);
+    const uint32_t accountId = m_accountId;
+    AsyncTask::runDeviceWork(
+        this, [device, accountId]() { return DeviceOperations::accountParameters(device, accountId); },
+        [this, device](AsyncTask::Outcome<AccountParameters> account) {
+            setConnecting(false);
+            bool mustChange = false;
+            try {
+                mustChange = account.get().policy.mustChange();
+            } catch (...) {
+                wipePassword();
+                throw;
+            }
+            if (mustChange) {
+                wipePassword();
+                MessageFBox box(tr("This user must be change his password!"), this, MessageFBox::Warning);
+                box.exec();
+                return;
+            }
+            startConnecting(device);
+        });
+}
+
+void ConnectSecurePartDialog::startConnecting(const std::shared_ptr<Device>& device)
+{
     auto* worker = new DeviceWorker_ConnectSecuredPartition(device, m_accountId, SecureBuffer(m_password),
                                                             ui->checkBox->isChecked(), this);
     connect(worker, &DeviceWorker_ConnectSecuredPartition::securedPartitionExecuted, this,
@@ -128,21 +147,33 @@ void ConnectSecurePartDialog::onSecuredPartitionExecuted(DeviceLUNStatus answer)
     dialogs::clearField(ui->lineEdit);
     // Only a partition the device reports connected counts as success.
     const uint8_t lun = static_cast<uint8_t>(m_accountId);
-    bool connected = answer.lun() == lun && (answer.state() == 2 || answer.state() == 3);
-    if (connected) {
-        try {
-            connected = DeviceOperations::lunIsConnected(app_global_state::instance()->primaryDevice(), lun);
-        } catch (const std::exception& e) {
-            APP_LOG(APP_LOG_ERROR, "The partition state could not be read: %s", e.what());
-            connected = false;
-        }
-    }
-    if (!connected) {
-        MessageFBox box(tr("The secured partition was not connected"), this, MessageFBox::Error);
-        box.exec();
+    const bool reported = answer.lun() == lun && (answer.state() == 2 || answer.state() == 3);
+    std::shared_ptr<Device> device = app_global_state::instance()->primaryDevice();
+    if (!reported || !device) {
+        showNotConnected();
         return;
     }
-    accept();
+    AsyncTask::runDeviceWork(
+        this, [device, lun]() { return DeviceOperations::lunIsConnected(device, lun); },
+        [this](AsyncTask::Outcome<bool> connected) {
+            bool ok = false;
+            try {
+                ok = connected.get();
+            } catch (const std::exception& e) {
+                APP_LOG(APP_LOG_ERROR, "The partition state could not be read: %s", e.what());
+            }
+            if (!ok) {
+                showNotConnected();
+                return;
+            }
+            accept();
+        });
+}
+
+void ConnectSecurePartDialog::showNotConnected()
+{
+    MessageFBox box(tr("The secured partition was not connected"), this, MessageFBox::Error);
+    box.exec();
 }
 
 void ConnectSecurePartDialog::onPasswordCheckError(const QString& errorMessage, bool passwordRefused)
@@ -153,38 +184,47 @@ void ConnectSecurePartDialog::onPasswordCheckError(const QString& errorMessage, 
     qDebug() << errorMessage;
     // A blocked account or a full journal is no wrong password: the
     // "Incorrect Password" row stays for the refusals only.
-    const bool countersRead = updateCounters();
-    if (passwordRefused && countersRead) {
-        showCounters();
-    } else if (!passwordRefused) {
-        ui->attempts_frame->hide();
-        ui->pwd_block_frame->hide();
-        setFixedSize(400, 223);
-    }
-    MessageFBox box(errorMessage, this, MessageFBox::Error);
-    box.exec();
+    updateCounters([this, errorMessage, passwordRefused](bool countersRead) {
+        if (passwordRefused && countersRead) {
+            showCounters();
+        } else if (!passwordRefused) {
+            ui->attempts_frame->hide();
+            ui->pwd_block_frame->hide();
+            setFixedSize(400, 223);
+        }
+        MessageFBox box(errorMessage, this, MessageFBox::Error);
+        box.exec();
+    });
 }
 
-bool ConnectSecurePartDialog::updateCounters()
+void ConnectSecurePartDialog::updateCounters(std::function<void(bool)> then)
 {
-    try {
-        std::shared_ptr<Device> device = dialogs::primaryDevice();
-        if (!device)
-            return false;
-        const AccountParameters account = DeviceOperations::accountParameters(device, m_accountId);
-        m_attemptsLeft = account.attempts[AccountParameters::SessionLeft];
-        m_attemptsBeforeBlock = account.attempts[AccountParameters::TotalLeft];
-    } catch (const std::exception& e) {
-        // The drive may be gone; the error itself is still shown.
-        APP_LOG(APP_LOG_ERROR, "The attempt counters could not be read: %s", e.what());
-        return false;
+    std::shared_ptr<Device> device = dialogs::primaryDevice();
+    if (!device) {
+        then(false);
+        return;
     }
-    if (m_attemptsLeft == 0 || m_attemptsBeforeBlock == 0) {
-        app_global_state* state = app_global_state::instance();
-        if (state->PD_IsBlocked())
-            state->rereadPrimaryDevice();
-    }
-    return true;
+    const uint32_t accountId = m_accountId;
+    AsyncTask::runDeviceWork(
+        this, [device, accountId]() { return DeviceOperations::accountParameters(device, accountId); },
+        [this, then = std::move(then)](AsyncTask::Outcome<AccountParameters> answer) {
+            try {
+                const AccountParameters account = answer.get();
+                m_attemptsLeft = account.attempts[AccountParameters::SessionLeft];
+                m_attemptsBeforeBlock = account.attempts[AccountParameters::TotalLeft];
+            } catch (const std::exception& e) {
+                // The drive may be gone; the error itself is still shown.
+                APP_LOG(APP_LOG_ERROR, "The attempt counters could not be read: %s", e.what());
+                then(false);
+                return;
+            }
+            if (m_attemptsLeft == 0 || m_attemptsBeforeBlock == 0) {
+                app_global_state* state = app_global_state::instance();
+                if (state->PD_IsBlocked())
+                    state->rereadPrimaryDevice();
+            }
+            then(true);
+        });
 }
 
 void ConnectSecurePartDialog::showCounters()
@@ -215,17 +255,24 @@ void ConnectSecurePartDialog::on_change_pwd_btn_clicked()
         }
     if (user == ChangePwdDialog::kNoAccount)
         return;
-    if (!DeviceOperations::accountParameters(device, user).policy.userMayChange()) {
-        MessageFBox box(tr("This user can't change password by password policy"), this, MessageFBox::Warning);
-        box.exec();
-        return;
-    }
-    ChangePwdDialog change(ChangePwdDialog::Authenticate, ChangePwdDialog::IamUser, ChangePwdDialog::ChangeUser, this);
-    if (change.exec() != QDialog::Accepted)
-        return;
-    {
-        MessageFBox box(tr("Password change successful"), nullptr, MessageFBox::Information);
-        box.exec();
-    }
-    DeviceOperations::signOut(device);
+    AsyncTask::runDeviceWork(
+        this, [device, user]() { return DeviceOperations::accountParameters(device, user).policy.userMayChange(); },
+        [this, device](AsyncTask::Outcome<bool> mayChange) {
+            if (!mayChange.get()) {
+                MessageFBox box(tr("This user can't change password by password policy"), this, MessageFBox::Warning);
+                box.exec();
+                return;
+            }
+            ChangePwdDialog change(ChangePwdDialog::Authenticate, ChangePwdDialog::IamUser, ChangePwdDialog::ChangeUser,
+                                   this);
+            if (change.exec() != QDialog::Accepted)
+                return;
+            {
+                MessageFBox box(tr("Password change successful"), nullptr, MessageFBox::Information);
+                box.exec();
+            }
+            AsyncTask::runDeviceWork(
+                this, [device]() { DeviceOperations::signOut(device); },
+                [](AsyncTask::Outcome<void> signedOut) { signedOut.get(); });
+        });
 }

@@ -5,6 +5,8 @@
 // the attempts that remain, after any other failure only what happened.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include <QString>
@@ -12,6 +14,7 @@
 #include "stolvex/DeviceLUNStatus.h"
 #include "ui/framework/BaseDialog.h"
 
+class Device;
 class QCloseEvent;
 class Ui_ConnectSecurePartDialog;
 
@@ -44,8 +47,12 @@ protected:
 private:
     void wipePassword();
     void setConnecting(bool connecting);
-    // Reads the account's counters again; true when they could be read.
-    bool updateCounters();
+    // After the account's policy was read: the worker connects.
+    void startConnecting(const std::shared_ptr<Device>& device);
+    void showNotConnected();
+    // Reads the account's counters again off the GUI thread, then calls
+    // then(true when they could be read).
+    void updateCounters(std::function<void(bool)> then);
     void showCounters();
 
     uint32_t m_accountId;

@@ -1,4 +1,5 @@
 #include "dialogs/signin_dialog.h"
+#include "core/async_task.h"
 
 #include "ui_signin_dialog.h"
 
@@ -32,6 +33,9 @@ SigninDialog::~SigninDialog()
 void SigninDialog::setChecking(bool checking)
 {
     m_checking = checking;
+    // The worker is not run through runDeviceWork, so the busy state is set
+    // by hand: the dialog cannot be left while the drive checks.
+    setBusy(checking);
     ui->signin_btn->setEnabled(!checking);
     ui->factory_reset_pwd_btn->setEnabled(!checking);
 }
@@ -61,7 +65,6 @@ void SigninDialog::onPasswordChecked(bool answer)
         return;
     }
     refreshAfterRefusal();
-    displayIncorrectPwdMessage();
 }
 
 void SigninDialog::onPasswordCheckError(const QString& errorMessage, bool passwordRefused)
@@ -70,7 +73,6 @@ void SigninDialog::onPasswordCheckError(const QString& errorMessage, bool passwo
     qDebug() << errorMessage;
     if (passwordRefused) {
         refreshAfterRefusal();
-        displayIncorrectPwdMessage();
         return;
     }
     // Not a wrong password (blocked account, full journal, drive gone): say
@@ -82,20 +84,27 @@ void SigninDialog::onPasswordCheckError(const QString& errorMessage, bool passwo
 void SigninDialog::refreshAfterRefusal()
 {
     const uint32_t account = m_type == Administrator ? 0 : 1;
-    try {
-        std::shared_ptr<Device> device = dialogs::primaryDevice();
-        if (!device)
-            return;
-        const AccountParameters params = DeviceOperations::accountParameters(device, account);
-        const bool refusedBlocked =
-            params.attempts[AccountParameters::SessionLeft] == 0 || params.attempts[AccountParameters::TotalLeft] == 0;
-        app_global_state* state = app_global_state::instance();
-        if (refusedBlocked || state->PD_IsBlocked())
-            state->rereadPrimaryDevice();
-    } catch (const std::exception& e) {
-        // The refusal is still shown; the drive may have gone meanwhile.
-        APP_LOG(APP_LOG_WARNING, "The attempt counters could not be read: %s", e.what());
+    std::shared_ptr<Device> device = dialogs::primaryDevice();
+    if (!device) {
+        displayIncorrectPwdMessage();
+        return;
     }
+    AsyncTask::runDeviceWork(
+        this, [device, account]() { return DeviceOperations::accountParameters(device, account); },
+        [this](AsyncTask::Outcome<AccountParameters> answer) {
+            try {
+                const AccountParameters params = answer.get();
+                const bool refusedBlocked = params.attempts[AccountParameters::SessionLeft] == 0 ||
+                                            params.attempts[AccountParameters::TotalLeft] == 0;
+                app_global_state* state = app_global_state::instance();
+                if (refusedBlocked || state->PD_IsBlocked())
+                    state->rereadPrimaryDevice();
+            } catch (const std::exception& e) {
+                // The refusal is still shown; the drive may have gone meanwhile.
+                APP_LOG(APP_LOG_WARNING, "The attempt counters could not be read: %s", e.what());
+            }
+            displayIncorrectPwdMessage();
+        });
 }
 
 void SigninDialog::displayIncorrectPwdMessage()

@@ -29,7 +29,8 @@ private:
     // The refusal of a wrong password.
     void displayIncorrectPwdMessage();
     // After a refusal: when the refused account or the device's user is now
-    // blocked, the application state reads the device again.
+    // blocked, the application state reads the device again; then the
+    // refusal is shown.
     void refreshAfterRefusal();
     void setChecking(bool checking);
 

@@ -393,8 +393,10 @@ void MainWindow::on_init_pdsch_btn_clicked()
     if (!failed) {
         guarded(this, [&] {
             const std::shared_ptr<Device> device = requirePrimaryDevice();
-            failed =
-                DeviceOperations::seedGeneratorAndAddMasterKey(device, seed) == DeviceOperations::SeedResult::MacFailed;
+            runOffGuiThread(this, [&] {
+                failed = DeviceOperations::seedGeneratorAndAddMasterKey(device, seed) ==
+                         DeviceOperations::SeedResult::MacFailed;
+            });
             seeded = !failed;
         });
     }
@@ -449,7 +451,10 @@ void MainWindow::on_open_part_status_switchBox_2_clicked(SwitchBoxState state)
         check_lifecycle();
         return;
     }
-    guarded(this, [target] { DeviceOperations::switchLifecycleAndRestart(requirePrimaryDevice(), target); });
+    guarded(this, [this, target] {
+        const std::shared_ptr<Device> device = requirePrimaryDevice();
+        runOffGuiThread(this, [&] { DeviceOperations::switchLifecycleAndRestart(device, target); });
+    });
     check_lifecycle();
 }
 

@@ -194,6 +194,14 @@ TEST_F(ProgramUser, WrongPasswordsCountDownUntilBlockedThenTheAdministratorUnloc
             std::make_unique<LayoutOnlyChangePwd>(ChangePwdDialog::Authenticated, ChangePwdDialog::IamAdmin,
                                                   ChangePwdDialog::ChangeUser, provision::userPolicy()),
             windowSize(change));
+        // The policy is read once the window is up; the fields take input
+        // when Cancel is drawn as the idle form draws it.
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return looksLike(screenshot(change, QStringLiteral("unlock-password")), rects.image(),
+                                 rects["cancle_btn"]);
+            },
+            5000));
         clickAt(change, spot(rects["new_pwd_le"], Spot::Centre));
         type(QStringLiteral("UserPass2027"));
         clickAt(change, spot(rects["approve_new_pwd_le"], Spot::Centre));

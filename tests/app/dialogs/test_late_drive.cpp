@@ -25,14 +25,19 @@
 #include "core/app_settings.h"
 #include "core/global_state.h"
 #include "dialogs/change_factory_reset_pwd.h"
+#include "dialogs/change_pwd_dialog.h"
+#include "dialogs/connect_secure_part_dialog.h"
 #include "dialogs/factory_reset_dialog.h"
 #include "dialogs/journal_export_dialog.h"
 #include "dialogs/show_token_info_dialog.h"
+#include "dialogs/signin_dialog.h"
+#include "stolvex/CardException.h"
 #include "stolvex/Device.h"
 #include "testsupport/EmulatorProcess.h"
 #include "testsupport/PcscEnv.h"
 #include "tokenmonitor/DeviceControllerNoDubles.h"
 #include "ui/messages/MessageFBox.h"
+#include "ui/messages/device_error_text.h"
 
 using apptest::ModalAnswer;
 using apptest::ModalAnswerer;
@@ -174,6 +179,89 @@ TEST_F(LateDriveTest, FactoryResetPasswordChangeStaysResponsive)
     keptRunning(changeBeat);
 }
 
+TEST_F(LateDriveTest, SignInRefusesEscapeWhileTheDriveChecks)
+{
+    SigninDialog dialog(SigninDialog::Administrator);
+    dialog.show();
+    const SecureBuffer factory = AppSettings::defaultAdminPassword();
+    dlgtest::typeInto(
+        &dialog, "lineEdit",
+        QString::fromLatin1(reinterpret_cast<const char*>(factory.data()), static_cast<int>(factory.size()) - 1));
+    answerLate();
+    Heartbeat beat;
+    dlgtest::clickOn(&dialog, "signin_btn");
+    escapeIsAnswered(dialog, BaseDialog::busyText());
+    EXPECT_FALSE(dlgtest::button(&dialog, "signin_btn")->isEnabled());
+    ASSERT_TRUE(dlgtest::waitFinished(dialog, 20000));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    keptRunning(beat);
+}
+
+TEST_F(LateDriveTest, WrongSignInEndsInTheRefusalWithoutFreezing)
+{
+    SigninDialog dialog(SigninDialog::Administrator);
+    dialog.show();
+    dlgtest::typeInto(&dialog, "lineEdit", QStringLiteral("Wrong2024"));
+    answerLate();
+    Heartbeat beat;
+    ModalAnswerer refusal({ModalAnswer::accept()});
+    dlgtest::clickOn(&dialog, "signin_btn");
+    escapeIsAnswered(dialog, BaseDialog::busyText());
+    // The check, then the counters, then the refusal.
+    ASSERT_TRUE(refusal.finish(20000)) << refusal.report().toStdString();
+    EXPECT_EQ(refusal.records().at(0).text, QStringLiteral("Incorrect password of administrator"));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(dialog.isBusy());
+    EXPECT_TRUE(dlgtest::button(&dialog, "signin_btn")->isEnabled());
+    keptRunning(beat);
+}
+
+TEST_F(LateDriveTest, PasswordChangeRefusesEscapeUntilTheDriveAnswered)
+{
+    answerLate();
+    Heartbeat readBeat;
+    ChangePwdDialog dialog(ChangePwdDialog::Authenticate, ChangePwdDialog::IamAdmin, ChangePwdDialog::ChangeAdmin);
+    dialog.show();
+    // The policy is read after the window opened.
+    escapeIsAnswered(dialog, BaseDialog::busyText());
+    ASSERT_TRUE(dlgtest::waitIdle(dialog, 20000));
+    keptRunning(readBeat);
+    EXPECT_TRUE(dialog.isVisible());
+
+    const SecureBuffer factory = AppSettings::defaultAdminPassword();
+    const QString typed =
+        QString::fromLatin1(reinterpret_cast<const char*>(factory.data()), static_cast<int>(factory.size()) - 1);
+    answerLate();
+    Heartbeat changeBeat;
+    dlgtest::submitPasswordChange(&dialog, typed, QStringLiteral("Admin2026"), QStringLiteral("Admin2026"));
+    escapeIsAnswered(dialog, BaseDialog::busyText());
+    ASSERT_TRUE(dlgtest::waitFinished(dialog, 20000));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    keptRunning(changeBeat);
+}
+
+TEST_F(LateDriveTest, ConnectionRefusesEscapeWhileTheAccountIsRead)
+{
+    ConnectSecurePartDialog dialog(1);
+    dialog.show();
+    dlgtest::typeInto(&dialog, "lineEdit", QStringLiteral("User2025"));
+    answerLate();
+    Heartbeat beat;
+    auto boxes = dlgtest::answerBoxesWhenShown({ModalAnswer::accept()});
+    dlgtest::clickOn(&dialog, "connect_btn");
+    EXPECT_TRUE(dialog.connecting());
+    escapeIsAnswered(dialog, BaseDialog::busyText());
+    // The drive has no such user: the attempt ends in a sentence, and the
+    // dialog can be left again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return *boxes && (*boxes)->finish(1); }, 20000));
+    EXPECT_FALSE((*boxes)->records().at(0).text.isEmpty());
+    ASSERT_TRUE(dlgtest::waitIdle(dialog, 20000));
+    EXPECT_FALSE(dialog.connecting());
+    keptRunning(beat);
+    dialog.reject();
+    EXPECT_FALSE(dialog.isVisible());
+}
+
 TEST_F(LateDriveTest, DeviceInformationClosesOnEscapeOnceTheDriveAnswered)
 {
     answerLate();
@@ -230,7 +318,8 @@ TEST_F(LateDriveTest, SilentDriveEndsTheOperationInTheErrorBox)
     ASSERT_TRUE(error.finish(20000)) << error.report().toStdString();
     EXPECT_LT(clock.elapsed(), 10000);
     EXPECT_EQ(error.records().at(0).messageType, MessageFBox::Error);
-    EXPECT_FALSE(error.records().at(0).text.isEmpty());
+    // The mapping's sentence for a drive that gave no answer.
+    EXPECT_EQ(error.records().at(0).text, DeviceErrors::userText(CardException(0x80100066))); // unresponsive card
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_FALSE(dialog.isBusy());
     EXPECT_TRUE(dlgtest::button(&dialog, "change_btn")->isEnabled());

@@ -699,9 +699,11 @@ TEST(ManageDevicesDialog, UnlockThroughThePasswordDialogOfTheSlave)
     std::unique_ptr<ModalAnswerer> success;
     bool signedOutAfterChange = false;
     dlgtest::whenModal<ChangePwd4OtherDevDialog>([&](ChangePwd4OtherDevDialog* change) {
+        ASSERT_TRUE(dlgtest::waitIdle(*change));
         dlgtest::typeInto(change, "new_pwd_le", QStringLiteral("Slave2026"));
         dlgtest::typeInto(change, "approve_new_pwd_le", QStringLiteral("Slave2026"));
         dlgtest::clickOn(change, "change_btn");
+        ASSERT_TRUE(dlgtest::waitFinished(*change));
         // The password dialog itself leaves no session on the slave, before
         // the unlock signs in again.
         signedOutAfterChange =

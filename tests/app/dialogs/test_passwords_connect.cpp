@@ -69,6 +69,7 @@ TEST(ChangePwdDialog, AuthenticatedSessionChangesAdministratorAndUser)
     {
         ChangePwdDialog dialog(ChangePwdDialog::Authenticated, ChangePwdDialog::IamAdmin, ChangePwdDialog::ChangeUser);
         dialog.show();
+        ASSERT_TRUE(waitIdle(dialog));
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Set a new user password"));
         EXPECT_FALSE(child(&dialog, "current_pwd_frame")->isVisible());
         EXPECT_EQ(dialog.size(), QSize(562, 230));
@@ -78,14 +79,17 @@ TEST(ChangePwdDialog, AuthenticatedSessionChangesAdministratorAndUser)
         EXPECT_FALSE(button(&dialog, "change_btn")->isEnabled());
         fillNew(&dialog, QStringLiteral("Fresh2025"), QStringLiteral("Fresh2025"));
         dlgtest::clickOn(&dialog, "change_btn");
+        ASSERT_TRUE(waitFinished(dialog));
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
     }
     {
         ChangePwdDialog dialog(ChangePwdDialog::Authenticated, ChangePwdDialog::IamAdmin, ChangePwdDialog::ChangeAdmin);
         dialog.show();
+        ASSERT_TRUE(waitIdle(dialog));
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Set a new administrator password"));
         fillNew(&dialog, QStringLiteral("Admin2025"), QStringLiteral("Admin2025"));
         dlgtest::clickOn(&dialog, "change_btn");
+        ASSERT_TRUE(waitFinished(dialog));
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
     }
     drive.device()->signOut();
@@ -104,6 +108,7 @@ TEST(ChangePwdDialog, FactoryAdministratorPasswordAsTyped)
     PrimaryDrive drive(PrimaryDrive::Setup::Untouched);
     ChangePwdDialog dialog(ChangePwdDialog::Authenticate, ChangePwdDialog::IamAdmin, ChangePwdDialog::ChangeAdmin);
     dialog.show();
+    ASSERT_TRUE(waitIdle(dialog));
 
     // The default one as the new password: refused on the host, nothing sent.
     drive.drive().clearCodes();
@@ -133,6 +138,7 @@ TEST(ChangePwdDialog, MismatchAndPolicyMissesAreCheckedOnTheHost)
     ASSERT_TRUE(drive.device()->signIn(0, admin));
     ChangePwdDialog dialog(ChangePwdDialog::Authenticated, ChangePwdDialog::IamAdmin, ChangePwdDialog::ChangeUser);
     dialog.show();
+    ASSERT_TRUE(waitIdle(dialog));
     const QString fullPolicy = labelText(&dialog, "pwd_must_be_dyn_textarea");
     drive.drive().clearCodes();
 
@@ -164,6 +170,7 @@ TEST(ChangePwdDialog, WrongCurrentPasswordShowsTheCounters)
     PrimaryDrive drive;
     ChangePwdDialog dialog(ChangePwdDialog::Authenticate, ChangePwdDialog::IamUser, ChangePwdDialog::ChangeUser);
     dialog.show();
+    ASSERT_TRUE(waitIdle(dialog));
     EXPECT_EQ(dialog.size(), QSize(566, 270));
     EXPECT_FALSE(button(&dialog, "change_btn")->isEnabled());
     // Each eye button shows and hides only its own field.
@@ -180,6 +187,9 @@ TEST(ChangePwdDialog, WrongCurrentPasswordShowsTheCounters)
     EXPECT_TRUE(button(&dialog, "change_btn")->isEnabled());
     fillNew(&dialog, QStringLiteral("Fresh2025"), QStringLiteral("Fresh2025"));
     dlgtest::clickOn(&dialog, "change_btn");
+    // The refusal, then the counters, each read off the GUI thread.
+    EXPECT_TRUE(dialog.isBusy());
+    ASSERT_TRUE(waitIdle(dialog));
     ASSERT_TRUE(dialog.isVisible());
     EXPECT_TRUE(child(&dialog, "error_frame")->isVisible());
     EXPECT_TRUE(child(&dialog, "warning_frame")->isVisible());
@@ -194,6 +204,7 @@ TEST(ChangePwdDialog, WrongCurrentPasswordShowsTheCounters)
     dlgtest::typeInto(&dialog, "current_pwd_le", PrimaryDrive::kUserPassword);
     fillNew(&dialog, QStringLiteral("Fresh2025"), QStringLiteral("Fresh2025"));
     dlgtest::clickOn(&dialog, "change_btn");
+    ASSERT_TRUE(waitFinished(dialog));
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     drive.device()->signOut();
     EXPECT_TRUE(signsIn(*drive.device(), 1, QStringLiteral("Fresh2025")));
@@ -222,6 +233,7 @@ TEST(ChangePwdDialog, DeviceErrorsAreShownBeforeTheDialogCloses)
         opener.show();
         ChangePwdDialog dialog(c.mode, ChangePwdDialog::IamUser, ChangePwdDialog::ChangeUser, &opener);
         dialog.show();
+        ASSERT_TRUE(waitIdle(dialog));
         if (c.mode == ChangePwdDialog::Authenticate)
             dlgtest::typeInto(&dialog, "current_pwd_le", PrimaryDrive::kUserPassword);
         fillNew(&dialog, QStringLiteral("Fresh2025"), QStringLiteral("Fresh2025"));
@@ -245,6 +257,7 @@ TEST(ChangePwdDialog, DriveWithoutUserSaysSoAndSendsNothing)
     ASSERT_TRUE(drive.device()->signIn(0, admin));
     ChangePwdDialog dialog(ChangePwdDialog::Authenticated, ChangePwdDialog::IamAdmin, ChangePwdDialog::ChangeUser);
     dialog.show();
+    ASSERT_TRUE(waitIdle(dialog));
     drive.drive().clearCodes();
     ModalAnswerer noUsers({ModalAnswer::accept()});
     fillNew(&dialog, QStringLiteral("Fresh2025"), QStringLiteral("Fresh2025"));
@@ -281,9 +294,11 @@ TEST(ChangePwd4OtherDevDialog, ChangesTheSlavesUserAndSignsTheSlaveOut)
         opener.show();
         ChangePwd4OtherDevDialog dialog(master.device(), slave.device, &opener);
         dialog.show();
+        ASSERT_TRUE(waitIdle(dialog));
         fillNew(&dialog, QStringLiteral("Slave2025"), QStringLiteral("Slave2025"));
         if (withUser) {
             dlgtest::clickOn(&dialog, "change_btn");
+            ASSERT_TRUE(waitFinished(dialog));
             EXPECT_EQ(dialog.result(), QDialog::Accepted);
             EXPECT_TRUE(signsIn(*slave.device, 1, QStringLiteral("Slave2025")));
         } else {
@@ -449,11 +464,14 @@ TEST(ConnectSecurePartDialog, ChangingThePasswordFromTheDialog)
     ConnectSecurePartDialog dialog(1);
     dialog.show();
     dlgtest::whenModal<ChangePwdDialog>([](ChangePwdDialog* change) {
+        ASSERT_TRUE(waitIdle(*change));
         dlgtest::submitPasswordChange(change, PrimaryDrive::kUserPassword, QStringLiteral("Fresh2025"),
                                       QStringLiteral("Fresh2025"));
     });
     auto boxes = dlgtest::answerBoxesWhenShown({ModalAnswer::accept()});
     dlgtest::clickOn(&dialog, "change_pwd_btn");
+    // The policy is read, the change runs, and the drive signs out.
+    ASSERT_TRUE(waitIdle(dialog));
     ASSERT_TRUE(*boxes);
     ASSERT_TRUE((*boxes)->finish()) << (*boxes)->report().toStdString();
     EXPECT_EQ((*boxes)->records().at(0).text, QStringLiteral("Password change successful"));
@@ -545,8 +563,10 @@ TEST(ChangePwdDialog, UnlockPathRestoresTheCountersAndSetsANewPassword)
     ASSERT_TRUE(app_global_state::instance()->PD_unlockByAdmin());
     ChangePwdDialog dialog(ChangePwdDialog::Authenticated, ChangePwdDialog::IamAdmin, ChangePwdDialog::ChangeUser);
     dialog.show();
+    ASSERT_TRUE(waitIdle(dialog));
     fillNew(&dialog, QStringLiteral("Fresh2025"), QStringLiteral("Fresh2025"));
     dlgtest::clickOn(&dialog, "change_btn");
+    ASSERT_TRUE(waitFinished(dialog));
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     drive.device()->signOut();
 

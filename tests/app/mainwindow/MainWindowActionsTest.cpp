@@ -9,7 +9,9 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -133,6 +135,8 @@ protected:
     static void answerPasswordDialog(const QString& password)
     {
         dlgtest::whenModal<ChangePwdDialog>([password](ChangePwdDialog* dialog) {
+            // The policy is read once the dialog is up.
+            ASSERT_TRUE(dlgtest::waitIdle(*dialog));
             dlgtest::typeInto(dialog, "new_pwd_le", password);
             dlgtest::typeInto(dialog, "approve_new_pwd_le", password);
             dlgtest::clickOn(dialog, "change_btn");
@@ -365,10 +369,32 @@ TEST_F(MainWindowActionsTest, SeedingTheGeneratorAddsAMasterKeyAndSignsOut)
     enterAdministration();
     const std::size_t keysBefore = d.device()->getMasterKeys().size();
     d.drive().clearCodes();
-    dlgtest::whenModal<BioDlg>(typeEntropy);
+    // The chip thinks over the seed; the window keeps running meanwhile.
+    d.drive().script([](const dlgtest::Bytes& c) -> std::optional<dlgtest::Bytes> {
+        if (apptest::mainCode(c) == kUpdatePrng)
+            QThread::msleep(800);
+        return std::nullopt;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longestGap = 0;
+    QTimer beat;
+    beat.setInterval(10);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    dlgtest::whenModal<BioDlg>([&](BioDlg* bio) {
+        typeEntropy(bio);
+        last = clock.elapsed();
+        beat.start();
+    });
     auto done = dlgtest::answerBoxesWhenShown({ModalAnswer::accept()});
     click("init_pdsch_btn");
     ASSERT_TRUE(QTest::qWaitFor([&] { return *done && (*done)->finish(); }, 20000));
+    beat.stop();
+    EXPECT_LT(longestGap, 500) << "the window froze";
     EXPECT_EQ((*done)->records().at(0).text, "Initialization of PRNG was successful");
     // The chip took the seed (its MAC checked out) and the new key is stored.
     EXPECT_EQ(count(kUpdatePrng), 1);

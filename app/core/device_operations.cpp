@@ -192,6 +192,30 @@ bool runGeneratorSelfTest(const std::shared_ptr<Device>& device)
     return device->runRegularPDSChControlTest();
 }
 
+void resetToFactorySettings(const std::shared_ptr<Device>& device, std::vector<uint8_t>& password)
+{
+    stolvex::WipeGuard wipePassword(password);
+    device->resetToFactorySettings(password);
+}
+
+void changeFactoryResetPassword(const std::shared_ptr<Device>& device, std::vector<uint8_t>& currentPassword,
+                                std::vector<uint8_t>& newPassword)
+{
+    stolvex::WipeGuard wipeCurrent(currentPassword);
+    stolvex::WipeGuard wipeNew(newPassword);
+    device->changeFactoryResetPassword(currentPassword, newPassword);
+}
+
+std::vector<uint8_t> readEventLog(const std::shared_ptr<Device>& device)
+{
+    return device->readEventLog();
+}
+
+void clearEventLog(const std::shared_ptr<Device>& device)
+{
+    device->clearEventLog();
+}
+
 void writeAdminTemplate(const std::shared_ptr<Device>& device, AdminTemplate& tmpl)
 {
     device->writeAdminTemplate(tmpl);

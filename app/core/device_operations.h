@@ -96,6 +96,18 @@ bool signOut(const std::shared_ptr<Device>& device);
 // it passed.
 bool runGeneratorSelfTest(const std::shared_ptr<Device>& device);
 
+// Resets the device to its factory settings with the factory-reset password
+// (wiped on every path).
+void resetToFactorySettings(const std::shared_ptr<Device>& device, std::vector<uint8_t>& password);
+
+// Changes the factory-reset password; both passwords are wiped on every path.
+void changeFactoryResetPassword(const std::shared_ptr<Device>& device, std::vector<uint8_t>& currentPassword,
+                                std::vector<uint8_t>& newPassword);
+
+// The device's journal as it sends it, and its clearing.
+std::vector<uint8_t> readEventLog(const std::shared_ptr<Device>& device);
+void clearEventLog(const std::shared_ptr<Device>& device);
+
 // Writes the initialization template onto the device.
 void writeAdminTemplate(const std::shared_ptr<Device>& device, AdminTemplate& tmpl);
 

@@ -3,11 +3,10 @@
 
 #include "ui_change_factory_reset_pwd.h"
 
+#include "core/device_operations.h"
 #include "core/text_fields_validator.h"
 #include "core/zkr_rng_clear_wrapper.h"
 #include "dialogs/dialog_helpers.h"
-#include "stolvex/Device.h"
-#include "stolvex/SecureBuffer.h"
 #include "ui/messages/MessageFBox.h"
 
 ChangeFactoryResetPassword::ChangeFactoryResetPassword(QWidget* parent)
@@ -51,7 +50,7 @@ void ChangeFactoryResetPassword::getPwdPoliciesFor(unsigned int accountId)
     if (!device)
         return;
     AsyncTask::runDeviceWork(
-        this, [device, accountId]() { return device->getAccountInfoById(accountId).policy; },
+        this, [device, accountId]() { return DeviceOperations::accountParameters(device, accountId).policy; },
         [this](AsyncTask::Outcome<PasswordPolicy> policy) {
             try {
                 applyPolicy(policy.get());
@@ -142,9 +141,7 @@ void ChangeFactoryResetPassword::on_change_btn_clicked()
     AsyncTask::runDeviceWork(
         this,
         [device, current = std::move(currentBytes), fresh = std::move(newBytes)]() mutable {
-            stolvex::WipeGuard wipeCurrent(current);
-            stolvex::WipeGuard wipeNew(fresh);
-            device->changeFactoryResetPassword(current, fresh);
+            DeviceOperations::changeFactoryResetPassword(device, current, fresh);
         },
         [this](AsyncTask::Outcome<void> changed) {
             // A refusal leaves here and is shown by handleLocalException.

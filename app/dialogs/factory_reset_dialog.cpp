@@ -4,10 +4,9 @@
 
 #include <QDebug>
 
+#include "core/device_operations.h"
 #include "core/factoryreset.h"
 #include "dialogs/dialog_helpers.h"
-#include "stolvex/Device.h"
-#include "stolvex/SecureBuffer.h"
 #include "ui/messages/MessageFBox.h"
 
 FactoryResetDialog::FactoryResetDialog(QWidget* parent) : BaseDialog(parent), ui(new Ui_FactoryResetDialog)
@@ -65,7 +64,7 @@ void FactoryReset4OtherDevDialog::on_ok_btn_clicked()
 {
     qDebug() << "FactoryReset4OtherDevDialog: reset of another device";
     std::vector<uint8_t> password = dialogs::passwordBytes(ui->lineEdit);
-    stolvex::WipeGuard wipePassword(password);
+    dialogs::BytesWipe wipePassword{&password};
     dialogs::clearField(ui->lineEdit);
     if (!m_device) {
         dialogs::showNoDevice(this);
@@ -73,6 +72,6 @@ void FactoryReset4OtherDevDialog::on_ok_btn_clicked()
     }
     // Synchronous, as the administration dialog's flow expects: its poller
     // shares the GUI thread with this dialog.
-    m_device->resetToFactorySettings(password);
+    DeviceOperations::resetToFactorySettings(m_device, password);
     accept();
 }

@@ -6,11 +6,10 @@
 #include <QStandardPaths>
 
 #include "core/async_task.h"
+#include "core/device_operations.h"
 #include "core/sx_parsers.h"
 #include "dialogs/dialog_helpers.h"
 #include "dialogs/journal_csv.h"
-#include "stolvex/Device.h"
-#include "stolvex/StolvexAppletException.h"
 #include "ui/framework/BaseDialog.h"
 #include "ui/messages/MessageFBox.h"
 #include "ui/messages/TextTables.h"
@@ -33,7 +32,7 @@ void showError(QWidget* parent, const QString& text)
 // An applet error's user text, else the user text of a drive error.
 QString deviceErrorText(const std::exception& e)
 {
-    if (dynamic_cast<const StolvexAppletException*>(&e))
+    if (DeviceOperations::isAppletRefusal(e))
         return dialogs::errorText(e);
     return BaseDialog::userText(e);
 }
@@ -82,7 +81,7 @@ void readJournal(BaseDialog* dialog, std::function<void(bool ok, std::vector<Eve
         return;
     }
     AsyncTask::runDeviceWork(
-        dialog, [device]() { return device->readEventLog(); },
+        dialog, [device]() { return DeviceOperations::readEventLog(device); },
         [dialog, then = std::move(then)](AsyncTask::Outcome<std::vector<uint8_t>> read) {
             std::vector<EventItem> journal;
             try {
@@ -105,19 +104,17 @@ void clearEventLog(BaseDialog* dialog, std::function<void(bool ok)> then)
         return;
     }
     AsyncTask::runDeviceWork(
-        dialog, [device]() { device->clearEventLog(); },
+        dialog, [device]() { DeviceOperations::clearEventLog(device); },
         [dialog, then = std::move(then)](AsyncTask::Outcome<void> cleared) {
             try {
                 cleared.get();
-            } catch (const StolvexAppletException& e) {
-                const QString text = dialogs::errorText(e);
-                qWarning() << "Error whare trying to erase event log: " << text;
-                showError(dialog, text);
-                then(false);
-                return;
             } catch (const std::exception& e) {
-                qWarning() << "Error whare trying to erase event log: " << e.what();
-                showError(dialog, deviceErrorText(e));
+                const QString text = deviceErrorText(e);
+                if (DeviceOperations::isAppletRefusal(e))
+                    qWarning() << "Error whare trying to erase event log: " << text;
+                else
+                    qWarning() << "Error whare trying to erase event log: " << e.what();
+                showError(dialog, text);
                 then(false);
                 return;
             } catch (...) {

@@ -12,9 +12,9 @@
 #include <QStandardItemModel>
 #include <QTimer>
 
+#include "core/device_operations.h"
 #include "core/global_state.h"
 #include "dialogs/dialog_helpers.h"
-#include "stolvex/Device.h"
 #include "stolvex/DeviceUtils.h"
 #include "ui/widgets/BasicDelegate.h"
 #include "ui/widgets/InputHelpers.h"
@@ -163,10 +163,10 @@ ShowTokenInfoDialog::ShowTokenInfoDialog(QWidget* parent, Mode mode)
         this,
         [device, withUser]() {
             DeviceAnswers answers;
-            answers.serialNumber = device->getSerialNumber();
+            answers.serialNumber = DeviceOperations::serialNumber(device);
             if (withUser)
-                answers.user = device->getAccountInfoById(1);
-            answers.additional = device->getAdditionalInitInformation();
+                answers.user = DeviceOperations::accountParameters(device, 1);
+            answers.additional = DeviceOperations::additionalInitInformation(device);
             return answers;
         },
         [this, known](AsyncTask::Outcome<DeviceAnswers> read) {

@@ -8,9 +8,9 @@
 #include <QStackedWidget>
 #include <QTimer>
 
+#include "core/app_log.h"
+#include "core/device_operations.h"
 #include "ui/messages/device_error_text.h"
-#include "stolvex/Device.h"
-#include "stolvex/Logger.h"
 #include "tokenmonitor/DeviceControllerNoDubles.h"
 #include "ui/messages/MessageFBox.h"
 
@@ -173,7 +173,7 @@ EditTemplateDialog::EditTemplateDialog(std::shared_ptr<Device> device, QWidget* 
     AdminTemplate stored;
     if (DeviceControllerNoDubles::instance()->isValid(m_device)) {
         try {
-            stored = m_device->getAdminTemplate();
+            stored = DeviceOperations::adminTemplate(m_device);
             m_loaded = stored._DataExist ? Loaded::Template : Loaded::NoTemplate;
         } catch (...) {
             qDebug() << "Error where trying get AdminTemplate() from EditTemplateDialog()";
@@ -239,7 +239,7 @@ void EditTemplateDialog::on_limit_input_lofed()
 void EditTemplateDialog::set_no_activity_mins_comboBox_idx_by(uint8_t value)
 {
     if (!ui->settings.selectMinutes(value))
-        SX_LOG(SX_LOG_WARNING, "%s", "Doesn't match value for select index for CB, set default index 0");
+        APP_LOG(APP_LOG_WARNING, "%s", "Doesn't match value for select index for CB, set default index 0");
 }
 
 void EditTemplateDialog::back_btn_clicked()
@@ -264,10 +264,10 @@ void EditTemplateDialog::save_btn_clicked()
     try {
         if (!DeviceControllerNoDubles::instance()->isValid(m_device))
             throw UserFacingError(QCoreApplication::translate("dialogs", "The device is not connected"));
-        m_device->writeAdminTemplate(tmpl);
+        DeviceOperations::writeAdminTemplate(m_device, tmpl);
     } catch (const std::exception& e) {
         qDebug() << "Error where trying to save template save_btn_clicked()";
-        SX_LOG(SX_LOG_ERROR, "Saving the template failed: %s", e.what());
+        APP_LOG(APP_LOG_ERROR, "Saving the template failed: %s", e.what());
         MessageFBox::tell(tr("The template could not be saved on the device: %1").arg(BaseDialog::userText(e)), this,
                           MessageFBox::Error);
         reject();

@@ -11,14 +11,13 @@
 #include <QStandardItemModel>
 #include <QTableView>
 
+#include "core/device_operations.h"
 #include "core/geteventlog.h"
 #include "core/sx_parsers.h"
 #include "dialogs/journal_erase_dialog.h"
 #include "dialogs/journal_export_dialog.h"
 #include "mainwindow/JournalOrder.h"
 #include "mainwindow/MainWindow.h"
-#include "stolvex/Device.h"
-#include "stolvex/Logger.h"
 #include "tokenmonitor/DeviceControllerNoDubles.h"
 #include "ui/widgets/ClickableQLabel.h"
 #include "ui/journal/DateRangePicker.h"
@@ -127,7 +126,7 @@ void MainWindow::on_back_btn_3_clicked()
 {
     // The administration page only for the administrator still signed in.
     const std::shared_ptr<Device> device = DeviceControllerNoDubles::instance()->getPrimaryDevice();
-    ui->stackedWidget->setCurrentIndex(device && device->currentSessionIsAuthenticated() ? 2 : 0);
+    ui->stackedWidget->setCurrentIndex(DeviceOperations::isSignedIn(device) ? 2 : 0);
 }
 
 void MainWindow::onProcessingRJournalWorkerAnswer(std::vector<unsigned char> journal)

@@ -110,3 +110,33 @@ TEST(DeviceOperations, AppletRefusalsAreToldFromHostFailures)
     EXPECT_FALSE(DeviceOperations::isSignedIn(nullptr));
     EXPECT_FALSE(DeviceOperations::lunIsConnected(nullptr, 1));
 }
+
+// The factory-reset password is changed and then used; the passwords handed
+// over are wiped whether the device accepts them or not, and a refused reset
+// leaves the drive initialized.
+TEST(DeviceOperations, FactoryResetPasswordsAreWipedOnEveryPath)
+{
+    const auto wiped = [](const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& was) {
+        return bytes.empty() || bytes != was;
+    };
+    EmulatedDrive drive;
+    drive.initializeWithUser();
+    const std::vector<uint8_t> oldPassword = chipemu::ChipConfig::defaultFactoryResetPassword();
+    const std::vector<uint8_t> newPassword = {'N', 'e', 'w', 'R', 'e', 's', 'e', 't'};
+
+    std::vector<uint8_t> current = oldPassword;
+    std::vector<uint8_t> fresh = newPassword;
+    DeviceOperations::changeFactoryResetPassword(drive.device, current, fresh);
+    EXPECT_TRUE(wiped(current, oldPassword));
+    EXPECT_TRUE(wiped(fresh, newPassword));
+
+    std::vector<uint8_t> refused = oldPassword;
+    EXPECT_ANY_THROW(DeviceOperations::resetToFactorySettings(drive.device, refused));
+    EXPECT_TRUE(wiped(refused, oldPassword));
+    EXPECT_EQ(DeviceOperations::setupState(drive.device), DeviceOperations::SetupState::Initialized);
+
+    std::vector<uint8_t> accepted = newPassword;
+    DeviceOperations::resetToFactorySettings(drive.device, accepted);
+    EXPECT_TRUE(wiped(accepted, newPassword));
+    EXPECT_EQ(DeviceOperations::setupState(drive.device), DeviceOperations::SetupState::Uninitialized);
+}

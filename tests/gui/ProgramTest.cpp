@@ -21,6 +21,7 @@
 
 #include "ChipProvisioning.h"
 #include "CloseWindow.h"
+#include "Desk.h"
 #include "core/global_state.h"
 #include "mainwindow/MainWindow.h"
 #include "ui/framework/ResoursesWrapper.h"
@@ -29,115 +30,10 @@
 
 namespace {
 
-const char* const kScreenshots = STOLVEX_GUI_SCREENSHOT_DIR;
-// The main window's title (xdotool matches without regard to case, and the
-// tray icon's own window carries the program's name).
-const QString kMainTitle = QStringLiteral("^Stolvex\\. ");
-
-bool waitFor(const std::function<bool()>& condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
-
-// Runs a tool and returns its standard output, trimmed. DISPLAY, when given,
-// replaces the display the tool talks to.
-QString run(const QString& program, const QStringList& args, int* exitCode = nullptr,
-            const QString& display = QString())
-{
-    QProcess p;
-    if (!display.isEmpty()) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), display);
-        p.setProcessEnvironment(env);
-    }
-    p.start(program, args);
-    p.waitForFinished(10000);
-    if (exitCode)
-        *exitCode = p.exitCode();
-    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
-}
-
-// The program, with its standard output and error collected.
-class Program {
-public:
-    Program()
-    {
-        m_process.setProgram(QStringLiteral(STOLVEX_PROGRAM));
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        // This process lays its widgets out offscreen; the program draws on
-        // the display.
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        m_process.setProcessEnvironment(env);
-    }
-    ~Program()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    void setEnv(const QString& name, const QString& value)
-    {
-        QProcessEnvironment env = m_process.processEnvironment();
-        env.insert(name, value);
-        m_process.setProcessEnvironment(env);
-    }
-    bool start()
-    {
-        m_process.start();
-        return m_process.waitForStarted(5000);
-    }
-    QString out()
-    {
-        m_out += QString::fromUtf8(m_process.readAllStandardOutput());
-        return m_out;
-    }
-    QString err()
-    {
-        m_err += QString::fromUtf8(m_process.readAllStandardError());
-        return m_err;
-    }
-    // Waits until the standard output holds `text` `times` times.
-    bool waitForOutput(const QString& text, int timeoutMs, int times = 1)
-    {
-        return waitFor(
-            [&] {
-                m_process.waitForReadyRead(20);
-                return out().count(text) >= times;
-            },
-            timeoutMs);
-    }
-    bool waitForExit(int timeoutMs) { return m_process.waitForFinished(timeoutMs); }
-    int exitCode() const { return m_process.exitCode(); }
-    QProcess::ExitStatus exitStatus() const { return m_process.exitStatus(); }
-    qint64 pid() const { return m_process.processId(); }
-    void terminate() { m_process.terminate(); }
-
-    // The program's visible top-level window whose name matches; 0 if none.
-    unsigned long window(const QString& name = kMainTitle) const
-    {
-        const QString ids = run(QStringLiteral("xdotool"),
-                                {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
-                                 QStringLiteral("--pid"), QString::number(pid()), QStringLiteral("--name"), name});
-        return ids.isEmpty() ? 0 : ids.split(QLatin1Char('\n')).first().toULong();
-    }
-    bool waitForWindow(int timeoutMs, const QString& name = kMainTitle)
-    {
-        return waitFor([&] { return window(name) != 0; }, timeoutMs);
-    }
-
-private:
-    QProcess m_process;
-    QString m_out, m_err;
-};
+using desk::kMainTitle;
+using desk::Program;
+using desk::run;
+using desk::waitFor;
 
 // The tray icon's window: a child of the tray host's panel.
 unsigned long trayIconWindow()
@@ -160,18 +56,8 @@ void click(unsigned long window, int button = 1)
     run(QStringLiteral("xdotool"), {"click", QString::number(button)});
 }
 
-void key(const QString& keys)
-{
-    run(QStringLiteral("xdotool"), {"key", keys});
-}
-
-QImage screenshot(unsigned long window, const QString& state)
-{
-    QDir().mkpath(QString::fromLatin1(kScreenshots));
-    const QString file = QString::fromLatin1(kScreenshots) + QLatin1Char('/') + state + QStringLiteral(".png");
-    run(QStringLiteral("import"), {"-window", QString::number(window), file});
-    return QImage(file);
-}
+using desk::key;
+using desk::screenshot;
 
 // Where a widget lies in the window: the same form laid out offscreen.
 QRect widgetRect(const char* name)

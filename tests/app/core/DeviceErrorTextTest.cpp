@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "apptestsupport/Failures.h"
 #include "ui/messages/device_error_text.h"
 #include "core/device_worker_errors.h"
 #include "stolvex/CardException.h"
@@ -20,20 +21,8 @@
 
 namespace {
 
-QString applet(uint16_t sw)
-{
-    return AppletExceptionToUser::errorsInstance[static_cast<StolvexAppletError>(sw)];
-}
-
-std::exception_ptr caught(const std::function<void()>& thrower)
-{
-    try {
-        thrower();
-    } catch (...) {
-        return std::current_exception();
-    }
-    return nullptr;
-}
+using apptest::appletText;
+using apptest::caught;
 
 // Runs under every language: the applet texts follow the system language,
 // the program's own sentences are the untranslated sources here.
@@ -48,10 +37,10 @@ TEST_F(LangDeviceErrorText, WorkerTextsKeepTheirFormatOnlyAroundOtherFailures)
         std::function<void()> thrower;
         QString text;
     } cases[] = {
-        {"status word alone", [] { throw StolvexAppletException(0x6704); }, applet(0x6704)},
+        {"status word alone", [] { throw StolvexAppletException(0x6704); }, appletText(0x6704)},
         {"own sentence alone", [] { throw UserFacingError(QStringLiteral("No device")); }, QStringLiteral("No device")},
         {"wrong password alone", [] { throw SespakeError("Fail confirm MACb", ZKR_SESPAKE_FAIL_AUTH); },
-         applet(0x6703)},
+         appletText(0x6703)},
         {"removal in the format", [] { throw CardException(0x80100069); },
          QStringLiteral("Error where read event log: The drive was removed")},
         {"non-standard", [] { throw 1; }, undefined},

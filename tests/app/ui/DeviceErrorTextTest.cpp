@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "apptestsupport/Failures.h"
 #include "ui/messages/device_error_text.h"
 #include "stolvex/CardException.h"
 #include "stolvex/ChecksumAppletException.h"
@@ -18,20 +19,8 @@
 
 namespace {
 
-QString applet(uint16_t sw)
-{
-    return AppletExceptionToUser::errorsInstance[static_cast<StolvexAppletError>(sw)];
-}
-
-std::exception_ptr caught(const std::function<void()>& thrower)
-{
-    try {
-        thrower();
-    } catch (...) {
-        return std::current_exception();
-    }
-    return nullptr;
-}
+using apptest::appletText;
+using apptest::caught;
 
 struct Case {
     const char* name;
@@ -46,17 +35,17 @@ TEST(DeviceErrorTextByLanguage, EveryFailureReadsAsASentenceWithoutInternalNames
 {
     const QString silent = QStringLiteral("The drive did not answer. Check that it is connected and try again");
     const Case cases[] = {
-        {"wrong password", [] { throw StolvexAppletException(0x6703); }, applet(0x6703), true},
+        {"wrong password", [] { throw StolvexAppletException(0x6703); }, appletText(0x6703), true},
         // The chip's failed key exchange of a wrong password.
-        {"key exchange refused", [] { throw StolvexAppletException(0x6755); }, applet(0x6703), true},
+        {"key exchange refused", [] { throw StolvexAppletException(0x6755); }, appletText(0x6703), true},
         {"host could not confirm", [] { throw SespakeError("Fail confirm MACb", ZKR_SESPAKE_FAIL_AUTH); },
-         applet(0x6703), true},
+         appletText(0x6703), true},
         {"too short for a password point", [] { throw SespakeError("Fail calculate Qpw", ZKR_WRONG_LENGTH); },
-         applet(0x6703), true},
+         appletText(0x6703), true},
         {"refused by the session", [] { throw PasswordRefusedError(QStringLiteral("Current password is incorrect")); },
          QStringLiteral("Current password is incorrect"), true},
-        {"account blocked", [] { throw StolvexAppletException(0x6704); }, applet(0x6704), false},
-        {"full journal", [] { throw StolvexAppletException(0x6760); }, applet(0x6760), false},
+        {"account blocked", [] { throw StolvexAppletException(0x6704); }, appletText(0x6704), false},
+        {"full journal", [] { throw StolvexAppletException(0x6760); }, appletText(0x6760), false},
         {"status word outside the table", [] { throw StolvexAppletException(0x6A82); },
          QStringLiteral("The device reported error 6A82"), false},
         {"configuration applet", [] { throw ConfigurationAppletException(0x6A82); },

@@ -64,8 +64,7 @@ void ChangePwdDialog::applyReadPolicy(AsyncTask::Outcome<PasswordPolicy>& policy
     } catch (const std::exception& e) {
         // Without the policy the new password cannot be checked.
         APP_LOG(APP_LOG_ERROR, "ChangePwdDialog: the policy could not be read: %s", e.what());
-        MessageFBox box(dialogs::errorText(e), this, MessageFBox::Error);
-        box.exec();
+        MessageFBox::tell(dialogs::errorText(e), this, MessageFBox::Error);
         reject();
     }
 }
@@ -148,8 +147,7 @@ uint32_t ChangePwdDialog::getUserIdFor(bool tell)
     const auto* info = app_global_state::instance()->getCurrentDeviceInformation();
     if (!info || info->accountIds.size() <= 1) {
         if (tell) {
-            MessageFBox box(tr("No users found"), nullptr, MessageFBox::Information);
-            box.exec();
+            MessageFBox::tell(tr("No users found"), nullptr, MessageFBox::Information);
         }
         return kNoAccount;
     }
@@ -182,8 +180,7 @@ void ChangePwdDialog::resetLineEdits()
 bool ChangePwdDialog::newPasswordAccepted(const QString& fresh, const QString& confirmation, bool warnOnPolicy)
 {
     if (fresh != confirmation) {
-        MessageFBox box(tr("The new password and its confirmation don't match"), this, MessageFBox::Warning);
-        box.exec();
+        MessageFBox::tell(tr("The new password and its confirmation don't match"), this, MessageFBox::Warning);
         resetLineEdits();
         setDefaultPwdPolicyFrame();
         return false;
@@ -218,9 +215,8 @@ void ChangePwdDialog::on_change_btn_clicked()
     // The typed form of the factory password must keep meaning the factory
     // password alone.
     if (target == 0 && AppSettings::isDefaultAdminPassword(newBytes.data(), newBytes.size())) {
-        MessageFBox box(tr("The new administrator password must differ from the factory password"), this,
-                        MessageFBox::Warning);
-        box.exec();
+        MessageFBox::tell(tr("The new administrator password must differ from the factory password"), this,
+                          MessageFBox::Warning);
         resetLineEdits();
         setDefaultPwdPolicyFrame();
         return;
@@ -273,8 +269,7 @@ bool ChangePwdDialog::handleLocalException(const std::exception& e)
     }
     // Not handled here: the routing closes the dialog, so say why first.
     APP_LOG(APP_LOG_ERROR, "ChangePwdDialog: %s", e.what());
-    MessageFBox box(dialogs::errorText(e), this, MessageFBox::Error);
-    box.exec();
+    MessageFBox::tell(dialogs::errorText(e), this, MessageFBox::Error);
     return false;
 }
 
@@ -284,14 +279,12 @@ bool ChangePwdDialog::onAppletProcessingError(const MainAppletExceptionType& e)
             std::to_string(e.code).c_str());
     const QString text = dialogs::errorText(e);
     if (e.code == ACCOUNT_BLOCKED) {
-        MessageFBox box(text, this, MessageFBox::Error);
-        box.exec();
+        MessageFBox::tell(text, this, MessageFBox::Error);
         reject();
         return true;
     }
     if (!DeviceErrors::isWrongPassword(e)) {
-        MessageFBox box(text, this, MessageFBox::Error);
-        box.exec();
+        MessageFBox::tell(text, this, MessageFBox::Error);
         return false;
     }
     showWrongPassword();
@@ -328,8 +321,7 @@ void ChangePwdDialog::showWrongPassword(bool countersKnown, int sessionLeft, int
         app_global_state* state = app_global_state::instance();
         if (state->PD_IsBlocked())
             state->rereadPrimaryDevice();
-        MessageFBox box(text, this, MessageFBox::Error);
-        box.exec();
+        MessageFBox::tell(text, this, MessageFBox::Error);
         reject();
         return;
     }
@@ -381,8 +373,7 @@ ChangePwd4OtherDevDialog::ChangePwd4OtherDevDialog(std::shared_ptr<Device> maste
                 setPolicy(read.second);
             } catch (const std::exception& e) {
                 APP_LOG(APP_LOG_ERROR, "ChangePwd4OtherDevDialog: the policy could not be read: %s", e.what());
-                MessageFBox box(dialogs::errorText(e), this, MessageFBox::Error);
-                box.exec();
+                MessageFBox::tell(dialogs::errorText(e), this, MessageFBox::Error);
                 reject();
             }
         });

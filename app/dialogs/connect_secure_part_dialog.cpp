@@ -119,8 +119,7 @@ void ConnectSecurePartDialog::on_connect_btn_clicked()
             }
             if (mustChange) {
                 wipePassword();
-                MessageFBox box(tr("This user must be change his password!"), this, MessageFBox::Warning);
-                box.exec();
+                MessageFBox::tell(tr("This user must be change his password!"), this, MessageFBox::Warning);
                 return;
             }
             startConnecting(device);
@@ -172,8 +171,7 @@ void ConnectSecurePartDialog::onSecuredPartitionExecuted(DeviceLUNStatus answer)
 
 void ConnectSecurePartDialog::showNotConnected()
 {
-    MessageFBox box(tr("The secured partition was not connected"), this, MessageFBox::Error);
-    box.exec();
+    MessageFBox::tell(tr("The secured partition was not connected"), this, MessageFBox::Error);
 }
 
 void ConnectSecurePartDialog::onPasswordCheckError(const QString& errorMessage, bool passwordRefused)
@@ -192,8 +190,7 @@ void ConnectSecurePartDialog::onPasswordCheckError(const QString& errorMessage, 
             ui->pwd_block_frame->hide();
             setFixedSize(400, 223);
         }
-        MessageFBox box(errorMessage, this, MessageFBox::Error);
-        box.exec();
+        MessageFBox::tell(errorMessage, this, MessageFBox::Error);
     });
 }
 
@@ -259,18 +256,14 @@ void ConnectSecurePartDialog::on_change_pwd_btn_clicked()
         this, [device, user]() { return DeviceOperations::accountParameters(device, user).policy.userMayChange(); },
         [this, device](AsyncTask::Outcome<bool> mayChange) {
             if (!mayChange.get()) {
-                MessageFBox box(tr("This user can't change password by password policy"), this, MessageFBox::Warning);
-                box.exec();
+                MessageFBox::tell(tr("This user can't change password by password policy"), this, MessageFBox::Warning);
                 return;
             }
             ChangePwdDialog change(ChangePwdDialog::Authenticate, ChangePwdDialog::IamUser, ChangePwdDialog::ChangeUser,
                                    this);
             if (change.exec() != QDialog::Accepted)
                 return;
-            {
-                MessageFBox box(tr("Password change successful"), nullptr, MessageFBox::Information);
-                box.exec();
-            }
+            MessageFBox::tell(tr("Password change successful"), nullptr, MessageFBox::Information);
             AsyncTask::runDeviceWork(
                 this, [device]() { DeviceOperations::signOut(device); },
                 [](AsyncTask::Outcome<void> signedOut) { signedOut.get(); });

@@ -77,8 +77,7 @@ void SigninDialog::onPasswordCheckError(const QString& errorMessage, bool passwo
     }
     // Not a wrong password (blocked account, full journal, drive gone): say
     // what happened.
-    MessageFBox box(errorMessage, this, MessageFBox::Error);
-    box.exec();
+    MessageFBox::tell(errorMessage, this, MessageFBox::Error);
 }
 
 void SigninDialog::refreshAfterRefusal()
@@ -111,8 +110,7 @@ void SigninDialog::displayIncorrectPwdMessage()
 {
     const QString text =
         m_type == Administrator ? tr("Incorrect password of administrator") : tr("Incorrect password of user");
-    MessageFBox box(text, this, MessageFBox::Error);
-    box.exec();
+    MessageFBox::tell(text, this, MessageFBox::Error);
 }
 
 void SigninDialog::on_factory_reset_pwd_btn_clicked()

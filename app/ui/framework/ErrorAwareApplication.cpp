@@ -46,6 +46,8 @@ void ErrorAwareApplication::handleUnknownException(QObject* receiver)
 {
     SX_LOG(SX_LOG_ERROR, "CRIT: Caught an unknown exception");
     QWidget* parent = receiver && receiver->isWidgetType() ? static_cast<QWidget*>(receiver) : nullptr;
+    // The toolkit's box, not the program's: nothing of the program's own
+    // windows is trusted any more, and the program is about to end.
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Critical error"),
                     QStringLiteral("An unknown critical exception wasn't processed. The application terminationg"),
                     QMessageBox::Ok, parent);

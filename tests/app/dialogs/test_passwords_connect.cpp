@@ -148,6 +148,7 @@ TEST(ChangePwdDialog, MismatchAndPolicyMissesAreCheckedOnTheHost)
     ASSERT_TRUE(mismatch.finish()) << mismatch.report().toStdString();
     EXPECT_EQ(mismatch.records().at(0).messageType, MessageFBox::Warning);
     EXPECT_EQ(mismatch.records().at(0).text, QStringLiteral("The new password and its confirmation don't match"));
+    EXPECT_EQ(mismatch.records().at(0).parentClass, QStringLiteral("ChangePwdDialog"));
     EXPECT_TRUE(field(&dialog, "new_pwd_le")->text().isEmpty());
     EXPECT_EQ(labelText(&dialog, "pwd_must_be_dyn_textarea"), fullPolicy);
 
@@ -244,6 +245,7 @@ TEST(ChangePwdDialog, DeviceErrorsAreShownBeforeTheDialogCloses)
         ASSERT_TRUE(shown.finish()) << shown.report().toStdString();
         EXPECT_EQ(shown.records().at(0).messageType, MessageFBox::Error);
         EXPECT_EQ(shown.records().at(0).text, appletText(c.shown));
+        EXPECT_EQ(shown.records().at(0).parentClass, QStringLiteral("ChangePwdDialog"));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 10000));
         EXPECT_NE(dialog.result(), QDialog::Accepted);
     }
@@ -263,7 +265,10 @@ TEST(ChangePwdDialog, DriveWithoutUserSaysSoAndSendsNothing)
     fillNew(&dialog, QStringLiteral("Fresh2025"), QStringLiteral("Fresh2025"));
     dlgtest::clickOn(&dialog, "change_btn");
     ASSERT_TRUE(noUsers.finish()) << noUsers.report().toStdString();
+    EXPECT_EQ(noUsers.records().at(0).messageType, MessageFBox::Information);
     EXPECT_EQ(noUsers.records().at(0).text, QStringLiteral("No users found"));
+    // Said for the drive, not for this window.
+    EXPECT_EQ(noUsers.records().at(0).parentClass, QString());
     EXPECT_TRUE(drive.drive().codes().empty());
     EXPECT_TRUE(dialog.isVisible());
 }
@@ -372,6 +377,7 @@ TEST(ConnectSecurePartDialog, WrongPasswordsCountDownToTheBlock)
         const QString shown = refusal.records().at(0).text;
         // The failed key exchange of a wrong password reads as the wrong password.
         EXPECT_EQ(shown, appletText(0x6703));
+        EXPECT_EQ(refusal.records().at(0).parentClass, QStringLiteral("ConnectSecurePartDialog"));
         EXPECT_TRUE(child(&dialog, "attempts_frame")->isVisible());
         EXPECT_EQ(labelText(&dialog, "attempt_label"), QString::number(5 - attempt));
         EXPECT_TRUE(child(&dialog, "pwd_block_frame")->isVisible());
@@ -453,6 +459,7 @@ TEST(ConnectSecurePartDialog, MustChangeAccountIsRefusedWithoutAWorker)
     ASSERT_TRUE(warning.finish()) << warning.report().toStdString();
     EXPECT_EQ(warning.records().at(0).messageType, MessageFBox::Warning);
     EXPECT_EQ(warning.records().at(0).text, QStringLiteral("This user must be change his password!"));
+    EXPECT_EQ(warning.records().at(0).parentClass, QStringLiteral("ConnectSecurePartDialog"));
     EXPECT_FALSE(dialog.connecting());
     EXPECT_EQ(drive.chip().lunState(1), 1);
 }
@@ -474,7 +481,9 @@ TEST(ConnectSecurePartDialog, ChangingThePasswordFromTheDialog)
     ASSERT_TRUE(waitIdle(dialog));
     ASSERT_TRUE(*boxes);
     ASSERT_TRUE((*boxes)->finish()) << (*boxes)->report().toStdString();
+    EXPECT_EQ((*boxes)->records().at(0).messageType, MessageFBox::Information);
     EXPECT_EQ((*boxes)->records().at(0).text, QStringLiteral("Password change successful"));
+    EXPECT_EQ((*boxes)->records().at(0).parentClass, QString());
     // Signed out afterwards: the next connection signs in with the new one.
     EXPECT_FALSE(drive.device()->currentSessionIsAuthenticated());
     dlgtest::typeInto(&dialog, "lineEdit", QStringLiteral("Fresh2025"));
@@ -492,7 +501,9 @@ TEST(ConnectSecurePartDialog, ChangingThePasswordFromTheDialog)
     dlgtest::clickOn(&again, "change_pwd_btn");
     ASSERT_TRUE(forbidden.finish()) << forbidden.report().toStdString();
     EXPECT_EQ(forbidden.records().size(), 1);
+    EXPECT_EQ(forbidden.records().at(0).messageType, MessageFBox::Warning);
     EXPECT_EQ(forbidden.records().at(0).text, QStringLiteral("This user can't change password by password policy"));
+    EXPECT_EQ(forbidden.records().at(0).parentClass, QStringLiteral("ConnectSecurePartDialog"));
 }
 
 TEST(ConnectSecurePartDialog, DriveGoneOrSilent)
@@ -597,6 +608,7 @@ TEST(ConnectSecurePartDialog, SuccessOnlyWhenTheDeviceShowsThePartitionConnected
     ASSERT_TRUE(error.finish(10000)) << error.report().toStdString();
     EXPECT_EQ(error.records().at(0).messageType, MessageFBox::Error);
     EXPECT_EQ(error.records().at(0).text, QStringLiteral("The secured partition was not connected"));
+    EXPECT_EQ(error.records().at(0).parentClass, QStringLiteral("ConnectSecurePartDialog"));
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_NE(dialog.result(), QDialog::Accepted);
 }

@@ -130,6 +130,7 @@ TEST(SigninDialog, WrongPasswordIsRefusedAndOtherFailuresShowTheirOwnReason)
     ASSERT_TRUE(wrong.finish(10000)) << wrong.report().toStdString();
     EXPECT_EQ(wrong.records().at(0).messageType, MessageFBox::Error);
     EXPECT_EQ(wrong.records().at(0).text, refusal);
+    EXPECT_EQ(wrong.records().at(0).parentClass, QStringLiteral("SigninDialog"));
     EXPECT_EQ(drive.chip().state().accounts.at(0).attemptsLeftTotal, totalBefore - 1);
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(field(&dialog, "lineEdit")->text(), QStringLiteral("Wrong2024"));
@@ -163,6 +164,7 @@ TEST(SigninDialog, WrongPasswordIsRefusedAndOtherFailuresShowTheirOwnReason)
         const QString expected =
             appletText(c.sw).isEmpty() ? QStringLiteral("The device reported error 6A82") : appletText(c.sw);
         EXPECT_EQ(shown, expected);
+        EXPECT_EQ(refused.records().at(0).parentClass, QStringLiteral("SigninDialog"));
         EXPECT_TRUE(QTest::qWaitFor([&] { return button(&dialog, "signin_btn")->isEnabled(); }, 10000));
     }
 

@@ -321,20 +321,42 @@ TEST_F(ErrorRouting, ExceptionOutsideAnyWindowIsOnlyLogged)
 
 TEST_F(ErrorRouting, UnknownExceptionShowsCriticalErrorAndQuits)
 {
-    ModalAnswerer answerer({ModalAnswer::accept()});
-    QTimer::singleShot(0, qApp, [] { throw 42; });
-    // Guard: should the quit not come, end the loop with another code.
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(7); });
-    guard.start(5000);
-    EXPECT_EQ(QCoreApplication::exec(), 0);
-    ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
-    ASSERT_EQ(answerer.records().size(), 1);
-    EXPECT_EQ(answerer.records().front().title, QStringLiteral("Critical error"));
-    EXPECT_TRUE(answerer.records().front().labels.contains(
-        QStringLiteral("An unknown critical exception wasn't processed. The application terminationg")));
-    EXPECT_EQ(countLog(SX_LOG_ERROR, "CRIT: Caught an unknown exception"), 1) << logText();
+    // The toolkit's own critical box, over the receiver when that is a widget.
+    TestDialog dialog([] { throw 42; });
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    struct Case {
+        const char* name;
+        std::function<void()> provoke;
+        QString parentClass;
+    } cases[] = {
+        {"outside any widget", [] { QTimer::singleShot(0, qApp, [] { throw 42; }); }, QString()},
+        {"in a button's click",
+         [&dialog] { QTimer::singleShot(0, &dialog, [&dialog] { QTest::mouseClick(dialog.button, Qt::LeftButton); }); },
+         QStringLiteral("QPushButton")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_log.clear();
+        ModalAnswerer answerer({ModalAnswer::accept()});
+        c.provoke();
+        // Guard: should the quit not come, end the loop with another code.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(7); });
+        guard.start(5000);
+        EXPECT_EQ(QCoreApplication::exec(), 0);
+        ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
+        ASSERT_EQ(answerer.records().size(), 1);
+        const apptest::ModalRecord& box = answerer.records().front();
+        EXPECT_EQ(box.className, QStringLiteral("QMessageBox"));
+        EXPECT_EQ(box.title, QStringLiteral("Critical error"));
+        EXPECT_TRUE(box.labels.contains(
+            QStringLiteral("An unknown critical exception wasn't processed. The application terminationg")));
+        EXPECT_EQ(box.buttons.size(), 1) << box.buttons.join(QStringLiteral(", ")).toStdString();
+        EXPECT_EQ(box.parentClass, c.parentClass);
+        EXPECT_EQ(countLog(SX_LOG_ERROR, "CRIT: Caught an unknown exception"), 1) << logText();
+    }
 }
 
 #include "ErrorRoutingTest.moc"

@@ -18,9 +18,9 @@ using apptest::ModalAnswerer;
 
 namespace {
 
-int askQuestion(QMessageBox::StandardButtons buttons, QAbstractButton** clicked = nullptr)
+int askQuestion(QMessageBox::StandardButtons buttons, QAbstractButton** clicked = nullptr, QWidget* parent = nullptr)
 {
-    QMessageBox box(QMessageBox::Question, "Confirm", "Erase the journal?", buttons);
+    QMessageBox box(QMessageBox::Question, "Confirm", "Erase the journal?", buttons, parent);
     box.setInformativeText("This cannot be undone.");
     const int r = box.exec();
     if (clicked)
@@ -50,6 +50,7 @@ TEST(ModalAnswerer, PressesTheChosenButtonOfAMessageBox)
         EXPECT_EQ(r.className, "QMessageBox");
         EXPECT_EQ(r.messageType, -1);
         EXPECT_EQ(r.title, "Confirm");
+        EXPECT_EQ(r.parentClass, "");
         EXPECT_TRUE(r.text.contains("Erase the journal?")) << r.text.toStdString();
         EXPECT_TRUE(r.labels.contains("This cannot be undone."));
         EXPECT_TRUE(r.buttons.contains("Yes") && r.buttons.contains("No"));
@@ -68,7 +69,7 @@ TEST(ModalAnswerer, AnswersASequenceAndNestedBoxes)
     layout->addWidget(go);
     int inner = -1;
     QObject::connect(go, &QPushButton::clicked, &outer, [&] {
-        inner = askQuestion(QMessageBox::Ok | QMessageBox::Cancel);
+        inner = askQuestion(QMessageBox::Ok | QMessageBox::Cancel, nullptr, &outer);
         outer.accept();
     });
 
@@ -80,6 +81,7 @@ TEST(ModalAnswerer, AnswersASequenceAndNestedBoxes)
     EXPECT_EQ(answerer.records().at(0).title, "Outer");
     EXPECT_EQ(answerer.records().at(0).pressed, "Go");
     EXPECT_EQ(answerer.records().at(1).title, "Confirm");
+    EXPECT_EQ(answerer.records().at(1).parentClass, "QDialog");
 }
 
 TEST(ModalAnswerer, UsesAcceptAndRejectOfADialogWithoutButtons)

@@ -199,6 +199,8 @@ void ModalAnswerer::answer(QWidget* box)
     if (type.isValid())
         record.messageType = type.toInt();
     record.title = box->windowTitle();
+    if (const QWidget* parent = box->parentWidget())
+        record.parentClass = QString::fromLatin1(parent->metaObject()->className());
     for (QLabel* label : box->findChildren<QLabel*>())
         if (label->isVisibleTo(box) && !label->text().isEmpty())
             record.labels << label->text();

@@ -59,6 +59,7 @@ struct ModalRecord {
     QString className;    // metaObject()->className(), e.g. "MessageFBox"
     int messageType = -1; // the "messageType" property (MessageFBox), else -1
     QString title;        // window title
+    QString parentClass;  // class of the box's parent widget, empty without one
     QString text;         // every label's text, in child order, '\n'-joined
     QStringList labels;   // the same texts, one per label
     QStringList buttons;  // captions of the box's buttons, in child order

@@ -6,6 +6,26 @@
 
 uint16_t EventItem::row_id = 0;
 
+const SXJournalEventNames::Map& SXJournalEventNames::map()
+{
+    static const Map names = {
+        {JE_DeviceConnected, "Подключение ССМНИ к СВТ"},
+        {JE_AccountCreated, "Создание новой учёрной записи"},
+        {JE_AccountDeleted, "Удаление учётной записи"},
+        {JE_AuthenticationSucceeded, "Успешная аутентификация учётной записи"},
+        {JE_AuthenticationFailed, "Неуспешная аутентификация учётной записи"},
+        {JE_PasswordBlocked, "Блокирование пароля учётной записи"},
+        {JE_DiskConnectionChanged, "Обновление статуса подключения защищённого диска"},
+        {JE_JournalCleared, "Очистка журнала событий"},
+        {JE_MemoryCardCleared, "Очистка карты памяти"},
+        {JE_FactoryReset, "Сброс к заводским настройкам"},
+        {JE_PasswordChanged, "Смена пароля учётной записи"},
+        {JE_PartitionInitialized, "Инициализация защищённого раздела"},
+        {JE_MemoryCardReplaced, "Замена карты памяти"},
+    };
+    return names;
+}
+
 namespace {
 const QString kNone = QStringLiteral("Non");
 }

@@ -28,23 +28,26 @@ enum SXJournalEventCode : uint16_t {
     JE_MemoryCardReplaced = 12,
 };
 
-// Event names, UTF-8, in Russian under every system language. One read-only
-// copy per unit that includes this header.
-static const std::map<SXJournalEventCode, std::string> SXJournalEventToString = {
-    {JE_DeviceConnected, "Подключение ССМНИ к СВТ"},
-    {JE_AccountCreated, "Создание новой учёрной записи"},
-    {JE_AccountDeleted, "Удаление учётной записи"},
-    {JE_AuthenticationSucceeded, "Успешная аутентификация учётной записи"},
-    {JE_AuthenticationFailed, "Неуспешная аутентификация учётной записи"},
-    {JE_PasswordBlocked, "Блокирование пароля учётной записи"},
-    {JE_DiskConnectionChanged, "Обновление статуса подключения защищённого диска"},
-    {JE_JournalCleared, "Очистка журнала событий"},
-    {JE_MemoryCardCleared, "Очистка карты памяти"},
-    {JE_FactoryReset, "Сброс к заводским настройкам"},
-    {JE_PasswordChanged, "Смена пароля учётной записи"},
-    {JE_PartitionInitialized, "Инициализация защищённого раздела"},
-    {JE_MemoryCardReplaced, "Замена карты памяти"},
+// Event names, UTF-8, in Russian under every system language, read like the
+// map they are (find, end, begin, size, at). The map exists once in the
+// process, built on first use and only read afterwards, so it is safe from any
+// thread and at any time of start-up.
+class SXJournalEventNames {
+public:
+    using Map = std::map<SXJournalEventCode, std::string>;
+
+    constexpr SXJournalEventNames() = default;
+    Map::const_iterator find(SXJournalEventCode code) const { return map().find(code); }
+    Map::const_iterator begin() const { return map().begin(); }
+    Map::const_iterator end() const { return map().end(); }
+    Map::size_type size() const { return map().size(); }
+    // Throws std::out_of_range for a code without a name.
+    const std::string& at(SXJournalEventCode code) const { return map().at(code); }
+
+    static const Map& map();
 };
+
+inline constexpr SXJournalEventNames SXJournalEventToString{};
 
 // One 16-byte journal record: code (2 bytes, LE), Unix time UTC (4 bytes, LE),
 // 10 further bytes that are not interpreted.

@@ -108,6 +108,11 @@ TEST(JournalParser, FieldsOfARecord)
         EXPECT_EQ(e.result, QStringLiteral("Non"));
         EXPECT_FALSE(e.nsd);
         EXPECT_EQ(e.data, (std::array<uint8_t, 10>{}));
+        // An item built from one record reads the same names and time text.
+        const Bytes one = record(c.code, c.time, 0xFF);
+        const EventItem single(one.data());
+        EXPECT_EQ(single.event, e.event) << c.code;
+        EXPECT_EQ(single.dateTime, e.dateTime) << c.code;
     }
 }
 

@@ -19,6 +19,7 @@
 #include "ui/messages/TextTables.h"
 #include "ui/messages/device_error_text.h"
 #include "stolvex/SecureBuffer.h"
+#include "stolvex/StolvexAppletException.h"
 
 namespace {
 

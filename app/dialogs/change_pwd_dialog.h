@@ -15,10 +15,10 @@
 #include "core/async_task.h"
 #include "core/sx_password_policies.h"
 #include "stolvex/PasswordPolicy.h"
-#include "stolvex/StolvexAppletException.h"
 #include "ui/framework/BaseDialog.h"
 
 class Device;
+class StolvexAppletException;
 class TextFieldsValidator;
 class Ui_ChangePwdDialog;
 

@@ -13,9 +13,9 @@
 #include <QTimer>
 
 #include "core/device_operations.h"
+#include "core/device_time.h"
 #include "core/global_state.h"
 #include "dialogs/dialog_helpers.h"
-#include "stolvex/DeviceUtils.h"
 #include "ui/widgets/BasicDelegate.h"
 #include "ui/widgets/InputHelpers.h"
 #include "ui/messages/MessageFBox.h"
@@ -97,8 +97,7 @@ void TokenItem::add(const AdditionalInitInformation& info, int64_t now)
 {
     fullName = QString::fromStdString(AdditionalInitInformation::text(info._full_name));
     accountNumberSkzi = QString::fromStdString(AdditionalInitInformation::text(info._account_number_skzi));
-    initializationDate =
-        QString::fromStdString(DeviceUtils::unixTimeUTCToString(info._unix_time_of_device_initialized, '-', ' ', ':'));
+    initializationDate = utcTimeText(info._unix_time_of_device_initialized, '-', ' ', ':');
     const int64_t lifetime = info._pwd_lifetime_days;
     const int64_t left = lifetime * 86400 + static_cast<int64_t>(info._unix_time_of_device_initialized) - now;
     const uint16_t days = left < 86400 ? 0 : static_cast<uint16_t>(left / 86400);

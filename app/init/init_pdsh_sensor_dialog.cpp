@@ -13,13 +13,10 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <iostream>
 
-#include "stolvex/Logger.h"
-#include "zkr_core.h"
-#include "zkr_random.h"
+#include "core/app_log.h"
 
 namespace {
 
@@ -99,7 +96,6 @@ QColor getColorAt(const QLinearGradient& gradient, double position)
 
 BioDlg::BioDlg(QWidget* parent) : BaseDialog(parent), m_clock(systemMicroseconds)
 {
-    std::memset(&m_ctx, 0, sizeof(m_ctx));
     setObjectName(QStringLiteral("BioDlg"));
     resize(383, 246);
     setMinimumSize(383, 246);
@@ -158,9 +154,8 @@ BioDlg::BioDlg(QWidget* parent) : BaseDialog(parent), m_clock(systemMicroseconds
     setWindowTitle(tr("Bio-sensor of random numbers"));
     setWindowFlags(Qt::Window | Qt::WindowCloseButtonHint);
 
-    const ZkrRet rc = zkr_bio_init_from_system(&m_ctx, m_required);
-    if (rc != ZKR_SUCCESS)
-        std::fprintf(stderr, "Unable to init bio random engine: %s", zkr_ret_string(rc));
+    if (!m_entropy.start(m_required))
+        APP_LOG(APP_LOG_ERROR, "Unable to init bio random engine: %s", m_entropy.failure());
     m_quality->setFocus(Qt::OtherFocusReason);
     showNewSymbol(SymbolColor::BlackColor);
 }
@@ -169,8 +164,6 @@ BioDlg::~BioDlg()
 {
     releaseTimer(m_symbolTimer);
     releaseTimer(m_tickTimer);
-    // The samples and the derived state are the seed's secret.
-    zkr_rng_clear(&m_ctx, sizeof(m_ctx));
 }
 
 bool BioDlg::genRandom(void* buffer, unsigned long size)
@@ -178,11 +171,10 @@ bool BioDlg::genRandom(void* buffer, unsigned long size)
     if (!buffer)
         return false;
     std::memset(buffer, 0, size);
-    const ZkrRet rc = zkr_rng_gen_random(&m_ctx, static_cast<uint8_t*>(buffer), size);
-    if (rc != ZKR_SUCCESS) {
+    if (!m_entropy.generate(buffer, size)) {
         // Part of a seed is no seed: nothing of it may be used.
         std::memset(buffer, 0, size);
-        std::fprintf(stderr, "Unable to gen random");
+        APP_LOG(APP_LOG_ERROR, "Unable to gen random");
         return false;
     }
     return true;
@@ -208,12 +200,13 @@ void BioDlg::showNewSymbol(SymbolColor color)
     releaseTimer(m_symbolTimer);
     releaseTimer(m_tickTimer);
     QThread::msleep(200);
-    if (zkr_bio_get_char(&m_ctx) != ZKR_SUCCESS) {
-        std::fprintf(stderr, "Unable to generate next symbol");
+    if (!m_entropy.drawSymbol()) {
+        APP_LOG(APP_LOG_ERROR, "Unable to generate next symbol");
         return;
     }
-    SX_LOG(SX_LOG_DEBUG, "new code: 0x%x", static_cast<unsigned>(m_ctx.expected));
-    m_symbol->setText(QString(QChar(m_ctx.expected)));
+    const char expected = m_entropy.expectedSymbol();
+    APP_LOG(APP_LOG_DEBUG, "new code: 0x%x", static_cast<unsigned>(static_cast<unsigned char>(expected)));
+    m_symbol->setText(QString(QLatin1Char(expected)));
     m_symbolTimer = startTimer(10000, Qt::CoarseTimer);
     m_tickTimer = startTimer(1000, Qt::CoarseTimer);
     setNewPercantageOfProgressTime(100);
@@ -237,25 +230,25 @@ void BioDlg::keyPressEvent(QKeyEvent* event)
         return;
     inProgress = true;
     const uint64_t value = m_clock();
-    const ZkrRet r = zkr_bio_accept(&m_ctx, key, value);
-    const double d = m_ctx.estimate;
-    if (r == ZKR_WRONG_INPUT) {
+    const KeystrokeEntropy::Answer r = m_entropy.accept(key, value);
+    const double d = m_entropy.estimate();
+    if (r == KeystrokeEntropy::Answer::Wrong) {
         showNewSymbol(SymbolColor::RedColor);
         setNewPercantageOfProgress(percentOf(d));
         lastFval = d;
-    } else if (r == ZKR_SUCCESS) {
+    } else if (r == KeystrokeEntropy::Answer::Correct) {
         showNewSymbol(SymbolColor::GreenColor);
         if (d > lastFval) {
             lastFval = d;
             setNewPercantageOfProgress(percentOf(d));
         }
     } else {
-        std::cerr << "Fail accept new symbol " << zkr_ret_string(r) << std::endl;
+        APP_LOG(APP_LOG_ERROR, "Fail accept new symbol %s", m_entropy.failure());
     }
-    std::cout << "Quality = " << static_cast<uint64_t>(std::floor(m_ctx.estimate)) << " (required " << m_ctx.required
-              << ")\n"
+    std::cout << "Quality = " << static_cast<uint64_t>(std::floor(m_entropy.estimate())) << " (required "
+              << m_entropy.requiredBits() << ")\n"
               << std::flush;
-    if (m_ctx.header.ready) {
+    if (m_entropy.ready()) {
         releaseTimer(m_symbolTimer);
         releaseTimer(m_tickTimer);
         setNewPercantageOfProgress(100);

@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/keystroke_entropy.h"
 #include "ui/framework/BaseDialog.h"
-#include "zkr_bio.h"
 
 class QGridLayout;
 class QHBoxLayout;
@@ -84,7 +84,7 @@ private:
     QLinearGradient m_gradient;
     int m_symbolTimer = -1;
     int m_tickTimer = -1;
-    zkr_bio_ctx m_ctx;
+    KeystrokeEntropy m_entropy;
     const uint64_t m_required = 259;
     bool inProgress = false;
     double lastFval = 0;

@@ -1,6 +1,6 @@
 #include "init/slave_init_record.h"
 
-#include "stolvex/DeviceUtils.h"
+#include "core/device_time.h"
 
 namespace SlaveInitRecord {
 
@@ -32,7 +32,7 @@ std::string line(const AdditionalInitInformation& info)
         Info::text(info._full_name),
         Info::text(info._additional_info),
         Info::text(info._account_number_skzi),
-        DeviceUtils::unixTimeUTCToString(info._unix_time_of_device_initialized, '-', ' ', ':'),
+        utcTimeText(info._unix_time_of_device_initialized, '-', ' ', ':').toStdString(),
         info._allow_change_user_pwd_by_admin ? "Yes" : "No",
     };
     std::string out;
@@ -50,7 +50,7 @@ DeviceFile::FilePath path(const std::string& serial, const AdditionalInitInforma
     DeviceFile::FilePath p;
     p.directory = serial + "_init";
     p.fileName =
-        serial + "_" + DeviceUtils::unixTimeUTCToString(info._unix_time_of_device_initialized, '-', ' ', '-') + ".csv";
+        serial + "_" + utcTimeText(info._unix_time_of_device_initialized, '-', ' ', '-').toStdString() + ".csv";
     return p;
 }
 

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "stolvex/Logger.h"
+#include "core/app_log.h"
 #include "ui/framework/Global_UID_Generator.h"
 #include "ui/messages/MessageDialog.h"
 #include "ui/messages/MessageDialogButton.h"
@@ -110,6 +110,6 @@ bool TrayAction::display_shutdown_question_dialog()
     dialog.exec();
     const bool confirmed = dialog.clickedButton() == accept;
     if (confirmed)
-        SX_LOG(7, "display_shutdown_question_dialog: Confirmed");
+        APP_LOG(APP_LOG_DEBUG, "display_shutdown_question_dialog: Confirmed");
     return confirmed;
 }

@@ -8,7 +8,8 @@ Layers, from the bottom: the engine (submodules/zkr), the device library
 app/core, and the windows (app/mainwindow, app/dialogs, app/init).
 The libraries never see the application; the UI framework never sees the
 core or the windows; the core never sees a window; a window asks app/core
-for what it needs of the engine and never includes the engine itself.
+for what it needs of the engine and of the device library, and includes of
+the library only the record and value headers of WINDOW_LIBRARY_HEADERS.
 Includes are resolved the way the build resolves them: "folder/X.h" by its
 first component, a relative path from the including file, and the engine's
 headers by their "zkr" names.
@@ -23,6 +24,19 @@ LIBRARY_FOLDERS = {"zkr": "zkr", "libstolvex": "stolvex", "tokenmonitor": "token
 WINDOWS = ("mainwindow", "dialogs", "init")
 SOURCE_SUFFIXES = (".c", ".cc", ".cpp", ".h", ".hpp")
 
+# The device library's headers a window may include: records and values it
+# shows or hands to the core (SecureBuffer carries typed secrets and wipes
+# them; it makes no device call).
+WINDOW_LIBRARY_HEADERS = {
+    "stolvex/AccountParameters.h",
+    "stolvex/AdditionalInitInformation.h",
+    "stolvex/AdminTemplate.h",
+    "stolvex/DeviceInformation.h",
+    "stolvex/DeviceLUNStatus.h",
+    "stolvex/PasswordPolicy.h",
+    "stolvex/SecureBuffer.h",
+}
+
 # layer -> {forbidden layer: why}
 RULES = {
     "core": {w: "the core never includes a window" for w in WINDOWS},
@@ -30,7 +44,14 @@ RULES = {
         "core": "the UI framework sits below the core",
         **{w: "the UI framework never includes a window" for w in WINDOWS},
     },
-    **{w: {"zkr": "a window asks app/core for the engine's work"} for w in WINDOWS},
+    **{
+        w: {
+            "zkr": "a window asks app/core for the engine's work",
+            "stolvex": "a window asks app/core for device work and includes of the device library only "
+            "the records it shows: " + ", ".join(sorted(WINDOW_LIBRARY_HEADERS)),
+        }
+        for w in WINDOWS
+    },
     **{
         lib: {a: "a library never includes the application" for a in APP_FOLDERS}
         for lib in LIBRARY_FOLDERS.values()
@@ -43,10 +64,9 @@ RULES["stolvex"]["tokenmonitor"] = "the device library sits below discovery"
 # as (including file, included header). An entry that no longer matches
 # fails the check too, so the list only shrinks.
 ALLOWED = {
-    # The keystroke entropy collector of the random-number dialog.
-    ("app/init/init_pdsh_sensor_dialog.h", "zkr_bio.h"),
-    ("app/init/init_pdsh_sensor_dialog.cpp", "zkr_core.h"),
-    ("app/init/init_pdsh_sensor_dialog.cpp", "zkr_random.h"),
+    # The password-change dialog still tells the applet's status words
+    # apart itself; the core is to hand it the verdicts instead.
+    ("app/dialogs/change_pwd_dialog.cpp", "stolvex/StolvexAppletException.h"),
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -80,6 +100,27 @@ def layer_of_include(root, including, header, quoted):
     return None
 
 
+def public_library_header(root, including, header, quoted):
+    """A device-library include as "stolvex/X.h" when it names a public header, else None."""
+    name = header.replace("\\", "/")
+    if name.startswith("stolvex/"):
+        return os.path.normpath(name)
+    if quoted:
+        here = os.path.dirname(os.path.join(root, including))
+        rel = os.path.relpath(os.path.normpath(os.path.join(here, name)), root).replace(os.sep, "/")
+        public = "submodules/libstolvex/include/"
+        if rel.startswith(public + "stolvex/"):
+            return rel[len(public) :]
+    return None
+
+
+def permitted(root, rel, layer, target, header, quoted):
+    """Whether a forbidden direction is open for this one header."""
+    if layer in WINDOWS and target == "stolvex":
+        return public_library_header(root, rel, header, quoted) in WINDOW_LIBRARY_HEADERS
+    return False
+
+
 def sources(root):
     for top in ("app", "submodules"):
         for dirpath, dirnames, filenames in os.walk(os.path.join(root, top)):
@@ -104,8 +145,9 @@ def check(root, allowed=ALLOWED):
                 if not m:
                     continue
                 header = m.group(2)
-                target = layer_of_include(root, rel, header, m.group(1) == '"')
-                if target not in forbidden:
+                quoted = m.group(1) == '"'
+                target = layer_of_include(root, rel, header, quoted)
+                if target not in forbidden or permitted(root, rel, layer, target, header, quoted):
                     continue
                 if (rel, header) in allowed:
                     used.add((rel, header))

@@ -18,6 +18,9 @@ TREE = (
     "app/mainwindow/Main.h",
     "submodules/zkr/include/zkr_random.h",
     "submodules/libstolvex/include/stolvex/Device.h",
+    "submodules/libstolvex/include/stolvex/AdminTemplate.h",
+    "submodules/libstolvex/include/stolvex/SecureBuffer.h",
+    "submodules/libstolvex/src/AdminTemplate.h",
     "submodules/tokenmonitor/include/tokenmonitor/Monitor.h",
 )
 
@@ -45,6 +48,18 @@ CASES = (
     ("submodules/zkr/src/random.cpp", '#include "zkr_random.h"', False),
     ("app/main.cpp", '#include "mainwindow/Main.h"', False),
     ("app/ui/Widget.cpp", '// #include "core/state.h" is not an include', False),
+    # A window takes of the device library only the records it shows.
+    ("app/init/wizard.cpp", '#include "stolvex/AdminTemplate.h"', False),
+    ("app/dialogs/signin.h", "#include <stolvex/SecureBuffer.h>", False),
+    ("app/dialogs/signin.cpp", '#include "../../submodules/libstolvex/include/stolvex/AdminTemplate.h"', False),
+    ("app/dialogs/signin.cpp", '#include "stolvex/Device.h"', True),
+    ("app/mainwindow/Main.cpp", "#include <stolvex/Logger.h>", True),
+    ("app/init/wizard.cpp", '#include "stolvex/StolvexAppletException.h"', True),
+    ("app/dialogs/signin.cpp", '#include "../../submodules/libstolvex/include/stolvex/Device.h"', True),
+    # A record's name does not open the library's private sources.
+    ("app/dialogs/signin.cpp", '#include "../../submodules/libstolvex/src/AdminTemplate.h"', True),
+    ("app/init/wizard.cpp", '#include "stolvex/detail/AdminTemplate.h"', True),
+    ("app/core/worker.cpp", '#include "stolvex/Device.h"', False),
 )
 
 
@@ -92,6 +107,22 @@ class LayerCheck(unittest.TestCase):
         self.assertEqual(check_layers.main(["check", self.root], allowed=set()), 0)
         make_tree(self.root, {"app/ui/Widget.cpp": '#include "core/state.h"\n'})
         self.assertEqual(check_layers.main(["check", self.root], allowed=set()), 1)
+
+    def test_a_window_reaching_the_library_is_told_what_it_may_include(self):
+        make_tree(self.root, {"app/mainwindow/Tray.cpp": '#include "stolvex/Logger.h"\n'})
+        violations, _ = check_layers.check(self.root, allowed=set())
+        self.assertEqual(len(violations), 1, violations)
+        self.assertTrue(violations[0].startswith('app/mainwindow/Tray.cpp:1: includes "stolvex/Logger.h" '
+                                                 "(mainwindow -> stolvex): "), violations[0])
+        for record in sorted(check_layers.WINDOW_LIBRARY_HEADERS):
+            self.assertIn(record, violations[0])
+
+    def test_the_checked_in_allow_list_works_when_empty(self):
+        # The real list, whatever it holds, against a clean tree and a broken one.
+        self.assertIsInstance(check_layers.ALLOWED, set)
+        self.assertEqual(check_layers.main(["check", self.root]), 1 if check_layers.ALLOWED else 0)
+        make_tree(self.root, {"app/dialogs/signin.cpp": '#include "zkr_random.h"\n'})
+        self.assertEqual(check_layers.main(["check", self.root]), 1)
 
 
 if __name__ == "__main__":

@@ -19,7 +19,6 @@
 #include "ui/messages/TextTables.h"
 #include "ui/messages/device_error_text.h"
 #include "stolvex/SecureBuffer.h"
-#include "stolvex/StolvexAppletException.h"
 
 namespace {
 
@@ -257,10 +256,11 @@ void ChangePwdDialog::on_change_btn_clicked()
 
 bool ChangePwdDialog::handleLocalException(const std::exception& e)
 {
-    if (const auto* applet = dynamic_cast<const StolvexAppletException*>(&e)) {
-        const QString text = AppletExceptionToUser::errorsInstance[applet->code];
-        APP_LOG(APP_LOG_WARNING, "ChangePwdDialog handled AppletException(code %s): %s",
-                std::to_string(applet->code).c_str(), text.toUtf8().constData());
+    if (const StolvexAppletException* applet = DeviceErrors::appletError(e)) {
+        const int64_t code = DeviceErrors::appletStatusWord(*applet);
+        const QString text = AppletExceptionToUser::errorsInstance[code];
+        APP_LOG(APP_LOG_WARNING, "ChangePwdDialog handled AppletException(code %s): %s", std::to_string(code).c_str(),
+                text.toUtf8().constData());
         return onAppletProcessingError(*applet);
     }
     // The host's side of a failed key exchange: a wrong password as well.
@@ -277,14 +277,15 @@ bool ChangePwdDialog::handleLocalException(const std::exception& e)
 bool ChangePwdDialog::onAppletProcessingError(const MainAppletExceptionType& e)
 {
     APP_LOG(APP_LOG_WARNING, "Trying process AppletException(code %s) inside onAppletProcessingError",
-            std::to_string(e.code).c_str());
-    const QString text = dialogs::errorText(e);
-    if (e.code == ACCOUNT_BLOCKED) {
+            std::to_string(DeviceErrors::appletStatusWord(e)).c_str());
+    const std::exception& failure = DeviceErrors::asException(e);
+    const QString text = dialogs::errorText(failure);
+    if (DeviceErrors::appletStatusWord(e) == ACCOUNT_BLOCKED) {
         MessageFBox::tell(text, this, MessageFBox::Error);
         reject();
         return true;
     }
-    if (!DeviceErrors::isWrongPassword(e)) {
+    if (!DeviceErrors::isWrongPassword(failure)) {
         MessageFBox::tell(text, this, MessageFBox::Error);
         return false;
     }

@@ -10,8 +10,8 @@
 
 #include "core/app_log.h"
 #include "core/device_operations.h"
+#include "core/global_state.h"
 #include "ui/messages/device_error_text.h"
-#include "tokenmonitor/DeviceControllerNoDubles.h"
 #include "ui/messages/MessageFBox.h"
 
 namespace {
@@ -171,7 +171,7 @@ EditTemplateDialog::EditTemplateDialog(std::shared_ptr<Device> device, QWidget* 
     ui->setupUi(this);
 
     AdminTemplate stored;
-    if (DeviceControllerNoDubles::instance()->isValid(m_device)) {
+    if (app_global_state::instance()->isStillConnected(m_device)) {
         try {
             stored = DeviceOperations::adminTemplate(m_device);
             m_loaded = stored._DataExist ? Loaded::Template : Loaded::NoTemplate;
@@ -262,7 +262,7 @@ void EditTemplateDialog::save_btn_clicked()
         return;
     AdminTemplate tmpl = ui->settings.makeTemplate();
     try {
-        if (!DeviceControllerNoDubles::instance()->isValid(m_device))
+        if (!app_global_state::instance()->isStillConnected(m_device))
             throw UserFacingError(QCoreApplication::translate("dialogs", "The device is not connected"));
         DeviceOperations::writeAdminTemplate(m_device, tmpl);
     } catch (const std::exception& e) {

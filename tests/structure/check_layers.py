@@ -63,11 +63,7 @@ RULES["stolvex"]["tokenmonitor"] = "the device library sits below discovery"
 # Includes against the rules that are still to be moved behind app/core,
 # as (including file, included header). An entry that no longer matches
 # fails the check too, so the list only shrinks.
-ALLOWED = {
-    # The password-change dialog still tells the applet's status words
-    # apart itself; the core is to hand it the verdicts instead.
-    ("app/dialogs/change_pwd_dialog.cpp", "stolvex/StolvexAppletException.h"),
-}
+ALLOWED = set()
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 

@@ -158,4 +158,19 @@ bool isWrongPassword(const std::exception_ptr& e)
     }
 }
 
+const StolvexAppletException* appletError(const std::exception& e)
+{
+    return dynamic_cast<const StolvexAppletException*>(&e);
+}
+
+const std::exception& asException(const StolvexAppletException& e)
+{
+    return e;
+}
+
+int64_t appletStatusWord(const StolvexAppletException& e)
+{
+    return e.code;
+}
+
 } // namespace DeviceErrors

@@ -8,8 +8,11 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <exception>
 #include <stdexcept>
+
+class StolvexAppletException;
 
 // A failure whose message is already a sentence for the user, in the user's
 // language: shown as it stands.
@@ -51,5 +54,11 @@ QString userText(const std::exception_ptr& e);
 // other failure (a blocked account, a full journal, a missing drive) is not.
 bool isWrongPassword(const std::exception& e);
 bool isWrongPassword(const std::exception_ptr& e);
+
+// A main-applet refusal seen through its base, so a window can tell the
+// status words apart without the library's exception header.
+const StolvexAppletException* appletError(const std::exception& e);
+const std::exception& asException(const StolvexAppletException& e);
+int64_t appletStatusWord(const StolvexAppletException& e);
 
 } // namespace DeviceErrors

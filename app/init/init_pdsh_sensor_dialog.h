@@ -27,12 +27,13 @@ class QTimerEvent;
 
 enum SymbolColor : int { RedColor = 0, GreenColor = 1, BlackColor = 2 };
 
-static const QMap<SymbolColor, QString> COLOR_STYLE = {
+// One copy in the program (inline), not one per including file.
+inline const QMap<SymbolColor, QString> COLOR_STYLE = {
     {SymbolColor::RedColor, QStringLiteral("QLabel { color: red;}")},
     {SymbolColor::GreenColor, QStringLiteral("QLabel { color: green;}")},
     {SymbolColor::BlackColor, QStringLiteral("QLabel { color: black;}")},
 };
-static const QString simbolFrameStyle =
+inline const QString simbolFrameStyle =
     QStringLiteral("QLabel { border-radius: 3px;border: 1px solid #E8E8E8;font-size: 36px;font-weight: 400;}");
 
 // The colour of a gradient at a position, and the blend of two colours.

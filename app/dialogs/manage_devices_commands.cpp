@@ -7,6 +7,7 @@
 #include <QDebug>
 
 #include <exception>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -205,38 +206,64 @@ void ManageDevicesDialog::exportLogEvents(std::shared_ptr<Device> master, std::s
 
 void ManageDevicesDialog::unlockDevice(std::shared_ptr<Device> master, std::shared_ptr<Device> slave)
 {
-    SlaveSignOut signOut(slave);
+    // Signs the slave out on a path that ends here; otherwise it travels
+    // with the device work and goes at the end of it.
+    auto signOut = std::make_unique<SlaveSignOut>(slave);
     if (!confirmUnlock())
         return;
     if (runSlaveUserPasswordChange(master, slave) != QDialog::Accepted)
         return;
-    const uint32_t id = getLastAccountIDFor(slave);
-    if (id == kNoAccount)
-        throw std::runtime_error(kNoUserAccount);
-    if (!DeviceOperations::unlockSlaveAccount(master, slave, id))
-        throw std::runtime_error(kMasterKeyMismatch);
-    showSuccess(kUnlocked);
-    updateInformationAboutDevices();
+    runOnSlave(
+        [master, slave, signOut = std::move(signOut)]() mutable {
+            const std::unique_ptr<SlaveSignOut> atEnd = std::move(signOut);
+            const uint32_t id = getLastAccountIDFor(slave);
+            if (id == kNoAccount)
+                throw std::runtime_error(kNoUserAccount);
+            if (!DeviceOperations::unlockSlaveAccount(master, slave, id))
+                throw std::runtime_error(kMasterKeyMismatch);
+        },
+        [this](AsyncTask::Outcome<void> unlocked) {
+            unlocked.get();
+            showSuccess(kUnlocked);
+            updateInformationAboutDevices();
+        });
 }
 
 void ManageDevicesDialog::factoryReset(std::shared_ptr<Device>, std::shared_ptr<Device> slave)
 {
-    SlaveSignOut signOut(slave);
-    if (getLastAccountIDFor(slave) == kNoAccount)
-        throw std::runtime_error(kNoUserAccount);
-    FactoryReset4OtherDevDialog dialog(slave);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    showSuccess(kReset);
-    updateInformationAboutDevices();
+    runOnSlave([slave] { return getLastAccountIDFor(slave); },
+               [this, slave](AsyncTask::Outcome<uint32_t> lastAccount) {
+                   SlaveSignOut signOut(slave);
+                   if (lastAccount.get() == kNoAccount)
+                       throw std::runtime_error(kNoUserAccount);
+                   int result = QDialog::Rejected;
+                   {
+                       // The reset dialog's own device work runs off the GUI
+                       // thread: the poller leaves the drives alone meanwhile.
+                       pausePolling();
+                       struct Resume {
+                           ManageDevicesDialog* dialog;
+                           ~Resume() { dialog->resumePolling(); }
+                       } resume{this};
+                       FactoryReset4OtherDevDialog dialog(slave);
+                       result = dialog.exec();
+                   }
+                   if (result != QDialog::Accepted)
+                       return;
+                   showSuccess(kReset);
+                   updateInformationAboutDevices();
+               });
 }
 
 void ManageDevicesDialog::RegulatoryCtrlOfPdsch(std::shared_ptr<Device> slave)
 {
-    if (DeviceOperations::runGeneratorSelfTest(slave))
-        showSuccess(kControlPassed);
-    else
-        showWarning(kControlFailed);
+    runOnSlave([slave] { return DeviceOperations::runGeneratorSelfTest(slave); },
+               [](AsyncTask::Outcome<bool> passed) {
+                   if (passed.get())
+                       showSuccess(kControlPassed);
+                   else
+                       showWarning(kControlFailed);
+               });
 }
 
 void ManageDevicesDialog::UpdatePdschOnDevice(std::shared_ptr<Device> master, std::shared_ptr<Device> slave)
@@ -247,20 +274,21 @@ void ManageDevicesDialog::UpdatePdschOnDevice(std::shared_ptr<Device> master, st
         MessageFBox::tell(tr("You didn't authanticate as administrator"), this, MessageFBox::Error);
         return;
     }
-    switch (DeviceOperations::seedSlaveGenerator(master, slave)) {
-    case DeviceOperations::SlaveSeeding::KeyRefused:
-        showWarning(kSeedingRefused);
-        return;
-    case DeviceOperations::SlaveSeeding::MacFailed: {
-        MessageFBox::tell(tr("Failed to get new init sequense for DSCh"), this, MessageFBox::Warning);
-        return;
-    }
-    case DeviceOperations::SlaveSeeding::UpdateFailed: {
-        MessageFBox::tell(tr("The PDSCh status has not been updated"), this, MessageFBox::Error);
-        return;
-    }
-    case DeviceOperations::SlaveSeeding::Seeded:
-        break;
-    }
-    MessageFBox::tell(tr("The PDSCh status has been updated"), this, MessageFBox::Success);
+    runOnSlave([master, slave] { return DeviceOperations::seedSlaveGenerator(master, slave); },
+               [this](AsyncTask::Outcome<DeviceOperations::SlaveSeeding> seeding) {
+                   switch (seeding.get()) {
+                   case DeviceOperations::SlaveSeeding::KeyRefused:
+                       showWarning(kSeedingRefused);
+                       return;
+                   case DeviceOperations::SlaveSeeding::MacFailed:
+                       MessageFBox::tell(tr("Failed to get new init sequense for DSCh"), this, MessageFBox::Warning);
+                       return;
+                   case DeviceOperations::SlaveSeeding::UpdateFailed:
+                       MessageFBox::tell(tr("The PDSCh status has not been updated"), this, MessageFBox::Error);
+                       return;
+                   case DeviceOperations::SlaveSeeding::Seeded:
+                       break;
+                   }
+                   MessageFBox::tell(tr("The PDSCh status has been updated"), this, MessageFBox::Success);
+               });
 }

@@ -14,6 +14,7 @@
 #include "core/app_log.h"
 #include "core/device_operations.h"
 #include "core/global_libstolvex_helper.h"
+#include "core/sx_parsers.h"
 #include "dialogs/factory_reset_dialog.h"
 #include "dialogs/journal_csv.h"
 #include "core/master_partition.h"
@@ -29,6 +30,8 @@ const char* const kMasterKeyMismatch = "Master key is not equal with slave key";
 const char* const kNoUserAccount = "The slave device does not have other accounts insted of admin";
 
 using DeviceOperations::SlaveSignOut;
+// The parsed journal of a slave, with the session that read it.
+using JournalRead = std::pair<std::vector<EventItem>, std::shared_ptr<SlaveSignOut>>;
 
 // Title, header and details of a message in the four languages the code holds.
 struct Texts {
@@ -171,37 +174,67 @@ void ManageDevicesDialog::exportLogEvents(std::shared_ptr<Device> master, std::s
         return;
     }
 
-    SlaveSignOut signOut(slave);
-    signOut.arm();
-    if (!loginAsAdminOnSlave(master, slave))
-        throw std::runtime_error(kMasterKeyMismatch);
-    const auto write = [&](const std::vector<EventItem>& journal) {
-        const QByteArray content = JournalCsv::document(journal);
-        const QString time = utcTimeText();
-        const std::string directory = serial + "_logs";
-        const std::string fileName = serial + "_" + time.toStdString() + ".csv";
+    // The slave's administrator session lasts from the sign-in to the
+    // clearing; it travels with the device work and ends inside it, so the
+    // slave is signed out off the GUI thread on every path.
+    auto session = std::make_shared<SlaveSignOut>(slave);
+    session->arm();
+    runOnSlave(
+        [master, slave, session = std::move(session)]() mutable {
+            std::shared_ptr<SlaveSignOut> endOnFailure = std::move(session);
+            if (!loginAsAdminOnSlave(master, slave))
+                throw std::runtime_error(kMasterKeyMismatch);
+            const std::vector<uint8_t> raw = DeviceOperations::readEventLog(slave);
+            return std::make_pair(Parsers::EventItemParser::parseFromBytes(raw), std::move(endOnFailure));
+        },
+        [this, master, slave, serial](AsyncTask::Outcome<JournalRead> read) {
+            JournalRead journal = read.get();
+            std::shared_ptr<SlaveSignOut> held = std::move(journal.second);
+            if (!writeExport(master, serial, journal.first)) {
+                // The journal stays; only the session ends.
+                runOnSlave([held = std::move(held)]() mutable { held.reset(); },
+                           [](AsyncTask::Outcome<void> ended) { ended.get(); });
+                return;
+            }
+            runOnSlave(
+                [slave, held = std::move(held)]() mutable {
+                    const std::shared_ptr<SlaveSignOut> endAfter = std::move(held);
+                    DeviceOperations::clearEventLog(slave);
+                },
+                [](AsyncTask::Outcome<void> cleared) {
+                    cleared.get();
+                    showSuccess(kExported);
+                });
+        });
+}
 
-        // Asked again right before the write: the master may have left, or its
-        // partition been disconnected, while the journal was read.
-        const DeviceFile::LogicalDrivePtr drive = MasterPartition::find(master, &why);
-        if (!drive) {
-            MessageFBox::tell(tr("%1; the event log was not exported").arg(why), this, MessageFBox::Warning);
-            return false;
-        }
-        QString failure;
-        if (!MasterPartition::appendDurably(drive, directory, fileName, content, &failure)) {
-            const QByteArray f = failure.toUtf8();
-            APP_LOG(APP_LOG_ERROR, "Error where writing logs to file in secured partition, exit: %s", f.constData());
-            MessageFBox::tell(tr("The event log could not be written to the secured partition; the journal of the "
-                                 "device was not cleared"),
-                              this, MessageFBox::Error);
-            return false;
-        }
-        qDebug() << "Export was finished, The data wrote into the file!";
-        return true;
-    };
-    if (DeviceOperations::exportJournalThenClear(slave, write))
-        showSuccess(kExported);
+bool ManageDevicesDialog::writeExport(const std::shared_ptr<Device>& master, const std::string& serial,
+                                      const std::vector<EventItem>& journal)
+{
+    const QByteArray content = JournalCsv::document(journal);
+    const QString time = utcTimeText();
+    const std::string directory = serial + "_logs";
+    const std::string fileName = serial + "_" + time.toStdString() + ".csv";
+
+    // Asked again right before the write: the master may have left, or its
+    // partition been disconnected, while the journal was read.
+    QString why;
+    const DeviceFile::LogicalDrivePtr drive = MasterPartition::find(master, &why);
+    if (!drive) {
+        MessageFBox::tell(tr("%1; the event log was not exported").arg(why), this, MessageFBox::Warning);
+        return false;
+    }
+    QString failure;
+    if (!MasterPartition::appendDurably(drive, directory, fileName, content, &failure)) {
+        const QByteArray f = failure.toUtf8();
+        APP_LOG(APP_LOG_ERROR, "Error where writing logs to file in secured partition, exit: %s", f.constData());
+        MessageFBox::tell(tr("The event log could not be written to the secured partition; the journal of the "
+                             "device was not cleared"),
+                          this, MessageFBox::Error);
+        return false;
+    }
+    qDebug() << "Export was finished, The data wrote into the file!";
+    return true;
 }
 
 void ManageDevicesDialog::unlockDevice(std::shared_ptr<Device> master, std::shared_ptr<Device> slave)

@@ -16,8 +16,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/async_task.h"
+#include "core/sx_structs.h"
 #include "dialogs/device_list_updater_worker.h"
 #include "stolvex/AdminTemplate.h"
 #include "ui/framework/BaseDialog.h"
@@ -105,6 +107,10 @@ private:
             then(std::move(outcome));
         });
     }
+    // Writes the export of a slave's journal onto the master's secured
+    // partition; false, after telling why, when nothing was written.
+    bool writeExport(const std::shared_ptr<Device>& master, const std::string& serial,
+                     const std::vector<EventItem>& journal);
     // The poller sends nothing to any drive while paused; pauses nest.
     void pausePolling();
     void resumePolling();

@@ -4,6 +4,7 @@
 
 #include <QDebug>
 
+#include "core/async_task.h"
 #include "core/device_operations.h"
 #include "core/factoryreset.h"
 #include "dialogs/dialog_helpers.h"
@@ -62,6 +63,8 @@ FactoryReset4OtherDevDialog::FactoryReset4OtherDevDialog(std::shared_ptr<Device>
 
 void FactoryReset4OtherDevDialog::on_ok_btn_clicked()
 {
+    if (isBusy())
+        return;
     qDebug() << "FactoryReset4OtherDevDialog: reset of another device";
     std::vector<uint8_t> password = dialogs::passwordBytes(ui->lineEdit);
     dialogs::BytesWipe wipePassword{&password};
@@ -70,8 +73,15 @@ void FactoryReset4OtherDevDialog::on_ok_btn_clicked()
         dialogs::showNoDevice(this);
         return;
     }
-    // Synchronous, as the administration dialog's flow expects: its poller
-    // shares the GUI thread with this dialog.
-    DeviceOperations::resetToFactorySettings(m_device, password);
-    accept();
+    // The administration dialog that opened this one leaves the drive alone
+    // until the reset has answered.
+    AsyncTask::runDeviceWork(
+        this,
+        [device = m_device, password = std::move(password)]() mutable {
+            DeviceOperations::resetToFactorySettings(device, password);
+        },
+        [this](AsyncTask::Outcome<void> reset) {
+            reset.get(); // a device error leaves here for handleLocalException
+            accept();
+        });
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The factory reset of the primary device (on a worker thread) and of
-// another connected device (synchronously). The factory-reset password is
+// another connected device (off the GUI thread through AsyncTask). The factory-reset password is
 // the device's own; no sign-in is needed.
 
 #include <memory>

@@ -7,12 +7,14 @@
 #include <QDebug>
 
 #include <exception>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
 #include "core/app_log.h"
 #include "core/device_operations.h"
 #include "core/global_libstolvex_helper.h"
+#include "core/sx_parsers.h"
 #include "dialogs/factory_reset_dialog.h"
 #include "dialogs/journal_csv.h"
 #include "core/master_partition.h"
@@ -28,6 +30,8 @@ const char* const kMasterKeyMismatch = "Master key is not equal with slave key";
 const char* const kNoUserAccount = "The slave device does not have other accounts insted of admin";
 
 using DeviceOperations::SlaveSignOut;
+// The parsed journal of a slave, with the session that read it.
+using JournalRead = std::pair<std::vector<EventItem>, std::shared_ptr<SlaveSignOut>>;
 
 // Title, header and details of a message in the four languages the code holds.
 struct Texts {
@@ -170,73 +174,129 @@ void ManageDevicesDialog::exportLogEvents(std::shared_ptr<Device> master, std::s
         return;
     }
 
-    SlaveSignOut signOut(slave);
-    signOut.arm();
-    if (!loginAsAdminOnSlave(master, slave))
-        throw std::runtime_error(kMasterKeyMismatch);
-    const auto write = [&](const std::vector<EventItem>& journal) {
-        const QByteArray content = JournalCsv::document(journal);
-        const QString time = utcTimeText();
-        const std::string directory = serial + "_logs";
-        const std::string fileName = serial + "_" + time.toStdString() + ".csv";
+    // The slave's administrator session lasts from the sign-in to the
+    // clearing; it travels with the device work and ends inside it, so the
+    // slave is signed out off the GUI thread on every path.
+    auto session = std::make_shared<SlaveSignOut>(slave);
+    session->arm();
+    runOnSlave(
+        [master, slave, session = std::move(session)]() mutable {
+            std::shared_ptr<SlaveSignOut> endOnFailure = std::move(session);
+            if (!loginAsAdminOnSlave(master, slave))
+                throw std::runtime_error(kMasterKeyMismatch);
+            const std::vector<uint8_t> raw = DeviceOperations::readEventLog(slave);
+            return std::make_pair(Parsers::EventItemParser::parseFromBytes(raw), std::move(endOnFailure));
+        },
+        [this, master, slave, serial](AsyncTask::Outcome<JournalRead> read) {
+            JournalRead journal = read.get();
+            std::shared_ptr<SlaveSignOut> held = std::move(journal.second);
+            if (!writeExport(master, serial, journal.first)) {
+                // The journal stays; only the session ends.
+                runOnSlave([held = std::move(held)]() mutable { held.reset(); },
+                           [](AsyncTask::Outcome<void> ended) { ended.get(); });
+                return;
+            }
+            runOnSlave(
+                [slave, held = std::move(held)]() mutable {
+                    const std::shared_ptr<SlaveSignOut> endAfter = std::move(held);
+                    DeviceOperations::clearEventLog(slave);
+                },
+                [](AsyncTask::Outcome<void> cleared) {
+                    cleared.get();
+                    showSuccess(kExported);
+                });
+        });
+}
 
-        // Asked again right before the write: the master may have left, or its
-        // partition been disconnected, while the journal was read.
-        const DeviceFile::LogicalDrivePtr drive = MasterPartition::find(master, &why);
-        if (!drive) {
-            MessageFBox::tell(tr("%1; the event log was not exported").arg(why), this, MessageFBox::Warning);
-            return false;
-        }
-        QString failure;
-        if (!MasterPartition::appendDurably(drive, directory, fileName, content, &failure)) {
-            const QByteArray f = failure.toUtf8();
-            APP_LOG(APP_LOG_ERROR, "Error where writing logs to file in secured partition, exit: %s", f.constData());
-            MessageFBox::tell(tr("The event log could not be written to the secured partition; the journal of the "
-                                 "device was not cleared"),
-                              this, MessageFBox::Error);
-            return false;
-        }
-        qDebug() << "Export was finished, The data wrote into the file!";
-        return true;
-    };
-    if (DeviceOperations::exportJournalThenClear(slave, write))
-        showSuccess(kExported);
+bool ManageDevicesDialog::writeExport(const std::shared_ptr<Device>& master, const std::string& serial,
+                                      const std::vector<EventItem>& journal)
+{
+    const QByteArray content = JournalCsv::document(journal);
+    const QString time = utcTimeText();
+    const std::string directory = serial + "_logs";
+    const std::string fileName = serial + "_" + time.toStdString() + ".csv";
+
+    // Asked again right before the write: the master may have left, or its
+    // partition been disconnected, while the journal was read.
+    QString why;
+    const DeviceFile::LogicalDrivePtr drive = MasterPartition::find(master, &why);
+    if (!drive) {
+        MessageFBox::tell(tr("%1; the event log was not exported").arg(why), this, MessageFBox::Warning);
+        return false;
+    }
+    QString failure;
+    if (!MasterPartition::appendDurably(drive, directory, fileName, content, &failure)) {
+        const QByteArray f = failure.toUtf8();
+        APP_LOG(APP_LOG_ERROR, "Error where writing logs to file in secured partition, exit: %s", f.constData());
+        MessageFBox::tell(tr("The event log could not be written to the secured partition; the journal of the "
+                             "device was not cleared"),
+                          this, MessageFBox::Error);
+        return false;
+    }
+    qDebug() << "Export was finished, The data wrote into the file!";
+    return true;
 }
 
 void ManageDevicesDialog::unlockDevice(std::shared_ptr<Device> master, std::shared_ptr<Device> slave)
 {
-    SlaveSignOut signOut(slave);
+    // Signs the slave out on a path that ends here; otherwise it travels
+    // with the device work and goes at the end of it.
+    auto signOut = std::make_unique<SlaveSignOut>(slave);
     if (!confirmUnlock())
         return;
     if (runSlaveUserPasswordChange(master, slave) != QDialog::Accepted)
         return;
-    const uint32_t id = getLastAccountIDFor(slave);
-    if (id == kNoAccount)
-        throw std::runtime_error(kNoUserAccount);
-    if (!DeviceOperations::unlockSlaveAccount(master, slave, id))
-        throw std::runtime_error(kMasterKeyMismatch);
-    showSuccess(kUnlocked);
-    updateInformationAboutDevices();
+    runOnSlave(
+        [master, slave, signOut = std::move(signOut)]() mutable {
+            const std::unique_ptr<SlaveSignOut> atEnd = std::move(signOut);
+            const uint32_t id = getLastAccountIDFor(slave);
+            if (id == kNoAccount)
+                throw std::runtime_error(kNoUserAccount);
+            if (!DeviceOperations::unlockSlaveAccount(master, slave, id))
+                throw std::runtime_error(kMasterKeyMismatch);
+        },
+        [this](AsyncTask::Outcome<void> unlocked) {
+            unlocked.get();
+            showSuccess(kUnlocked);
+            updateInformationAboutDevices();
+        });
 }
 
 void ManageDevicesDialog::factoryReset(std::shared_ptr<Device>, std::shared_ptr<Device> slave)
 {
-    SlaveSignOut signOut(slave);
-    if (getLastAccountIDFor(slave) == kNoAccount)
-        throw std::runtime_error(kNoUserAccount);
-    FactoryReset4OtherDevDialog dialog(slave);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    showSuccess(kReset);
-    updateInformationAboutDevices();
+    runOnSlave([slave] { return getLastAccountIDFor(slave); },
+               [this, slave](AsyncTask::Outcome<uint32_t> lastAccount) {
+                   SlaveSignOut signOut(slave);
+                   if (lastAccount.get() == kNoAccount)
+                       throw std::runtime_error(kNoUserAccount);
+                   int result = QDialog::Rejected;
+                   {
+                       // The reset dialog's own device work runs off the GUI
+                       // thread: the poller leaves the drives alone meanwhile.
+                       pausePolling();
+                       struct Resume {
+                           ManageDevicesDialog* dialog;
+                           ~Resume() { dialog->resumePolling(); }
+                       } resume{this};
+                       FactoryReset4OtherDevDialog dialog(slave);
+                       result = dialog.exec();
+                   }
+                   if (result != QDialog::Accepted)
+                       return;
+                   showSuccess(kReset);
+                   updateInformationAboutDevices();
+               });
 }
 
 void ManageDevicesDialog::RegulatoryCtrlOfPdsch(std::shared_ptr<Device> slave)
 {
-    if (DeviceOperations::runGeneratorSelfTest(slave))
-        showSuccess(kControlPassed);
-    else
-        showWarning(kControlFailed);
+    runOnSlave([slave] { return DeviceOperations::runGeneratorSelfTest(slave); },
+               [](AsyncTask::Outcome<bool> passed) {
+                   if (passed.get())
+                       showSuccess(kControlPassed);
+                   else
+                       showWarning(kControlFailed);
+               });
 }
 
 void ManageDevicesDialog::UpdatePdschOnDevice(std::shared_ptr<Device> master, std::shared_ptr<Device> slave)
@@ -247,20 +307,21 @@ void ManageDevicesDialog::UpdatePdschOnDevice(std::shared_ptr<Device> master, st
         MessageFBox::tell(tr("You didn't authanticate as administrator"), this, MessageFBox::Error);
         return;
     }
-    switch (DeviceOperations::seedSlaveGenerator(master, slave)) {
-    case DeviceOperations::SlaveSeeding::KeyRefused:
-        showWarning(kSeedingRefused);
-        return;
-    case DeviceOperations::SlaveSeeding::MacFailed: {
-        MessageFBox::tell(tr("Failed to get new init sequense for DSCh"), this, MessageFBox::Warning);
-        return;
-    }
-    case DeviceOperations::SlaveSeeding::UpdateFailed: {
-        MessageFBox::tell(tr("The PDSCh status has not been updated"), this, MessageFBox::Error);
-        return;
-    }
-    case DeviceOperations::SlaveSeeding::Seeded:
-        break;
-    }
-    MessageFBox::tell(tr("The PDSCh status has been updated"), this, MessageFBox::Success);
+    runOnSlave([master, slave] { return DeviceOperations::seedSlaveGenerator(master, slave); },
+               [this](AsyncTask::Outcome<DeviceOperations::SlaveSeeding> seeding) {
+                   switch (seeding.get()) {
+                   case DeviceOperations::SlaveSeeding::KeyRefused:
+                       showWarning(kSeedingRefused);
+                       return;
+                   case DeviceOperations::SlaveSeeding::MacFailed:
+                       MessageFBox::tell(tr("Failed to get new init sequense for DSCh"), this, MessageFBox::Warning);
+                       return;
+                   case DeviceOperations::SlaveSeeding::UpdateFailed:
+                       MessageFBox::tell(tr("The PDSCh status has not been updated"), this, MessageFBox::Error);
+                       return;
+                   case DeviceOperations::SlaveSeeding::Seeded:
+                       break;
+                   }
+                   MessageFBox::tell(tr("The PDSCh status has been updated"), this, MessageFBox::Success);
+               });
 }

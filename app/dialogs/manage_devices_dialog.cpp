@@ -387,6 +387,8 @@ void ManageDevicesDialog::updateInformationAboutDevices()
 
 void ManageDevicesDialog::on_exec_btn_clicked()
 {
+    if (isBusy())
+        return;
     const ListCommand command = Text4CommandList[ui->comand_cBox->currentText()];
     const DeviceData first = getFirstDevice();
     if (first.serialNumber.isEmpty()) {
@@ -416,12 +418,15 @@ void ManageDevicesDialog::on_exec_btn_clicked()
 
     switch (command) {
     case ListCommand::InitializeByTemplate:
-        if (isPasswordMustBeChange(slave, 0)) {
-            initializeByTemplate(master, slave);
-        } else {
-            MessageFBox::tell(tr("Firstly you must to reset initializing device to factory settings"), this,
-                              MessageFBox::Warning);
-        }
+        runOnSlave([slave] { return isPasswordMustBeChange(slave, 0); },
+                   [this, master, slave](AsyncTask::Outcome<bool> factoryPassword) {
+                       if (factoryPassword.get()) {
+                           initializeByTemplate(master, slave);
+                       } else {
+                           MessageFBox::tell(tr("Firstly you must to reset initializing device to factory settings"),
+                                             this, MessageFBox::Warning);
+                       }
+                   });
         break;
     case ListCommand::ExportEventLogs:
         exportLogEvents(master, slave);
@@ -452,8 +457,28 @@ std::shared_ptr<Device> ManageDevicesDialog::openingMaster() const
     return primary;
 }
 
+void ManageDevicesDialog::pausePolling()
+{
+    if (m_pollingPauses++ == 0)
+        m_poller->stopPolling();
+}
+
+void ManageDevicesDialog::resumePolling()
+{
+    if (m_pollingPauses == 0 || --m_pollingPauses > 0)
+        return;
+    // A dialog that has finished polls no more.
+    if (isVisible())
+        m_poller->startPolling();
+}
+
 bool ManageDevicesDialog::runClosingSequence()
 {
+    if (isBusy()) {
+        // Refused with the busy note: the command's answer is still due.
+        BaseDialog::reject();
+        return false;
+    }
     if (m_closing)
         return false;
     QScopedValueRollback<bool> closing(m_closing, true);

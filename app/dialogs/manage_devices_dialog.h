@@ -5,15 +5,21 @@
 // closing the dialog asks about the mounted partition, disconnects the
 // master's secured partition and reboots the master.
 //
-// GUI thread only; commands run synchronously and leave their device errors
-// to handleLocalException, which shows them.
+// GUI thread only. The commands' device work on the slave runs off the GUI
+// thread (AsyncTask::runDeviceWork) while the dialog is busy and the poller
+// is paused, so nothing else reaches that drive meanwhile; each command goes
+// on in the callback. Device errors leave the callback to
+// handleLocalException, which shows them.
 
 #include <QList>
 #include <QString>
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "core/async_task.h"
+#include "core/sx_structs.h"
 #include "dialogs/device_list_updater_worker.h"
 #include "stolvex/AdminTemplate.h"
 #include "ui/framework/BaseDialog.h"
@@ -58,7 +64,9 @@ public:
     void updateInformationAboutDevices();
 
     // The commands on the slave. Each signs the slave out when it ends,
-    // whichever way.
+    // whichever way. Each returns once its first device work is handed off;
+    // the dialog is busy until the command has reached its end or a
+    // sub-dialog.
     void initializeByTemplate(std::shared_ptr<Device> master, std::shared_ptr<Device> slave);
     void exportLogEvents(std::shared_ptr<Device> master, std::shared_ptr<Device> slave);
     void unlockDevice(std::shared_ptr<Device> master, std::shared_ptr<Device> slave);
@@ -89,6 +97,24 @@ protected:
     virtual int runSlaveUserPasswordChange(const std::shared_ptr<Device>& master, const std::shared_ptr<Device>& slave);
 
 private:
+    // Runs work on a slave off the GUI thread while the dialog is busy and
+    // the poller is paused, then then(Outcome) on the GUI thread.
+    template <class Work, class Then> void runOnSlave(Work work, Then then)
+    {
+        pausePolling();
+        AsyncTask::runDeviceWork(this, std::move(work), [this, then = std::move(then)](auto outcome) mutable {
+            resumePolling();
+            then(std::move(outcome));
+        });
+    }
+    // Writes the export of a slave's journal onto the master's secured
+    // partition; false, after telling why, when nothing was written.
+    bool writeExport(const std::shared_ptr<Device>& master, const std::string& serial,
+                     const std::vector<EventItem>& journal);
+    // The poller sends nothing to any drive while paused; pauses nest.
+    void pausePolling();
+    void resumePolling();
+
     // False when the user chose to stay (the dialog is then still open).
     bool runClosingSequence();
     // The controller's primary device while it is still the drive the dialog
@@ -106,4 +132,5 @@ private:
     QStandardItemModel* m_model = nullptr;
     std::string m_masterSerial;
     bool m_closing = false;
+    int m_pollingPauses = 0;
 };

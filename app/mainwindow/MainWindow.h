@@ -42,6 +42,14 @@ public:
     const QString adminPageName;
     const QString mainPageName;
 
+    // Device work of the actions runs off the GUI thread; meanwhile the
+    // window is busy: it takes no input and shows the wait cursor, so no
+    // second operation starts. Works may overlap; the window is busy until
+    // the last one answered.
+    bool isBusy() const { return m_deviceWorks > 0; }
+    void beginDeviceWork();
+    void finishDeviceWork();
+
 Q_SIGNALS:
     // The window hid itself instead of closing.
     void hasHidden_sig();
@@ -121,13 +129,18 @@ private:
     // Actions (MainWindowActions.cpp).
     void enter2GuestMode();
     void connectSecuredPartition();
-    bool checkAccountAdminState();
+    // False, after the warning, while the administrator must still change
+    // the factory password.
+    bool checkAccountAdminState(bool mustChange);
     void clear_secured_partition_by_user();
     void clear_secured_partition_by_admin();
     void clear_secured_partition(bool byAdmin);
     // Runs the administration of the other drives over the connected and
     // mounted master partition.
     void openDeviceAdministration();
+
+    int m_deviceWorks = 0;
+    bool m_wasEnabled = true;
 
     QMap<IntegrityControlStatus, QString> integrityStatusText;
     Ui::MainWindow* ui;

@@ -4,11 +4,9 @@
 //
 // Every failure reaches the user: device errors are caught here and shown in
 // the program's error box, so none is left to the application object (which
-// would only log errors it cannot name). Operations that may take long run
-// off the GUI thread while the window waits without taking input.
-#include <QEventLoop>
+// would only log errors it cannot name). Device work runs off the GUI thread
+// while the window is busy, and the action goes on when the drive answered.
 #include <QStackedWidget>
-#include <QThread>
 
 #include <cstdint>
 #include <exception>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "core/app_log.h"
+#include "core/async_task.h"
 #include "ui/messages/device_error_text.h"
 #include "core/app_settings.h"
 #include "core/device_operations.h"
@@ -163,30 +162,24 @@ void guarded(QWidget* parent, const std::function<void()>& action)
     }
 }
 
-// Runs a long device operation on a thread of its own. The window keeps
-// painting but takes no input until the operation has ended; what the
-// operation throws is thrown again here.
-void runOffGuiThread(QWidget* window, const std::function<void()>& work)
+// Runs work off the GUI thread while the window is busy, then
+// then(Outcome) on the GUI thread. The busy state ends before then runs, so
+// then may show boxes or start the next step.
+template <class Work, class Then> void runDeviceWork(MainWindow* window, Work work, Then then)
 {
-    std::exception_ptr error;
-    QEventLoop loop;
-    QThread* thread = QThread::create([&work, &error]() {
-        try {
-            work();
-        } catch (...) {
-            error = std::current_exception();
-        }
+    window->beginDeviceWork();
+    AsyncTask::runThenCallback(window, std::move(work), [window, then = std::move(then)](auto outcome) mutable {
+        window->finishDeviceWork();
+        then(std::move(outcome));
     });
-    QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
-    const bool wasEnabled = window->isEnabled();
-    window->setEnabled(false);
-    thread->start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    thread->wait();
-    delete thread;
-    window->setEnabled(wasEnabled);
-    if (error)
-        std::rethrow_exception(error);
+}
+
+// The primary device, or empty once the reason was shown.
+std::shared_ptr<Device> primaryDeviceOrTell(QWidget* parent)
+{
+    std::shared_ptr<Device> device;
+    guarded(parent, [&device] { device = requirePrimaryDevice(); });
+    return device;
 }
 
 // The password change of an administrator's session; true when accepted.
@@ -252,9 +245,9 @@ void MainWindow::on_connect_btn_clicked()
         const QString page = ui->stackedWidget->currentWidget()->objectName();
         if (page == mainPageName) {
             const QString caption = ui->connect_btn->text();
-            if (caption == Text4Button[ButtonText(2)])
+            if (caption == Text4Button[ButtonText::Connect])
                 connectSecuredPartition();
-            else if (caption == Text4Button[ButtonText(3)])
+            else if (caption == Text4Button[ButtonText::Disconnect])
                 state->disconnectSecuredPartition();
             else
                 APP_LOG(APP_LOG_DEBUG, "undefined connect_sec_part_btn state where on_connect_btn_clicked()");
@@ -268,8 +261,8 @@ void MainWindow::on_connect_btn_clicked()
             return;
         }
         const QString caption = ui->connecting_secrd_part_btn->text();
-        const bool connect = caption == Text4Button[ButtonText(6)];
-        if (!connect && caption != Text4Button[ButtonText(7)]) {
+        const bool connect = caption == Text4Button[ButtonText::ConnectingSecuredPartition];
+        if (!connect && caption != Text4Button[ButtonText::DisconnectingSecuredPartition]) {
             APP_LOG(APP_LOG_DEBUG, "undefined connect_sec_part_btn state where on_connect_btn_clicked()");
             return;
         }
@@ -309,6 +302,8 @@ void MainWindow::clear_secured_partition_by_admin()
 
 void MainWindow::clear_secured_partition(bool byAdmin)
 {
+    if (isBusy())
+        return;
     const Texts& t = byAdmin ? pick(kClearByAdminEn, kClearByAdminRu) : pick(kClearByUserEn, kClearByUserRu);
     if (!confirm(t, MessageDialog::Question))
         return;
@@ -319,10 +314,12 @@ void MainWindow::clear_secured_partition(bool byAdmin)
         tell(nullptr, tr("Unfound registred users"), MessageFBox::Warning);
         return;
     }
-    guarded(this, [this, id, byAdmin] {
-        const std::shared_ptr<Device> device = requirePrimaryDevice();
-        runOffGuiThread(this, [&] { DeviceOperations::clearMemoryCard(device, static_cast<uint8_t>(id), byAdmin); });
-    });
+    const std::shared_ptr<Device> device = primaryDeviceOrTell(this);
+    if (!device)
+        return;
+    runDeviceWork(
+        this, [device, id, byAdmin] { DeviceOperations::clearMemoryCard(device, static_cast<uint8_t>(id), byAdmin); },
+        [this](AsyncTask::Outcome<void> cleared) { guarded(this, [&cleared] { cleared.get(); }); });
 }
 
 void MainWindow::on_unlock_sec_part_btn_clicked()
@@ -347,7 +344,13 @@ void MainWindow::on_change_admin_pwd_btn_clicked()
     if (!changePassword(this, ChangePwdDialog::ChangeAdmin))
         return;
     tell(this, tr("Password changed successfuly"), MessageFBox::Success);
+    // The redraw offers the administration buttons by the accounts as the
+    // state read them: they are read again with the new policy.
+    app_global_state* state = app_global_state::instance();
+    state->clear_current_user_information();
     enter2GuestMode();
+    if (!state->getCurrentUserInformation())
+        state->slot_on_choisedToken();
     exitFromAdminPage();
 }
 
@@ -357,10 +360,9 @@ void MainWindow::on_change_user_pwd_btn_clicked()
         tell(this, tr("User password was changed"), MessageFBox::Success);
 }
 
-bool MainWindow::checkAccountAdminState()
+bool MainWindow::checkAccountAdminState(bool mustChange)
 {
-    const std::shared_ptr<Device> device = requirePrimaryDevice();
-    if (!isPasswordMustBeChange(device, 0))
+    if (!mustChange)
         return true;
     tell(this, tr("Firstly the admin password must be changed!"), MessageFBox::Warning);
     return false;
@@ -368,50 +370,78 @@ bool MainWindow::checkAccountAdminState()
 
 void MainWindow::on_init_dev_btn_clicked()
 {
-    bool allowed = false;
-    guarded(this, [this, &allowed] { allowed = checkAccountAdminState(); });
-    if (!allowed)
+    if (isBusy())
         return;
-    InitStickDialog dialog(this);
-    if (dialog.exec() == QDialog::Accepted)
-        exitFromAdminPage();
+    const std::shared_ptr<Device> device = primaryDeviceOrTell(this);
+    if (!device)
+        return;
+    runDeviceWork(
+        this, [device] { return isPasswordMustBeChange(device, 0); },
+        [this](AsyncTask::Outcome<bool> mustChange) {
+            bool allowed = false;
+            guarded(this, [&] { allowed = checkAccountAdminState(mustChange.get()); });
+            if (!allowed)
+                return;
+            InitStickDialog dialog(this);
+            if (dialog.exec() == QDialog::Accepted)
+                exitFromAdminPage();
+        });
 }
 
 void MainWindow::on_init_pdsch_btn_clicked()
 {
+    if (isBusy())
+        return;
     BioDlg bio(this);
     if (bio.exec() != QDialog::Accepted)
         return;
     ui->init_pdsch_btn->setEnabled(false);
 
-    // The core wipes the seed on every path once it has it.
-    std::vector<uint8_t> seed(kSeedSize, 0);
-    // A seed that could not be drawn, or whose MAC could not be made, never
-    // reaches the device.
-    bool seeded = false;
-    bool failed = !bio.genRandom(seed.data(), seed.size());
-    if (!failed) {
-        guarded(this, [&] {
-            const std::shared_ptr<Device> device = requirePrimaryDevice();
-            runOffGuiThread(this, [&] {
-                failed = DeviceOperations::seedGeneratorAndAddMasterKey(device, seed) ==
-                         DeviceOperations::SeedResult::MacFailed;
-            });
-            seeded = !failed;
-        });
-    }
-    if (failed) {
+    const auto reportFailure = [this] {
         tell(this, tr("Initialization of PRNG failed"), MessageFBox::Error);
-        zkr_rng_clear_wrapper(seed);
         enter2GuestMode();
         exitFromAdminPage();
+    };
+    // A seed that could not be drawn, or whose MAC could not be made, never
+    // reaches the device.
+    std::vector<uint8_t> seed(kSeedSize, 0);
+    if (!bio.genRandom(seed.data(), seed.size())) {
+        zkr_rng_clear_wrapper(seed);
+        reportFailure();
         return;
     }
-    if (!seeded)
+    const std::shared_ptr<Device> device = primaryDeviceOrTell(this);
+    if (!device) {
+        zkr_rng_clear_wrapper(seed);
         return;
-    tell(this, tr("Initialization of PRNG was successful"), MessageFBox::Success);
-    enter2GuestMode();
-    exitFromAdminPage();
+    }
+    runDeviceWork(
+        this,
+        [device, seed = std::move(seed)]() mutable {
+            // The core wipes the seed once it has it; this copy goes too.
+            struct Wipe {
+                std::vector<uint8_t>& bytes;
+                ~Wipe() { zkr_rng_clear_wrapper(bytes); }
+            } wipe{seed};
+            return DeviceOperations::seedGeneratorAndAddMasterKey(device, seed);
+        },
+        [this, reportFailure](AsyncTask::Outcome<DeviceOperations::SeedResult> result) {
+            bool failed = false;
+            bool seeded = false;
+            guarded(this, [&] {
+                failed = result.get() == DeviceOperations::SeedResult::MacFailed;
+                seeded = !failed;
+            });
+            if (failed) {
+                reportFailure();
+                return;
+            }
+            if (!seeded)
+                return;
+            tell(this, tr("Initialization of PRNG was successful"), MessageFBox::Success);
+            enter2GuestMode();
+            exitFromAdminPage();
+        });
 }
 
 void MainWindow::on_factory_reset_btn_clicked()
@@ -431,6 +461,11 @@ void MainWindow::on_factory_reset_btn_clicked()
 void MainWindow::on_open_part_status_switchBox_2_clicked(SwitchBoxState state)
 {
     SwitchBox* box = ui->open_part_status_switchBox_2;
+    if (isBusy()) {
+        // The flip asked for nothing: the switch shows the mode again.
+        check_lifecycle();
+        return;
+    }
     if (static_cast<int>(state) == 1 && !confirm(pick(kModeEn, kModeRu, &kModeJa, &kModeZh), MessageDialog::Info)) {
         const bool blocked = box->blockSignals(true);
         box->setState(static_cast<SwitchBoxState>(static_cast<int>(box->state()) == 1 ? 0 : 1));
@@ -440,9 +475,9 @@ void MainWindow::on_open_part_status_switchBox_2_clicked(SwitchBoxState state)
     const QString mode = ui->open_part_status_dyn_textarea_2->text();
     // The label shows the mode the partition is in; the switch asks for the other.
     DeviceOperations::OpenPartitionMode target;
-    if (mode == Text4CheckBox[CheckBoxText(0)]) {
+    if (mode == Text4CheckBox[CheckBoxText::ReadOnly]) {
         target = DeviceOperations::OpenPartitionMode::ReadWrite;
-    } else if (mode == Text4CheckBox[CheckBoxText(1)]) {
+    } else if (mode == Text4CheckBox[CheckBoxText::ReadWrite]) {
         target = DeviceOperations::OpenPartitionMode::ReadOnly;
     } else {
         APP_LOG(APP_LOG_ERROR, "Incorrect text value in status(lifecycle) check box");
@@ -451,55 +486,95 @@ void MainWindow::on_open_part_status_switchBox_2_clicked(SwitchBoxState state)
         check_lifecycle();
         return;
     }
-    guarded(this, [this, target] {
-        const std::shared_ptr<Device> device = requirePrimaryDevice();
-        runOffGuiThread(this, [&] { DeviceOperations::switchLifecycleAndRestart(device, target); });
-    });
-    check_lifecycle();
+    const std::shared_ptr<Device> device = primaryDeviceOrTell(this);
+    if (!device) {
+        check_lifecycle();
+        return;
+    }
+    runDeviceWork(
+        this, [device, target] { DeviceOperations::switchLifecycleAndRestart(device, target); },
+        [this](AsyncTask::Outcome<void> switched) {
+            guarded(this, [&switched] { switched.get(); });
+            check_lifecycle();
+        });
 }
 
 void MainWindow::on_regulatory_ctrl_of_pdsch_clicked()
 {
-    bool passed = false;
-    bool ran = false;
-    guarded(this, [&] {
-        const std::shared_ptr<Device> device = requirePrimaryDevice();
-        runOffGuiThread(this, [&] { passed = DeviceOperations::runGeneratorSelfTest(device); });
-        ran = true;
-    });
-    if (!ran)
+    if (isBusy())
         return;
-    if (passed) {
-        const Texts& t = pick(kTestPassedEn, kTestPassedRu, &kTestPassedJa, &kTestPassedZh);
-        MessageDialog::displaySuccessfullMessage(u8(t.title), u8(t.header), u8(t.details));
-    } else {
-        const Texts& t = pick(kTestFailedEn, kTestFailedRu, &kTestFailedJa, &kTestFailedZh);
-        MessageDialog::displayWarningMessage(u8(t.title), u8(t.header), u8(t.details));
-    }
+    const std::shared_ptr<Device> device = primaryDeviceOrTell(this);
+    if (!device)
+        return;
+    runDeviceWork(
+        this, [device] { return DeviceOperations::runGeneratorSelfTest(device); },
+        [this](AsyncTask::Outcome<bool> result) {
+            bool passed = false;
+            bool ran = false;
+            guarded(this, [&] {
+                passed = result.get();
+                ran = true;
+            });
+            if (!ran)
+                return;
+            if (passed) {
+                const Texts& t = pick(kTestPassedEn, kTestPassedRu, &kTestPassedJa, &kTestPassedZh);
+                MessageDialog::displaySuccessfullMessage(u8(t.title), u8(t.header), u8(t.details));
+            } else {
+                const Texts& t = pick(kTestFailedEn, kTestFailedRu, &kTestFailedJa, &kTestFailedZh);
+                MessageDialog::displayWarningMessage(u8(t.title), u8(t.header), u8(t.details));
+            }
+        });
 }
 
 void MainWindow::on_admin_devices_btn_clicked()
 {
-    guarded(this, [this] {
-        const std::shared_ptr<Device> device = requirePrimaryDevice();
-        if (masterKeyIsExpired(device)) {
-            const Texts& t = pick(kNoKeyEn, kNoKeyRu, &kNoKeyJa, &kNoKeyZh);
-            MessageDialog::displayWarningMessage(u8(t.title), u8(t.header), u8(t.details));
-            return;
-        }
-        // Each refusal below has told the user why.
-        app_global_state* state = app_global_state::instance();
-        if (!state->PD_IsSPConnacted() && !state->PD_connectSecuredPartitions())
-            return;
-        if (state->PD_IsSPMounted(true))
-            openDeviceAdministration();
-    });
+    if (isBusy())
+        return;
+    const std::shared_ptr<Device> device = primaryDeviceOrTell(this);
+    if (!device)
+        return;
+    runDeviceWork(
+        this, [device] { return masterKeyIsExpired(device); },
+        [this](AsyncTask::Outcome<bool> expired) {
+            guarded(this, [&] {
+                if (expired.get()) {
+                    const Texts& t = pick(kNoKeyEn, kNoKeyRu, &kNoKeyJa, &kNoKeyZh);
+                    MessageDialog::displayWarningMessage(u8(t.title), u8(t.header), u8(t.details));
+                    return;
+                }
+                // Each refusal below has told the user why.
+                app_global_state* state = app_global_state::instance();
+                if (!state->PD_IsSPConnacted() && !state->PD_connectSecuredPartitions())
+                    return;
+                if (state->PD_IsSPMounted(true))
+                    openDeviceAdministration();
+            });
+        });
 }
 
 void MainWindow::openDeviceAdministration()
 {
     ManageDevicesDialog dialog(this);
     dialog.exec();
+}
+
+void MainWindow::beginDeviceWork()
+{
+    if (m_deviceWorks++ > 0)
+        return;
+    m_wasEnabled = isEnabled();
+    // Input is refused until the drive answered; the window keeps painting.
+    setEnabled(false);
+    setCursor(Qt::WaitCursor);
+}
+
+void MainWindow::finishDeviceWork()
+{
+    if (m_deviceWorks == 0 || --m_deviceWorks > 0)
+        return;
+    unsetCursor();
+    setEnabled(m_wasEnabled);
 }
 
 void MainWindow::onProcessingError(QString errorMessage)

@@ -13,7 +13,6 @@
 
 #include "core/app_log.h"
 #include "core/device_operations.h"
-#include "core/global_libstolvex_helper.h"
 #include "core/integrity_control.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/SecuredPartitionSize.h"
@@ -62,6 +61,19 @@ void setEnabledControls(QWidget* root, bool enabled)
     setEnabledAll<QPushButton>(root, enabled);
     setEnabledAll<QToolButton>(root, enabled);
     setEnabledAll<QCheckBox>(root, enabled);
+}
+
+// The administrator's must-change flag as the state read it with the
+// accounts; not read counts as must change. The redraw asks no drive for it.
+bool adminMustChangePassword()
+{
+    const std::vector<UserInformation>* users = app_global_state::instance()->getCurrentUserInformation();
+    if (!users)
+        return true;
+    for (const UserInformation& user : *users)
+        if (user.id == 0)
+            return user.params.policy.mustChange();
+    return true;
 }
 
 } // namespace
@@ -229,8 +241,7 @@ void MainWindow::proc_on_new_app_state_buttons_components(application_status& st
     // The administration page follows the administrator's password and the
     // user account in both states.
     disableAllButtonsOnAdminPage();
-    std::shared_ptr<Device> device = app_global_state::instance()->primaryDevice();
-    const bool mustChange = !device || isPasswordMustBeChange(device, 0);
+    const bool mustChange = adminMustChangePassword();
     if (mustChange)
         enableButtons4AdminBeforeChangePassword();
     else

@@ -118,6 +118,7 @@ TEST(FactoryReset4OtherDevDialog, ResetsTheGivenDeviceAndEmptiesTheFieldOnRefusa
 
     dlgtest::typeInto(&dialog, "lineEdit", PrimaryDrive::kFactoryResetPassword);
     dlgtest::clickOn(&dialog, "ok_btn");
+    ASSERT_TRUE(dlgtest::waitFinished(dialog));
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(other.chip().state().accounts.size(), 1u);
     EXPECT_GT(primary.chip().state().accounts.size(), 1u);

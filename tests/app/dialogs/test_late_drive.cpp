@@ -4,6 +4,7 @@
 // and a drive that falls silent ends the operation in a sentence.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,6 +20,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 #include "apptestsupport/DialogTestSupport.h"
 #include "apptestsupport/ModalAnswerer.h"
@@ -29,6 +31,7 @@
 #include "dialogs/connect_secure_part_dialog.h"
 #include "dialogs/factory_reset_dialog.h"
 #include "dialogs/journal_export_dialog.h"
+#include "dialogs/manage_devices_dialog.h"
 #include "dialogs/show_token_info_dialog.h"
 #include "dialogs/signin_dialog.h"
 #include "stolvex/CardException.h"
@@ -324,6 +327,145 @@ TEST_F(LateDriveTest, SilentDriveEndsTheOperationInTheErrorBox)
     EXPECT_FALSE(dialog.isBusy());
     EXPECT_TRUE(dlgtest::button(&dialog, "change_btn")->isEnabled());
     EXPECT_LT(beat.longestGapMs(), 400) << "the window froze";
+}
+
+// The administration dialog with a second drive, the slave, behind its own
+// reader: its commands on the slave keep the dialogs live while the slave
+// thinks, and the dialog cannot be left before the slave answered.
+class LateSlaveTest : public LateDriveTest {
+protected:
+    void SetUp() override
+    {
+        LateDriveTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        testsupport::EmulatorOptions o;
+        o.vpcdPort = testsupport::vpcdPort(1);
+        o.serial = "STX10003";
+        m_slaveEmulator = std::make_unique<testsupport::EmulatorProcess>(o);
+        ASSERT_TRUE(m_slaveEmulator->start());
+        ASSERT_TRUE(testsupport::waitFor(
+            [&] {
+                try {
+                    m_slave = std::make_shared<Device>(BaseApplet::CCID, testsupport::readerName(1), "");
+                    return true;
+                } catch (const std::exception&) {
+                    return false;
+                }
+            },
+            std::chrono::seconds(10), std::chrono::milliseconds(100)));
+        DeviceControllerNoDubles::instance()->attachDevice(m_slave, m_slave->getSerialNumber());
+        m_master = DeviceControllerNoDubles::instance()->getPrimaryDevice();
+        ASSERT_NE(m_master, m_slave);
+    }
+    void TearDown() override
+    {
+        if (m_slave)
+            DeviceControllerNoDubles::instance()->detachDevice(testsupport::readerName(1));
+        m_slave.reset();
+        m_master.reset();
+        if (m_slaveEmulator)
+            m_slaveEmulator->stop();
+        LateDriveTest::TearDown();
+    }
+
+    void slaveAnswersLate() { ASSERT_TRUE(m_slaveEmulator->control("delay " + std::to_string(kLateMs))); }
+
+    // The dialog listing the slave; closed without its closing sequence.
+    struct OpenDialog {
+        ManageDevicesDialog dialog;
+        OpenDialog()
+        {
+            dialog.show();
+            auto* table = dialog.findChild<QTableView*>(QStringLiteral("tableView"));
+            EXPECT_TRUE(QTest::qWaitFor([table] { return table->model()->rowCount() == 1; }, 10000));
+        }
+        ~OpenDialog() { dialog.done(QDialog::Rejected); }
+    };
+
+    std::unique_ptr<testsupport::EmulatorProcess> m_slaveEmulator;
+    std::shared_ptr<Device> m_slave;
+    std::shared_ptr<Device> m_master;
+};
+
+TEST_F(LateSlaveTest, ResetOfTheSlaveRefusesEscapeUntilTheSlaveAnswered)
+{
+    OpenDialog open;
+    std::optional<Heartbeat> beat;
+    std::unique_ptr<ModalAnswerer> success;
+    bool resetAccepted = false;
+    dlgtest::whenModal<FactoryReset4OtherDevDialog>([&](FactoryReset4OtherDevDialog* reset) {
+        dlgtest::typeInto(reset, "lineEdit", dlgtest::PrimaryDrive::kFactoryResetPassword);
+        slaveAnswersLate();
+        beat.emplace();
+        dlgtest::clickOn(reset, "ok_btn");
+        escapeIsAnswered(*reset, BaseDialog::busyText());
+        EXPECT_FALSE(dlgtest::button(reset, "ok_btn")->isEnabled());
+        // A second press while busy sends nothing more.
+        QMetaObject::invokeMethod(reset, "on_ok_btn_clicked");
+        ASSERT_TRUE(dlgtest::waitFinished(*reset, 20000));
+        resetAccepted = reset->result() == QDialog::Accepted;
+        success.reset(new ModalAnswerer({ModalAnswer::accept()}));
+    });
+    open.dialog.factoryReset(m_master, m_slave);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return success != nullptr; }, 20000));
+    ASSERT_TRUE(success->finish(10000)) << success->report().toStdString();
+    EXPECT_TRUE(resetAccepted);
+    EXPECT_EQ(success->records().at(0).className, QStringLiteral("MessageDialog"));
+    keptRunning(*beat);
+    EXPECT_TRUE(open.dialog.isVisible());
+    EXPECT_FALSE(open.dialog.isBusy());
+}
+
+// While the dialog's own work on the slave runs, Escape and a close request
+// only tell that the command still runs: no unmount question, no reboot of
+// the master, and the command's answer is shown once.
+TEST_F(LateSlaveTest, AdministrationDialogStaysUntilTheSlavesSelfTestAnswered)
+{
+    OpenDialog open;
+    slaveAnswersLate();
+    Heartbeat beat;
+    ModalAnswerer result({ModalAnswer::accept()});
+    open.dialog.RegulatoryCtrlOfPdsch(m_slave);
+    escapeIsAnswered(open.dialog, BaseDialog::busyText());
+    EXPECT_FALSE(dlgtest::button(&open.dialog, "exec_btn")->isEnabled());
+    ASSERT_TRUE(result.finish(20000)) << result.report().toStdString();
+    ASSERT_TRUE(dlgtest::waitIdle(open.dialog, 20000));
+    keptRunning(beat);
+    QTest::qWait(100);
+    ASSERT_EQ(result.records().size(), 1) << result.report().toStdString();
+    EXPECT_EQ(result.records().at(0).className, QStringLiteral("MessageDialog"));
+    EXPECT_TRUE(open.dialog.isVisible());
+}
+
+// The slave falls silent during its reset: the reset dialog shows the
+// sentence for a drive that did not answer and can be used again.
+TEST_F(LateSlaveTest, SilentSlaveEndsItsResetInTheErrorBox)
+{
+    OpenDialog open;
+    bool checked = false;
+    dlgtest::whenModal<FactoryReset4OtherDevDialog>([&](FactoryReset4OtherDevDialog* reset) {
+        dlgtest::typeInto(reset, "lineEdit", dlgtest::PrimaryDrive::kFactoryResetPassword);
+        ASSERT_TRUE(m_slaveEmulator->control("drop"));
+        Heartbeat resetBeat;
+        auto error = dlgtest::answerBoxesWhenShown({ModalAnswer::accept()});
+        dlgtest::clickOn(reset, "ok_btn");
+        EXPECT_TRUE(reset->isBusy());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return *error && (*error)->finish(1); }, 20000));
+        EXPECT_EQ((*error)->records().at(0).messageType, MessageFBox::Error);
+        EXPECT_EQ((*error)->records().at(0).text, DeviceErrors::userText(CardException(0x80100066)));
+        EXPECT_TRUE(reset->isVisible());
+        EXPECT_FALSE(reset->isBusy());
+        EXPECT_TRUE(dlgtest::button(reset, "ok_btn")->isEnabled());
+        EXPECT_LT(resetBeat.longestGapMs(), 400) << "the window froze";
+        checked = true;
+        reset->reject();
+    });
+    open.dialog.factoryReset(m_master, m_slave);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return checked && !open.dialog.isBusy(); }, 30000));
+    // Refused, so no success message follows.
+    QTest::qWait(200);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 } // namespace

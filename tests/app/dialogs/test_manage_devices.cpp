@@ -467,11 +467,15 @@ TEST(ManageDevicesDialog, FactoryResetOfTheSlaveThroughItsDialog)
     dlgtest::whenModal<FactoryReset4OtherDevDialog>([&success](FactoryReset4OtherDevDialog* reset) {
         dlgtest::typeInto(reset, "lineEdit", dlgtest::PrimaryDrive::kFactoryResetPassword);
         dlgtest::clickOn(reset, "ok_btn");
-        // The success message comes once the reset dialog has closed.
+        // The success message comes once the reset dialog has closed, which
+        // it does when the slave has answered.
+        ASSERT_TRUE(dlgtest::waitFinished(*reset));
+        EXPECT_EQ(reset->result(), QDialog::Accepted);
         success.reset(new ModalAnswerer({ModalAnswer::accept()}));
     });
     dlgtest::clickOn(&dialog, "exec_btn");
-    ASSERT_TRUE(success);
+    // The slave's accounts are read off the GUI thread first.
+    ASSERT_TRUE(QTest::qWaitFor([&success] { return success != nullptr; }, 10000));
     ASSERT_TRUE(success->finish()) << success->report().toStdString();
     EXPECT_EQ(slave.chip().state().accounts.size(), 1u);
     ASSERT_TRUE(waitUntil([&]() { return dialog.statusAt(0) == 0; })) << dialog.statusAt(0);
@@ -716,7 +720,8 @@ TEST(ManageDevicesDialog, UnlockThroughThePasswordDialogOfTheSlave)
                 QTest::mouseClick(b, Qt::LeftButton);
     });
     dlgtest::clickOn(&dialog, "exec_btn");
-    ASSERT_TRUE(success);
+    // The slave's accounts are read off the GUI thread first.
+    ASSERT_TRUE(QTest::qWaitFor([&success] { return success != nullptr; }, 10000));
     ASSERT_TRUE(success->finish()) << success->report().toStdString();
     EXPECT_TRUE(signedOutAfterChange);
     EXPECT_FALSE(slave.chip().sessionAccount().has_value());

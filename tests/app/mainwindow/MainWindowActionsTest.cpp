@@ -20,6 +20,7 @@
 #include "ChipProvisioning.h"
 #include "apptestsupport/DialogTestSupport.h"
 #include "apptestsupport/ModalAnswerer.h"
+#include "core/app_settings.h"
 #include "core/global_state.h"
 #include "dialogs/change_pwd_dialog.h"
 #include "dialogs/connect_secure_part_dialog.h"
@@ -48,6 +49,7 @@ using dlgtest::PrimaryDrive;
 namespace {
 
 using namespace apptest::opcodes;
+constexpr int kGetAccountParams = 0x03; // GET INFO PARAMS BY ID
 
 // A text the window chooses in code: Russian on a Russian system, else English.
 QString inLanguage(const char* english, const char* russian)
@@ -91,6 +93,12 @@ protected:
         return found;
     }
     int page() const { return w<QStackedWidget>("stackedWidget")->currentIndex(); }
+    // The action has run to its end: its device work answered and no dialog
+    // it opened is still up.
+    void settle() const
+    {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !window->isBusy() && !QApplication::activeModalWidget(); }, 20000));
+    }
     void click(const char* name) { QTest::mouseClick(w<QAbstractButton>(name), Qt::LeftButton); }
     int count(int code) const
     {
@@ -185,6 +193,7 @@ TEST_F(MainWindowActionsTest, UserConnectsClearsAndDisconnectsTheSecuredPartitio
         ModalAnswerer accept({ModalAnswer::accept()});
         click("clear_secured_part_btn_1");
         ASSERT_TRUE(accept.finish()) << accept.report().toStdString();
+        settle();
         EXPECT_EQ(accept.records().size(), 1) << accept.report().toStdString();
         EXPECT_EQ(accept.records().at(0).className, "MessageDialog");
         EXPECT_EQ(count(kClearCard), 1);
@@ -227,7 +236,8 @@ TEST_F(MainWindowActionsTest, AdministratorClearsWithANewKeyAndSwitchesTheOpenPa
     ModalAnswerer clear({ModalAnswer::accept()});
     click("clear_secured_part_btn_2");
     ASSERT_TRUE(clear.finish()) << clear.report().toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return count(kClearCard) == 1; }));
+    settle();
+    EXPECT_EQ(count(kClearCard), 1);
     EXPECT_EQ(count(kGenerateKey), 1);
 
     // The open partition read-only, as the drive reports it when chosen.
@@ -257,6 +267,7 @@ TEST_F(MainWindowActionsTest, AdministratorClearsWithANewKeyAndSwitchesTheOpenPa
         QTest::mouseClick(sw, Qt::LeftButton);
         ASSERT_TRUE(ok.finish()) << ok.report().toStdString();
     }
+    settle();
     EXPECT_EQ(count(kLifecycle), 1);
     EXPECT_EQ(d.chip().state().lifecycle, 0);
     EXPECT_TRUE(d.chip().takeRebootRequest());
@@ -265,6 +276,7 @@ TEST_F(MainWindowActionsTest, AdministratorClearsWithANewKeyAndSwitchesTheOpenPa
     rechoose();
     ASSERT_EQ(sw->state(), SwitchBoxOn);
     QTest::mouseClick(sw, Qt::LeftButton);
+    settle();
     EXPECT_EQ(count(kLifecycle), 2);
     EXPECT_EQ(d.chip().state().lifecycle, 1);
     EXPECT_TRUE(d.chip().takeRebootRequest());
@@ -326,6 +338,49 @@ TEST_F(MainWindowActionsTest, PasswordChangesAndUnlock)
     EXPECT_EQ((*adminChanged)->records().back().text, "Password changed successfuly");
     EXPECT_EQ(page(), 0);
     EXPECT_FALSE(d.device()->currentSessionIsAuthenticated());
+}
+
+// The administration buttons follow the administrator's must-change flag as
+// the application state read it with the accounts; the redraw does not ask
+// the drive for it.
+TEST_F(MainWindowActionsTest, AdministrationButtonsFollowTheMustChangeFlagTheStateRead)
+{
+    PrimaryDrive& d = attach(PrimaryDrive::Setup::Untouched);
+    const SecureBuffer factory = AppSettings::defaultAdminPassword();
+    const QString typed =
+        QString::fromLatin1(reinterpret_cast<const char*>(factory.data()), static_cast<int>(factory.size()) - 1);
+    const auto signIn = [&] {
+        dlgtest::whenModal<SigninDialog>([typed](SigninDialog* dialog) {
+            dlgtest::typeInto(dialog, "lineEdit", typed);
+            dlgtest::clickOn(dialog, "signin_btn");
+        });
+        click("settings_btn");
+        settle();
+        ASSERT_EQ(page(), 2);
+    };
+    signIn();
+    EXPECT_TRUE(w("change_admin_pwd_btn")->isEnabled());
+    EXPECT_FALSE(w("init_pdsch_btn")->isEnabled());
+    EXPECT_FALSE(w("init_dev_btn")->isEnabled());
+
+    // The new password clears the flag; the accounts are read again, so the
+    // next sign-in finds every button an initialized password allows.
+    answerPasswordDialog(QStringLiteral("Admin2025"));
+    auto changed = dlgtest::answerBoxesWhenShown({ModalAnswer::accept()});
+    click("change_admin_pwd_btn");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return *changed && (*changed)->finish(); }, 10000));
+    EXPECT_EQ(page(), 0);
+    EXPECT_TRUE(w("init_pdsch_btn")->isEnabled());
+    EXPECT_TRUE(w("init_dev_btn")->isEnabled());
+
+    // Accounts not read count as "must change"; the drive is not asked.
+    app_global_state::instance()->clear_current_user_information();
+    d.drive().clearCodes();
+    window->proc_on_new_app_state();
+    EXPECT_TRUE(w("change_admin_pwd_btn")->isEnabled());
+    EXPECT_FALSE(w("init_pdsch_btn")->isEnabled());
+    EXPECT_FALSE(w("init_dev_btn")->isEnabled());
+    EXPECT_EQ(count(kGetAccountParams), 0) << "the redraw read an account";
 }
 
 TEST_F(MainWindowActionsTest, InitializationIsRefusedWhileTheDefaultPasswordStands)
@@ -612,6 +667,7 @@ TEST_F(MainWindowActionsTest, AFailedRestartAfterInitializationReadsTheDeviceAga
         dlgtest::clickOn(wizard, "init_btn");
     });
     click("init_dev_btn");
+    settle();
     EXPECT_TRUE(offered);
     EXPECT_EQ(failure.messageType, MessageFBox::Error);
     EXPECT_TRUE(failure.text.contains("could not be restarted")) << failure.text.toStdString();

@@ -1,0 +1,243 @@
+// The main window with a drive that answers late, behind the real PC/SC
+// stack (the private pcscd, the virtual reader and the chip emulator): the
+// window keeps repainting while the drive thinks, takes no second operation
+// meanwhile, and a drive that falls silent ends the action in a sentence.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "ChipProvisioning.h"
+#include "apptestsupport/DialogTestSupport.h"
+#include "apptestsupport/ModalAnswerer.h"
+#include "core/global_state.h"
+#include "mainwindow/MainWindow.h"
+#include "stolvex/CardException.h"
+#include "stolvex/Device.h"
+#include "testsupport/EmulatorProcess.h"
+#include "testsupport/PcscEnv.h"
+#include "tokenmonitor/DeviceControllerNoDubles.h"
+#include "ui/messages/MessageFBox.h"
+#include "ui/messages/device_error_text.h"
+
+using apptest::ModalAnswer;
+using apptest::ModalAnswerer;
+
+namespace {
+
+constexpr int kLateMs = 1500;
+
+// Ticks of a timer on the GUI thread: how often it ran, and the longest
+// pause between two runs (a frozen window shows as one long pause).
+class Heartbeat {
+public:
+    Heartbeat()
+    {
+        m_clock.start();
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.elapsed();
+            m_longestGap = std::max(m_longestGap, now - m_last);
+            m_last = now;
+            ++m_ticks;
+        });
+        m_timer.start();
+    }
+    int ticks() const { return m_ticks; }
+    qint64 longestGapMs() const { return m_longestGap; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longestGap = 0;
+    int m_ticks = 0;
+};
+
+class MainWindowLateDriveTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!testsupport::insidePcscd())
+            GTEST_SKIP() << "not run under with-pcscd";
+        testsupport::EmulatorOptions o;
+        o.vpcdPort = testsupport::vpcdPort(0);
+        m_emulator = std::make_unique<testsupport::EmulatorProcess>(o);
+        ASSERT_TRUE(m_emulator->start());
+        ASSERT_TRUE(testsupport::waitFor(
+            [&] {
+                try {
+                    m_device = std::make_shared<Device>(BaseApplet::CCID, testsupport::readerName(0), "");
+                    return true;
+                } catch (const std::exception&) {
+                    return false;
+                }
+            },
+            std::chrono::seconds(10), std::chrono::milliseconds(100)));
+        // An initialized drive whose administrator has left the factory
+        // password behind: every administration button is offered.
+        provision::initializeWithUser(*m_device);
+        provision::changeAdminPassword(*m_device);
+
+        m_follow = std::make_unique<dlgtest::FollowPrimaryDevice>();
+        window = std::make_unique<MainWindow>();
+        QObject::connect(app_global_state::instance(), &app_global_state::sig_app_status_changed, window.get(),
+                         &MainWindow::proc_on_new_app_state);
+        window->show();
+        DeviceControllerNoDubles::instance()->attachDevice(m_device, m_device->getSerialNumber());
+        ASSERT_TRUE(QTest::qWaitFor([] { return app_global_state::instance()->getStatus() == DeviceChosen; }, 10000));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        if (m_follow)
+            DeviceControllerNoDubles::instance()->detachDevice(testsupport::readerName(0));
+        m_follow.reset();
+        app_global_state::instance()->clear_current_device_information();
+        app_global_state::instance()->clear_current_user_information();
+        m_device.reset();
+        if (m_emulator)
+            m_emulator->stop();
+    }
+
+    template <class T = QWidget> T* w(const char* name) const
+    {
+        T* found = window->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    int page() const { return w<QStackedWidget>("stackedWidget")->currentIndex(); }
+
+    // The administrator's session and page, as after the sign-in dialog.
+    void enterAdministration()
+    {
+        provision::signIn(*m_device, false, provision::changedAdminPassword());
+        w<QStackedWidget>("stackedWidget")->setCurrentIndex(2);
+    }
+
+    void answerLate() { ASSERT_TRUE(m_emulator->control("delay " + std::to_string(kLateMs))); }
+
+    // The GUI thread went on ticking through the late answer.
+    static void keptRunning(const Heartbeat& beat)
+    {
+        EXPECT_GT(beat.ticks(), kLateMs / 10 / 3) << "the timer hardly ran";
+        EXPECT_LT(beat.longestGapMs(), 400) << "the window froze";
+    }
+
+    // While the drive thinks the window is busy: no input, the wait cursor,
+    // and neither a click nor the action asked for again starts anything.
+    void busyRefusesASecondStart(const char* button, const char* slot)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return window->isBusy(); }, 5000));
+        EXPECT_FALSE(window->isEnabled());
+        EXPECT_EQ(window->cursor().shape(), Qt::WaitCursor);
+        QTest::mouseClick(w<QPushButton>(button), Qt::LeftButton);
+        QMetaObject::invokeMethod(window.get(), slot);
+        QTest::qWait(50);
+        EXPECT_TRUE(window->isBusy());
+    }
+
+    void endsIdle()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !window->isBusy(); }, 20000));
+        EXPECT_TRUE(window->isEnabled());
+        EXPECT_NE(window->cursor().shape(), Qt::WaitCursor);
+    }
+
+    std::unique_ptr<testsupport::EmulatorProcess> m_emulator;
+    std::shared_ptr<Device> m_device;
+    std::unique_ptr<dlgtest::FollowPrimaryDevice> m_follow;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(MainWindowLateDriveTest, AdministratorsClearOfTheCardStaysLiveAndRunsOnce)
+{
+    enterAdministration();
+    // The confirmation only; no error box afterwards and no second run.
+    ModalAnswerer boxes({ModalAnswer::accept()});
+    answerLate();
+    Heartbeat beat;
+    QMetaObject::invokeMethod(window.get(), "on_clear_sd_card_btn_1_clicked", Qt::QueuedConnection);
+    ASSERT_TRUE(boxes.finish(10000)) << boxes.report().toStdString();
+    busyRefusesASecondStart("clear_secured_part_btn_2", "on_clear_sd_card_btn_1_clicked");
+    endsIdle();
+    keptRunning(beat);
+    QTest::qWait(100);
+    EXPECT_EQ(boxes.records().size(), 1) << boxes.report().toStdString();
+    EXPECT_EQ(page(), 2);
+}
+
+TEST_F(MainWindowLateDriveTest, GeneratorSelfTestStaysLiveAndReportsOnce)
+{
+    enterAdministration();
+    ASSERT_TRUE(w<QPushButton>("regulatory_ctrl_of_pdsch")->isEnabled());
+    answerLate();
+    Heartbeat beat;
+    ModalAnswerer result({ModalAnswer::accept()});
+    QTest::mouseClick(w<QPushButton>("regulatory_ctrl_of_pdsch"), Qt::LeftButton);
+    busyRefusesASecondStart("regulatory_ctrl_of_pdsch", "on_regulatory_ctrl_of_pdsch_clicked");
+    ASSERT_TRUE(result.finish(20000)) << result.report().toStdString();
+    endsIdle();
+    keptRunning(beat);
+    QTest::qWait(100);
+    ASSERT_EQ(result.records().size(), 1) << result.report().toStdString();
+    EXPECT_EQ(result.records().at(0).className, QStringLiteral("MessageDialog"));
+    // The button is back for the next run.
+    EXPECT_TRUE(w<QPushButton>("regulatory_ctrl_of_pdsch")->isEnabled());
+}
+
+// The drive stops answering in the middle of the command: the action ends
+// in the program's error box with the sentence for a drive that did not
+// answer, and the window takes input again.
+TEST_F(MainWindowLateDriveTest, SilentDriveEndsTheSelfTestInTheErrorBox)
+{
+    enterAdministration();
+    ASSERT_TRUE(m_emulator->control("drop"));
+    Heartbeat beat;
+    QElapsedTimer clock;
+    clock.start();
+    ModalAnswerer error({ModalAnswer::accept()});
+    QTest::mouseClick(w<QPushButton>("regulatory_ctrl_of_pdsch"), Qt::LeftButton);
+    EXPECT_TRUE(window->isBusy());
+    ASSERT_TRUE(error.finish(20000)) << error.report().toStdString();
+    EXPECT_LT(clock.elapsed(), 10000);
+    const apptest::ModalRecord& box = error.records().at(0);
+    EXPECT_EQ(box.messageType, MessageFBox::Error);
+    EXPECT_EQ(box.text, DeviceErrors::userText(CardException(0x80100066))); // unresponsive card
+    endsIdle();
+    EXPECT_LT(beat.longestGapMs(), 400) << "the window froze";
+}
+
+// The journal is read on the journal page's own worker: the window stays
+// live, and asking again while the read runs starts no second read.
+TEST_F(MainWindowLateDriveTest, JournalReadOnALateDriveStaysLiveAndReadsOnce)
+{
+    enterAdministration();
+    QTableView* table = w<QTableView>("journalTableViewInfo");
+    answerLate();
+    Heartbeat beat;
+    ModalAnswerer noBox({});
+    QTest::mouseClick(w<QPushButton>("journal_btn"), Qt::LeftButton);
+    EXPECT_EQ(page(), 3);
+    QTest::qWait(100);
+    QMetaObject::invokeMethod(window.get(), "on_journal_btn_clicked");
+    EXPECT_EQ(page(), 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->model() && table->model()->rowCount() > 0; }, 20000));
+    keptRunning(beat);
+    // One read answered both requests: every record shows once.
+    const int rows = table->model()->rowCount();
+    QTest::qWait(300);
+    EXPECT_EQ(table->model()->rowCount(), rows);
+    EXPECT_TRUE(noBox.records().isEmpty()) << noBox.report().toStdString();
+}
+
+} // namespace

@@ -123,8 +123,8 @@ Device::Bytes Device::a_finishTheAuthenticate(const std::shared_ptr<StolvexApple
 
 bool Device::currentSessionIsAuthenticated() const
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    return authenticated;
+    // The flag alone: no command, so no need to wait for one that runs.
+    return authenticated.load();
 }
 
 bool Device::secureChannelIsOpened() const

@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <chrono>
 #include <functional>
@@ -237,6 +238,27 @@ TEST_F(MainWindowLateDriveTest, JournalReadOnALateDriveStaysLiveAndReadsOnce)
     const int rows = table->model()->rowCount();
     QTest::qWait(300);
     EXPECT_EQ(table->model()->rowCount(), rows);
+    EXPECT_TRUE(noBox.records().isEmpty()) << noBox.report().toStdString();
+}
+
+// Leaving the journal page asks only whether the session is still open,
+// which needs no command: the back arrow answers at once, read or no read.
+TEST_F(MainWindowLateDriveTest, BackFromTheJournalPageAnswersWhileTheReadRuns)
+{
+    enterAdministration();
+    answerLate();
+    ModalAnswerer noBox({});
+    QTest::mouseClick(w<QPushButton>("journal_btn"), Qt::LeftButton);
+    ASSERT_EQ(page(), 3);
+    QTest::qWait(100);
+    Heartbeat beat;
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(w<QToolButton>("back_btn_3"), Qt::LeftButton);
+    EXPECT_LT(clock.elapsed(), 300) << "the back arrow waited for the drive";
+    EXPECT_EQ(page(), 2);
+    QTest::qWait(kLateMs);
+    EXPECT_LT(beat.longestGapMs(), 400) << "the window froze";
     EXPECT_TRUE(noBox.records().isEmpty()) << noBox.report().toStdString();
 }
 

@@ -9,6 +9,7 @@
 // transaction for the whole operation (nothing else can slip in between its
 // commands), select the main applet and then run their a_ operation.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -196,7 +197,9 @@ private:
     bool rebooted = false;
 
     // --- session and passwords (DeviceSession.cpp) ---
-    bool authenticated = false;
+    // Written under m_mutex; read without it, so a window can ask whether a
+    // session is open while another thread waits on the drive.
+    std::atomic<bool> authenticated{false};
     uint32_t sessionAccountId = 255; // 255: none
     SecureBuffer sessionPassword;    // the password or key that opened the session
     SecureChannel channel;

@@ -389,9 +389,11 @@ TEST(ManageDevicesDialog, ExportRefusesWhatItCannotWriteSafelyAndKeepsTheJournal
         EXPECT_TRUE(AdminBench::filesBelow(bench.openDir.path()).isEmpty());
         for (const QString& f : AdminBench::filesBelow(bench.securedDir.path()))
             ADD_FAILURE() << "written: " << f.toStdString();
-        // A scripted refusal never reached the chip, so only the host's
-        // side of the session can be checked there.
-        EXPECT_FALSE(slave.device->currentSessionIsAuthenticated());
+        // The slave is signed out off the GUI thread, after the box when
+        // the file could not be written. A scripted refusal never reached
+        // the chip, so only the host's side of the session is checked there.
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return !dialog.isBusy() && !slave.device->currentSessionIsAuthenticated(); }, 10000));
         if (std::string(c.name).find("pulled") == std::string::npos &&
             std::string(c.name).find("refused") == std::string::npos) {
             EXPECT_FALSE(slave.chip().sessionAccount().has_value());

@@ -11,6 +11,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 
+#include "core/global_state.h"
 #include "core/device_operations.h"
 #include "core/geteventlog.h"
 #include "core/sx_parsers.h"
@@ -18,7 +19,6 @@
 #include "dialogs/journal_export_dialog.h"
 #include "mainwindow/JournalOrder.h"
 #include "mainwindow/MainWindow.h"
-#include "tokenmonitor/DeviceControllerNoDubles.h"
 #include "ui/widgets/ClickableQLabel.h"
 #include "ui/journal/DateRangePicker.h"
 #include "ui/journal/EventLogImpl.h"
@@ -112,7 +112,7 @@ void MainWindow::updateJournalTable()
     // One read at a time: the running one answers for this request too.
     if (journalWorker->isRunning())
         return;
-    journalWorker->setDevice(DeviceControllerNoDubles::instance()->getPrimaryDevice());
+    journalWorker->setDevice(app_global_state::instance()->primaryDevice());
     journalWorker->start(QThread::InheritPriority);
 }
 
@@ -125,7 +125,7 @@ void MainWindow::on_journal_btn_clicked()
 void MainWindow::on_back_btn_3_clicked()
 {
     // The administration page only for the administrator still signed in.
-    const std::shared_ptr<Device> device = DeviceControllerNoDubles::instance()->getPrimaryDevice();
+    const std::shared_ptr<Device> device = app_global_state::instance()->primaryDevice();
     ui->stackedWidget->setCurrentIndex(DeviceOperations::isSignedIn(device) ? 2 : 0);
 }
 

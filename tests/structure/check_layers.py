@@ -37,6 +37,10 @@ WINDOW_LIBRARY_HEADERS = {
     "stolvex/SecureBuffer.h",
 }
 
+# Of discovery a window includes only the drive-table value types; the
+# controller itself is reached through the application state.
+WINDOW_DISCOVERY_HEADERS = {"tokenmonitor/DeviceFileTypes.h"}
+
 # layer -> {forbidden layer: why}
 RULES = {
     "core": {w: "the core never includes a window" for w in WINDOWS},
@@ -49,6 +53,8 @@ RULES = {
             "zkr": "a window asks app/core for the engine's work",
             "stolvex": "a window asks app/core for device work and includes of the device library only "
             "the records it shows: " + ", ".join(sorted(WINDOW_LIBRARY_HEADERS)),
+            "tokenmonitor": "a window reaches the drives through app/core (the application state) and includes "
+            "of discovery only " + ", ".join(sorted(WINDOW_DISCOVERY_HEADERS)),
         }
         for w in WINDOWS
     },
@@ -114,6 +120,8 @@ def permitted(root, rel, layer, target, header, quoted):
     """Whether a forbidden direction is open for this one header."""
     if layer in WINDOWS and target == "stolvex":
         return public_library_header(root, rel, header, quoted) in WINDOW_LIBRARY_HEADERS
+    if layer in WINDOWS and target == "tokenmonitor":
+        return os.path.normpath(header.replace("\\", "/")) in WINDOW_DISCOVERY_HEADERS
     return False
 
 

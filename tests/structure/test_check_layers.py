@@ -60,6 +60,10 @@ CASES = (
     ("app/dialogs/signin.cpp", '#include "../../submodules/libstolvex/src/AdminTemplate.h"', True),
     ("app/init/wizard.cpp", '#include "stolvex/detail/AdminTemplate.h"', True),
     ("app/core/worker.cpp", '#include "stolvex/Device.h"', False),
+    # Of discovery a window takes only the drive table's value types.
+    ("app/init/record.h", '#include "tokenmonitor/DeviceFileTypes.h"', False),
+    ("app/mainwindow/Main.cpp", '#include "tokenmonitor/DeviceControllerNoDubles.h"', True),
+    ("app/core/worker.cpp", '#include "tokenmonitor/DeviceControllerNoDubles.h"', False),
 )
 
 

@@ -7,6 +7,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QTableView>
 
 #include <algorithm>
@@ -72,9 +73,21 @@ void openPageLoop(benchmark::State& state, const std::shared_ptr<Device>& device
         for (auto _ : state) {
             QMetaObject::invokeMethod(&window, "on_journal_btn_clicked");
             // Waits in the event loop as the program does while the worker
-            // reads, instead of spinning beside it for the same processors.
-            while (!table->model() || table->model()->rowCount() != records)
-                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            // reads, instead of spinning beside it for the same processors;
+            // a page that never fills is an error, not a hang.
+            QDeadlineTimer deadline(10000);
+            while (!table->model() || table->model()->rowCount() != records) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 100);
+                if (deadline.hasExpired()) {
+                    const int shown = table->model() ? table->model()->rowCount() : -1;
+                    state.SkipWithError(("the journal page showed " + std::to_string(shown) + " of " +
+                                         std::to_string(records) + " records")
+                                            .c_str());
+                    break;
+                }
+            }
+            if (state.error_occurred())
+                break;
         }
     }
     DeviceControllerNoDubles::instance()->detachDevice(device->name);

@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 
+#include "apptestsupport/LateDrive.h"
 #include "apptestsupport/DialogTestSupport.h"
 #include "apptestsupport/ModalAnswerer.h"
 #include "core/app_settings.h"
@@ -48,34 +49,9 @@ using dlgtest::Bytes;
 
 namespace {
 
+using apptest::Heartbeat;
+
 constexpr int kLateMs = 1500;
-
-// Ticks of a timer on the GUI thread: how often it ran, and the longest
-// pause between two runs (a frozen window shows as one long pause).
-class Heartbeat {
-public:
-    Heartbeat()
-    {
-        m_clock.start();
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.elapsed();
-            m_longestGap = std::max(m_longestGap, now - m_last);
-            m_last = now;
-            ++m_ticks;
-        });
-        m_timer.start();
-    }
-    int ticks() const { return m_ticks; }
-    qint64 longestGapMs() const { return m_longestGap; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longestGap = 0;
-    int m_ticks = 0;
-};
 
 class LateDriveTest : public ::testing::Test {
 protected:
@@ -88,16 +64,8 @@ protected:
         m_emulator = std::make_unique<testsupport::EmulatorProcess>(o);
         ASSERT_TRUE(m_emulator->start());
         std::shared_ptr<Device> device;
-        ASSERT_TRUE(testsupport::waitFor(
-            [&] {
-                try {
-                    device = std::make_shared<Device>(BaseApplet::CCID, testsupport::readerName(0), "");
-                    return true;
-                } catch (const std::exception&) {
-                    return false;
-                }
-            },
-            std::chrono::seconds(10), std::chrono::milliseconds(100)));
+        device = apptest::openVirtualReader(0);
+        ASSERT_NE(device, nullptr) << "the card did not appear on its reader";
         m_follow = std::make_unique<dlgtest::FollowPrimaryDevice>();
         DeviceControllerNoDubles::instance()->attachDevice(device, device->getSerialNumber());
         ASSERT_NE(app_global_state::instance()->getCurrentDeviceInformation(), nullptr);
@@ -344,16 +312,8 @@ protected:
         o.serial = "STX10003";
         m_slaveEmulator = std::make_unique<testsupport::EmulatorProcess>(o);
         ASSERT_TRUE(m_slaveEmulator->start());
-        ASSERT_TRUE(testsupport::waitFor(
-            [&] {
-                try {
-                    m_slave = std::make_shared<Device>(BaseApplet::CCID, testsupport::readerName(1), "");
-                    return true;
-                } catch (const std::exception&) {
-                    return false;
-                }
-            },
-            std::chrono::seconds(10), std::chrono::milliseconds(100)));
+        m_slave = apptest::openVirtualReader(1);
+        ASSERT_NE(m_slave, nullptr) << "the card did not appear on its reader";
         DeviceControllerNoDubles::instance()->attachDevice(m_slave, m_slave->getSerialNumber());
         m_master = DeviceControllerNoDubles::instance()->getPrimaryDevice();
         ASSERT_NE(m_master, m_slave);

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "ChipProvisioning.h"
+#include "apptestsupport/LateDrive.h"
 #include "apptestsupport/DialogTestSupport.h"
 #include "apptestsupport/ModalAnswerer.h"
 #include "core/global_state.h"
@@ -35,34 +36,9 @@ using apptest::ModalAnswerer;
 
 namespace {
 
+using apptest::Heartbeat;
+
 constexpr int kLateMs = 1500;
-
-// Ticks of a timer on the GUI thread: how often it ran, and the longest
-// pause between two runs (a frozen window shows as one long pause).
-class Heartbeat {
-public:
-    Heartbeat()
-    {
-        m_clock.start();
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.elapsed();
-            m_longestGap = std::max(m_longestGap, now - m_last);
-            m_last = now;
-            ++m_ticks;
-        });
-        m_timer.start();
-    }
-    int ticks() const { return m_ticks; }
-    qint64 longestGapMs() const { return m_longestGap; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longestGap = 0;
-    int m_ticks = 0;
-};
 
 class MainWindowLateDriveTest : public ::testing::Test {
 protected:
@@ -74,16 +50,8 @@ protected:
         o.vpcdPort = testsupport::vpcdPort(0);
         m_emulator = std::make_unique<testsupport::EmulatorProcess>(o);
         ASSERT_TRUE(m_emulator->start());
-        ASSERT_TRUE(testsupport::waitFor(
-            [&] {
-                try {
-                    m_device = std::make_shared<Device>(BaseApplet::CCID, testsupport::readerName(0), "");
-                    return true;
-                } catch (const std::exception&) {
-                    return false;
-                }
-            },
-            std::chrono::seconds(10), std::chrono::milliseconds(100)));
+        m_device = apptest::openVirtualReader(0);
+        ASSERT_NE(m_device, nullptr) << "the card did not appear on its reader";
         // An initialized drive whose administrator has left the factory
         // password behind: every administration button is offered.
         provision::initializeWithUser(*m_device);

@@ -59,13 +59,8 @@ protected:
     {
         if (!testsupport::insidePcscd())
             GTEST_SKIP() << "not run under with-pcscd";
-        testsupport::EmulatorOptions o;
-        o.vpcdPort = testsupport::vpcdPort(0);
-        m_emulator = std::make_unique<testsupport::EmulatorProcess>(o);
-        ASSERT_TRUE(m_emulator->start());
-        std::shared_ptr<Device> device;
-        device = apptest::openVirtualReader(0);
-        ASSERT_NE(device, nullptr) << "the card did not appear on its reader";
+        const std::shared_ptr<Device> device = apptest::startOnVirtualReader(m_emulator, 0);
+        ASSERT_NE(device, nullptr) << "the emulated card did not appear on its reader";
         m_follow = std::make_unique<dlgtest::FollowPrimaryDevice>();
         DeviceControllerNoDubles::instance()->attachDevice(device, device->getSerialNumber());
         ASSERT_NE(app_global_state::instance()->getCurrentDeviceInformation(), nullptr);
@@ -307,13 +302,8 @@ protected:
         LateDriveTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        testsupport::EmulatorOptions o;
-        o.vpcdPort = testsupport::vpcdPort(1);
-        o.serial = "STX10003";
-        m_slaveEmulator = std::make_unique<testsupport::EmulatorProcess>(o);
-        ASSERT_TRUE(m_slaveEmulator->start());
-        m_slave = apptest::openVirtualReader(1);
-        ASSERT_NE(m_slave, nullptr) << "the card did not appear on its reader";
+        m_slave = apptest::startOnVirtualReader(m_slaveEmulator, 1, "STX10003");
+        ASSERT_NE(m_slave, nullptr) << "the emulated card did not appear on its reader";
         DeviceControllerNoDubles::instance()->attachDevice(m_slave, m_slave->getSerialNumber());
         m_master = DeviceControllerNoDubles::instance()->getPrimaryDevice();
         ASSERT_NE(m_master, m_slave);

@@ -46,12 +46,8 @@ protected:
     {
         if (!testsupport::insidePcscd())
             GTEST_SKIP() << "not run under with-pcscd";
-        testsupport::EmulatorOptions o;
-        o.vpcdPort = testsupport::vpcdPort(0);
-        m_emulator = std::make_unique<testsupport::EmulatorProcess>(o);
-        ASSERT_TRUE(m_emulator->start());
-        m_device = apptest::openVirtualReader(0);
-        ASSERT_NE(m_device, nullptr) << "the card did not appear on its reader";
+        m_device = apptest::startOnVirtualReader(m_emulator, 0);
+        ASSERT_NE(m_device, nullptr) << "the emulated card did not appear on its reader";
         // An initialized drive whose administrator has left the factory
         // password behind: every administration button is offered.
         provision::initializeWithUser(*m_device);

@@ -10,8 +10,10 @@
 #include <chrono>
 #include <exception>
 #include <memory>
+#include <string>
 
 #include "stolvex/Device.h"
+#include "testsupport/EmulatorProcess.h"
 #include "testsupport/PcscEnv.h"
 
 namespace apptest {
@@ -32,6 +34,21 @@ inline std::shared_ptr<Device> openVirtualReader(int index)
         },
         std::chrono::seconds(10), std::chrono::milliseconds(100));
     return device;
+}
+
+// Starts the chip emulator (serial SERIAL, or its default) on virtual reader
+// INDEX into EMULATOR, and returns its card once pcscd shows it, or empty.
+inline std::shared_ptr<Device> startOnVirtualReader(std::unique_ptr<testsupport::EmulatorProcess>& emulator, int index,
+                                                    const std::string& serial = std::string())
+{
+    testsupport::EmulatorOptions o;
+    o.vpcdPort = testsupport::vpcdPort(index);
+    if (!serial.empty())
+        o.serial = serial;
+    emulator = std::make_unique<testsupport::EmulatorProcess>(o);
+    if (!emulator->start())
+        return nullptr;
+    return openVirtualReader(index);
 }
 
 // Ticks of a timer on the GUI thread: how often it ran, and the longest

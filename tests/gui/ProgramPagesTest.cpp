@@ -147,6 +147,37 @@ TEST_F(ProgramPages, TheJournalIsReadExportedAndErased)
     ASSERT_TRUE(program.waitForExit(10000));
 }
 
+// The generator self-test on a drive that answers late: the window stays
+// drawn while the drive thinks, a click meanwhile starts nothing, and the
+// result comes once.
+TEST_F(ProgramPages, TheSelfTestOnALateDriveKeepsTheWindowAndReportsOnce)
+{
+    auto drive = startDrive(0, "STX10001", provisionedState("STX10001", {"--user", "--admin-changed"}));
+    ASSERT_NE(drive, nullptr);
+    Program program;
+    ASSERT_TRUE(startAndWaitForDrive(program));
+    const unsigned long main = program.window();
+    ASSERT_TRUE(signInAsAdministrator(program, QString::fromLatin1(kChangedAdminPassword)));
+    ASSERT_TRUE(waitForPage(main, kAdminPage));
+
+    ASSERT_TRUE(drive->control("delay 2000"));
+    clickWidget(main, kAdminPage, "regulatory_ctrl_of_pdsch");
+    QThread::msleep(400);
+    clickWidget(main, kAdminPage, "regulatory_ctrl_of_pdsch"); // refused while busy
+    screenshot(main, QStringLiteral("self-test-busy"));
+    const QString result = QStringLiteral("^Success$");
+    ASSERT_TRUE(program.waitForWindow(15000, result));
+    screenshot(program.window(result), QStringLiteral("self-test-passed"));
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(program.waitForNoWindow(5000, result));
+    // One run, one answer.
+    QThread::msleep(1500);
+    EXPECT_FALSE(program.window(result));
+    EXPECT_TRUE(showsPage(main, kAdminPage));
+    program.terminate();
+    ASSERT_TRUE(program.waitForExit(10000));
+}
+
 // The private pcscd killed and started again under the running program: the
 // drive is shown again within two passes of the reader monitor.
 TEST_F(ProgramPages, TheDriveIsBackSoonAfterPcscdRestarts)

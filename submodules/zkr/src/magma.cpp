@@ -118,40 +118,44 @@ void magma_get_key(const zkr_engine* e, uint8_t* out)
 // was fastest here for each. The kinds are told apart by these addresses.
 enum class Kind { table, vector, tuned_table, tuned_vector, tuned_chain };
 
-template <Kind K> void encrypt_block_op(const zkr_engine* e, const uint8_t* in, uint8_t* out)
+// One block, or four, under the given key schedule on the kind's path; the
+// encrypting and decrypting operations differ only in the schedule.
+template <Kind K> void block_op(const zkr_engine* e, const uint32_t* keys, const uint8_t* in, uint8_t* out)
 {
     if constexpr (K == Kind::vector || K == Kind::tuned_vector)
-        zkr_detail::magma_ecb_vector(e->enc_keys, in, out, 1);
+        zkr_detail::magma_ecb_vector(keys, in, out, 1);
     else if constexpr (K == Kind::tuned_chain)
-        zkr_detail::magma_block_chain(e->enc_keys, in, out);
+        zkr_detail::magma_block_chain(keys, in, out);
     else
-        crypt_block(e->sbox, e->enc_keys, in, out);
+        crypt_block(e->sbox, keys, in, out);
+}
+
+template <Kind K> void blocks_4_op(const zkr_engine* e, const uint32_t* keys, const uint8_t* in, uint8_t* out)
+{
+    if constexpr (K == Kind::vector || K == Kind::tuned_vector)
+        zkr_detail::magma_ecb_vector(keys, in, out, 4);
+    else
+        crypt_block_4(e->sbox, keys, in, out);
+}
+
+template <Kind K> void encrypt_block_op(const zkr_engine* e, const uint8_t* in, uint8_t* out)
+{
+    block_op<K>(e, e->enc_keys, in, out);
 }
 
 template <Kind K> void decrypt_block_op(const zkr_engine* e, const uint8_t* in, uint8_t* out)
 {
-    if constexpr (K == Kind::vector || K == Kind::tuned_vector)
-        zkr_detail::magma_ecb_vector(e->dec_keys, in, out, 1);
-    else if constexpr (K == Kind::tuned_chain)
-        zkr_detail::magma_block_chain(e->dec_keys, in, out);
-    else
-        crypt_block(e->sbox, e->dec_keys, in, out);
+    block_op<K>(e, e->dec_keys, in, out);
 }
 
 template <Kind K> void encrypt_block_4_op(const zkr_engine* e, const uint8_t* in, uint8_t* out)
 {
-    if constexpr (K == Kind::vector || K == Kind::tuned_vector)
-        zkr_detail::magma_ecb_vector(e->enc_keys, in, out, 4);
-    else
-        crypt_block_4(e->sbox, e->enc_keys, in, out);
+    blocks_4_op<K>(e, e->enc_keys, in, out);
 }
 
 template <Kind K> void decrypt_block_4_op(const zkr_engine* e, const uint8_t* in, uint8_t* out)
 {
-    if constexpr (K == Kind::vector || K == Kind::tuned_vector)
-        zkr_detail::magma_ecb_vector(e->dec_keys, in, out, 4);
-    else
-        crypt_block_4(e->sbox, e->dec_keys, in, out);
+    blocks_4_op<K>(e, e->dec_keys, in, out);
 }
 
 constexpr Kind kKinds[] = {Kind::table, Kind::vector, Kind::tuned_table, Kind::tuned_vector, Kind::tuned_chain};

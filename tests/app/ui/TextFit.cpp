@@ -127,16 +127,23 @@ QSize textSize(const QWidget* w, const QString& text)
     return QFontMetrics(w->font()).boundingRect(QRect(0, 0, kHuge, kHuge), Qt::TextShowMnemonic, text).size();
 }
 
-void checkPushButton(QPushButton* b, QStringList& faults)
+// The style option a button paints itself with: its text and icon.
+QStyleOptionButton buttonOption(const QAbstractButton* b)
 {
-    const QString text = withoutMnemonics(b->text());
-    if (text.trimmed().isEmpty())
-        return;
     QStyleOptionButton opt;
     opt.initFrom(b);
     opt.text = b->text();
     opt.icon = b->icon();
     opt.iconSize = b->iconSize();
+    return opt;
+}
+
+void checkPushButton(QPushButton* b, QStringList& faults)
+{
+    const QString text = withoutMnemonics(b->text());
+    if (text.trimmed().isEmpty())
+        return;
+    QStyleOptionButton opt = buttonOption(b);
     if (b->isFlat())
         opt.features |= QStyleOptionButton::Flat;
     const QSize room = b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b).size();
@@ -152,11 +159,7 @@ void checkIndicatorButton(QAbstractButton* b, QStyle::SubElement contents, QStri
     const QString text = withoutMnemonics(b->text());
     if (text.trimmed().isEmpty())
         return;
-    QStyleOptionButton opt;
-    opt.initFrom(b);
-    opt.text = b->text();
-    opt.icon = b->icon();
-    opt.iconSize = b->iconSize();
+    const QStyleOptionButton opt = buttonOption(b);
     const QSize room = b->style()->subElementRect(contents, &opt, b).size();
     const QSize need = textSize(b, text);
     if (!fits(need, room))

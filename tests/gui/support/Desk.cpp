@@ -51,6 +51,8 @@ Program::Program()
     // display.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    // A state change off the GUI thread ends the program, so the test fails.
+    env.insert(QStringLiteral("STOLVEX_THREAD_CHECK"), QStringLiteral("abort"));
     m_process.setProcessEnvironment(env);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "core/thread_check.h"
 #include "ui/framework/ErrorAwareApplication.h"
 
 int main(int argc, char** argv)
@@ -15,6 +16,8 @@ int main(int argc, char** argv)
     unsetenv("LANGUAGE");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A state change or device-work start off the GUI thread fails the test.
+    ThreadCheck::setFatal(true);
     ::testing::InitGoogleTest(&argc, argv);
     ErrorAwareApplication app(argc, argv);
     return RUN_ALL_TESTS();

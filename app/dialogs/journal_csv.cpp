@@ -84,7 +84,7 @@ WriteResult writeNew(const QString& folder, const QDateTime& when, const QByteAr
         }
     }
     if (fd < 0)
-        return fail(QStringLiteral("Error Couldn't opened the file for write! every name is taken"), EEXIST);
+        return fail(QStringLiteral("Error Couldn't opened the file for write! every name is taken"), 0);
 
     // The errno of the first step that failed is the reason the user reads.
     int err = 0;

@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTranslator>
 
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -22,13 +21,12 @@
 #include "apptestsupport/DialogTestSupport.h"
 #include "UnwritableFolder.h"
 #include "apptestsupport/ModalAnswerer.h"
+#include "apptestsupport/ProgramTranslation.h"
 #include "core/sx_parsers.h"
 #include "dialogs/journal_erase_dialog.h"
 #include "dialogs/journal_export_dialog.h"
 #include "stolvex/Device.h"
-#include "ui/framework/ResoursesWrapper.h"
 #include "ui/messages/MessageFBox.h"
-#include "ui/messages/UserLanguage.h"
 
 using apptest::ModalAnswer;
 using apptest::ModalAnswerer;
@@ -141,36 +139,6 @@ public:
 private:
     QTemporaryDir m_dir;
     bool m_mounted = false;
-};
-
-// The program's translation for the system language, as start-up installs it.
-class ProgramTranslation {
-public:
-    ProgramTranslation()
-    {
-        Translations file = Translations::StolvexEn;
-        switch (UserLanguage::system()) {
-        case UserLanguage::Language::Russian:
-            file = Translations::StolvexRu;
-            break;
-        case UserLanguage::Language::Japanese:
-            file = Translations::StolvexJa;
-            break;
-        case UserLanguage::Language::Chinese:
-            file = Translations::StolvexZhCN;
-            break;
-        case UserLanguage::Language::English:
-            break;
-        }
-        EXPECT_TRUE(m_translator.load(Resourses[file]));
-        QCoreApplication::installTranslator(&m_translator);
-    }
-    ~ProgramTranslation() { QCoreApplication::removeTranslator(&m_translator); }
-    ProgramTranslation(const ProgramTranslation&) = delete;
-    ProgramTranslation& operator=(const ProgramTranslation&) = delete;
-
-private:
-    QTranslator m_translator;
 };
 
 // The sentence for a full disk and for a slave of another master, as the user
@@ -367,7 +335,7 @@ TEST(JournalExportErrorsByLanguage, AFullDiskIsToldAndTheJournalStays)
     FullVolume full;
     if (!full.mounted())
         GTEST_SKIP() << "mounting a tmpfs needs root: " << std::strerror(errno);
-    ProgramTranslation translation;
+    apptest::ProgramTranslation translation;
     const Sentences expected = sentencesOfTheSystemLanguage();
     for (const bool erase : {false, true}) {
         SCOPED_TRACE(erase ? "erase dialog" : "export dialog, delete after export");
@@ -410,7 +378,7 @@ TEST(JournalExportErrorsByLanguage, AFullDiskIsToldAndTheJournalStays)
 // why, and nothing is read from the slave or cleared on it.
 TEST(JournalExportErrorsByLanguage, ASlaveOfAnotherMasterIsToldAsSuch)
 {
-    ProgramTranslation translation;
+    apptest::ProgramTranslation translation;
     const Sentences expected = sentencesOfTheSystemLanguage();
     admintest::AdminBench bench;
     apptest::EmulatedDrive& slave = bench.addSlave("STX10002", admintest::SlaveKind::Foreign);

@@ -249,16 +249,6 @@ PasswordChange changePassword(const std::shared_ptr<Device>& device, uint32_t wh
     return changed ? PasswordChange::Changed : PasswordChange::NotChanged;
 }
 
-bool exportJournalThenClear(const std::shared_ptr<Device>& device,
-                            const std::function<bool(const std::vector<EventItem>&)>& write)
-{
-    const std::vector<EventItem> journal = Parsers::EventItemParser::parseFromBytes(device->readEventLog());
-    if (!write(journal))
-        return false;
-    device->clearEventLog();
-    return true;
-}
-
 bool unlockSlaveAccount(const std::shared_ptr<Device>& master, const std::shared_ptr<Device>& slave, uint32_t id)
 {
     SlaveSignOut signOut(slave);

@@ -126,12 +126,6 @@ PasswordChange changePassword(const std::shared_ptr<Device>& device, uint32_t wh
                               std::vector<uint8_t>& currentPassword, std::vector<uint8_t>& newPassword,
                               bool assumeSession);
 
-// Reads the device's journal and hands it to WRITE; only when WRITE reports
-// that the records are kept is the journal cleared on the device. False when
-// WRITE failed (the journal is left as it was). Device errors pass through.
-bool exportJournalThenClear(const std::shared_ptr<Device>& device,
-                            const std::function<bool(const std::vector<EventItem>&)>& write);
-
 // Signs a slave out when it goes out of scope, however the command ends:
 // whenever a session or a secure channel is open, and always once armed (the
 // host may already have forgotten a session that a failed command left on

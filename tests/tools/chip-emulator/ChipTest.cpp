@@ -40,6 +40,14 @@ Bytes userRecord(std::uint32_t id, const std::string& label)
     return a.record();
 }
 
+// The same as an account the chip keeps, with the R/W mode on LUN 1.
+Account userAccount(std::uint32_t id, const std::string& label)
+{
+    Account a;
+    Account::fromRecord(userRecord(id, label), a);
+    return a;
+}
+
 std::string tempPath(const std::string& name)
 {
     return (std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()) + "-" +
@@ -415,10 +423,7 @@ TEST(Chip, AFullJournalLetsOnlyTheAdministratorInToClearIt)
 {
     const Bytes alicePw{'a', 'l', 'i', 'c', 'e', '1', '2', '3'};
     Chip chip;
-    Account alice;
-    Account::fromRecord(userRecord(1, "alice"), alice);
-    alice.partitionPrivileges = 3u << 2;
-    ASSERT_TRUE(chip.provisionAccount(alice, alicePw));
+    ASSERT_TRUE(chip.provisionAccount(userAccount(1, "alice"), alicePw));
     chip.fillJournal();
 
     ChipHost user(chip);
@@ -459,10 +464,7 @@ TEST(Chip, AJournalFilledShortOfCapacityFillsWithTheNextEvents)
 {
     const Bytes alicePw{'a', 'l', 'i', 'c', 'e', '1', '2', '3'};
     Chip chip;
-    Account alice;
-    Account::fromRecord(userRecord(1, "alice"), alice);
-    alice.partitionPrivileges = 3u << 2;
-    ASSERT_TRUE(chip.provisionAccount(alice, alicePw));
+    ASSERT_TRUE(chip.provisionAccount(userAccount(1, "alice"), alicePw));
     chip.fillJournal(2);
     EXPECT_EQ(chip.state().journal.size(), ChipState::kJournalMaxRecords - 2);
     EXPECT_FALSE(chip.state().journalState & 1);

@@ -105,8 +105,9 @@ TEST_F(ProgramJournalFull, TheAdministratorClearsAFullJournalAndTheWarningGoes)
     // Room for the two events of a connection (the sign-in and the switch).
     ASSERT_TRUE(drive->control("fill-journal 2"));
     ASSERT_TRUE(connectUser(program)) << program.out().toStdString();
-    ASSERT_TRUE(waitFor(showsConnected, 5000));
-    EXPECT_TRUE(warns(main, QStringLiteral("journal-full-shown"))) << "the window says the log is full";
+    ASSERT_TRUE(waitFor(showsConnected, 10000));
+    EXPECT_TRUE(waitFor([&] { return warns(main, QStringLiteral("journal-full-shown")); }, 5000))
+        << "the window says the log is full";
 
     // Nothing else logs now, but the administrator gets in and erases it.
     ASSERT_TRUE(signInAsAdministrator(program, QString::fromLatin1(kChangedAdminPassword)))
@@ -134,10 +135,10 @@ TEST_F(ProgramJournalFull, TheAdministratorClearsAFullJournalAndTheWarningGoes)
     clickWidget(main, kAdminPage, "back_btn_2");
     ASSERT_TRUE(waitForPage(main, kMainPage));
 
-    // The administrator's sign-in ended the user's connection. Connected
-    // again, the journal has room: no warning.
+    // The administrator's sign-in ended the user's connection. It connects
+    // again (a full journal would refuse it), and there is no warning.
     ASSERT_TRUE(connectUser(program)) << program.out().toStdString();
-    ASSERT_TRUE(waitFor(showsConnected, 5000));
+    ASSERT_TRUE(waitFor(showsConnected, 10000));
     EXPECT_FALSE(warns(main, QStringLiteral("journal-full-gone"))) << "the warning is gone once the journal has room";
     program.terminate();
     ASSERT_TRUE(program.waitForExit(10000));

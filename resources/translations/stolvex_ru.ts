@@ -1432,7 +1432,8 @@ devices</source>
         <source>Clear
  secured partition</source>
         <translation>Очистить
- раздел</translation>
+защищённый
+раздел</translation>
     </message>
     <message>
         <source>Change user

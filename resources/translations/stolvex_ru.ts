@@ -1467,7 +1467,8 @@ devices</source>
         <source>Clear
  secured partition</source>
         <translation>Очистить
- раздел</translation>
+защищённый
+раздел</translation>
     </message>
     <message>
         <source>Change user

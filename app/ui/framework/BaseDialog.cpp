@@ -72,7 +72,11 @@ void BaseDialog::tellBusy()
     m_busyNote->setText(m_busyClose == BusyClose::AfterWork ? closesAfterWorkText() : busyText());
     const int margin = 12;
     const int width = std::max(1, this->width() - 2 * margin);
-    const int height = std::min(this->height(), m_busyNote->heightForWidth(width));
+    // Measured with its style sheet applied: the padding and the font size
+    // decide how tall the note's lines are.
+    m_busyNote->ensurePolished();
+    const int height =
+        std::min(this->height(), std::max(m_busyNote->heightForWidth(width), m_busyNote->minimumSizeHint().height()));
     m_busyNote->setGeometry(margin, std::max(0, this->height() - height - margin), width, height);
     m_busyNote->raise();
     m_busyNote->show();

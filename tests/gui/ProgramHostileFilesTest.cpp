@@ -155,6 +155,7 @@ TEST_F(ProgramHostileFiles, StartsStaysBoundedWritesNowhereAndEndsOnSigterm)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(list);
+        ASSERT_TRUE(plantReadme(QStringLiteral("real")));
         ASSERT_TRUE(c.make());
         Program program;
         program.setEnv(QString::fromLatin1(EmulatedVolumeSource::kEnvironmentVariable),

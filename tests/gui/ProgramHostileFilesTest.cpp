@@ -170,13 +170,14 @@ TEST_F(ProgramHostileFiles, StartsStaysBoundedWritesNowhereAndEndsOnSigterm)
                 << program.out().toStdString();
         }
 
-        // The list is read every 100 ms: twenty reads neither grow the
-        // program nor keep it busy.
+        // The list is read every 100 ms: thirty reads neither grow the
+        // program nor keep it busy (the start-up's hashing of the program
+        // may still run meanwhile, well under half a core over the span).
         const long rss = residentKiB(program.pid());
         const long ticks = cpuTicks(program.pid());
         QElapsedTimer span;
         span.start();
-        QThread::msleep(2000);
+        QThread::msleep(3000);
         const long grown = residentKiB(program.pid()) - rss;
         const double busy =
             double(cpuTicks(program.pid()) - ticks) / double(::sysconf(_SC_CLK_TCK)) / (span.elapsed() / 1000.0);

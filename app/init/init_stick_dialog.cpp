@@ -464,6 +464,7 @@ void InitStickDialog::rebootInitedDevice()
         DeviceOperations::restart(m_device);
         qDebug() << "rebootDevice command was passed";
     } catch (const DeviceOperations::RestartFailed& e) {
+        app_global_state::instance()->rereadIfPrimary(m_device);
         onProcessingError(e.text());
     }
 }

@@ -493,8 +493,16 @@ void MainWindow::on_open_part_status_switchBox_2_clicked(SwitchBoxState state)
     }
     runDeviceWork(
         this, [device, target] { DeviceOperations::switchLifecycleAndRestart(device, target); },
-        [this](AsyncTask::Outcome<void> switched) {
-            guarded(this, [&switched] { switched.get(); });
+        [this, device](AsyncTask::Outcome<void> switched) {
+            guarded(this, [&switched, &device] {
+                try {
+                    switched.get();
+                } catch (const DeviceOperations::RestartFailed&) {
+                    // The drive stayed, in its new mode: the window shows it as it is.
+                    app_global_state::instance()->rereadIfPrimary(device);
+                    throw;
+                }
+            });
             check_lifecycle();
         });
 }
@@ -547,8 +555,16 @@ void MainWindow::on_admin_devices_btn_clicked()
                 app_global_state* state = app_global_state::instance();
                 if (!state->PD_IsSPConnacted() && !state->PD_connectSecuredPartitions())
                     return;
-                if (state->PD_IsSPMounted(true))
-                    openDeviceAdministration();
+                // The system mounts the partition a moment after it was
+                // connected; the window stays busy until then.
+                beginDeviceWork();
+                state->whenSecuredPartitionMounted(this, [this, state] {
+                    finishDeviceWork();
+                    guarded(this, [this, state] {
+                        if (state->PD_IsSPMounted(true))
+                            openDeviceAdministration();
+                    });
+                });
             });
         });
 }

@@ -5,12 +5,55 @@
 #include <stdexcept>
 #include <vector>
 
+#include <QSignalSpy>
+
+#include <thread>
+
 #include "apptestsupport/EmulatedDrive.h"
 #include "stolvex/Device.h"
 #include "core/device_operations.h"
+#include "core/global_state.h"
 #include "core/sx_parsers.h"
+#include "tokenmonitor/DeviceControllerNoDubles.h"
 
 using apptest::EmulatedDrive;
+
+// A restart refused by the primary device, run on the pool as the windows run
+// it: the session ends and RestartFailed says so, and the application state
+// is left to the caller on the GUI thread (a change of it off the GUI thread
+// would abort this test).
+TEST(DeviceOperations, AFailedRestartEndsTheSessionAndLeavesTheStateToTheCaller)
+{
+    EmulatedDrive drive;
+    drive.initializeWithUser();
+    app_global_state* state = app_global_state::instance();
+    DeviceControllerNoDubles* controller = DeviceControllerNoDubles::instance();
+    controller->attachDevice(drive.device, drive.device->getSerialNumber());
+    state->rereadPrimaryDevice();
+    ASSERT_TRUE(drive.signInAdmin());
+    const DeviceInformation* info = state->getCurrentDeviceInformation();
+    ASSERT_NE(info, nullptr);
+    drive.script(apptest::failNth(apptest::opcodes::kReboot, 0x670B));
+    QSignalSpy changed(state, &app_global_state::sig_app_status_changed);
+    QString failure;
+    std::thread pool([&] {
+        try {
+            DeviceOperations::restart(drive.device);
+        } catch (const DeviceOperations::RestartFailed& e) {
+            failure = e.text();
+        }
+    });
+    pool.join();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(failure.contains("could not be restarted")) << failure.toStdString();
+    EXPECT_FALSE(drive.device->currentSessionIsAuthenticated());
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(state->getCurrentDeviceInformation(), info);
+    EXPECT_EQ(state->getStatus(), DeviceChosen);
+    controller->detachDevice(drive.device->name);
+    state->clear_current_device_information();
+    state->clear_current_user_information();
+}
 
 // A password change with a session whose password differs from the one
 // typed sends no change, and the new password is wiped anyway.

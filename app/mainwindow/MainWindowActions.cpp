@@ -162,6 +162,8 @@ void guarded(QWidget* parent, const std::function<void()>& action)
     }
 }
 
+// Device work runs on the window's host; a missing device is told as the
+// dialogs tell it.
 using AsyncTask::runDeviceWork;
 using dialogs::primaryDeviceOrTell;
 

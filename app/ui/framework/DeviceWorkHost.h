@@ -17,7 +17,8 @@
 // window that sends commands of its own, such as the administration dialog's
 // poller, pauses them for exactly that time.
 //
-// GUI thread only: the entries that start work check it.
+// GUI thread only. AsyncTask::runDeviceWork checks it (the core's thread
+// rule sits above this framework, so begin and end cannot check it here).
 
 #include <QObject>
 #include <QPointer>

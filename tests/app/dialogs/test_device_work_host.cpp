@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <future>
 #include <memory>
 #include <thread>
@@ -84,6 +85,18 @@ struct Window {
     QPushButton* button;
     QPushButton* off;
     DeviceWorkHost* host;
+};
+
+// A window that records what its host tells of the device work over it.
+struct OuterWindow {
+    OuterWindow() : window(DeviceWorkHost::Input::ControlsOff), owner(window.widget)
+    {
+        QObject::connect(window.host, &DeviceWorkHost::deviceWorkRunning,
+                         [this](bool running) { heard.push_back(running); });
+    }
+    Window window;
+    std::unique_ptr<QWidget> owner;
+    std::vector<bool> heard;
 };
 
 class DeviceWorkHostByInput : public ::testing::TestWithParam<DeviceWorkHost::Input> {};
@@ -166,11 +179,9 @@ TEST(DeviceWorkHost, ADialogRefusesToCloseWithTheNoteUntilTheLastWorkAnswered)
 // administration dialog pauses its poller) but is not made busy itself.
 TEST(DeviceWorkHost, WorkInAWindowOverAnotherRunsForTheOuterToo)
 {
-    Window outer(DeviceWorkHost::Input::ControlsOff);
-    std::unique_ptr<QWidget> owner(outer.widget);
-    std::vector<bool> heard;
-    QObject::connect(outer.host, &DeviceWorkHost::deviceWorkRunning,
-                     [&heard](bool running) { heard.push_back(running); });
+    OuterWindow outerWindow;
+    Window& outer = outerWindow.window;
+    const std::vector<bool>& heard = outerWindow.heard;
     Gates gates;
     int calls = 0;
     auto count = [&calls](AsyncTask::Outcome<void>) { ++calls; };
@@ -207,11 +218,9 @@ TEST(DeviceWorkHost, WorkInAWindowOverAnotherRunsForTheOuterToo)
 // the callback is dropped, and the outer window does not wait for it.
 TEST(DeviceWorkHost, TheCallbackIsDroppedWhenTheWindowGoesFirst)
 {
-    Window outer(DeviceWorkHost::Input::ControlsOff);
-    std::unique_ptr<QWidget> owner(outer.widget);
-    std::vector<bool> heard;
-    QObject::connect(outer.host, &DeviceWorkHost::deviceWorkRunning,
-                     [&heard](bool running) { heard.push_back(running); });
+    OuterWindow outerWindow;
+    Window& outer = outerWindow.window;
+    const std::vector<bool>& heard = outerWindow.heard;
     auto* inner = new Window(DeviceWorkHost::Input::ControlsOff, outer.widget);
     std::unique_ptr<Window> innerHolder(inner);
     Gates gates;
@@ -262,17 +271,20 @@ TEST(DeviceWorkHost, TheAdministrationPollerPausesForTheOtherDevicePasswordChang
         ASSERT_TRUE(dlgtest::waitIdle(*change));
         // Waiting for the user, the poller runs.
         pollingBetween = QTest::qWaitFor([&] { return pollTimer->isActive(); }, 5000);
-        dlgtest::typeInto(change, "new_pwd_le", QStringLiteral("Slave2026"));
-        dlgtest::typeInto(change, "approve_new_pwd_le", QStringLiteral("Slave2026"));
+        for (const char* field : {"new_pwd_le", "approve_new_pwd_le"})
+            dlgtest::typeInto(change, field, QStringLiteral("Slave2026"));
         dlgtest::clickOn(change, "change_btn");
         EXPECT_FALSE(pollTimer->isActive());
         ASSERT_TRUE(dlgtest::waitFinished(*change));
         success.reset(new ModalAnswerer({ModalAnswer::accept()}));
     });
     dlgtest::whenModal<MessageDialog>([](MessageDialog* confirm) {
-        for (auto* b : confirm->findChildren<MessageDialogButton*>())
-            if (b->action() == MessageDialogButton::Accept)
-                QTest::mouseClick(b, Qt::LeftButton);
+        const QList<MessageDialogButton*> buttons = confirm->findChildren<MessageDialogButton*>();
+        const auto unlock = std::find_if(buttons.begin(), buttons.end(), [](MessageDialogButton* b) {
+            return b->action() == MessageDialogButton::Accept;
+        });
+        ASSERT_NE(unlock, buttons.end());
+        QTest::mouseClick(*unlock, Qt::LeftButton);
     });
     dlgtest::clickOn(&dialog, "exec_btn");
     ASSERT_TRUE(QTest::qWaitFor([&success] { return success != nullptr; }, 10000));

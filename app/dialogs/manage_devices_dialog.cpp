@@ -119,6 +119,8 @@ ManageDevicesDialog::ManageDevicesDialog(QWidget* parent) : BaseDialog(parent), 
 
 ManageDevicesDialog::~ManageDevicesDialog()
 {
+    // A dialog over this one may still end its work while the children go.
+    disconnect(&deviceWork(), nullptr, this, nullptr);
     delete ui;
 }
 

@@ -5,7 +5,7 @@
 #include <exception>
 
 #include "core/app_settings.h"
-#include "core/device_worker_errors.h"
+#include "core/device_worker.h"
 #include "core/global_libstolvex_helper.h"
 #include "core/sx_parsers.h"
 #include "ui/messages/TextTables.h"

@@ -7,7 +7,7 @@
 #include <exception>
 
 #include "core/device_operations.h"
-#include "core/device_worker_errors.h"
+#include "core/device_worker.h"
 #include "core/global_libstolvex_helper.h"
 #include "core/integrity_control.h"
 #include "core/thread_check.h"

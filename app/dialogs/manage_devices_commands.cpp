@@ -265,19 +265,11 @@ void ManageDevicesDialog::factoryReset(std::shared_ptr<Device>, std::shared_ptr<
                    SlaveSignOut signOut(slave);
                    if (lastAccount.get() == kNoAccount)
                        throw std::runtime_error(kNoUserAccount);
-                   int result = QDialog::Rejected;
-                   {
-                       // The reset dialog's own device work runs off the GUI
-                       // thread: the poller leaves the drives alone meanwhile.
-                       pausePolling();
-                       struct Resume {
-                           ManageDevicesDialog* dialog;
-                           ~Resume() { dialog->resumePolling(); }
-                       } resume{this};
-                       FactoryReset4OtherDevDialog dialog(slave);
-                       result = dialog.exec();
-                   }
-                   if (result != QDialog::Accepted)
+                   FactoryReset4OtherDevDialog dialog(slave);
+                   // It has no parent: its device work is this dialog's for
+                   // the poller all the same.
+                   dialog.deviceWork().setOuter(&deviceWork());
+                   if (dialog.exec() != QDialog::Accepted)
                        return;
                    showSuccess(kReset);
                    updateInformationAboutDevices();

@@ -101,9 +101,10 @@ void watchQuit()
 {
     while (::sem_wait(&quitWake().semaphore) != 0 && errno == EINTR) {
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(quitTimeLeftMs()));
-    SX_LOG(SX_LOG_WARNING, "Device work did not end within %d ms of the quit; the program ends without waiting for it",
-           kQuitBudgetMs);
+    std::this_thread::sleep_for(std::chrono::milliseconds(quitTimeLeftMs() + (kQuitWatchdogMs - kQuitBudgetMs)));
+    SX_LOG(SX_LOG_WARNING,
+           "Device work did not end within %d ms of the quit; the program ends without waiting for the drive",
+           kQuitWatchdogMs);
     endProcessNow(0);
 }
 

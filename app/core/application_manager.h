@@ -84,10 +84,14 @@ private:
 // waiting for a drive by then is abandoned with the process, never waited
 // for, and the single-instance guard goes last, so that no second copy
 // reaches a drive this one may still be talking to.
-constexpr int kQuitBudgetMs = 1500;
+constexpr int kQuitBudgetMs = 1200;
+// The watchdog's own time: a little more, so that it acts only when the GUI
+// thread cannot end the process itself.
+constexpr int kQuitWatchdogMs = 1500;
 
-// Starts the thread that ends the process when the budget is spent and the
-// orderly end has not come (the GUI thread itself may wait for a drive).
+// Starts the thread that ends the process kQuitWatchdogMs after the quit
+// began when the orderly end has not come (the GUI thread itself may be
+// waiting for a drive).
 // Once, after the guard is taken.
 void startQuitWatchdog();
 // Begins quitting, once: the library's flag, the log line, the budget's

@@ -150,9 +150,10 @@ TEST(InstanceTest, KilledCopyDoesNotBlockTheNextStart)
 
 // SIGTERM while work waits for a drive that answers 30 s late, on a pool
 // thread or on the GUI thread itself: the process ends within the quit's
-// 1.5 s, not the drive's 30 s (5 s allows for a loaded machine); a second
-// start meanwhile is refused, since the guard goes last; the marker is
-// cleaned up and what was logged reaches the output.
+// 1.2 s (1.5 s when the GUI thread waits), not the drive's 30 s (5 s allows
+// for a loaded machine); a second start meanwhile is refused, since the
+// guard goes last; the marker is cleaned up and what was logged reaches the
+// output.
 TEST(InstanceTest, QuitDoesNotWaitForWorkStuckOnADrive)
 {
     struct Case {
@@ -160,7 +161,7 @@ TEST(InstanceTest, QuitDoesNotWaitForWorkStuckOnADrive)
         const char* lastLine; // logged on the way out
     };
     for (const Case& c : {Case{"--stuck-pool", "event loop ended, marker held: 0"},
-                          Case{"--stuck-gui", "the program ends without waiting for it"}}) {
+                          Case{"--stuck-gui", "the program ends without waiting for the drive"}}) {
         SCOPED_TRACE(c.option);
         Copy copy({QString::fromLatin1(c.option)});
         ASSERT_TRUE(copy.waitFor("stuck\n"));

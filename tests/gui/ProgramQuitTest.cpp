@@ -1,0 +1,90 @@
+// Quitting the whole program while a drive does not answer: SIGTERM during a
+// command that the drive answers only 30 s later, on a pool thread and in the
+// reader monitor's probe. The program ends within the quit's 1.2 s and not
+// the drive's 30 s (5 s allows for a loaded machine), sends no command after
+// the signal, and holds the single-instance guard until it is gone.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+
+#include <functional>
+#include <memory>
+
+#include "Desk.h"
+#include "ProgramFixture.h"
+#include "core/application_manager.h"
+
+using namespace desk;
+
+namespace {
+
+constexpr int kSilentMs = 30000;
+constexpr int kQuitBoundMs = 5000;
+
+const QString kCommand = QStringLiteral("capdu: ");
+
+class ProgramQuit : public ProgramFixture {};
+
+TEST_F(ProgramQuit, SigtermDuringASilentDrivesCommandEndsTheProgramAtOnce)
+{
+    struct Case {
+        const char* name;
+        const char* figure; // the exit's delay, recorded under this name
+        // Brings the program to a command that the drive answers late; false
+        // when it could not.
+        std::function<bool(Program&, testsupport::EmulatorProcess&)> silentCommand;
+    };
+    const Case cases[] = {
+        {"a pool thread's command (generator self-test)", "exit_after_sigterm_ms_pool",
+         [this](Program& program, testsupport::EmulatorProcess& drive) {
+             if (!startAndWaitForDrive(program) ||
+                 !signInAsAdministrator(program, QString::fromLatin1(kChangedAdminPassword)) ||
+                 !waitForPage(program.window(), kAdminPage))
+                 return false;
+             const int sent = program.out().count(kCommand);
+             if (!drive.control("delay " + std::to_string(kSilentMs)))
+                 return false;
+             clickWidget(program.window(), kAdminPage, "regulatory_ctrl_of_pdsch");
+             return program.waitForOutput(kCommand, 10000, sent + 1);
+         }},
+        {"the reader monitor's probe of a new drive", "exit_after_sigterm_ms_probe",
+         [](Program& program, testsupport::EmulatorProcess& drive) {
+             return drive.control("delay " + std::to_string(kSilentMs)) && program.start() &&
+                    program.waitForWindow(10000) && program.waitForOutput(kCommand, 10000);
+         }},
+    };
+    const std::string state = provisionedState("STX10001", {"--user", "--admin-changed"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto drive = startDrive(0, "STX10001", state);
+        ASSERT_NE(drive, nullptr);
+        Program program;
+        ASSERT_TRUE(c.silentCommand(program, *drive)) << program.out().toStdString();
+
+        QElapsedTimer since;
+        since.start();
+        program.terminate();
+        {
+            // What a second start checks first: refused while this copy ends.
+            proc::RunGuard second(QStringLiteral("stolvex-app"));
+            EXPECT_TRUE(second.isAnotherRunning());
+        }
+        applicationManager.cleanup(); // in case the check above took the guard
+        ASSERT_TRUE(program.waitForExit(kSilentMs));
+        const qint64 exitMs = since.elapsed();
+        RecordProperty(c.figure, static_cast<int>(exitMs));
+        EXPECT_LT(exitMs, kQuitBoundMs);
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+
+        const QString out = program.out();
+        const int signalAt = out.indexOf(QStringLiteral("[handleSignalStatic] Received hard signal 15."));
+        ASSERT_GE(signalAt, 0) << out.toStdString();
+        EXPECT_EQ(out.indexOf(kCommand, signalAt), -1) << out.mid(signalAt).toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("the program ends without waiting for the drive")))
+            << out.mid(signalAt > 2000 ? signalAt - 2000 : 0).toStdString();
+    }
+}
+
+} // namespace

@@ -241,14 +241,23 @@ void ApplicationManager::cleanup()
     }
 }
 
+namespace {
+bool g_quitArmed = false; // GUI thread only
+} // namespace
+
 void startQuitWatchdog()
 {
+    g_quitArmed = true;
     if (quitWake().valid)
         std::thread(watchQuit).detach();
 }
 
 void beginQuit()
 {
+    // A window tested on its own in a process that goes on: only its event
+    // loop ends, and the process keeps its drives.
+    if (!g_quitArmed)
+        return;
     markQuitStart();
     static bool logged = false;
     if (!logged) {

@@ -95,7 +95,8 @@ constexpr int kQuitWatchdogMs = 1500;
 // Once, after the guard is taken.
 void startQuitWatchdog();
 // Begins quitting, once: the library's flag, the log line, the budget's
-// start. GUI thread; the signal handler does the same by itself.
+// start. GUI thread; the signal handler does the same by itself. Before
+// startQuitWatchdog (a process that only tests a window) it does nothing.
 void beginQuit();
 // beginQuit, then the event loop is asked to end.
 void quitApplication();

@@ -1,8 +1,10 @@
 // Quitting the whole program while a drive does not answer: SIGTERM during a
-// command that the drive answers only 30 s later, on a pool thread and in the
-// reader monitor's probe. The program ends within the quit's 1.2 s and not
-// the drive's 30 s (5 s allows for a loaded machine), sends no command after
-// the signal, and holds the single-instance guard until it is gone.
+// command that the drive answers only 30 s later, on a pool thread, on a
+// dialog's worker thread and in the reader monitor's probe. The program ends
+// within the quit's 1.2 s (1.5 s when the GUI thread waits for the worker)
+// and not the drive's 30 s (5 s allows for a loaded machine), sends no
+// command after the signal, and holds the single-instance guard until it is
+// gone.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -14,6 +16,7 @@
 #include "Desk.h"
 #include "ProgramFixture.h"
 #include "core/application_manager.h"
+#include "dialogs/signin_dialog.h"
 
 using namespace desk;
 
@@ -47,6 +50,21 @@ TEST_F(ProgramQuit, SigtermDuringASilentDrivesCommandEndsTheProgramAtOnce)
                  return false;
              clickWidget(program.window(), kAdminPage, "regulatory_ctrl_of_pdsch");
              return program.waitForOutput(kCommand, 10000, sent + 1);
+         }},
+        {"a dialog's worker thread (sign-in)", "exit_after_sigterm_ms_signin",
+         [this](Program& program, testsupport::EmulatorProcess& drive) {
+             if (!startAndWaitForDrive(program))
+                 return false;
+             clickWidget(program.window(), kMainPage, "settings_btn");
+             if (!program.waitForWindow(5000, kSignInTitle))
+                 return false;
+             const unsigned long dialog = program.window(kSignInTitle);
+             const FormRects rects(std::make_unique<SigninDialog>(SigninDialog::Administrator), windowSize(dialog));
+             const int sent = program.out().count(kCommand);
+             return drive.control("delay " + std::to_string(kSilentMs)) &&
+                    enterPassword(dialog, rects, "lineEdit", "signin_btn",
+                                  QString::fromLatin1(kChangedAdminPassword)) &&
+                    program.waitForOutput(kCommand, 10000, sent + 1);
          }},
         {"the reader monitor's probe of a new drive", "exit_after_sigterm_ms_probe",
          [](Program& program, testsupport::EmulatorProcess& drive) {

@@ -56,7 +56,7 @@ TEST_F(ProgramPcscd, TheDriveShowsWhenPcscdStartsAfterTheProgram)
     EXPECT_EQ(program.out().count(missing), 1);
     program.terminate();
     ASSERT_TRUE(program.waitForExit(10000));
-    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(program.exitCode(), 0) << program.err().toStdString();
 }
 
 } // namespace

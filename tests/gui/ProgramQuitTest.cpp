@@ -1,5 +1,5 @@
-// Quitting the whole program while a drive does not answer: SIGTERM during a
-// command that the drive answers only 30 s later, on a pool thread, on a
+// Quitting the whole program while a drive does not answer: SIGTERM (or the
+// tray's "Close application") during a command that the drive answers only 30 s later, on a pool thread, on a
 // dialog's worker thread and in the reader monitor's probe. The program ends
 // within the quit's 1.2 s (1.5 s when the GUI thread waits for the worker)
 // and not the drive's 30 s (5 s allows for a loaded machine), sends no
@@ -8,11 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
-#include <QRegularExpression>
+#include <QThread>
 
 #include <functional>
 #include <memory>
 
+#include "CloseWindow.h"
 #include "Desk.h"
 #include "ProgramFixture.h"
 #include "core/application_manager.h"
@@ -29,14 +30,36 @@ const QString kCommand = QStringLiteral("capdu: ");
 
 class ProgramQuit : public ProgramFixture {};
 
-TEST_F(ProgramQuit, SigtermDuringASilentDrivesCommandEndsTheProgramAtOnce)
+// Up to the tray's question: the window closed to the tray, the menu's
+// "Close application"; the question's accepting button has the focus.
+bool askToCloseFromTheTray(Program& program)
 {
+    if (!requestWindowClose(program.window()))
+        return false;
+    unsigned long icon = 0;
+    if (!waitFor([&] { return (icon = trayIconWindow()) != 0; }, 5000))
+        return false;
+    clickAt(icon, QPoint(5, 5), 3);
+    QThread::msleep(300); // the menu opens
+    key(QStringLiteral("Up"));
+    key(QStringLiteral("Return"));
+    return program.waitForWindow(5000, QStringLiteral("^Attention$"));
+}
+
+TEST_F(ProgramQuit, QuitDuringASilentDrivesCommandEndsTheProgramAtOnce)
+{
+    using SilentCommand = std::function<bool(Program&, testsupport::EmulatorProcess&)>;
+    const SilentCommand probe = [](Program& program, testsupport::EmulatorProcess& drive) {
+        return drive.control("delay " + std::to_string(kSilentMs)) && program.start() && program.waitForWindow(10000) &&
+               program.waitForOutput(kCommand, 10000);
+    };
     struct Case {
         const char* name;
         const char* figure; // the exit's delay, recorded under this name
         // Brings the program to a command that the drive answers late; false
         // when it could not.
-        std::function<bool(Program&, testsupport::EmulatorProcess&)> silentCommand;
+        SilentCommand silentCommand;
+        bool byTray; // else SIGTERM
     };
     const Case cases[] = {
         {"a pool thread's command (generator self-test)", "exit_after_sigterm_ms_pool",
@@ -50,7 +73,8 @@ TEST_F(ProgramQuit, SigtermDuringASilentDrivesCommandEndsTheProgramAtOnce)
                  return false;
              clickWidget(program.window(), kAdminPage, "regulatory_ctrl_of_pdsch");
              return program.waitForOutput(kCommand, 10000, sent + 1);
-         }},
+         },
+         false},
         {"a dialog's worker thread (sign-in)", "exit_after_sigterm_ms_signin",
          [this](Program& program, testsupport::EmulatorProcess& drive) {
              if (!startAndWaitForDrive(program))
@@ -65,12 +89,10 @@ TEST_F(ProgramQuit, SigtermDuringASilentDrivesCommandEndsTheProgramAtOnce)
                     enterPassword(dialog, rects, "lineEdit", "signin_btn",
                                   QString::fromLatin1(kChangedAdminPassword)) &&
                     program.waitForOutput(kCommand, 10000, sent + 1);
-         }},
-        {"the reader monitor's probe of a new drive", "exit_after_sigterm_ms_probe",
-         [](Program& program, testsupport::EmulatorProcess& drive) {
-             return drive.control("delay " + std::to_string(kSilentMs)) && program.start() &&
-                    program.waitForWindow(10000) && program.waitForOutput(kCommand, 10000);
-         }},
+         },
+         false},
+        {"the reader monitor's probe of a new drive", "exit_after_sigterm_ms_probe", probe, false},
+        {"the tray's close during the probe", "exit_after_tray_close_ms_probe", probe, true},
     };
     const std::string state = provisionedState("STX10001", {"--user", "--admin-changed"});
     for (const Case& c : cases) {
@@ -80,9 +102,16 @@ TEST_F(ProgramQuit, SigtermDuringASilentDrivesCommandEndsTheProgramAtOnce)
         Program program;
         ASSERT_TRUE(c.silentCommand(program, *drive)) << program.out().toStdString();
 
+        if (c.byTray) {
+            ASSERT_TRUE(askToCloseFromTheTray(program));
+        }
+
         QElapsedTimer since;
         since.start();
-        program.terminate();
+        if (c.byTray)
+            key(QStringLiteral("Return"));
+        else
+            program.terminate();
         {
             // What a second start checks first: refused while this copy ends.
             proc::RunGuard second(QStringLiteral("stolvex-app"));
@@ -97,7 +126,8 @@ TEST_F(ProgramQuit, SigtermDuringASilentDrivesCommandEndsTheProgramAtOnce)
         EXPECT_EQ(program.exitCode(), 0);
 
         const QString out = program.out();
-        const int signalAt = out.indexOf(QStringLiteral("[handleSignalStatic] Received hard signal 15."));
+        const int signalAt = out.indexOf(c.byTray ? QStringLiteral("Quitting: no further command is sent to a device")
+                                                  : QStringLiteral("[handleSignalStatic] Received hard signal 15."));
         ASSERT_GE(signalAt, 0) << out.toStdString();
         EXPECT_EQ(out.indexOf(kCommand, signalAt), -1) << out.mid(signalAt).toStdString();
         EXPECT_TRUE(out.contains(QStringLiteral("the program ends without waiting for the drive")))

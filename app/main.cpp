@@ -3,6 +3,7 @@
 // shuts everything down in the reverse order.
 #include <QMessageBox>
 #include <QSystemTrayIcon>
+#include <QThreadPool>
 #include <QTranslator>
 
 #include <csignal>
@@ -58,18 +59,36 @@ struct Monitors {
     std::shared_ptr<TokenMonitorThread> readers;
 
     // Stops the drive table's monitor and both threads, joining them before
-    // the objects go.
-    void shutdown()
+    // the objects go. False when a thread did not end within what is left of
+    // the quit's time (a probe waiting for a silent drive): the objects are
+    // then kept, for the process to end around them.
+    bool shutdown()
     {
         DeviceFile::WriterThread::instance()->stopMonitor();
-        if (volumes)
-            volumes->shutdown();
-        if (readers)
-            readers->shutdown();
+        for (const auto& thread : {volumes, readers})
+            if (thread && !thread->shutdown(static_cast<unsigned long>(proc::quitTimeLeftMs())))
+                return false;
         readers.reset();
         volumes.reset();
+        return true;
     }
 };
+
+// After the event loop, whatever ended it: no further command, the monitors
+// stopped, the device work of the pools given what is left of the quit's
+// time. Work still waiting for a drive then cannot be called back (a PC/SC
+// exchange runs to the drive's answer) and the objects it uses must not be
+// destroyed under it: the process ends here, through endProcessNow, which
+// releases the single-instance guard last. Otherwise the usual end follows.
+void endDeviceWork(Monitors& monitors, int code)
+{
+    proc::beginQuit();
+    if (!monitors.shutdown() || !DeviceControllerNoDubles::instance()->finishArrivals(proc::quitTimeLeftMs()) ||
+        !QThreadPool::globalInstance()->waitForDone(proc::quitTimeLeftMs())) {
+        SX_LOG(SX_LOG_WARNING, "Device work did not end in time; the program ends without waiting for the drive");
+        proc::endProcessNow(code);
+    }
+}
 
 int run(int argc, char* argv[])
 {
@@ -89,6 +108,7 @@ int run(int argc, char* argv[])
         std::fputs("Application already running\n", stderr);
         return 1;
     }
+    proc::startQuitWatchdog();
 
     app.setStyleSheet(QString::fromLatin1(kMenuStyle));
 
@@ -145,14 +165,12 @@ int run(int argc, char* argv[])
         code = QApplication::exec();
     } catch (const std::exception& e) {
         SX_LOG(3, "CRIT: Unhandled exception reached main function: %s", e.what());
-        monitors.shutdown();
-        return 1;
+        code = 1;
     } catch (...) {
         SX_LOG(3, "CRIT: Unknown unhandled exception reached main function. Terminating.");
-        monitors.shutdown();
-        return 1;
+        code = 1;
     }
-    monitors.shutdown();
+    endDeviceWork(monitors, code);
     return code;
 }
 

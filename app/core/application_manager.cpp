@@ -5,16 +5,23 @@
 #include <QSocketNotifier>
 #include <QSystemSemaphore>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "stolvex/Logger.h"
+#include "stolvex/ProcessQuit.h"
 #include "zkr_hash.h"
 
 namespace proc {
@@ -46,12 +53,67 @@ SignalPipe& signalPipe()
 // Forces the pipe into existence before main.
 const SignalPipe& g_signalPipeAtStart = signalPipe();
 
+// What wakes the quit watchdog; made before main, like the pipe, and never
+// destroyed, so the signal handler may post it at any time.
+struct QuitWake {
+    sem_t semaphore;
+    bool valid = false;
+    QuitWake() { valid = ::sem_init(&semaphore, 0, 0) == 0; }
+};
+
+QuitWake& quitWake()
+{
+    static QuitWake* wake = new QuitWake;
+    return *wake;
+}
+const QuitWake& g_quitWakeAtStart = quitWake();
+
+// When the quit began (monotonic milliseconds); 0 before.
+static_assert(ATOMIC_LLONG_LOCK_FREE == 2, "the signal handler stores the quit's start");
+std::atomic<long long> g_quitStartMs{0};
+
+long long monotonicMs() noexcept
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::max(1LL, static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
+}
+
+// Async-signal-safe: an atomic flag, an atomic store and sem_post.
+void markQuitStart() noexcept
+{
+    stolvex::beginProcessQuit();
+    long long notYet = 0;
+    if (g_quitStartMs.compare_exchange_strong(notYet, monotonicMs()) && quitWake().valid)
+        ::sem_post(&quitWake().semaphore);
+}
+
+// The guard that endProcessNow releases; guarded, since the watchdog may end
+// the process while the GUI thread destroys the guard.
+std::mutex& guardMutex()
+{
+    static std::mutex* mutex = new std::mutex;
+    return *mutex;
+}
+RunGuard* g_heldGuard = nullptr;
+
+void watchQuit()
+{
+    while (::sem_wait(&quitWake().semaphore) != 0 && errno == EINTR) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(quitTimeLeftMs() + (kQuitWatchdogMs - kQuitBudgetMs)));
+    SX_LOG(SX_LOG_WARNING,
+           "Device work did not end within %d ms of the quit; the program ends without waiting for the drive",
+           kQuitWatchdogMs);
+    endProcessNow(0);
+}
+
 void processSignal(int signalNumber)
 {
     SX_LOG(SX_LOG_INFO, "[handleSignalStatic] Received hard signal %i.", signalNumber);
     SX_LOG(SX_LOG_WARNING, "[handleSignalStatic] Signal: %i. Can be processed without free some memory!", signalNumber);
     applicationManager.cleanup();
-    QCoreApplication::quit();
+    quitApplication();
 }
 
 void readSignalPipe()
@@ -109,11 +171,25 @@ RunGuard::RunGuard(const QString& key)
         m_sharedMem->create(1);
     semaphore.release();
 
-    if (!m_anotherRunning)
+    if (!m_anotherRunning) {
         applicationManager.create();
+        std::lock_guard<std::mutex> lock(guardMutex());
+        g_heldGuard = this;
+    }
 }
 
-RunGuard::~RunGuard() = default;
+RunGuard::~RunGuard()
+{
+    release();
+}
+
+void RunGuard::release()
+{
+    std::lock_guard<std::mutex> lock(guardMutex());
+    m_sharedMem.reset();
+    if (g_heldGuard == this)
+        g_heldGuard = nullptr;
+}
 
 ApplicationManager::ApplicationManager(const char* name) : m_name(name) {}
 
@@ -124,6 +200,7 @@ ApplicationManager::~ApplicationManager()
 
 void ApplicationManager::create()
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (holdsMarker())
         return;
     m_fd = ::shm_open(m_name, O_CREAT | O_RDWR | O_CLOEXEC, 0600);
@@ -146,6 +223,7 @@ void ApplicationManager::create()
 
 void ApplicationManager::cleanup()
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (m_marker) {
         *m_marker = kCleaned;
         ::munmap(m_marker, 1);
@@ -161,6 +239,60 @@ void ApplicationManager::cleanup()
         ::sem_unlink(m_name);
         m_semaphore = nullptr;
     }
+}
+
+namespace {
+bool g_quitArmed = false; // GUI thread only
+} // namespace
+
+void startQuitWatchdog()
+{
+    g_quitArmed = true;
+    if (quitWake().valid)
+        std::thread(watchQuit).detach();
+}
+
+void beginQuit()
+{
+    // A window tested on its own in a process that goes on: only its event
+    // loop ends, and the process keeps its drives.
+    if (!g_quitArmed)
+        return;
+    markQuitStart();
+    static bool logged = false;
+    if (!logged) {
+        logged = true;
+        SX_LOG(SX_LOG_INFO, "Quitting: no further command is sent to a device");
+    }
+}
+
+void quitApplication()
+{
+    beginQuit();
+    QCoreApplication::quit();
+}
+
+int quitTimeLeftMs()
+{
+    const long long start = g_quitStartMs.load();
+    if (start == 0)
+        return kQuitBudgetMs;
+    return static_cast<int>(std::max(0LL, kQuitBudgetMs - (monotonicMs() - start)));
+}
+
+void endProcessNow(int code)
+{
+    static std::mutex* ending = new std::mutex;
+    ending->lock(); // a second caller waits here for the first one's _exit
+    applicationManager.cleanup();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    {
+        std::lock_guard<std::mutex> lock(guardMutex());
+        if (g_heldGuard)
+            g_heldGuard->m_sharedMem.reset();
+    }
+    ::_exit(code);
 }
 
 void limitToolkitToWhatIsUsed()
@@ -181,6 +313,9 @@ proc::ApplicationManager applicationManager;
 extern "C" void handleSignalStatic(int signalNumber)
 {
     const int savedErrno = errno;
+    // At once, not when the GUI thread reads the pipe: that thread may be
+    // waiting for a drive itself.
+    proc::markQuitStart();
     const unsigned char number = static_cast<unsigned char>(signalNumber);
     const int fd = proc::signalPipe().fds[1];
     if (fd >= 0) {

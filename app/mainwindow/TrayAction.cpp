@@ -1,13 +1,13 @@
 #include "mainwindow/TrayAction.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QIcon>
 #include <QMenu>
 
 #include <vector>
 
 #include "core/app_log.h"
+#include "core/application_manager.h"
 #include "ui/framework/Global_UID_Generator.h"
 #include "ui/messages/MessageDialog.h"
 #include "ui/messages/MessageDialogButton.h"
@@ -90,7 +90,7 @@ void TrayAction::closeFromTray()
     const bool confirmed = display_shutdown_question_dialog();
     if (confirmed) {
         m_trayIcon->hide();
-        QCoreApplication::quit();
+        proc::quitApplication();
     }
     if (wasHidden)
         m_mainWindow->hide();

@@ -35,20 +35,7 @@ using desk::Program;
 using desk::run;
 using desk::waitFor;
 
-// The tray icon's window: a child of the tray host's panel.
-unsigned long trayIconWindow()
-{
-    const QString panels = run(QStringLiteral("xdotool"), {"search", "--name", "^panel$"});
-    for (const QString& panel : panels.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QString tree = run(QStringLiteral("xwininfo"), {"-id", panel, "-tree"});
-        for (const QString& line : tree.split(QLatin1Char('\n'))) {
-            const QString t = line.trimmed();
-            if (t.startsWith(QLatin1String("0x")) && t.contains(QLatin1String("stolvex"), Qt::CaseInsensitive))
-                return t.section(QLatin1Char(' '), 0, 0).toULong(nullptr, 16);
-        }
-    }
-    return 0;
-}
+using desk::trayIconWindow;
 
 void click(unsigned long window, int button = 1)
 {

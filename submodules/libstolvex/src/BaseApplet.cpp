@@ -1,6 +1,7 @@
 #include "stolvex/BaseApplet.h"
 
 #include "stolvex/Logger.h"
+#include "stolvex/ProcessQuit.h"
 #include "stolvex/TunnelFileTransport.h"
 
 #include <ctime>
@@ -30,6 +31,7 @@ BaseApplet::~BaseApplet() = default;
 
 void BaseApplet::send(const std::vector<uint8_t>& command, std::vector<uint8_t>& answer)
 {
+    stolvex::refuseCommandWhenQuitting();
     switch (m_transmitBy) {
     case CCID:
         sendByCCID(command, answer);
@@ -42,6 +44,8 @@ void BaseApplet::send(const std::vector<uint8_t>& command, std::vector<uint8_t>&
             bool ok = false;
             try {
                 ok = sendByFile(command, answer);
+            } catch (const stolvex::ProcessQuitting&) {
+                throw; // not a failed attempt: nothing more is sent
             } catch (const std::exception& e) {
                 SX_LOG(SX_LOG_ERROR, "MSCD2CCID exchange failed: %s", e.what());
                 break;

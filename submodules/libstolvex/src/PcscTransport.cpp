@@ -1,6 +1,7 @@
 #include "stolvex/PcscTransport.h"
 
 #include "stolvex/CardException.h"
+#include "stolvex/ProcessQuit.h"
 #include "stolvex/SecureBuffer.h"
 
 #include <cstring>
@@ -26,6 +27,7 @@ PcscTransport::~PcscTransport()
 
 bool PcscTransport::exchange(const std::vector<uint8_t>& command, std::vector<uint8_t>& answer)
 {
+    stolvex::refuseCommandWhenQuitting();
     if (command.size() > kCommandBufferSize)
         throw std::length_error("APDU longer than the 261-byte command buffer");
     // Commands and answers may carry passwords in the clear (factory reset

@@ -8,6 +8,7 @@
 #include "stolvex/CardException.h"
 #include "stolvex/DeviceUtils.h"
 #include "stolvex/Logger.h"
+#include "stolvex/ProcessQuit.h"
 #include "stolvex/SecureBuffer.h"
 #include "stolvex/SecureChannel.h"
 
@@ -76,6 +77,8 @@ std::string StolvexApplet::apduName(uint8_t cla, uint8_t ins, uint8_t p1, uint8_
 
 void StolvexApplet::send(const Bytes& command, Bytes& answer)
 {
+    // Before the command's log line: a refused command is never shown as sent.
+    stolvex::refuseCommandWhenQuitting();
     if (command.size() < 4)
         throw std::out_of_range("APDU shorter than its four header bytes");
     const uint8_t cla = command[0], ins = command[1], p1 = command[2], p2 = command[3];

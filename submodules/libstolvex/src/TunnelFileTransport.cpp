@@ -2,6 +2,7 @@
 
 #include "stolvex/Logger.h"
 #include "stolvex/PcscTransport.h"
+#include "stolvex/ProcessQuit.h"
 #include "stolvex/SecureBuffer.h"
 #include "UnixFIOHelpers.h"
 #include "fs_tunel_obj.h"
@@ -65,6 +66,7 @@ std::string TunnelFileTransport::getAPDUFilePath(const std::string& mountPoint)
 
 bool TunnelFileTransport::exchange(const std::vector<uint8_t>& command, std::vector<uint8_t>& answer)
 {
+    stolvex::refuseCommandWhenQuitting();
     if (command.size() < 4)
         return false;
     // The path is already UTF-8: open it as it is rather than through a wide
@@ -96,6 +98,11 @@ bool TunnelFileTransport::exchange(const std::vector<uint8_t>& command, std::vec
     std::vector<uint8_t> sector;
     stolvex::WipeGuard sectorWipe(sector);
     for (unsigned poll = 0; poll < m_settings.maxPolls; ++poll) {
+        // The drive's answer is not waited for once the program quits.
+        if (stolvex::processQuitting()) {
+            UnixFIOHelpers::CloseFileHandler(fd);
+            throw stolvex::ProcessQuitting();
+        }
         if (!UnixFIOHelpers::ReadFromFile(fd, sector, kSectorOffset, kSectorSize)) {
             UnixFIOHelpers::CloseFileHandler(fd);
             SX_LOG(SX_LOG_ERROR, "Error where reading data from file");

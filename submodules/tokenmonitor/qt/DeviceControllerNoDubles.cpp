@@ -53,6 +53,12 @@ DeviceControllerNoDubles::~DeviceControllerNoDubles()
     m_primaryDeviceName.clear();
 }
 
+bool DeviceControllerNoDubles::finishArrivals(int timeoutMs)
+{
+    m_worker.clear();
+    return m_worker.waitForDone(timeoutMs);
+}
+
 std::string DeviceControllerNoDubles::getPrimaryDeviceName()
 {
     std::lock_guard<std::mutex> lock(m_storeLock);

@@ -45,6 +45,12 @@ void TokenMonitorThread::shutdown()
     wait();
 }
 
+bool TokenMonitorThread::shutdown(unsigned long timeoutMs)
+{
+    stop();
+    return wait(timeoutMs);
+}
+
 void TokenMonitorThread::stop()
 {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -80,8 +86,8 @@ void TokenMonitorThread::runEternalCCIDLoop()
             Q_EMIT sendEvent_sig(EVENT_REMOVED, MOD_CCID, QString::fromStdString(details.name), QString());
         },
         [this](const std::string& text) {
+            // Reported, not fatal: the monitor waits for the service.
             SX_LOG(SX_LOG_WARNING, "CCID::Error: %s", text.c_str());
-            stop(); // the monitor's own thread: no waiting here
             Q_EMIT send_error_sig(QString::fromStdString(text));
         });
     if (installStop([&monitor] { monitor.shutdown(); }))

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,16 @@ public:
     bool waitReady()
     {
         while (!m_out.contains("ready\n")) {
+            if (!m_process.waitForReadyRead(10000))
+                return false;
+            m_out += m_process.readAllStandardOutput();
+        }
+        return true;
+    }
+    // Waits until the standard output holds LINE.
+    bool waitFor(const char* line)
+    {
+        while (!m_out.contains(line)) {
             if (!m_process.waitForReadyRead(10000))
                 return false;
             m_out += m_process.readAllStandardOutput();
@@ -134,6 +146,52 @@ TEST(InstanceTest, KilledCopyDoesNotBlockTheNextStart)
     EXPECT_EQ(markerByte(), 23);
     next.signal(SIGTERM);
     expectOrderlyEnd(next, SIGTERM);
+}
+
+// SIGTERM while work waits for a drive that answers 30 s late, on a pool
+// thread or on the GUI thread itself: the process ends within the quit's
+// 1.2 s (1.5 s when the GUI thread waits), not the drive's 30 s (5 s allows
+// for a loaded machine); a second start meanwhile is refused, since the
+// guard goes last; the marker is cleaned up and what was logged reaches the
+// output.
+TEST(InstanceTest, QuitDoesNotWaitForWorkStuckOnADrive)
+{
+    struct Case {
+        const char* option;
+        const char* lastLine; // logged on the way out
+    };
+    for (const Case& c : {Case{"--stuck-pool", "event loop ended, marker held: 0"},
+                          Case{"--stuck-gui", "the program ends without waiting for the drive"}}) {
+        SCOPED_TRACE(c.option);
+        Copy copy({QString::fromLatin1(c.option)});
+        ASSERT_TRUE(copy.waitFor("stuck\n"));
+        QElapsedTimer since;
+        since.start();
+        copy.signal(SIGTERM);
+        // What a second start checks first; with the pool's work, also once
+        // the event loop has ended, where the guard once went.
+        for (const bool loopEnded : {false, true}) {
+            if (loopEnded && !copy.waitFor(c.lastLine))
+                break;
+            proc::RunGuard second(QStringLiteral("stolvex-app"));
+            EXPECT_TRUE(second.isAnotherRunning()) << (loopEnded ? "after the event loop" : "at once");
+            if (std::strcmp(c.option, "--stuck-gui") == 0)
+                break;
+        }
+        applicationManager.cleanup(); // in case a check above took the guard
+        ASSERT_TRUE(copy.finish());
+        EXPECT_LT(since.elapsed(), 5000);
+        EXPECT_EQ(copy.exitCode(), 0);
+        EXPECT_TRUE(copy.out().contains(c.lastLine)) << copy.out().toStdString();
+        EXPECT_FALSE(QFile::exists(kMarker));
+        EXPECT_FALSE(QFile::exists(kMarkerSemaphore));
+
+        // The guard was released on the way out.
+        Copy next;
+        ASSERT_TRUE(next.waitReady());
+        next.signal(SIGTERM);
+        expectOrderlyEnd(next, SIGTERM);
+    }
 }
 
 TEST(InstanceTest, SignalBeforeTheApplicationObjectIsHandledByTheLoop)

@@ -207,6 +207,20 @@ QRect FormRects::operator[](const char* name) const
     return it == m_rects.end() ? QRect() : it->second;
 }
 
+unsigned long trayIconWindow()
+{
+    const QString panels = run(QStringLiteral("xdotool"), {"search", "--name", "^panel$"});
+    for (const QString& panel : panels.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QString tree = run(QStringLiteral("xwininfo"), {"-id", panel, "-tree"});
+        for (const QString& line : tree.split(QLatin1Char('\n'))) {
+            const QString t = line.trimmed();
+            if (t.startsWith(QLatin1String("0x")) && t.contains(QLatin1String("stolvex"), Qt::CaseInsensitive))
+                return t.section(QLatin1Char(' '), 0, 0).toULong(nullptr, 16);
+        }
+    }
+    return 0;
+}
+
 void clickAt(unsigned long window, QPoint point, int button)
 {
     run(QStringLiteral("xdotool"),

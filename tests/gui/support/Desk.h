@@ -88,6 +88,9 @@ private:
     QImage m_image;
 };
 
+// The program's tray icon's window (a child of the tray host's panel); 0 if none.
+unsigned long trayIconWindow();
+
 void clickAt(unsigned long window, QPoint point, int button = 1);
 void key(const QString& keys);
 // Types into whatever has the keyboard focus.

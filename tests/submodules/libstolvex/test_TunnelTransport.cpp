@@ -3,6 +3,7 @@
 #include "stolvex/ConfigurationAppletException.h"
 #include "FdCapture.h"
 #include "stolvex/Logger.h"
+#include "stolvex/ProcessQuit.h"
 #include "TunnelDeviceFixture.h"
 #include "stolvex/TunnelFileTransport.h"
 #include "testsupport/Files.h"
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -340,4 +342,62 @@ TEST_F(TunnelTest, LinksAndFilesOffTheVolumeAreRefused)
         unlink((m_dir + "/Windows").c_str());
         unlink(m_file.c_str());
     }
+}
+
+// The quit is process-wide and never undone, so it runs in a child process.
+// A chip that never answers, at the drive's own timings (100 s an attempt):
+// the wait ends at the quit, no attempt follows, and a command after the
+// quit never reaches the tunnel file.
+using TunnelQuitDeathTest = TunnelTest;
+TEST_F(TunnelQuitDeathTest, TheWaitEndsAtTheQuitAndNothingIsSentAfter)
+{
+    const auto sectorBytes = [this] {
+        std::vector<uint8_t> bytes(512);
+        FILE* f = fopen(m_file.c_str(), "rb");
+        if (f) {
+            fseek(f, 0x9400, SEEK_SET);
+            bytes.resize(fread(bytes.data(), 1, bytes.size(), f));
+            fclose(f);
+        }
+        return bytes;
+    };
+    EXPECT_EXIT(
+        {
+            RawApplet a(std::unique_ptr<ApduTransport>(new TunnelFileTransport(m_dir)));
+            std::thread quit([] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                stolvex::beginProcessQuit();
+            });
+            const auto start = std::chrono::steady_clock::now();
+            int failed = 0;
+            try {
+                std::vector<uint8_t> answer;
+                a.send(kCommand, answer);
+                failed = 1; // the wait was not given up
+            } catch (const stolvex::ProcessQuitting&) {
+            }
+            quit.join();
+            if (!failed && std::chrono::steady_clock::now() - start > std::chrono::seconds(5))
+                failed = 2;
+            if (!failed && logCount("Unsuccessful use MSCD2CCID attempt") != 0)
+                failed = 3;
+            testsupport::writeFile(m_file, std::string(64 * 1024, '\0'));
+            // Through the applet, and straight to the transport as the
+            // arrival probe does.
+            try {
+                a.send(kCommand);
+                failed = failed ? failed : 4;
+            } catch (const stolvex::ProcessQuitting&) {
+            }
+            try {
+                std::vector<uint8_t> answer;
+                TunnelFileTransport(m_dir).exchange(kCommand, answer);
+                failed = failed ? failed : 4;
+            } catch (const stolvex::ProcessQuitting&) {
+            }
+            if (!failed && sectorBytes() != std::vector<uint8_t>(512, 0))
+                failed = 5; // written after the quit
+            std::_Exit(failed);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -176,6 +177,61 @@ TEST_F(PcscTest, DriveIsReportedAgainAfterPcscdRestarts)
         EXPECT_TRUE(waitFor([&] { return monitor.count("added " + reader(withSerial)) == 2; }, kTwoPollsMs));
         EXPECT_EQ(monitor.count("error "), 0u);
         EXPECT_EQ(monitor.count("removed "), 1u);
+    }
+}
+
+// Starts the private pcscd again when a case that stopped it fails early.
+struct PcscdBackAtEnd {
+    bool stopped = false;
+    ~PcscdBackAtEnd()
+    {
+        if (stopped)
+            testsupport::startPcscd();
+    }
+};
+
+// pcscd started after the monitor (the program started before the
+// service): one report that it does not run, then the monitor waits for it
+// as after a restart, and the drive is reported within two passes of its
+// arrival once the service runs. Both the monitor and the program's thread.
+TEST_F(PcscTest, DriveIsReportedWhenPcscdStartsAfterTheMonitor)
+{
+    PcscdBackAtEnd back;
+    // With the monitor started on a machine without the service.
+    const auto serviceComesLater = [&](const std::function<size_t()>& errors, const std::function<bool()>& added) {
+        ASSERT_TRUE(waitFor([&] { return errors() == 1; }, kTwoPollsMs));
+        QTest::qWait(2500); // more tries of the service: still one report
+        EXPECT_EQ(errors(), 1u);
+        ASSERT_TRUE(testsupport::startPcscd());
+        back.stopped = false;
+        auto card = cardIn(withSerial, "STX10001");
+        ASSERT_TRUE(card);
+        EXPECT_TRUE(waitFor(added, kTwoPollsMs));
+        EXPECT_EQ(errors(), 1u);
+    };
+    {
+        SCOPED_TRACE("CCID::Monitor");
+        ASSERT_TRUE(testsupport::stopPcscd(false));
+        back.stopped = true;
+        ReaderMonitor monitor;
+        serviceComesLater([&] { return monitor.count("error "); },
+                          [&] { return monitor.saw("added " + reader(withSerial)); });
+    }
+    {
+        SCOPED_TRACE("TokenMonitorThread");
+        ASSERT_TRUE(testsupport::stopPcscd(false));
+        back.stopped = true;
+        TokenMonitorThread thread(nullptr, TokenMonitorThread::MOD_CCID);
+        QSignalSpy events(&thread, &TokenMonitorThread::sendEvent_sig);
+        QSignalSpy errors(&thread, &TokenMonitorThread::send_error_sig);
+        thread.start();
+        serviceComesLater([&] { return static_cast<size_t>(errors.count()); },
+                          [&] {
+                              return events.count() == 1 && events.at(0).at(0).value<TokenMonitorThread::Event>() ==
+                                                                TokenMonitorThread::EVENT_CONNECTED;
+                          });
+        EXPECT_TRUE(thread.isRunning());
+        thread.shutdown();
     }
 }
 

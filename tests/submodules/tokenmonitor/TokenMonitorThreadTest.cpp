@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QTest>
 
 #include "MonitorTestUtil.h"
 #include "tokenmonitor/MountPointMonitor.h"
@@ -70,22 +71,26 @@ TEST(TokenMonitorThread, StopBeforeTheMonitorStartsSkipsIt)
     MountPoint::Monitor::setDefaultSourceFactory(nullptr);
 }
 
-// main() points PCSCLITE_CSOCK_NAME at a socket that does not exist.
-TEST(TokenMonitorThread, ReaderModeWithoutThePcscServiceReportsOnceAndEnds)
+// main() points PCSCLITE_CSOCK_NAME at a socket that does not exist. The
+// service may still be started later: the thread reports once and waits.
+TEST(TokenMonitorThread, ReaderModeWithoutThePcscServiceReportsOnceAndWaits)
 {
     TokenMonitorThread thread(nullptr, TokenMonitorThread::MOD_CCID);
     QSignalSpy errors(&thread, &TokenMonitorThread::send_error_sig);
     QSignalSpy events(&thread, &TokenMonitorThread::sendEvent_sig);
     thread.start();
-    ASSERT_TRUE(waitFor([&] { return thread.isFinished(); }, 5000));
-    ASSERT_TRUE(waitFor([&] { return errors.count() >= 1; }, 1000));
+    ASSERT_TRUE(waitFor([&] { return errors.count() >= 1; }, 5000));
+    // Three more tries of the service, a second apart.
+    QTest::qWait(3 * 1000 + 500);
+    EXPECT_TRUE(thread.isRunning());
     EXPECT_EQ(errors.count(), 1);
     EXPECT_EQ(errors.at(0).at(0).toString(), "Service 'pcscd' didn't run");
     EXPECT_EQ(events.count(), 0);
-    thread.shutdown();
+    // The wait for the service ends with the thread at once.
+    EXPECT_TRUE(thread.shutdown(2000));
 }
 
-// Without the PC/SC service only reader monitoring ends; volumes go on.
+// Without the PC/SC service volumes are monitored as usual.
 TEST(TokenMonitorThread, VolumeMonitoringGoesOnWhenThePcscServiceIsMissing)
 {
     TempDir dir;
@@ -102,7 +107,7 @@ TEST(TokenMonitorThread, VolumeMonitoringGoesOnWhenThePcscServiceIsMissing)
     QSignalSpy readerErrors(&readers, &TokenMonitorThread::send_error_sig);
     volumes.start();
     readers.start();
-    ASSERT_TRUE(waitFor([&] { return readers.isFinished() && readerErrors.count() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return readerErrors.count() == 1; }));
     table.mount("/dev/sdn", dir.sub("vol"));
     ASSERT_TRUE(waitFor([&] { return volumeEvents.count() == 1; }));
     EXPECT_EQ(volumeEvents.at(0).at(3).toString(), "SN0043");

@@ -32,7 +32,8 @@ public:
 
     // The answer APDU including SW1 SW2. CCID: one exchange, and a status
     // word other than 9000 goes to throwAppletException first. MSCD2CCID: up
-    // to attempts() exchanges; when none succeeds the answer is FF FF.
+    // to attempts() exchanges; when none succeeds the answer is FF FF. Once
+    // the process quits, throws stolvex::ProcessQuitting and sends nothing.
     virtual void send(const std::vector<uint8_t>& command, std::vector<uint8_t>& answer);
     // The same with the answer dropped.
     void send(const std::vector<uint8_t>& command);

@@ -35,6 +35,8 @@ public:
     TunnelFileTransport(const std::string& mountPoint, const Settings& settings);
 
     TransmitBy transmitBy() const override { return MSCD2CCID; }
+    // Throws stolvex::ProcessQuitting once the process quits, also while it
+    // polls for an answer.
     bool exchange(const std::vector<uint8_t>& command, std::vector<uint8_t>& answer) override;
     unsigned attempts() const override { return m_settings.attempts; }
 

@@ -27,9 +27,11 @@ void msleep(long milliseconds);
 // waits in SCardGetStatusChange on the known readers and on the PnP
 // notification reader, so a pass starts as soon as pcscd reports a change and
 // at the latest after the pass pause. When the service is missing at start the
-// error callback is called (each turn, until shutdown); when it goes away
-// later, every known reader is reported removed, the service is tried again
-// every pass pause, and the readers present when it is back are probed anew.
+// error callback is called once and the service is tried again every pass
+// pause; when it goes away later, every known reader is reported removed and
+// it is awaited the same way. The readers present once it runs are probed
+// anew. shutdown() cancels the wait in PC/SC and the pauses; a probe already
+// in the reader ends when the drive answers or the process ends.
 class Monitor {
 public:
     using ReaderCallback = std::function<void(const DeviceDetails&)>;

@@ -48,6 +48,11 @@ public:
     std::shared_ptr<Device> getDeviceBySerialNumber(const std::string& serial) const;
     std::list<std::string> getConnectedDevices();
 
+    // At quit: drops the arrivals not begun and waits at most timeoutMs for
+    // the one in progress; false when it still runs (a drive that does not
+    // answer), and the controller must then not be destroyed.
+    bool finishArrivals(int timeoutMs);
+
     // Test hooks: a Device built by the caller (for example over an
     // in-process chip) enters and leaves the store as a monitored arrival
     // and departure would, with the same signals.

@@ -20,6 +20,9 @@ public:
 
     // stop(), then wait for the thread to end. Never on the monitor thread.
     void shutdown();
+    // The same, waiting at most timeoutMs; false when the thread still runs
+    // (a probe waiting for a silent drive). The object must then outlive it.
+    bool shutdown(unsigned long timeoutMs);
 
 Q_SIGNALS:
     void sendEvent_sig(TokenMonitorThread::Event event, TokenMonitorThread::Mod mode, QString token,

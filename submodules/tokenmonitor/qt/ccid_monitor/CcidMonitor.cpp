@@ -126,16 +126,20 @@ void Monitor::run_loop()
         SCARDCONTEXT context = 0;
         const LONG rv = SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &context);
         if (rv != SCARD_S_SUCCESS) {
-            // Waiting for a service that went away is said once, on its loss.
-            if (!awaited)
+            // A service missing at start is waited for as one that went away
+            // later, and said once: pcscd may be started (or socket-activated)
+            // after the program.
+            if (!awaited) {
                 qDebug() << "Failed Establish PCSCD Context" << pcsc_stringify_error(rv);
-            if (!served && rv == static_cast<LONG>(SCARD_E_NO_SERVICE) && m_error)
-                m_error("Service 'pcscd' didn't run");
+                if (!served && rv == static_cast<LONG>(SCARD_E_NO_SERVICE) && m_error)
+                    m_error("Service 'pcscd' didn't run");
+                awaited = true;
+            }
             pause(m_passPauseMs);
             continue;
         }
         if (awaited)
-            SX_LOG(SX_LOG_INFO, "The PC/SC service is back");
+            SX_LOG(SX_LOG_INFO, served ? "The PC/SC service is back" : "The PC/SC service runs now");
         served = true;
         awaited = false;
         {
@@ -356,7 +360,7 @@ bool Monitor::probe(const std::string& name, bool& endPass)
     // leaving a drive that was busy once unreported for good.
     _reader_remove(name);
     device.reset();
-    msleep(kProbeFailurePauseMs);
+    pause(kProbeFailurePauseMs); // a quit does not wait for it
     return false;
 }
 

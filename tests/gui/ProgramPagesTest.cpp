@@ -94,8 +94,11 @@ TEST_F(ProgramPages, TheCloseButtonCancelsTheSignIn)
 
     ASSERT_TRUE(signInAsAdministrator(program, QString::fromLatin1(kChangedAdminPassword)));
     ASSERT_TRUE(waitForPage(main, kAdminPage));
-    // Only the second dialog sent the password to the drive.
-    EXPECT_EQ(program.out().count(QStringLiteral("| CHECK PASSWORD")), 1) << program.out().toStdString();
+    // Only the second dialog sent the password to the drive (the log lines
+    // of both would be in the pipe by now).
+    const QString sent = QStringLiteral("| CHECK PASSWORD");
+    ASSERT_TRUE(program.waitForOutput(sent, 5000)) << program.out().toStdString();
+    EXPECT_EQ(program.out().count(sent), 1) << program.out().toStdString();
     program.terminate();
     ASSERT_TRUE(program.waitForExit(10000));
 }

@@ -628,7 +628,7 @@ protected:
 
 TEST_F(AdministrationMountWaitTest, OneClickOpensTheAdministrationOnceThePartitionIsMounted)
 {
-    constexpr int kMountDelayMs = 2000;
+    constexpr int kMountDelayMs = apptest::kLateDriveMs;
     bool mounted = false;
     bool busyWhenMounted = false;
     bool boxBeforeMount = true;
@@ -647,7 +647,8 @@ TEST_F(AdministrationMountWaitTest, OneClickOpensTheAdministrationOnceThePartiti
     EXPECT_TRUE(mounted);
     EXPECT_TRUE(busyWhenMounted);
     EXPECT_FALSE(boxBeforeMount) << "nothing is shown before the partition is mounted";
-    EXPECT_LT(longestGap, kMountDelayMs) << "the window stood still while it waited";
+    EXPECT_TRUE(apptest::stalledLessThanTheDrive(longestGap, kMountDelayMs))
+        << "the window stood still while it waited";
     settle();
     EXPECT_TRUE(window->isEnabled());
 }
@@ -667,7 +668,7 @@ TEST_F(AdministrationMountWaitTest, APartitionNeverMountedIsRefusedAfterTheWait)
     EXPECT_TRUE(answers.records().at(0).text.contains("You must to mount the secured partitoin"))
         << answers.report().toStdString();
     EXPECT_GE(clicked.elapsed(), kWaitMs);
-    EXPECT_LT(longestGap, kWaitMs / 2) << "the window stood still while it waited";
+    EXPECT_TRUE(apptest::stalledLessThanTheDrive(longestGap, kWaitMs)) << "the window stood still while it waited";
     settle();
     EXPECT_TRUE(window->isEnabled());
     // The partition stays connected for a second try.

@@ -1,7 +1,8 @@
 // The program's pages walked with real clicks: each page's back arrow (at its
 // centre and near its top edge, where a transparent tray widget once took
-// the clicks), the journal read, exported and erased, closing to the tray and
-// back, and the private pcscd restarted under the running program.
+// the clicks), the sign-in cancelled by its title bar's close button, the
+// journal read, exported and erased, and the private pcscd restarted under
+// the running program.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -63,6 +64,41 @@ TEST_F(ProgramPages, EveryBackArrowLeadsBackWhereverItIsClicked)
         clickWidget(main, kAdminPage, "back_btn_2", c.where);
         ASSERT_TRUE(waitForPage(main, kMainPage)) << c.name;
     }
+    program.terminate();
+    ASSERT_TRUE(program.waitForExit(10000));
+}
+
+// The sign-in dialog closed by its title bar's close button, the right
+// password typed but not sent: the dialog is cancelled and the window stays
+// on the device page; the dialog opens again and signs in.
+TEST_F(ProgramPages, TheCloseButtonCancelsTheSignIn)
+{
+    auto drive = startDrive(0, "STX10001", provisionedState("STX10001", {"--user", "--admin-changed"}));
+    ASSERT_NE(drive, nullptr);
+    Program program;
+    ASSERT_TRUE(startAndWaitForDrive(program));
+    const unsigned long main = program.window();
+
+    clickWidget(main, kMainPage, "settings_btn");
+    ASSERT_TRUE(program.waitForWindow(5000, kSignInTitle));
+    const unsigned long dialog = program.window(kSignInTitle);
+    {
+        const FormRects rects(std::make_unique<SigninDialog>(SigninDialog::Administrator), windowSize(dialog));
+        clickAt(dialog, spot(rects["lineEdit"], Spot::Centre));
+        type(QString::fromLatin1(kChangedAdminPassword));
+    }
+    ASSERT_TRUE(clickCloseButton(dialog));
+    ASSERT_TRUE(program.waitForNoWindow(5000, kSignInTitle)) << "the close button closes the dialog";
+    EXPECT_TRUE(showsPage(main, kMainPage)) << "closing cancels: no administration page";
+    EXPECT_NE(program.window(), 0u) << "the main window stays";
+
+    ASSERT_TRUE(signInAsAdministrator(program, QString::fromLatin1(kChangedAdminPassword)));
+    ASSERT_TRUE(waitForPage(main, kAdminPage));
+    // Only the second dialog sent the password to the drive (the log lines
+    // of both would be in the pipe by now).
+    const QString sent = QStringLiteral("| CHECK PASSWORD");
+    ASSERT_TRUE(program.waitForOutput(sent, 5000)) << program.out().toStdString();
+    EXPECT_EQ(program.out().count(sent), 1) << program.out().toStdString();
     program.terminate();
     ASSERT_TRUE(program.waitForExit(10000));
 }

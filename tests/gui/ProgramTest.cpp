@@ -20,7 +20,6 @@
 #include <sys/stat.h>
 
 #include "ChipProvisioning.h"
-#include "CloseWindow.h"
 #include "Desk.h"
 #include "core/global_state.h"
 #include "mainwindow/MainWindow.h"
@@ -175,8 +174,10 @@ TEST_F(ProgramTest, CloseHidesTheTrayBringsItBackAndQuitsAfterAsking)
     ASSERT_TRUE(program.waitForWindow(10000));
     EXPECT_EQ(trayIconWindow(), 0u) << "no tray icon before the window was closed";
 
-    ASSERT_TRUE(requestWindowClose(program.window()));
-    ASSERT_TRUE(waitFor([&] { return program.window() == 0; }, 5000));
+    // The title bar's close button, as a user closes it.
+    ASSERT_TRUE(desk::clickCloseButton(program.window()));
+    ASSERT_TRUE(waitFor([&] { return program.window() == 0; }, 5000)) << "closing hides the window";
+    EXPECT_NE(program.pid(), 0) << "closing does not end the program";
     unsigned long icon = 0;
     ASSERT_TRUE(waitFor([&] { return (icon = trayIconWindow()) != 0; }, 5000));
     click(icon);

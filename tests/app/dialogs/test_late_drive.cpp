@@ -51,8 +51,6 @@ namespace {
 
 using apptest::Heartbeat;
 
-constexpr int kLateMs = 1500;
-
 class LateDriveTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -75,7 +73,7 @@ protected:
     }
 
     // The next answer of the drive comes late.
-    void answerLate(int ms = kLateMs) { ASSERT_TRUE(m_emulator->control("delay " + std::to_string(ms))); }
+    void answerLate() { ASSERT_TRUE(apptest::answerLate(*m_emulator)); }
 
     // Escape while the dialog is busy: the dialog stays and says why.
     static void escapeIsAnswered(BaseDialog& dialog, const QString& note)
@@ -95,11 +93,7 @@ protected:
     }
 
     // The GUI thread went on ticking through the late answer.
-    static void keptRunning(const Heartbeat& beat)
-    {
-        EXPECT_GT(beat.ticks(), kLateMs / 10 / 3) << "the timer hardly ran";
-        EXPECT_LT(beat.longestGapMs(), 400) << "the window froze";
-    }
+    static void keptRunning(const Heartbeat& beat) { EXPECT_TRUE(beat.keptRunning()); }
 
     std::unique_ptr<testsupport::EmulatorProcess> m_emulator;
     std::unique_ptr<dlgtest::FollowPrimaryDevice> m_follow;
@@ -267,14 +261,15 @@ TEST_F(LateDriveTest, JournalExportWithDeleteStaysResponsive)
 
 // The drive stops answering in the middle of the command (its answer is
 // lost and the reader loses the card): the operation ends at once with the
-// device error in the dialog's own error box, and the dialog is usable.
+// device error in the dialog's own error box, and the dialog is usable. The
+// failure comes within milliseconds, too soon to judge a stall; the late
+// drive above shows that the window does not wait for the drive.
 TEST_F(LateDriveTest, SilentDriveEndsTheOperationInTheErrorBox)
 {
     ChangeFactoryResetPassword dialog;
     dialog.show();
     ASSERT_TRUE(dlgtest::waitIdle(dialog, 20000));
     ASSERT_TRUE(m_emulator->control("drop"));
-    Heartbeat beat;
     QElapsedTimer clock;
     clock.start();
     ModalAnswerer error({ModalAnswer::accept()});
@@ -289,7 +284,6 @@ TEST_F(LateDriveTest, SilentDriveEndsTheOperationInTheErrorBox)
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_FALSE(dialog.isBusy());
     EXPECT_TRUE(dlgtest::button(&dialog, "change_btn")->isEnabled());
-    EXPECT_LT(beat.longestGapMs(), 400) << "the window froze";
 }
 
 // The administration dialog with a second drive, the slave, behind its own
@@ -319,7 +313,7 @@ protected:
         LateDriveTest::TearDown();
     }
 
-    void slaveAnswersLate() { ASSERT_TRUE(m_slaveEmulator->control("delay " + std::to_string(kLateMs))); }
+    void slaveAnswersLate() { ASSERT_TRUE(apptest::answerLate(*m_slaveEmulator)); }
 
     // The dialog listing the slave; closed without its closing sequence.
     struct OpenDialog {
@@ -397,7 +391,6 @@ TEST_F(LateSlaveTest, SilentSlaveEndsItsResetInTheErrorBox)
     dlgtest::whenModal<FactoryReset4OtherDevDialog>([&](FactoryReset4OtherDevDialog* reset) {
         dlgtest::typeInto(reset, "lineEdit", dlgtest::PrimaryDrive::kFactoryResetPassword);
         ASSERT_TRUE(m_slaveEmulator->control("drop"));
-        Heartbeat resetBeat;
         auto error = dlgtest::answerBoxesWhenShown({ModalAnswer::accept()});
         dlgtest::clickOn(reset, "ok_btn");
         EXPECT_TRUE(reset->isBusy());
@@ -407,7 +400,6 @@ TEST_F(LateSlaveTest, SilentSlaveEndsItsResetInTheErrorBox)
         EXPECT_TRUE(reset->isVisible());
         EXPECT_FALSE(reset->isBusy());
         EXPECT_TRUE(dlgtest::button(reset, "ok_btn")->isEnabled());
-        EXPECT_LT(resetBeat.longestGapMs(), 400) << "the window froze";
         checked = true;
         reset->reject();
     });

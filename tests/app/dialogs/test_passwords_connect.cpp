@@ -305,6 +305,11 @@ TEST(ChangePwd4OtherDevDialog, ChangesTheSlavesUserAndSignsTheSlaveOut)
             dlgtest::clickOn(&dialog, "change_btn");
             ASSERT_TRUE(waitFinished(dialog));
             EXPECT_EQ(dialog.result(), QDialog::Accepted);
+            // Signed out by the dialog: the host holds no session and the
+            // chip neither an account's session nor the channel.
+            EXPECT_FALSE(slave.device->currentSessionIsAuthenticated());
+            EXPECT_FALSE(slave.chip().sessionAccount().has_value());
+            EXPECT_FALSE(slave.chip().channelOpen());
             EXPECT_TRUE(signsIn(*slave.device, 1, QStringLiteral("Slave2025")));
         } else {
             ModalAnswerer refused({ModalAnswer::accept()});
@@ -313,12 +318,12 @@ TEST(ChangePwd4OtherDevDialog, ChangesTheSlavesUserAndSignsTheSlaveOut)
             EXPECT_EQ(refused.records().at(0).text,
                       QStringLiteral("The slave device does not have other accounts insted of admin"));
             EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 10000));
+            EXPECT_FALSE(slave.chip().sessionAccount().has_value());
             // The administrator's own password was not touched.
             Bytes again = derived.toVector();
             EXPECT_TRUE(slave.device->signIn(0, again));
         }
         slave.device->signOut();
-        EXPECT_FALSE(slave.device->currentSessionIsAuthenticated());
     }
 }
 

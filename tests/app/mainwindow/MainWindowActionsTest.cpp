@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
-#include <QElapsedTimer>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -18,9 +17,11 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 #include "ChipProvisioning.h"
 #include "apptestsupport/DialogTestSupport.h"
+#include "apptestsupport/Heartbeat.h"
 #include "apptestsupport/ModalAnswerer.h"
 #include "core/app_settings.h"
 #include "core/global_state.h"
@@ -429,29 +430,19 @@ TEST_F(MainWindowActionsTest, SeedingTheGeneratorAddsAMasterKeyAndSignsOut)
     // The chip thinks over the seed; the window keeps running meanwhile.
     d.drive().script([](const dlgtest::Bytes& c) -> std::optional<dlgtest::Bytes> {
         if (apptest::mainCode(c) == kUpdatePrng)
-            QThread::msleep(800);
+            QThread::msleep(apptest::kLateDriveMs);
         return std::nullopt;
     });
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0;
-    qint64 longestGap = 0;
-    QTimer beat;
-    beat.setInterval(10);
-    QObject::connect(&beat, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, clock.elapsed() - last);
-        last = clock.elapsed();
-    });
+    std::optional<apptest::Heartbeat> beat;
     dlgtest::whenModal<BioDlg>([&](BioDlg* bio) {
         typeEntropy(bio);
-        last = clock.elapsed();
-        beat.start();
+        beat.emplace();
     });
     auto done = dlgtest::answerBoxesWhenShown({ModalAnswer::accept()});
     click("init_pdsch_btn");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return *done && (*done)->finish(); }, 20000));
-    beat.stop();
-    EXPECT_LT(longestGap, 500) << "the window froze";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return *done && (*done)->finish(); }, apptest::kLateDriveMs + 20000));
+    ASSERT_TRUE(beat);
+    EXPECT_TRUE(beat->keptRunning());
     EXPECT_EQ((*done)->records().at(0).text, "Initialization of PRNG was successful");
     // The chip took the seed (its MAC checked out) and the new key is stored.
     EXPECT_EQ(count(kUpdatePrng), 1);
@@ -637,7 +628,7 @@ protected:
 
 TEST_F(AdministrationMountWaitTest, OneClickOpensTheAdministrationOnceThePartitionIsMounted)
 {
-    constexpr int kMountDelayMs = 2000;
+    constexpr int kMountDelayMs = apptest::kLateDriveMs;
     bool mounted = false;
     bool busyWhenMounted = false;
     bool boxBeforeMount = true;
@@ -656,7 +647,8 @@ TEST_F(AdministrationMountWaitTest, OneClickOpensTheAdministrationOnceThePartiti
     EXPECT_TRUE(mounted);
     EXPECT_TRUE(busyWhenMounted);
     EXPECT_FALSE(boxBeforeMount) << "nothing is shown before the partition is mounted";
-    EXPECT_LT(longestGap, kMountDelayMs) << "the window stood still while it waited";
+    EXPECT_TRUE(apptest::stalledLessThanTheDrive(longestGap, kMountDelayMs))
+        << "the window stood still while it waited";
     settle();
     EXPECT_TRUE(window->isEnabled());
 }
@@ -676,7 +668,7 @@ TEST_F(AdministrationMountWaitTest, APartitionNeverMountedIsRefusedAfterTheWait)
     EXPECT_TRUE(answers.records().at(0).text.contains("You must to mount the secured partitoin"))
         << answers.report().toStdString();
     EXPECT_GE(clicked.elapsed(), kWaitMs);
-    EXPECT_LT(longestGap, kWaitMs / 2) << "the window stood still while it waited";
+    EXPECT_TRUE(apptest::stalledLessThanTheDrive(longestGap, kWaitMs)) << "the window stood still while it waited";
     settle();
     EXPECT_TRUE(window->isEnabled());
     // The partition stays connected for a second try.

@@ -37,8 +37,7 @@ using apptest::ModalAnswerer;
 namespace {
 
 using apptest::Heartbeat;
-
-constexpr int kLateMs = 1500;
+using apptest::kLateDriveMs;
 
 class MainWindowLateDriveTest : public ::testing::Test {
 protected:
@@ -89,14 +88,10 @@ protected:
         w<QStackedWidget>("stackedWidget")->setCurrentIndex(2);
     }
 
-    void answerLate() { ASSERT_TRUE(m_emulator->control("delay " + std::to_string(kLateMs))); }
+    void answerLate() { ASSERT_TRUE(apptest::answerLate(*m_emulator)); }
 
     // The GUI thread went on ticking through the late answer.
-    static void keptRunning(const Heartbeat& beat)
-    {
-        EXPECT_GT(beat.ticks(), kLateMs / 10 / 3) << "the timer hardly ran";
-        EXPECT_LT(beat.longestGapMs(), 400) << "the window froze";
-    }
+    static void keptRunning(const Heartbeat& beat) { EXPECT_TRUE(beat.keptRunning()); }
 
     // While the drive thinks the window is busy: no input, the wait cursor,
     // and neither a click nor the action asked for again starts anything.
@@ -162,12 +157,13 @@ TEST_F(MainWindowLateDriveTest, GeneratorSelfTestStaysLiveAndReportsOnce)
 
 // The drive stops answering in the middle of the command: the action ends
 // in the program's error box with the sentence for a drive that did not
-// answer, and the window takes input again.
+// answer, and the window takes input again. The failure comes within
+// milliseconds, too soon to judge a stall; the late self-test above shows
+// that the window does not wait for the drive.
 TEST_F(MainWindowLateDriveTest, SilentDriveEndsTheSelfTestInTheErrorBox)
 {
     enterAdministration();
     ASSERT_TRUE(m_emulator->control("drop"));
-    Heartbeat beat;
     QElapsedTimer clock;
     clock.start();
     ModalAnswerer error({ModalAnswer::accept()});
@@ -179,7 +175,6 @@ TEST_F(MainWindowLateDriveTest, SilentDriveEndsTheSelfTestInTheErrorBox)
     EXPECT_EQ(box.messageType, MessageFBox::Error);
     EXPECT_EQ(box.text, DeviceErrors::userText(CardException(0x80100066))); // unresponsive card
     endsIdle();
-    EXPECT_LT(beat.longestGapMs(), 400) << "the window froze";
 }
 
 // The journal is read on the journal page's own worker: the window stays
@@ -219,10 +214,11 @@ TEST_F(MainWindowLateDriveTest, BackFromTheJournalPageAnswersWhileTheReadRuns)
     QElapsedTimer clock;
     clock.start();
     QTest::mouseClick(w<QToolButton>("back_btn_3"), Qt::LeftButton);
-    EXPECT_LT(clock.elapsed(), 300) << "the back arrow waited for the drive";
+    EXPECT_TRUE(apptest::stalledLessThanTheDrive(clock.elapsed())) << "the back arrow waited for the drive";
     EXPECT_EQ(page(), 2);
-    QTest::qWait(kLateMs);
-    EXPECT_LT(beat.longestGapMs(), 400) << "the window froze";
+    // Watched until the late answer has come.
+    QTest::qWait(kLateDriveMs);
+    keptRunning(beat);
     EXPECT_TRUE(noBox.records().isEmpty()) << noBox.report().toStdString();
 }
 

@@ -228,6 +228,46 @@ void clickAt(unsigned long window, QPoint point, int button)
     run(QStringLiteral("xdotool"), {"click", QString::number(button)});
 }
 
+namespace {
+
+// The number after `label` on a line of a tool's output, or -1.
+int numberAfter(const QString& output, const QString& label)
+{
+    for (const QString& line : output.split(QLatin1Char('\n'))) {
+        const int at = line.indexOf(label);
+        if (at >= 0)
+            return line.mid(at + label.size()).trimmed().toInt();
+    }
+    return -1;
+}
+
+} // namespace
+
+bool clickCloseButton(unsigned long window)
+{
+    const QString id = QString::number(window);
+    // The client area's place on the screen, wherever the frame put it.
+    const QString info = run(QStringLiteral("xwininfo"), {"-id", id});
+    const int x = numberAfter(info, QStringLiteral("Absolute upper-left X:"));
+    const int y = numberAfter(info, QStringLiteral("Absolute upper-left Y:"));
+    const int width = numberAfter(info, QStringLiteral("Width:"));
+    // Left, right, top and bottom of the frame around it.
+    const QStringList extents = run(QStringLiteral("xprop"), {"-id", id, "_NET_FRAME_EXTENTS"})
+                                    .section(QLatin1Char('='), 1)
+                                    .split(QLatin1Char(','));
+    if (x < 0 || y < 0 || width <= 0 || extents.size() != 4)
+        return false;
+    const int titleBar = extents.at(2).trimmed().toInt();
+    if (titleBar <= 0)
+        return false;
+    // The button's centre: half a bar left of the client's right edge and
+    // half a bar above its top.
+    run(QStringLiteral("xdotool"),
+        {"mousemove", QString::number(x + width - titleBar / 2), QString::number(y - titleBar / 2)});
+    run(QStringLiteral("xdotool"), {"click", "1"});
+    return true;
+}
+
 void key(const QString& keys)
 {
     run(QStringLiteral("xdotool"), {"key", keys});

@@ -66,7 +66,8 @@ private:
 enum class Spot { Centre, NearTop, NearBottom, NearLeft, NearRight };
 QPoint spot(const QRect& rect, Spot where);
 
-// A window's size on the display (there is no window manager, so no frame).
+// A window's size on the display: its client area, inside the window
+// manager's frame.
 QSize windowSize(unsigned long window);
 
 // The rectangles of a form's widgets, by object name, in the form's own
@@ -92,6 +93,10 @@ private:
 unsigned long trayIconWindow();
 
 void clickAt(unsigned long window, QPoint point, int button = 1);
+// Clicks the close button of the window manager's title bar over the window,
+// found from where the frame really is: the title bar's rightmost button,
+// square, as tall as the bar. False when the window has no title bar.
+bool clickCloseButton(unsigned long window);
 void key(const QString& keys);
 // Types into whatever has the keyboard focus.
 void type(const QString& text);

@@ -1,17 +1,13 @@
 #pragma once
 // Helpers for tests of a drive behind the private pcscd that answers late:
-// the card on a virtual reader as a Device, and a heartbeat on the GUI
-// thread that shows whether the window froze meanwhile.
-#include <QElapsedTimer>
-#include <QObject>
-#include <QTimer>
-
-#include <algorithm>
+// the card on a virtual reader as a Device, and its late answer;
+// Heartbeat.h judges the window meanwhile.
 #include <chrono>
 #include <exception>
 #include <memory>
 #include <string>
 
+#include "apptestsupport/Heartbeat.h"
 #include "stolvex/Device.h"
 #include "testsupport/EmulatorProcess.h"
 #include "testsupport/PcscEnv.h"
@@ -51,31 +47,10 @@ inline std::shared_ptr<Device> startOnVirtualReader(std::unique_ptr<testsupport:
     return openVirtualReader(index);
 }
 
-// Ticks of a timer on the GUI thread: how often it ran, and the longest
-// pause between two runs (a frozen window shows as one long pause).
-class Heartbeat {
-public:
-    Heartbeat()
-    {
-        m_clock.start();
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.elapsed();
-            m_longestGap = std::max(m_longestGap, now - m_last);
-            m_last = now;
-            ++m_ticks;
-        });
-        m_timer.start();
-    }
-    int ticks() const { return m_ticks; }
-    qint64 longestGapMs() const { return m_longestGap; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longestGap = 0;
-    int m_ticks = 0;
-};
+// The next answer of the emulated drive comes LATE ms late.
+inline bool answerLate(testsupport::EmulatorProcess& emulator, int lateMs = kLateDriveMs)
+{
+    return emulator.control("delay " + std::to_string(lateMs));
+}
 
 } // namespace apptest

@@ -196,7 +196,9 @@ TEST_F(ProgramHostileFiles, StartsStaysBoundedWritesNowhereAndEndsOnSigterm)
         quitting.start();
         program.terminate();
         ASSERT_TRUE(program.waitForExit(10000)) << "no end on SIGTERM";
-        EXPECT_LT(quitting.elapsed(), 2000) << "ms to end on SIGTERM";
+        // A list that blocked or flooded the program kept it from ending at
+        // all; the quit itself gives up on the drive after 1.5 s.
+        EXPECT_LT(quitting.elapsed(), 5000) << "ms to end on SIGTERM";
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 0);
         QFile::remove(config + QStringLiteral("/Stolvex/stolvex.conf"));

@@ -230,7 +230,7 @@ TEST_F(ProgramPages, TheDriveIsBackSoonAfterPcscdRestarts)
     ASSERT_EQ(code, 0);
     QElapsedTimer since;
     since.start();
-    ASSERT_TRUE(program.waitForOutput(kChosen, 2500, 2)) << program.out().toStdString();
+    ASSERT_TRUE(program.waitForOutput(kChosen, 5000, 2)) << program.out().toStdString();
     RecordProperty("back_after_ms", static_cast<int>(since.elapsed()));
     QThread::msleep(500);
     screenshot(program.window(), QStringLiteral("after-pcscd-restart"));

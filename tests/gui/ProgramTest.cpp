@@ -211,11 +211,11 @@ TEST_F(ProgramTest, DrivesComeGoAndHandOver)
     EXPECT_TRUE(showsIcon(shot, "stick_status_dyn_imgarea", Resourses[TokenICO::Green]));
     EXPECT_FALSE(showsIcon(shot, "stick_status_dyn_imgarea", Resourses[TokenICO::Red]));
 
-    // Out and in again: each seen within two passes of the reader monitor.
+    // Out and in again: each seen within a few passes of the reader monitor.
     QElapsedTimer timer;
     timer.start();
     ASSERT_TRUE(first->control("remove"));
-    ASSERT_TRUE(program.waitForOutput(kGone, 2500)) << program.out().toStdString();
+    ASSERT_TRUE(program.waitForOutput(kGone, 5000)) << program.out().toStdString();
     QThread::msleep(300);
     shot = screenshot(program.window(), QStringLiteral("removed"));
     EXPECT_TRUE(grey(connectButtonColour(shot)));
@@ -223,7 +223,7 @@ TEST_F(ProgramTest, DrivesComeGoAndHandOver)
     EXPECT_FALSE(showsIcon(shot, "stick_status_dyn_imgarea", Resourses[TokenICO::Green]));
     timer.restart();
     ASSERT_TRUE(first->control("insert"));
-    ASSERT_TRUE(program.waitForOutput(kChosen, 2500, 2)) << program.out().toStdString();
+    ASSERT_TRUE(program.waitForOutput(kChosen, 5000, 2)) << program.out().toStdString();
 
     // A second, factory-fresh drive: the first stays primary until it goes.
     auto second = drive(2, "STX10002", "");

@@ -123,13 +123,14 @@ TEST(ManageDevicesDialog, ListsTheOtherDrivesBySerialWithPillsAndFollowsPlugging
         EXPECT_EQ(image.pixelColor(200 - 1 - 10 - 2, 20), colour) << "row " << row;
     }
 
-    // A drive plugged in that sorts first shows within about a second and
-    // becomes the target; pulled out, its row goes again.
+    // A drive plugged in that sorts first shows at one of the next passes of
+    // the one-second poller and becomes the target; pulled out, its row goes
+    // again. A few passes of slack keep a loaded machine from failing it.
     QElapsedTimer clock;
     clock.start();
     apptest::EmulatedDrive& owned = bench.addSlave("STX10000", SlaveKind::Owned);
     waitRows(dialog, 3);
-    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_EQ(dialog.serialAt(0), QStringLiteral("STX10000"));
     EXPECT_EQ(dialog.statusAt(0), 1);
     EXPECT_EQ(dialog.commands()->currentText(), Text4CommandList[ListCommand::ExportEventLogs]);

@@ -91,7 +91,10 @@ protected:
         EXPECT_LT(beat.longestGapMs(), kLateMs / 2) << "the window waited on the drive";
     }
 
-    static bool idle(const BaseDialog& dialog) { return QTest::qWaitFor([&] { return !dialog.isBusy(); }, 30000); }
+    static bool idle(const BaseDialog& dialog)
+    {
+        return QTest::qWaitFor([&] { return !dialog.isBusy(); }, 30000);
+    }
 
     // The sentence for a drive that did not answer.
     static QString noAnswer() { return DeviceErrors::userText(CardException(0x80100066)); } // unresponsive card
@@ -215,6 +218,7 @@ TEST_F(InitLateDriveTest, EditorSaveOnASilentDriveEndsInTheSentence)
 // master without one ends the attempt in the warning, once.
 TEST_F(InitLateDriveTest, SlaveInitializationStaysLiveWhileTheMasterIsAsked)
 {
+    signInAdmin();
     std::unique_ptr<testsupport::EmulatorProcess> slaveEmulator;
     std::shared_ptr<Device> slave = apptest::startOnVirtualReader(slaveEmulator, 1, "STX10003");
     ASSERT_NE(slave, nullptr) << "the emulated card did not appear on its reader";
@@ -240,6 +244,10 @@ TEST_F(InitLateDriveTest, SlaveInitializationStaysLiveWhileTheMasterIsAsked)
     ASSERT_TRUE(idle(d));
     EXPECT_EQ(warning.records().size(), 1);
     EXPECT_EQ(warning.records().at(0).messageType, MessageFBox::Warning);
+    EXPECT_EQ(
+        warning.records().at(0).text,
+        QCoreApplication::translate("InitStickByTemplateDialog",
+                                    "The master device holds no valid master key. Create a new master key first."));
     EXPECT_TRUE(d.isVisible());
     keptRunning(beat);
     if (slaveEmulator)

@@ -8,6 +8,7 @@
 #include "core/device_worker_errors.h"
 #include "stolvex/Device.h"
 #include "stolvex/Logger.h"
+#include "tokenmonitor/DeviceControllerNoDubles.h"
 
 namespace InitOperations {
 
@@ -29,6 +30,11 @@ void restartKeepingState(const std::shared_ptr<Device>& device)
         SX_LOG(SX_LOG_WARNING, "Ending the session after the failed restart failed: %s", e.what());
     }
     throw DeviceOperations::RestartFailed(cause);
+}
+
+bool stillHeld(const std::shared_ptr<Device>& device)
+{
+    return device && DeviceControllerNoDubles::instance()->isValid(device);
 }
 
 } // namespace InitOperations

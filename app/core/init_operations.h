@@ -16,4 +16,8 @@ namespace InitOperations {
 // device itself, which the caller reads again.
 void restartKeepingState(const std::shared_ptr<Device>& device);
 
+// Whether the device controller still holds the device (a null device is
+// not held). Safe off the GUI thread: the controller locks its store.
+bool stillHeld(const std::shared_ptr<Device>& device);
+
 } // namespace InitOperations

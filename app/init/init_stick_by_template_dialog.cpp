@@ -10,11 +10,11 @@
 #include "core/device_operations.h"
 #include "core/global_libstolvex_helper.h"
 #include "core/global_state.h"
+#include "core/init_operations.h"
 #include "core/zkr_rng_clear_wrapper.h"
 #include "core/master_partition.h"
 #include "init/init_secrets.h"
 #include "init/slave_init_record.h"
-#include "tokenmonitor/DeviceControllerNoDubles.h"
 #include "ui/messages/MessageFBox.h"
 
 namespace {
@@ -306,7 +306,7 @@ bool InitStickByTemplateDialog::writeRecord(const std::shared_ptr<Device>& maste
     // the user's name and numbers, so it never goes to the open volume.
     DeviceFile::LogicalDrivePtr drive;
     try {
-        if (DeviceControllerNoDubles::instance()->isValid(master))
+        if (InitOperations::stillHeld(master))
             drive = MasterPartition::find(master, why);
         else
             *why = QStringLiteral("the master device is gone");

@@ -117,10 +117,8 @@ int run(int argc, char* argv[])
                      &MainWindow::proc_on_new_app_state);
 
     // Emulated drives (scripts/run-app) send no udev events: their volumes
-    // are announced through a control file instead.
-    const std::string emulatedVolumes = EmulatedVolumeSource::installFromEnvironment();
-    if (!emulatedVolumes.empty())
-        SX_LOG(6, "Volumes of emulated drives are read from %s", emulatedVolumes.c_str());
+    // are announced through a control file instead (logged as a warning).
+    EmulatedVolumeSource::installFromEnvironment();
     DeviceFile::WriterThread::instance()->startMonitor();
 
     Monitors monitors;

@@ -3,8 +3,11 @@
 # nothing else of app/. The include root holds one link, named after the
 # folder, to the folder itself, so a library reaches a sibling's headers only
 # through linking that sibling; an include against the layering fails to
-# compile. tests/structure checks the directions that links alone cannot
-# (the engine's headers come with the device library).
+# compile. tests/structure checks the directions that links alone cannot:
+# the engine's headers come with the device library, and inside app/core one
+# folder holds the application state, the device operations and the device
+# helpers, whose calls run one way (global_state -> device_operations ->
+# global_libstolvex_helper), so that work on the pool never reaches the state.
 function(stolvex_expose_folder target)
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   set(root ${CMAKE_BINARY_DIR}/include/${target})

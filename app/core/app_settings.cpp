@@ -1,13 +1,20 @@
 #include "core/app_settings.h"
 
+#include <QFileInfo>
 #include <QSettings>
+#include <QUuid>
 
+#include <map>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/integrity_control.h"
+#include "core/safe_file.h"
 #include "core/zkr_rng_clear_wrapper.h"
+#include "stolvex/Logger.h"
+#include "stolvex/SecureChannel.h"
 
 namespace AppSettings {
 
@@ -20,12 +27,74 @@ namespace {
 const char* const kFactorySeedKey = "Stolvex seed authentication key!";
 const char* const kFactoryAdminPassword = "1234567890";
 constexpr std::size_t kSeedKeySize = 32;
+// Protected command data: the time stamp, the account id, the password.
+static_assert(kMaxAdminPasswordBytes + 1 == SecureChannel::kMaxProtectedLc - 4 - 4,
+              "the factory form of the password fills a protected CHECK PASSWORD");
 
-QString readSetting(const char* key, const QString& fallback)
+// Logs why a setting is refused, once for as long as the reason stays the
+// same (the settings are read at every use); an empty reason: it is used.
+void report(const char* key, const std::string& reason)
 {
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Stolvex"),
-                       QStringLiteral("stolvex"));
-    return settings.value(QLatin1String(key), fallback).toString();
+    static std::mutex lock;
+    static std::map<std::string, std::string> reported;
+    std::lock_guard<std::mutex> guard(lock);
+    std::string& last = reported[key];
+    if (last == reason)
+        return;
+    last = reason;
+    if (!reason.empty())
+        SX_LOG(SX_LOG_WARNING, "The setting %s is not used, the default is: %s", key, reason.c_str());
+}
+
+// The user's settings file. Qt tells its folder (XDG_CONFIG_HOME, or one a
+// caller set) only through a settings object, which reads its files when
+// built; the probe's name exists nowhere.
+QString settingsFile()
+{
+    const QSettings probe(QSettings::NativeFormat, QSettings::UserScope,
+                          QUuid::createUuid().toString(QUuid::WithoutBraces));
+    return QFileInfo(probe.fileName()).absolutePath() + QStringLiteral("/Stolvex/stolvex.conf");
+}
+
+// The setting's text, or the fallback when the file may not be read or the
+// value is no plain text or, with a maximum, empty or longer in UTF-8.
+QString readSetting(const char* key, const QString& fallback, std::size_t maxUtf8Bytes = 0)
+{
+    const QString file = settingsFile();
+    SafeFile::Options options;
+    options.maxBytes = kMaxFileBytes;
+    const SafeFile::Status status = SafeFile::inspect(file.toStdString(), options);
+    if (status == SafeFile::Status::Missing) {
+        report(key, {});
+        return fallback;
+    }
+    if (status != SafeFile::Status::Ok) {
+        report(key, std::string("the settings file ") + SafeFile::describe(status));
+        return fallback;
+    }
+    const QSettings settings(file, QSettings::IniFormat);
+    const QVariant value = settings.value(QLatin1String(key));
+    if (!value.isValid()) {
+        report(key, {});
+        return fallback;
+    }
+    if (value.userType() != QMetaType::QString) {
+        report(key, "it is not a plain text");
+        return fallback;
+    }
+    QString text = value.toString();
+    if (maxUtf8Bytes) {
+        QByteArray utf8 = text.toUtf8();
+        const std::size_t size = static_cast<std::size_t>(utf8.size());
+        zkr_rng_clear_wrapper(utf8);
+        if (size == 0 || size > maxUtf8Bytes) {
+            zkr_rng_clear_wrapper(text);
+            report(key, size ? "it is longer than the device accepts" : "it is empty");
+            return fallback;
+        }
+    }
+    report(key, {});
+    return text;
 }
 
 } // namespace
@@ -56,7 +125,8 @@ SecureBuffer seedAuthenticationKey()
 
 SecureBuffer defaultAdminPassword()
 {
-    QString text = readSetting(kDefaultAdminPassword, QString::fromLatin1(kFactoryAdminPassword));
+    QString text =
+        readSetting(kDefaultAdminPassword, QString::fromLatin1(kFactoryAdminPassword), kMaxAdminPasswordBytes);
     QByteArray utf8 = text.toUtf8();
     SecureBuffer password(reinterpret_cast<const uint8_t*>(utf8.constData()), static_cast<std::size_t>(utf8.size()));
     password.push_back(0);

@@ -3,6 +3,11 @@
 // user's configuration (QSettings, organization "Stolvex", application
 // "stolvex") whose default is the drive's factory value. Values are handed
 // out in SecureBuffers and never logged.
+//
+// Only the user's own settings file is read, and only when it is a regular
+// file of at most kMaxFileBytes: anything else (a FIFO would block the
+// program for ever) gives every setting its default, with a warning in the
+// log. A setting that is not a plain text is refused the same way.
 
 #include <QString>
 
@@ -14,6 +19,13 @@
 
 namespace AppSettings {
 
+// The largest settings file read.
+constexpr std::size_t kMaxFileBytes = std::size_t(1) << 20;
+// The longest default administrator password: its factory form (the UTF-8
+// bytes and a zero byte) must fit a protected CHECK PASSWORD after the time
+// stamp and the account id.
+constexpr std::size_t kMaxAdminPasswordBytes = 241;
+
 // Setting keys.
 extern const char* const kSeedAuthenticationKey; // 64 hexadecimal digits
 extern const char* const kDefaultAdminPassword;  // the text as typed
@@ -23,7 +35,8 @@ extern const char* const kDefaultAdminPassword;  // the text as typed
 SecureBuffer seedAuthenticationKey();
 
 // The factory administrator password as the device expects it: the text's
-// UTF-8 bytes followed by one zero byte.
+// UTF-8 bytes followed by one zero byte. An empty setting or one longer than
+// kMaxAdminPasswordBytes is refused with a warning and the default is used.
 SecureBuffer defaultAdminPassword();
 
 // True when the UTF-8 bytes of a typed administrator password are the

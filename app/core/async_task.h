@@ -26,8 +26,11 @@
 //   back once sent.
 // - One context may run several tasks; their callbacks arrive in the order
 //   the work finished.
-
-#include "ui/framework/BaseDialog.h"
+//
+// A window's device work goes through runDeviceWork below instead: the same
+// contract, with the window's DeviceWorkHost keeping it busy meanwhile.
+// compute() is for work whose result is collected by waiting, outside any
+// event loop (start-up).
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -36,11 +39,15 @@
 #include <QThreadPool>
 
 #include <exception>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <type_traits>
 #include <utility>
+
+#include "core/thread_check.h"
+#include "ui/framework/DeviceWorkHost.h"
 
 namespace AsyncTask {
 
@@ -174,15 +181,36 @@ template <class Work, class Callback> void runThenCallback(QObject* context, Wor
         new detail::Task<Work, Callback>(std::move(link), std::move(work), std::move(callback)));
 }
 
-// Runs work off the GUI thread while the dialog is busy (BaseDialog's busy
-// state: wait cursor, controls disabled, close refused with a note), then
-// then(Outcome<result of work>) on the GUI thread, unless the dialog was
-// asked to close meanwhile. Work and then are moved, never copied.
-template <class Work, class Then> void runDeviceWork(BaseDialog* dialog, Work work, Then then)
+// Runs work on the global pool and returns its future: get() gives the value
+// or rethrows what work threw. For a result that is waited for; a window
+// never waits, it uses runDeviceWork.
+template <class Work> auto compute(Work work) -> std::future<std::invoke_result_t<Work&>>
 {
-    dialog->beginDeviceWork();
-    runThenCallback(dialog, std::move(work), [dialog, then = std::move(then)](auto outcome) mutable {
-        if (dialog->finishDeviceWork())
+    using T = std::invoke_result_t<Work&>;
+    auto task = std::make_shared<std::packaged_task<T()>>(std::move(work));
+    std::future<T> result = task->get_future();
+    QThreadPool::globalInstance()->start(QRunnable::create([task]() { (*task)(); }));
+    return result;
+}
+
+// A window's device work: runs work off the GUI thread while the window is
+// busy (its DeviceWorkHost: wait cursor, input refused, a dialog's close
+// refused with the note), then then(Outcome<result of work>) on the GUI
+// thread as an event of the window, unless the window was asked to close
+// meanwhile and chose to close after the work (BaseDialog::BusyClose). The
+// window is anything with deviceWork() giving its host: every BaseDialog and
+// the main window. Work and then are moved, never copied. GUI thread only:
+// called from another thread it logs, starts nothing and (with fatal checks)
+// aborts.
+template <class Window, class Work, class Then> void runDeviceWork(Window* window, Work work, Then then)
+{
+    if (!REQUIRE_GUI_THREAD())
+        return;
+    DeviceWorkHost* host = &window->deviceWork();
+    host->begin();
+    runThenCallback(host->window(), std::move(work), [host, then = std::move(then)](auto outcome) mutable {
+        // The callback runs only while the window, and so its host, lives.
+        if (host->end())
             then(std::move(outcome));
     });
 }

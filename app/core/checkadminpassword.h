@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "core/device_worker_errors.h"
+#include "core/device_worker.h"
 #include "stolvex/SecureBuffer.h"
 
 class Device;

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/device_worker_errors.h"
+#include "core/device_worker.h"
 #include "core/device_meta_types.h"
 #include "stolvex/SecureBuffer.h"
 

@@ -5,9 +5,8 @@
 #include <exception>
 
 #include "core/app_settings.h"
-#include "core/device_worker_errors.h"
+#include "core/device_worker.h"
 #include "core/global_libstolvex_helper.h"
-#include "core/global_state.h"
 #include "core/sx_parsers.h"
 #include "ui/messages/TextTables.h"
 #include "stolvex/Device.h"
@@ -17,9 +16,7 @@
 #include "stolvex/StolvexApplet.h"
 #include "stolvex/StolvexAppletException.h"
 #include "stolvex/Wipe.h"
-#include "tokenmonitor/DeviceControllerNoDubles.h"
 #include "tokenmonitor/DeviceState.h"
-#include "zkr_magma.h"
 #include "zkr_random.h"
 
 namespace DeviceOperations {
@@ -39,31 +36,6 @@ QString tr(const char* text)
 bool isAppletRefusal(const std::exception& e)
 {
     return dynamic_cast<const StolvexAppletException*>(&e) != nullptr;
-}
-
-bool seedMac(const std::vector<uint8_t>& seed, uint64_t& mac)
-{
-    uint8_t bytes[8] = {};
-    stolvex::WipeGuard wipeBytes(bytes, sizeof(bytes));
-    ZkrRet rc = ZKR_SUCCESS;
-    try {
-        const SecureBuffer key = AppSettings::seedAuthenticationKey();
-        rc = zkr_magma_omac1_sign(key.data(), seed.data(), seed.size(), bytes);
-    } catch (const std::exception& e) {
-        SX_LOG(SX_LOG_ERROR, "Fail calculate MAC of seed: %s", e.what());
-        return false;
-    }
-    if (rc != ZKR_SUCCESS) {
-        SX_LOG(SX_LOG_ERROR, "Fail calculate MAC of seed: %s", zkr_ret_string(rc));
-        return false;
-    }
-    // The MAC travels as its 8 bytes in order, little-endian on the wire.
-    uint64_t value = 0;
-    for (int i = 7; i >= 0; --i)
-        value = value << 8 | bytes[i];
-    mac = value;
-    zkr_rng_clear(&value, sizeof(value));
-    return true;
 }
 
 SeedResult seedGeneratorAndAddMasterKey(const std::shared_ptr<Device>& device, std::vector<uint8_t>& seed)
@@ -117,13 +89,6 @@ void restart(const std::shared_ptr<Device>& device)
         device->resetCurrentDeviceSession();
     } catch (const std::exception& e) {
         SX_LOG(SX_LOG_WARNING, "Ending the session after the failed restart failed: %s", e.what());
-    }
-    // What the program read is older than the device now: read it again.
-    if (DeviceControllerNoDubles::instance()->getPrimaryDevice() == device) {
-        app_global_state* state = app_global_state::instance();
-        state->clear_current_device_information();
-        state->clear_current_user_information();
-        state->slot_on_choisedToken();
     }
     throw RestartFailed(cause);
 }
@@ -247,16 +212,6 @@ PasswordChange changePassword(const std::shared_ptr<Device>& device, uint32_t wh
         return PasswordChange::CurrentPasswordRefused;
     }
     return changed ? PasswordChange::Changed : PasswordChange::NotChanged;
-}
-
-bool exportJournalThenClear(const std::shared_ptr<Device>& device,
-                            const std::function<bool(const std::vector<EventItem>&)>& write)
-{
-    const std::vector<EventItem> journal = Parsers::EventItemParser::parseFromBytes(device->readEventLog());
-    if (!write(journal))
-        return false;
-    device->clearEventLog();
-    return true;
 }
 
 bool unlockSlaveAccount(const std::shared_ptr<Device>& master, const std::shared_ptr<Device>& slave, uint32_t id)

@@ -5,8 +5,10 @@
 // switching the open partition's life cycle, restarting a device, and the
 // sign-out that ends every command on a slave device.
 //
-// They run on the calling thread and send their commands synchronously.
-// Device errors leave them as exceptions unless a function says otherwise.
+// They run on the calling thread (the GUI thread or the pool) and send their
+// commands synchronously; they never change the application state, which
+// their callers update on the GUI thread. Device errors leave them as
+// exceptions unless a function says otherwise.
 // Seeds, MACs and keys are overwritten before their memory is released, on
 // every path.
 
@@ -34,11 +36,6 @@ namespace DeviceOperations {
 // opposed to a failure of the host, the transport or the secure channel.
 bool isAppletRefusal(const std::exception& e);
 
-// The Magma-OMAC1 of SEED under the seed-authentication key, its 8 bytes as
-// a little-endian number. False, MAC untouched and an error log line, when
-// the engine fails.
-bool seedMac(const std::vector<uint8_t>& seed, uint64_t& mac);
-
 enum class SeedResult { Seeded, MacFailed };
 
 // Gives the device's generator SEED with its MAC, then stores 32 random bytes
@@ -60,9 +57,9 @@ public:
 
 // Restarts the device. A device that did not restart is still attached and
 // holds the change that asked for the restart, while the program holds what
-// it read before. Its session is ended, as the restart would have done; when
-// it is the primary device the application state reads it again (so that the
-// windows show it as it is). Then RestartFailed.
+// it read before: its session is ended, as the restart would have done, and
+// RestartFailed is thrown. The caller, on the GUI thread, then has the
+// application state read the device again (app_global_state::rereadIfPrimary).
 void restart(const std::shared_ptr<Device>& device);
 
 // The open partition's life cycle, as the device numbers it.
@@ -125,12 +122,6 @@ enum class PasswordChange { Changed, NotChanged, CurrentPasswordRefused };
 PasswordChange changePassword(const std::shared_ptr<Device>& device, uint32_t who, uint32_t target,
                               std::vector<uint8_t>& currentPassword, std::vector<uint8_t>& newPassword,
                               bool assumeSession);
-
-// Reads the device's journal and hands it to WRITE; only when WRITE reports
-// that the records are kept is the journal cleared on the device. False when
-// WRITE failed (the journal is left as it was). Device errors pass through.
-bool exportJournalThenClear(const std::shared_ptr<Device>& device,
-                            const std::function<bool(const std::vector<EventItem>&)>& write);
 
 // Signs a slave out when it goes out of scope, however the command ends:
 // whenever a session or a secure channel is open, and always once armed (the

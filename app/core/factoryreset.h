@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/device_worker_errors.h"
+#include "core/device_worker.h"
 #include "stolvex/SecureBuffer.h"
 
 class Device;

@@ -6,14 +6,17 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "core/device_operations.h"
+#include "core/app_settings.h"
 #include "core/zkr_rng_clear_wrapper.h"
 #include "stolvex/Device.h"
 #include "stolvex/DeviceUtils.h"
 #include "stolvex/Logger.h"
 #include "stolvex/StolvexAppletException.h"
+#include "stolvex/Wipe.h"
 #include "zkr_core.h"
 #include "zkr_hmac.h"
+#include "zkr_magma.h"
+#include "zkr_random.h"
 
 namespace {
 
@@ -125,6 +128,31 @@ SecureBuffer getPasswordFromMasterKey(const SecureBuffer& key, const std::vector
     return out;
 }
 
+bool seedMac(const std::vector<uint8_t>& seed, uint64_t& mac)
+{
+    uint8_t bytes[8] = {};
+    stolvex::WipeGuard wipeBytes(bytes, sizeof(bytes));
+    ZkrRet rc = ZKR_SUCCESS;
+    try {
+        const SecureBuffer key = AppSettings::seedAuthenticationKey();
+        rc = zkr_magma_omac1_sign(key.data(), seed.data(), seed.size(), bytes);
+    } catch (const std::exception& e) {
+        SX_LOG(SX_LOG_ERROR, "Fail calculate MAC of seed: %s", e.what());
+        return false;
+    }
+    if (rc != ZKR_SUCCESS) {
+        SX_LOG(SX_LOG_ERROR, "Fail calculate MAC of seed: %s", zkr_ret_string(rc));
+        return false;
+    }
+    // The MAC travels as its 8 bytes in order, little-endian on the wire.
+    uint64_t value = 0;
+    for (int i = 7; i >= 0; --i)
+        value = value << 8 | bytes[i];
+    mac = value;
+    zkr_rng_clear(&value, sizeof(value));
+    return true;
+}
+
 bool genNewDeviceDSChBy(const std::shared_ptr<Device>& device, InitDSChObj& out)
 {
     std::vector<uint8_t> seed = device->generateRandomSequence(kSeedSize);
@@ -132,7 +160,7 @@ bool genNewDeviceDSChBy(const std::shared_ptr<Device>& device, InitDSChObj& out)
     if (seed.size() != kSeedSize)
         throw std::runtime_error("The device returned a seed of the wrong length");
     uint64_t value = 0;
-    if (!DeviceOperations::seedMac(seed, value))
+    if (!seedMac(seed, value))
         return false;
     out.wipe();
     out.seed = seed;

@@ -46,6 +46,10 @@ AccountParameters getAccountParametersForUserBy(const AdminTemplate& tmpl, uint3
 // HMAC-SHA-256 of DATA under KEY: 32 bytes. Throws std::runtime_error when
 // the engine fails.
 SecureBuffer getPasswordFromMasterKey(const SecureBuffer& key, const std::vector<uint8_t>& data);
+// The Magma-OMAC1 of SEED under the seed-authentication key, its 8 bytes as
+// a little-endian number. False, MAC untouched and an error log line, when
+// the engine fails.
+bool seedMac(const std::vector<uint8_t>& seed, uint64_t& mac);
 // A 36-byte seed from DEVICE's own generator with its Magma-OMAC1 under the
 // seed-authentication key. False (OUT untouched) when the engine fails.
 bool genNewDeviceDSChBy(const std::shared_ptr<Device>& device, InitDSChObj& out);

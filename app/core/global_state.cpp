@@ -1,14 +1,16 @@
 #include "core/global_state.h"
 
 #include <QMetaObject>
+#include <QTimer>
 
 #include <algorithm>
 #include <exception>
 
 #include "core/device_operations.h"
-#include "core/device_worker_errors.h"
+#include "core/device_worker.h"
 #include "core/global_libstolvex_helper.h"
 #include "core/integrity_control.h"
+#include "core/thread_check.h"
 #include "stolvex/Device.h"
 #include "stolvex/Logger.h"
 #include "stolvex/StolvexAppletException.h"
@@ -64,6 +66,28 @@ const FirmwareAlarmTexts& firmwareAlarmTexts()
     return UserLanguage::pick(kOther, kRussian, &kJapanese, &kChinese);
 }
 
+enum class MountState { NoDevice, NotInTable, Mounted, NotMounted };
+
+// Where the secured partition of DEVICE stands: connected (LUN 1), its
+// drive in the drive table with more than the open volume, and the last
+// volume writable.
+MountState mountStateOf(const std::shared_ptr<Device>& device)
+{
+    if (!device)
+        return MountState::NoDevice;
+    if (!device->diskIsConnected(kSecuredLun))
+        return MountState::NotMounted;
+    const DeviceFile::DeviceSerialNumber serial{device->getSerialNumber()};
+    DeviceFile::WriterThread* table = DeviceFile::WriterThread::instance();
+    const std::vector<DeviceFile::DeviceSerialNumber> known = table->getSerialNumbers();
+    if (std::find(known.begin(), known.end(), serial) == known.end())
+        return MountState::NotInTable;
+    const DeviceFile::LogicalDriveStack drives = table->getLogicalDrivesFor(serial);
+    if (drives.size() > 1 && isVolumeWritable(drives.top()->mountPoint.getMountPoint()))
+        return MountState::Mounted;
+    return MountState::NotMounted;
+}
+
 struct DialogTexts {
     const char* title;
     const char* header;
@@ -82,6 +106,20 @@ app_global_state* app_global_state::instance(QObject* parent)
 }
 
 app_global_state::app_global_state(QObject* parent) : QObject(parent) {}
+
+void app_global_state::setApplicationPath(const std::string& path)
+{
+    if (!REQUIRE_GUI_THREAD())
+        return;
+    m_applicationPath = path;
+}
+
+void app_global_state::setSecuredPartitionDialogOpener(SecuredPartitionDialogOpener opener)
+{
+    if (!REQUIRE_GUI_THREAD())
+        return;
+    m_openDialog = std::move(opener);
+}
 
 std::shared_ptr<Device> app_global_state::primaryDevice() const
 {
@@ -115,13 +153,27 @@ bool app_global_state::isStillConnected(const std::shared_ptr<Device>& device) c
 
 void app_global_state::rereadPrimaryDevice()
 {
+    if (!REQUIRE_GUI_THREAD())
+        return;
     clear_current_device_information();
     clear_current_user_information();
     slot_on_choisedToken();
 }
 
+bool app_global_state::rereadIfPrimary(const std::shared_ptr<Device>& device)
+{
+    if (!REQUIRE_GUI_THREAD())
+        return false;
+    if (!device || primaryDevice() != device)
+        return false;
+    rereadPrimaryDevice();
+    return true;
+}
+
 void app_global_state::clear_current_device_information()
 {
+    if (!REQUIRE_GUI_THREAD())
+        return;
     if (!m_deviceInformation)
         return;
     m_deviceInformation.reset();
@@ -130,6 +182,8 @@ void app_global_state::clear_current_device_information()
 
 void app_global_state::clear_current_user_information()
 {
+    if (!REQUIRE_GUI_THREAD())
+        return;
     if (!m_userInformation)
         return;
     m_userInformation.reset();
@@ -182,6 +236,8 @@ bool app_global_state::readDeviceInformation(const std::shared_ptr<Device>& devi
 
 void app_global_state::slot_on_choisedToken()
 {
+    if (!REQUIRE_GUI_THREAD())
+        return;
     setStatus(DeviceChosen);
     const std::shared_ptr<Device> device = primaryDevice();
 
@@ -243,6 +299,8 @@ void app_global_state::slot_on_choisedToken()
 
 void app_global_state::slot_on_disconnectedToken()
 {
+    if (!REQUIRE_GUI_THREAD())
+        return;
     setStatus(NoDevice);
     DeviceControllerNoDubles* controller = DeviceControllerNoDubles::instance();
     if (controller->deviceIsConnected() && m_deviceInformation &&
@@ -258,6 +316,8 @@ void app_global_state::slot_on_disconnectedToken()
 
 void app_global_state::slot_on_connectedToken()
 {
+    if (!REQUIRE_GUI_THREAD())
+        return;
     setStatus(PartitionConnected);
     Q_EMIT sig_app_status_changed();
 }
@@ -269,6 +329,8 @@ void app_global_state::onErrorProcessing(QString errorMessage)
 
 void app_global_state::showErrorDialog(QString title, QString message, QString description)
 {
+    if (!REQUIRE_GUI_THREAD())
+        return;
     auto* ok = new MessageDialogButton(QString::fromUtf8("ОК"), 700, MessageDialogButton::Accent,
                                        Global_UID_Generator::instance("dialog_button"), MessageDialogButton::Accept,
                                        {90, 40}, {32767, 32767});
@@ -314,21 +376,17 @@ bool app_global_state::PD_IsSPMounted(bool ask)
         }
         return false;
     };
-    const std::shared_ptr<Device> device = primaryDevice();
-    if (!device)
+    switch (mountStateOf(primaryDevice())) {
+    case MountState::NoDevice:
         return refuse(tr("The device is not connected"));
-    if (device->diskIsConnected(kSecuredLun)) {
-        const DeviceFile::DeviceSerialNumber serial{device->getSerialNumber()};
-        DeviceFile::WriterThread* table = DeviceFile::WriterThread::instance();
-        const std::vector<DeviceFile::DeviceSerialNumber> known = table->getSerialNumbers();
-        if (std::find(known.begin(), known.end(), serial) == known.end()) {
-            SX_LOG(SX_LOG_WARNING, "Didn't fount actual SN in DFW!Is there the DFW staretd?");
-            return refuse(tr("The secured partition of the admin device is connected, but the system has not "
-                             "mounted its volumes yet. Wait until it appears in the file manager and try again."));
-        }
-        const DeviceFile::LogicalDriveStack drives = table->getLogicalDrivesFor(serial);
-        if (drives.size() > 1 && isVolumeWritable(drives.top()->mountPoint.getMountPoint()))
-            return true;
+    case MountState::NotInTable:
+        SX_LOG(SX_LOG_WARNING, "Didn't fount actual SN in DFW!Is there the DFW staretd?");
+        return refuse(tr("The secured partition of the admin device is connected, but the system has not "
+                         "mounted its volumes yet. Wait until it appears in the file manager and try again."));
+    case MountState::Mounted:
+        return true;
+    case MountState::NotMounted:
+        break;
     }
     if (ask)
         return refuse(tr("You must to mount the secured partitoin of admin device for get access to this mode"));
@@ -336,8 +394,63 @@ bool app_global_state::PD_IsSPMounted(bool ask)
     return true;
 }
 
+bool app_global_state::securedPartitionIsMounted()
+{
+    return mountStateOf(primaryDevice()) == MountState::Mounted;
+}
+
+void app_global_state::setMountWait(std::chrono::milliseconds wait)
+{
+    if (!REQUIRE_GUI_THREAD())
+        return;
+    m_mountWait = wait;
+}
+
+void app_global_state::whenSecuredPartitionMounted(QObject* context, std::function<void()> then)
+{
+    if (!REQUIRE_GUI_THREAD())
+        return;
+    // A drive that fails to answer here is not mounted yet; the caller's own
+    // test after the wait meets the error again and shows it.
+    auto waitIsOver = [this] {
+        try {
+            return !primaryDevice() || securedPartitionIsMounted();
+        } catch (const std::exception& e) {
+            SX_LOG(SX_LOG_WARNING, "Testing the secured partition's mount failed: %s", e.what());
+            return false;
+        }
+    };
+    if (waitIsOver()) {
+        then();
+        return;
+    }
+    // The waiter's connections and timer end with it, and with CONTEXT.
+    auto* waiter = new QObject(context);
+    auto done = std::make_shared<bool>(false);
+    auto finish = [waiter, done, then = std::move(then)] {
+        if (*done)
+            return;
+        *done = true;
+        waiter->deleteLater();
+        then();
+    };
+    auto* deadline = new QTimer(waiter);
+    deadline->setSingleShot(true);
+    // The wait is a promise to the user: it ends neither early nor late.
+    deadline->setTimerType(Qt::PreciseTimer);
+    connect(deadline, &QTimer::timeout, waiter, finish);
+    connect(DeviceFile::WriterThread::instance(), &DeviceFile::WriterThread::sig_tableChanged, waiter,
+            [waitIsOver, finish] {
+                if (waitIsOver())
+                    finish();
+            });
+    deadline->start(m_mountWait);
+}
+
 void app_global_state::PD_enterToGuestMode()
 {
+    if (!REQUIRE_GUI_THREAD())
+        return;
     const std::shared_ptr<Device> device = primaryDevice();
     if (!device)
         return;
@@ -425,16 +538,22 @@ bool app_global_state::switchLUNsBy(const std::shared_ptr<Device>& device, uint3
 
 bool app_global_state::connectLUNsBy(const std::shared_ptr<Device>& device, uint32_t accountId)
 {
+    if (!REQUIRE_GUI_THREAD())
+        return false;
     return switchLUNsBy(device, accountId, true);
 }
 
 bool app_global_state::disconectLUNsBy(const std::shared_ptr<Device>& device, uint32_t accountId)
 {
+    if (!REQUIRE_GUI_THREAD())
+        return false;
     return switchLUNsBy(device, accountId, false);
 }
 
 bool app_global_state::PD_connectSecuredPartitions()
 {
+    if (!REQUIRE_GUI_THREAD())
+        return false;
     uint32_t id = 255;
     if (!firstUserAccount(id))
         return false;
@@ -443,18 +562,29 @@ bool app_global_state::PD_connectSecuredPartitions()
 
 bool app_global_state::PD_disconnectSecuredPartitons()
 {
+    if (!REQUIRE_GUI_THREAD())
+        return false;
     uint32_t id = 255;
     if (!firstUserAccount(id))
         return false;
     const std::shared_ptr<Device> device = primaryDevice();
     const bool done = disconectLUNsBy(device, id);
-    if (done)
+    if (!done)
+        return false;
+    try {
         DeviceOperations::restart(device);
-    return done;
+    } catch (const DeviceOperations::RestartFailed&) {
+        // The drive stayed and holds its new state: show it as it is.
+        rereadIfPrimary(device);
+        throw;
+    }
+    return true;
 }
 
 void app_global_state::connectSecuredPartition()
 {
+    if (!REQUIRE_GUI_THREAD())
+        return;
     uint32_t id = 255;
     if (!firstUserAccount(id))
         return;
@@ -470,6 +600,8 @@ void app_global_state::connectSecuredPartition()
 
 bool app_global_state::disconnectSecuredPartition()
 {
+    if (!REQUIRE_GUI_THREAD())
+        return false;
     if (PD_IsSPMounted(false) && !umount_question_dialog())
         return false;
     return PD_disconnectSecuredPartitons();

@@ -4,11 +4,14 @@
 // the windows call. Every change is announced by sig_app_status_changed().
 //
 // GUI thread only; device commands run synchronously. A window must not call
-// these operations while one of its workers uses the same device.
+// these operations while one of its workers uses the same device. Every
+// member that changes the state checks its thread first: off the GUI thread it
+// logs and changes nothing (REQUIRE_GUI_THREAD).
 
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -39,7 +42,7 @@ public:
     static app_global_state* instance(QObject* parent = nullptr);
 
     // The program's own path as start-up received it.
-    void setApplicationPath(const std::string& path) { m_applicationPath = path; }
+    void setApplicationPath(const std::string& path);
     const std::string& applicationPath() const { return m_applicationPath; }
 
     application_status getStatus() const { return m_status; }
@@ -58,6 +61,9 @@ public:
     bool isStillConnected(const std::shared_ptr<Device>& device) const;
     // Drops what was read from the primary device and reads it again.
     void rereadPrimaryDevice();
+    // The same, when DEVICE is still the primary device (after a failed
+    // restart, for one); true when it was read again.
+    bool rereadIfPrimary(const std::shared_ptr<Device>& device);
     // Null until the first successful read and after clearing.
     const DeviceInformation* getCurrentDeviceInformation() const { return m_deviceInformation.get(); }
     const std::vector<UserInformation>* getCurrentUserInformation() const { return m_userInformation.get(); }
@@ -77,6 +83,16 @@ public:
     // without ASK the answer for a partition that is not mounted is true
     // (see the source).
     bool PD_IsSPMounted(bool ask);
+    // The same test, asking nothing and showing nothing.
+    bool securedPartitionIsMounted();
+    // Runs THEN once the secured partition is mounted, the primary device is
+    // gone, or the mount wait is over, whichever comes first. The system
+    // mounts a connected partition a moment later: the event loop runs
+    // meanwhile, and each change of the drive table is a moment to look again.
+    // Nothing runs once CONTEXT is gone.
+    void whenSecuredPartitionMounted(QObject* context, std::function<void()> then);
+    // The longest wait of whenSecuredPartitionMounted (10 s).
+    void setMountWait(std::chrono::milliseconds wait);
     void PD_enterToGuestMode();
 
     static void showErrorMessage(const QString& text);
@@ -86,8 +102,9 @@ public:
     bool connectLUNsBy(const std::shared_ptr<Device>& device, uint32_t accountId);
     bool disconectLUNsBy(const std::shared_ptr<Device>& device, uint32_t accountId);
     bool PD_connectSecuredPartitions();
-    // Disconnects the first user's LUNs, then restarts the device; a failed
-    // restart throws DeviceOperations::RestartFailed.
+    // Disconnects the first user's LUNs, then restarts the device; after a
+    // failed restart the device is read again and
+    // DeviceOperations::RestartFailed is thrown.
     bool PD_disconnectSecuredPartitons();
     // The user's connection with a password: opens the connection dialog for
     // the first user account and, when it was accepted, reports success and
@@ -96,7 +113,7 @@ public:
     // The connection dialog lives above this library: the dialogs register
     // how to run it modally for an account id (true when accepted).
     using SecuredPartitionDialogOpener = std::function<bool(uint32_t accountId)>;
-    void setSecuredPartitionDialogOpener(SecuredPartitionDialogOpener opener) { m_openDialog = std::move(opener); }
+    void setSecuredPartitionDialogOpener(SecuredPartitionDialogOpener opener);
     bool disconnectSecuredPartition();
     // The forced-unmount confirmation; true when confirmed.
     bool umount_question_dialog();
@@ -125,4 +142,5 @@ private:
     application_status m_status = NoDevice;
     std::string m_applicationPath;
     SecuredPartitionDialogOpener m_openDialog;
+    std::chrono::milliseconds m_mountWait{10000};
 };

@@ -1,5 +1,7 @@
 #include "core/integrity_control.h"
 
+#include "core/async_task.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -65,6 +67,7 @@ FileIdentity FileIdentity::of(const std::string& path)
     id.inode = st.st_ino;
     id.size = st.st_size;
     id.mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    id.ctimeNs = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
     return id;
 }
 
@@ -189,7 +192,7 @@ void integrity_control::load()
     m_verifiedIdentities = identities();
     // The listed files (the program itself, tens of megabytes) are hashed
     // while the rest of start-up goes on.
-    m_pending = std::async(std::launch::async, [path = m_path] { return verify_checksums_file(path, {}); });
+    m_pending = AsyncTask::compute([path = m_path] { return verify_checksums_file(path, {}); });
 }
 
 void integrity_control::settle()

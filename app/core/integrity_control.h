@@ -8,8 +8,9 @@
 // The program's own file is hashed once per process, on a thread of its own
 // started by the constructor; a getter that needs that verdict waits for
 // it. A firmware re-check reuses it while the checksum file and every
-// listed file keep their identity (device, inode, size, modification time)
-// and then only compares the firmware entry.
+// listed file keep their identity (device, inode, size, modification and
+// change times) and then only compares the firmware entry. The owner can set
+// a file's modification time back; its change time only the kernel sets.
 //
 // The getters and the re-check are called from the GUI thread only.
 
@@ -79,13 +80,14 @@ struct FileIdentity {
     ino_t inode = 0;
     off_t size = 0;
     long long mtimeNs = 0;
+    long long ctimeNs = 0;
 
     // The identity of the file at PATH now; unknown when it cannot be read.
     static FileIdentity of(const std::string& path);
     bool operator==(const FileIdentity& other) const
     {
         return known && other.known && device == other.device && inode == other.inode && size == other.size &&
-               mtimeNs == other.mtimeNs;
+               mtimeNs == other.mtimeNs && ctimeNs == other.ctimeNs;
     }
     bool operator!=(const FileIdentity& other) const { return !(*this == other); }
 };

@@ -188,7 +188,7 @@ void ConnectSecurePartDialog::onPasswordCheckError(const QString& errorMessage, 
         } else if (!passwordRefused) {
             ui->attempts_frame->hide();
             ui->pwd_block_frame->hide();
-            setFixedSize(400, 223);
+            dialogs::fixSizeToFit(this, QSize(400, 223));
         }
         MessageFBox::tell(errorMessage, this, MessageFBox::Error);
     });

@@ -113,8 +113,8 @@ void fixSizeToFit(QWidget* dialog, const QSize& designSize)
         for (const QWidget* w : widgets) {
             if (w->window() != dialog || !w->isVisibleTo(dialog))
                 continue;
-            const QSize least = w->minimumSizeHint().expandedTo(w->minimumSize());
-            int height = least.height();
+            // A least height the form sets wins over the style's hint.
+            int height = w->minimumHeight() > 0 ? w->minimumHeight() : w->minimumSizeHint().height();
             if (w->hasHeightForWidth())
                 height = qMax(height, w->heightForWidth(w->width()));
             if (w->height() < qMin(height, w->maximumHeight()))
@@ -125,11 +125,28 @@ void fixSizeToFit(QWidget* dialog, const QSize& designSize)
     // The design's height where everything fits there, else the least
     // height at which nothing is squeezed.
     QSize size = designSize;
+    // A wrapped text takes its lines' height only when the layout is held to
+    // it; otherwise a spacer takes the growth and the text stays cut.
+    if (layout) {
+        dialog->setFixedSize(designSize);
+        layout->invalidate();
+        layout->activate();
+        const QList<QWidget*> widgets = dialog->findChildren<QWidget*>();
+        for (QWidget* w : widgets) {
+            if (w->window() != dialog || !w->isVisibleTo(dialog) || !w->hasHeightForWidth())
+                continue;
+            const int lines = w->heightForWidth(w->width());
+            if (lines > w->minimumHeight() && lines <= w->maximumHeight())
+                w->setMinimumHeight(lines);
+        }
+    }
     for (int grown = 0; grown <= 400; grown += 2) {
         size.setHeight(designSize.height() + grown);
         dialog->setFixedSize(size);
         if (!layout)
             return;
+        // A hidden dialog gets no resize event: lay it out at the new size.
+        layout->invalidate();
         layout->activate();
         if (!squeezed())
             return;

@@ -1,11 +1,23 @@
 #include "dialogs/journal_csv.h"
 
 #include <QFile>
-#include <QFileInfo>
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace JournalCsv {
+
+namespace {
+
+QString errorText(int errorNumber)
+{
+    return QString::fromLocal8Bit(std::strerror(errorNumber));
+}
+
+} // namespace
 
 QByteArray header()
 {
@@ -51,36 +63,52 @@ WriteResult writeNew(const QString& folder, const QDateTime& when, const QByteAr
         return r;
     }
     const QString stem = folder + QLatin1Char('/') + fileBaseName(when);
+    auto fail = [&r](const QString& text, int errorNumber) {
+        r.error = text;
+        r.errorNumber = errorNumber;
+        return r;
+    };
     // Exclusive creation: a file that appears between the check and the open
     // is skipped like one that was there before.
     constexpr int kMaxSuffix = 1000;
-    QFile file;
-    bool opened = false;
-    for (int n = 0; n <= kMaxSuffix && !opened; ++n) {
-        const QString candidate = n == 0 ? stem + QStringLiteral(".csv")
-                                         : stem + QLatin1Char('_') + QString::number(n) + QStringLiteral(".csv");
-        if (QFileInfo::exists(candidate))
-            continue;
-        file.setFileName(candidate);
-        opened = file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
-        if (!opened && !QFileInfo::exists(candidate)) {
-            r.error = QStringLiteral("Error Couldn't opened the file for write! %1").arg(file.errorString());
-            return r;
+    int fd = -1;
+    QString path;
+    for (int n = 0; n <= kMaxSuffix && fd < 0; ++n) {
+        path = n == 0 ? stem + QStringLiteral(".csv")
+                      : stem + QLatin1Char('_') + QString::number(n) + QStringLiteral(".csv");
+        const QByteArray name = QFile::encodeName(path);
+        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) {
+            const int err = errno;
+            return fail(QStringLiteral("Error Couldn't opened the file for write! %1").arg(errorText(err)), err);
         }
     }
-    if (!opened) {
-        r.error = QStringLiteral("Error Couldn't opened the file for write! every name is taken");
-        return r;
+    if (fd < 0)
+        return fail(QStringLiteral("Error Couldn't opened the file for write! every name is taken"), 0);
+
+    // The errno of the first step that failed is the reason the user reads.
+    int err = 0;
+    const char* data = content.constData();
+    std::size_t left = static_cast<std::size_t>(content.size());
+    while (left > 0 && err == 0) {
+        const ssize_t n = ::write(fd, data, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            err = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        data += n;
+        left -= static_cast<std::size_t>(n);
     }
-    const QString path = file.fileName();
-    const bool written = file.write(content) == content.size();
-    const bool flushed = written && file.flush() && ::fsync(file.handle()) == 0;
-    file.close();
-    if (!written || !flushed || file.error() != QFileDevice::NoError) {
-        r.error = QStringLiteral("Error while writing %1: %2").arg(path, file.errorString());
+    if (err == 0 && ::fsync(fd) != 0)
+        err = errno;
+    if (::close(fd) != 0 && err == 0)
+        err = errno;
+    if (err != 0) {
         // A cut or empty file would pass for an export; the file was ours.
         QFile::remove(path);
-        return r;
+        return fail(QStringLiteral("Error while writing %1: %2").arg(path, errorText(err)), err);
     }
     r.path = path;
     r.ok = true;

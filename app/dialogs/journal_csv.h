@@ -44,8 +44,9 @@ QString fileBaseName(const QDateTime& when);
 
 struct WriteResult {
     bool ok = false;
-    QString path;  // the file written, empty when none
-    QString error; // why it failed, for the log
+    QString path;        // the file written, empty when none
+    QString error;       // why it failed, for the log
+    int errorNumber = 0; // the system's errno of the step that failed, 0 when none
 };
 
 // Creates a new file in folder named after `when` (with "_1", "_2", ... when

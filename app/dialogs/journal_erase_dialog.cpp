@@ -33,38 +33,21 @@ void JournalEraseDialog::openFolderDialog()
     ui->lineEdit->setCursorPosition(0); // a long path shows from its start
 }
 
-bool JournalEraseDialog::exportToCSV(const std::vector<EventItem>& journal)
-{
-    return JournalExport::exportToFolder(this, ui->lineEdit->text(), journal);
-}
-
-void JournalEraseDialog::clearEventLogOnDevice(std::function<void(bool erased)> then)
-{
-    JournalExport::clearEventLog(this, std::move(then));
-}
-
 void JournalEraseDialog::on_pushButton_clicked()
 {
     if (isBusy())
         return;
-    auto finish = [this](bool erased) {
-        if (erased) {
-            accept();
-            return;
-        }
-        MessageFBox::tell(tr("Journal wasn't erased"), this, MessageFBox::Warning);
-    };
     if (!m_journal) {
-        finish(false);
+        MessageFBox::tell(tr("Journal wasn't erased"), this, MessageFBox::Warning);
         return;
     }
     // Export what the device holds now, and empty it only once that file is
     // safely written.
-    JournalExport::readJournal(this, [this, finish](bool read, std::vector<EventItem> current) {
-        if (!read || !exportToCSV(current)) {
-            finish(false);
+    JournalExport::exportThenClear(this, ui->lineEdit->text(), [this](JournalTransfer::Result::Status status) {
+        if (status == JournalTransfer::Result::Cleared) {
+            accept();
             return;
         }
-        clearEventLogOnDevice(finish);
+        MessageFBox::tell(tr("Journal wasn't erased"), this, MessageFBox::Warning);
     });
 }

@@ -2,7 +2,6 @@
 // Empties the journal on the primary device, always after writing it into a
 // CSV file first.
 
-#include <functional>
 #include <vector>
 
 #include "core/sx_structs.h"
@@ -23,10 +22,6 @@ private Q_SLOTS:
 
 private:
     void setDefaultFolderPath();
-    bool exportToCSV(const std::vector<EventItem>& journal);
-    // Empties the device's journal off the GUI thread (the dialog is busy
-    // meanwhile), then then(erased); a refusal was already shown.
-    void clearEventLogOnDevice(std::function<void(bool erased)> then);
 
     Ui_JournalEraseDialog* ui;
     const std::vector<EventItem>* m_journal;

@@ -1,18 +1,16 @@
 #include "dialogs/journal_export.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QFileDialog>
 #include <QStandardPaths>
 
+#include "core/app_log.h"
 #include "core/async_task.h"
-#include "core/device_operations.h"
-#include "core/sx_parsers.h"
 #include "dialogs/dialog_helpers.h"
 #include "dialogs/journal_csv.h"
 #include "ui/framework/BaseDialog.h"
 #include "ui/messages/MessageFBox.h"
-#include "ui/messages/TextTables.h"
+#include "ui/messages/device_error_text.h"
 
 namespace JournalExport {
 
@@ -21,7 +19,7 @@ namespace {
 void makeFolder(const QString& path)
 {
     if (!QDir(path).exists() && !QDir().mkpath(path))
-        qWarning() << "Create dir was failure:" << path;
+        APP_LOG(APP_LOG_WARNING, "Create dir was failure: %s", path.toUtf8().constData());
 }
 
 void showError(QWidget* parent, const QString& text)
@@ -29,12 +27,22 @@ void showError(QWidget* parent, const QString& text)
     MessageFBox::tell(text, parent, MessageFBox::Error);
 }
 
-// An applet error's user text, else the user text of a drive error.
-QString deviceErrorText(const std::exception& e)
+// The user's text of a device failure, empty for one of no standard type;
+// the log keeps the failure itself (an applet's refusal as its user text
+// when appletAsText).
+QString shownFailure(const std::exception_ptr& error, const char* logPrefix, bool appletAsText)
 {
-    if (DeviceOperations::isAppletRefusal(e))
-        return dialogs::errorText(e);
-    return BaseDialog::userText(e);
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        const QString text = dialogs::errorText(e);
+        const bool asText = appletAsText && DeviceErrors::appletError(e);
+        const QByteArray logged = asText ? text.toUtf8() : QByteArray(e.what());
+        APP_LOG(APP_LOG_WARNING, "%s%s", logPrefix, logged.constData());
+        return text;
+    } catch (...) {
+        return QString();
+    }
 }
 
 } // namespace
@@ -48,7 +56,7 @@ QString defaultFolder()
     const QString folder = base + QStringLiteral("/event logs");
     makeFolder(base);
     makeFolder(folder);
-    qDebug() << "Created dir: " << folder;
+    APP_LOG(APP_LOG_DEBUG, "Created dir: %s", folder.toUtf8().constData());
     return folder;
 }
 
@@ -59,70 +67,66 @@ QString pickFolder(QWidget* parent, const QString& current)
     return chosen.isEmpty() ? current : chosen;
 }
 
-bool exportToFolder(QWidget* parent, const QString& folder, const std::vector<EventItem>& journal)
+JournalTransfer::Written writeToFolder(const QString& folder, const std::vector<EventItem>& journal)
 {
+    JournalTransfer::Written out;
     const JournalCsv::WriteResult written =
         JournalCsv::writeNew(folder, QDateTime::currentDateTime(), JournalCsv::document(journal));
     if (!written.ok) {
-        qWarning() << written.error;
-        showError(parent, QObject::tr("The journal could not be exported to the folder %1").arg(folder));
-        return false;
+        APP_LOG(APP_LOG_WARNING, "%s", written.error.toUtf8().constData());
+        out.why = QObject::tr("The journal could not be exported to the folder %1").arg(folder);
+        if (written.errorNumber != 0)
+            out.why += QLatin1Char('\n') + JournalTransfer::systemReason(written.errorNumber);
+        return out;
     }
-    qDebug() << "Export was finished, The data wrote into the file!";
-    return true;
+    APP_LOG(APP_LOG_DEBUG, "Export was finished, The data wrote into the file!");
+    out.ok = true;
+    return out;
 }
 
-void readJournal(BaseDialog* dialog, std::function<void(bool ok, std::vector<EventItem> journal)> then)
+bool exportToFolder(QWidget* parent, const QString& folder, const std::vector<EventItem>& journal)
+{
+    const JournalTransfer::Written written = writeToFolder(folder, journal);
+    if (!written.ok)
+        showError(parent, written.why);
+    return written.ok;
+}
+
+void exportThenClear(BaseDialog* dialog, const QString& folder,
+                     std::function<void(JournalTransfer::Result::Status status)> then)
 {
     std::shared_ptr<Device> device = dialogs::primaryDevice();
     if (!device) {
         dialogs::showNoDevice(dialog);
-        then(false, {});
+        then(JournalTransfer::Result::ReadFailed);
         return;
     }
-    AsyncTask::runDeviceWork(
-        dialog, [device]() { return DeviceOperations::readEventLog(device); },
-        [dialog, then = std::move(then)](AsyncTask::Outcome<std::vector<uint8_t>> read) {
-            std::vector<EventItem> journal;
-            try {
-                journal = Parsers::EventItemParser::parseFromBytes(read.get());
-            } catch (const std::exception& e) {
-                qWarning() << "Error where read event log: " << e.what();
-                showError(dialog, deviceErrorText(e));
-                then(false, {});
-                return;
+    auto run = [dialog](auto work, auto next) { AsyncTask::runDeviceWork(dialog, std::move(work), std::move(next)); };
+    JournalTransfer::Plan plan;
+    plan.write = [folder](const std::vector<EventItem>& journal) { return writeToFolder(folder, journal); };
+    JournalTransfer::exportThenClear(
+        run, std::move(device), std::move(plan), [dialog, then = std::move(then)](JournalTransfer::Result result) {
+            switch (result.status) {
+            case JournalTransfer::Result::Cleared:
+                break;
+            case JournalTransfer::Result::ReadFailed: {
+                const QString text = shownFailure(result.error, "Error where read event log: ", false);
+                showError(dialog, text.isEmpty() ? DeviceErrors::userText(result.error) : text);
+                break;
             }
-            then(true, std::move(journal));
-        });
-}
-
-void clearEventLog(BaseDialog* dialog, std::function<void(bool ok)> then)
-{
-    std::shared_ptr<Device> device = dialogs::primaryDevice();
-    if (!device) {
-        then(false);
-        return;
-    }
-    AsyncTask::runDeviceWork(
-        dialog, [device]() { DeviceOperations::clearEventLog(device); },
-        [dialog, then = std::move(then)](AsyncTask::Outcome<void> cleared) {
-            try {
-                cleared.get();
-            } catch (const std::exception& e) {
-                const QString text = deviceErrorText(e);
-                if (DeviceOperations::isAppletRefusal(e))
-                    qWarning() << "Error whare trying to erase event log: " << text;
+            case JournalTransfer::Result::WriteFailed:
+                showError(dialog, result.why);
+                break;
+            case JournalTransfer::Result::ClearFailed: {
+                const QString text = shownFailure(result.error, "Error whare trying to erase event log: ", true);
+                if (text.isEmpty())
+                    APP_LOG(APP_LOG_WARNING, "Unknown Error whare trying to erase event log");
                 else
-                    qWarning() << "Error whare trying to erase event log: " << e.what();
-                showError(dialog, text);
-                then(false);
-                return;
-            } catch (...) {
-                qWarning() << "Unknown Error whare trying to erase event log";
-                then(false);
-                return;
+                    showError(dialog, text);
+                break;
             }
-            then(true);
+            }
+            then(result.status);
         });
 }
 

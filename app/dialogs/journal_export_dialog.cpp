@@ -2,8 +2,7 @@
 
 #include "ui_journal_export_dialog.h"
 
-#include <QDebug>
-
+#include "core/app_log.h"
 #include "dialogs/journal_export.h"
 
 JournalExportDialog::JournalExportDialog(QWidget* parent, const std::vector<EventItem>* journal)
@@ -37,7 +36,7 @@ void JournalExportDialog::openFolderDialog()
 void JournalExportDialog::on_checkBox_stateChanged(int state)
 {
     _delete_evlog_ar_exp = state == Qt::Checked;
-    qDebug() << "_delete_evlog_ar_exp = " << (_delete_evlog_ar_exp ? "true" : "false");
+    APP_LOG(APP_LOG_DEBUG, "_delete_evlog_ar_exp = %s", _delete_evlog_ar_exp ? "true" : "false");
 }
 
 bool JournalExportDialog::exportToCSV(const std::vector<EventItem>& journal)
@@ -55,12 +54,11 @@ void JournalExportDialog::on_pushButton_clicked()
         return;
     }
     // The journal is about to be emptied: export what the device holds now,
-    // and empty it only once that file is safely written.
-    JournalExport::readJournal(this, [this](bool read, std::vector<EventItem> current) {
-        if (!read || !exportToCSV(current))
-            return;
-        // Whatever the device answers, the file is written: the dialog ends
-        // accepted (a refusal was already shown).
-        JournalExport::clearEventLog(this, [this](bool) { accept(); });
+    // and empty it only once that file is safely written. Once the file is
+    // written the dialog ends accepted, whatever the device answers to the
+    // clear (a refusal was already shown).
+    JournalExport::exportThenClear(this, ui->lineEdit->text(), [this](JournalTransfer::Result::Status status) {
+        if (status == JournalTransfer::Result::Cleared || status == JournalTransfer::Result::ClearFailed)
+            accept();
     });
 }

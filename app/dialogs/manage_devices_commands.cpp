@@ -14,6 +14,7 @@
 #include "core/app_log.h"
 #include "core/device_operations.h"
 #include "core/global_libstolvex_helper.h"
+#include "core/journal_transfer.h"
 #include "core/sx_parsers.h"
 #include "dialogs/factory_reset_dialog.h"
 #include "dialogs/journal_csv.h"
@@ -30,8 +31,6 @@ const char* const kMasterKeyMismatch = "Master key is not equal with slave key";
 const char* const kNoUserAccount = "The slave device does not have other accounts insted of admin";
 
 using DeviceOperations::SlaveSignOut;
-// The parsed journal of a slave, with the session that read it.
-using JournalRead = std::pair<std::vector<EventItem>, std::shared_ptr<SlaveSignOut>>;
 
 // Title, header and details of a message in the four languages the code holds.
 struct Texts {
@@ -179,33 +178,30 @@ void ManageDevicesDialog::exportLogEvents(std::shared_ptr<Device> master, std::s
     // slave is signed out off the GUI thread on every path.
     auto session = std::make_shared<SlaveSignOut>(slave);
     session->arm();
-    runOnSlave(
-        [master, slave, session = std::move(session)]() mutable {
-            std::shared_ptr<SlaveSignOut> endOnFailure = std::move(session);
-            if (!loginAsAdminOnSlave(master, slave))
-                throw std::runtime_error(kMasterKeyMismatch);
-            const std::vector<uint8_t> raw = DeviceOperations::readEventLog(slave);
-            return std::make_pair(Parsers::EventItemParser::parseFromBytes(raw), std::move(endOnFailure));
-        },
-        [this, master, slave, serial](AsyncTask::Outcome<JournalRead> read) {
-            JournalRead journal = read.get();
-            std::shared_ptr<SlaveSignOut> held = std::move(journal.second);
-            if (!writeExport(master, serial, journal.first)) {
-                // The journal stays; only the session ends.
-                runOnSlave([held = std::move(held)]() mutable { held.reset(); },
-                           [](AsyncTask::Outcome<void> ended) { ended.get(); });
-                return;
-            }
-            runOnSlave(
-                [slave, held = std::move(held)]() mutable {
-                    const std::shared_ptr<SlaveSignOut> endAfter = std::move(held);
-                    DeviceOperations::clearEventLog(slave);
-                },
-                [](AsyncTask::Outcome<void> cleared) {
-                    cleared.get();
-                    showSuccess(kExported);
-                });
-        });
+    JournalTransfer::Plan plan;
+    plan.session = std::move(session);
+    // A refusal the program knows the cause of: the user reads why.
+    const QString keyRefused = tr("Master key is not equal with slave key");
+    plan.before = [master, slave, keyRefused]() {
+        if (!loginAsAdminOnSlave(master, slave)) {
+            APP_LOG(APP_LOG_ERROR, "%s", kMasterKeyMismatch);
+            throw UserFacingError(keyRefused);
+        }
+    };
+    plan.write = [this, master, serial](const std::vector<EventItem>& journal) {
+        JournalTransfer::Written written;
+        written.ok = writeExport(master, serial, journal);
+        return written;
+    };
+    auto run = [this](auto work, auto next) { runOnSlave(std::move(work), std::move(next)); };
+    JournalTransfer::exportThenClear(run, slave, std::move(plan), [](JournalTransfer::Result result) {
+        // A device's failure reaches handleLocalException; a failed write
+        // was told by writeExport and keeps the journal.
+        if (result.error)
+            std::rethrow_exception(result.error);
+        if (result.status == JournalTransfer::Result::Cleared)
+            showSuccess(kExported);
+    });
 }
 
 bool ManageDevicesDialog::writeExport(const std::shared_ptr<Device>& master, const std::string& serial,
@@ -233,7 +229,7 @@ bool ManageDevicesDialog::writeExport(const std::shared_ptr<Device>& master, con
                           this, MessageFBox::Error);
         return false;
     }
-    qDebug() << "Export was finished, The data wrote into the file!";
+    APP_LOG(APP_LOG_DEBUG, "Export was finished, The data wrote into the file!");
     return true;
 }
 
@@ -269,19 +265,11 @@ void ManageDevicesDialog::factoryReset(std::shared_ptr<Device>, std::shared_ptr<
                    SlaveSignOut signOut(slave);
                    if (lastAccount.get() == kNoAccount)
                        throw std::runtime_error(kNoUserAccount);
-                   int result = QDialog::Rejected;
-                   {
-                       // The reset dialog's own device work runs off the GUI
-                       // thread: the poller leaves the drives alone meanwhile.
-                       pausePolling();
-                       struct Resume {
-                           ManageDevicesDialog* dialog;
-                           ~Resume() { dialog->resumePolling(); }
-                       } resume{this};
-                       FactoryReset4OtherDevDialog dialog(slave);
-                       result = dialog.exec();
-                   }
-                   if (result != QDialog::Accepted)
+                   FactoryReset4OtherDevDialog dialog(slave);
+                   // It has no parent: its device work is this dialog's for
+                   // the poller all the same.
+                   dialog.deviceWork().setOuter(&deviceWork());
+                   if (dialog.exec() != QDialog::Accepted)
                        return;
                    showSuccess(kReset);
                    updateInformationAboutDevices();

@@ -111,6 +111,7 @@ ManageDevicesDialog::ManageDevicesDialog(QWidget* parent) : BaseDialog(parent), 
     m_poller = new DeviceListUpdaterWorker(this);
     connect(m_poller, &DeviceListUpdaterWorker::deviceListUpdated, this, &ManageDevicesDialog::updateTableView);
     connect(this, &QDialog::finished, m_poller, &DeviceListUpdaterWorker::stopPolling);
+    connect(&deviceWork(), &DeviceWorkHost::deviceWorkRunning, this, &ManageDevicesDialog::pausePolling);
     QMetaObject::invokeMethod(m_poller, "startPolling", Qt::QueuedConnection);
 
     updateTemplateBtnText();
@@ -118,6 +119,8 @@ ManageDevicesDialog::ManageDevicesDialog(QWidget* parent) : BaseDialog(parent), 
 
 ManageDevicesDialog::~ManageDevicesDialog()
 {
+    // A dialog over this one may still end its work while the children go.
+    disconnect(&deviceWork(), nullptr, this, nullptr);
     delete ui;
 }
 
@@ -457,18 +460,11 @@ std::shared_ptr<Device> ManageDevicesDialog::openingMaster() const
     return primary;
 }
 
-void ManageDevicesDialog::pausePolling()
+void ManageDevicesDialog::pausePolling(bool running)
 {
-    if (m_pollingPauses++ == 0)
+    if (running)
         m_poller->stopPolling();
-}
-
-void ManageDevicesDialog::resumePolling()
-{
-    if (m_pollingPauses == 0 || --m_pollingPauses > 0)
-        return;
-    // A dialog that has finished polls no more.
-    if (isVisible())
+    else if (isVisible()) // a dialog that has finished polls no more
         m_poller->startPolling();
 }
 

@@ -6,10 +6,11 @@
 // master's secured partition and reboots the master.
 //
 // GUI thread only. The commands' device work on the slave runs off the GUI
-// thread (AsyncTask::runDeviceWork) while the dialog is busy and the poller
-// is paused, so nothing else reaches that drive meanwhile; each command goes
-// on in the callback. Device errors leave the callback to
-// handleLocalException, which shows them.
+// thread on the dialog's host (AsyncTask::runDeviceWork) while the dialog is
+// busy; each command goes on in the callback. The poller is paused whenever
+// device work runs here or in a dialog a command opened (the host's
+// deviceWorkRunning), so nothing else reaches a drive meanwhile. Device
+// errors leave the callback to handleLocalException, which shows them.
 
 #include <QList>
 #include <QString>
@@ -97,23 +98,18 @@ protected:
     virtual int runSlaveUserPasswordChange(const std::shared_ptr<Device>& master, const std::shared_ptr<Device>& slave);
 
 private:
-    // Runs work on a slave off the GUI thread while the dialog is busy and
-    // the poller is paused, then then(Outcome) on the GUI thread.
+    // Runs work on a slave off the GUI thread on the dialog's host (busy,
+    // poller paused), then then(Outcome) on the GUI thread.
     template <class Work, class Then> void runOnSlave(Work work, Then then)
     {
-        pausePolling();
-        AsyncTask::runDeviceWork(this, std::move(work), [this, then = std::move(then)](auto outcome) mutable {
-            resumePolling();
-            then(std::move(outcome));
-        });
+        AsyncTask::runDeviceWork(this, std::move(work), std::move(then));
     }
     // Writes the export of a slave's journal onto the master's secured
     // partition; false, after telling why, when nothing was written.
     bool writeExport(const std::shared_ptr<Device>& master, const std::string& serial,
                      const std::vector<EventItem>& journal);
-    // The poller sends nothing to any drive while paused; pauses nest.
-    void pausePolling();
-    void resumePolling();
+    // The poller sends nothing to any drive while device work runs.
+    void pausePolling(bool running);
 
     // False when the user chose to stay (the dialog is then still open).
     bool runClosingSequence();
@@ -132,5 +128,4 @@ private:
     QStandardItemModel* m_model = nullptr;
     std::string m_masterSerial;
     bool m_closing = false;
-    int m_pollingPauses = 0;
 };

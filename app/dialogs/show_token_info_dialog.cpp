@@ -211,6 +211,8 @@ void ShowTokenInfoDialog::resetTable()
     m_model->setColumnCount(2);
     m_delegate->setBottomRounded(true);
     m_delegate->enableHoverStyle(false);
+    // Russian labels and the policy lists are longer than their column.
+    m_delegate->setWrapText(true);
     ui->tableViewInfo->setModel(m_model);
     ui->tableViewInfo->setItemDelegate(m_delegate);
     ui->tableViewInfo->horizontalHeader()->hide();

@@ -14,7 +14,6 @@
 #include "ui/messages/device_error_text.h"
 #include "core/global_libstolvex_helper.h"
 #include "core/global_state.h"
-#include "core/init_operations.h"
 #include "core/zkr_rng_clear_wrapper.h"
 #include "init/init_secrets.h"
 #include "stolvex/SecureBuffer.h"
@@ -487,7 +486,7 @@ void InitStickDialog::rebootInitedDevice()
         return;
     }
     AsyncTask::runDeviceWork(
-        this, [device = m_device]() { InitOperations::restartKeepingState(device); },
+        this, [device = m_device]() { DeviceOperations::restart(device); },
         [this](AsyncTask::Outcome<void> restarted) {
             try {
                 restarted.get();
@@ -496,8 +495,7 @@ void InitStickDialog::rebootInitedDevice()
                 // A drive that did not restart still shows the program its
                 // state from before the initialization: it is read again,
                 // and the user is told to plug it in again.
-                if (app_global_state::instance()->primaryDevice() == m_device)
-                    app_global_state::instance()->rereadPrimaryDevice();
+                app_global_state::instance()->rereadIfPrimary(m_device);
                 onProcessingError(e.text());
             }
             finishInitialization();

@@ -16,7 +16,8 @@ const int kVersionParts[] = {1, 0, 0, 30};
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent)
-    : BaseMainWindow(parent), adminPageName(QStringLiteral("admin_page")), mainPageName(QStringLiteral("main_page"))
+    : BaseMainWindow(parent), adminPageName(QStringLiteral("admin_page")), mainPageName(QStringLiteral("main_page")),
+      m_deviceWork(new DeviceWorkHost(this, DeviceWorkHost::Input::WindowOff))
 {
     integrityStatusText[Successful] = tr("Successful");
     integrityStatusText[HaveErrors] = tr("Have errors");

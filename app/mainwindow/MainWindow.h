@@ -14,6 +14,7 @@
 #include "core/global_state.h"
 #include "core/sx_structs.h"
 #include "ui/framework/BaseMainWindow.h"
+#include "ui/framework/DeviceWorkHost.h"
 #include "ui/widgets/SwitchBox.h"
 
 #include <functional>
@@ -42,13 +43,11 @@ public:
     const QString adminPageName;
     const QString mainPageName;
 
-    // Device work of the actions runs off the GUI thread; meanwhile the
-    // window is busy: it takes no input and shows the wait cursor, so no
-    // second operation starts. Works may overlap; the window is busy until
-    // the last one answered.
-    bool isBusy() const { return m_deviceWorks > 0; }
-    void beginDeviceWork();
-    void finishDeviceWork();
+    // Device work of the actions runs off the GUI thread on the window's
+    // host (AsyncTask::runDeviceWork); meanwhile the window is busy: it takes
+    // no input and shows the wait cursor, so no second operation starts.
+    DeviceWorkHost& deviceWork() const { return *m_deviceWork; }
+    bool isBusy() const { return m_deviceWork->isBusy(); }
 
 Q_SIGNALS:
     // The window hid itself instead of closing.
@@ -139,8 +138,7 @@ private:
     // mounted master partition.
     void openDeviceAdministration();
 
-    int m_deviceWorks = 0;
-    bool m_wasEnabled = true;
+    DeviceWorkHost* m_deviceWork; // a child of the window
 
     QMap<IntegrityControlStatus, QString> integrityStatusText;
     Ui::MainWindow* ui;

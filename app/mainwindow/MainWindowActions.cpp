@@ -162,25 +162,10 @@ void guarded(QWidget* parent, const std::function<void()>& action)
     }
 }
 
-// Runs work off the GUI thread while the window is busy, then
-// then(Outcome) on the GUI thread. The busy state ends before then runs, so
-// then may show boxes or start the next step.
-template <class Work, class Then> void runDeviceWork(MainWindow* window, Work work, Then then)
-{
-    window->beginDeviceWork();
-    AsyncTask::runThenCallback(window, std::move(work), [window, then = std::move(then)](auto outcome) mutable {
-        window->finishDeviceWork();
-        then(std::move(outcome));
-    });
-}
-
-// The primary device, or empty once the reason was shown.
-std::shared_ptr<Device> primaryDeviceOrTell(QWidget* parent)
-{
-    std::shared_ptr<Device> device;
-    guarded(parent, [&device] { device = requirePrimaryDevice(); });
-    return device;
-}
+// Device work runs on the window's host; a missing device is told as the
+// dialogs tell it.
+using AsyncTask::runDeviceWork;
+using dialogs::primaryDeviceOrTell;
 
 // The password change of an administrator's session; true when accepted.
 bool changePassword(QWidget* parent, ChangePwdDialog::Change whose)
@@ -493,8 +478,16 @@ void MainWindow::on_open_part_status_switchBox_2_clicked(SwitchBoxState state)
     }
     runDeviceWork(
         this, [device, target] { DeviceOperations::switchLifecycleAndRestart(device, target); },
-        [this](AsyncTask::Outcome<void> switched) {
-            guarded(this, [&switched] { switched.get(); });
+        [this, device](AsyncTask::Outcome<void> switched) {
+            guarded(this, [&switched, &device] {
+                try {
+                    switched.get();
+                } catch (const DeviceOperations::RestartFailed&) {
+                    // The drive stayed, in its new mode: the window shows it as it is.
+                    app_global_state::instance()->rereadIfPrimary(device);
+                    throw;
+                }
+            });
             check_lifecycle();
         });
 }
@@ -547,8 +540,16 @@ void MainWindow::on_admin_devices_btn_clicked()
                 app_global_state* state = app_global_state::instance();
                 if (!state->PD_IsSPConnacted() && !state->PD_connectSecuredPartitions())
                     return;
-                if (state->PD_IsSPMounted(true))
-                    openDeviceAdministration();
+                // The system mounts the partition a moment after it was
+                // connected; the window stays busy until then.
+                beginDeviceWork();
+                state->whenSecuredPartitionMounted(this, [this, state] {
+                    finishDeviceWork();
+                    guarded(this, [this, state] {
+                        if (state->PD_IsSPMounted(true))
+                            openDeviceAdministration();
+                    });
+                });
             });
         });
 }
@@ -557,24 +558,6 @@ void MainWindow::openDeviceAdministration()
 {
     ManageDevicesDialog dialog(this);
     dialog.exec();
-}
-
-void MainWindow::beginDeviceWork()
-{
-    if (m_deviceWorks++ > 0)
-        return;
-    m_wasEnabled = isEnabled();
-    // Input is refused until the drive answered; the window keeps painting.
-    setEnabled(false);
-    setCursor(Qt::WaitCursor);
-}
-
-void MainWindow::finishDeviceWork()
-{
-    if (m_deviceWorks == 0 || --m_deviceWorks > 0)
-        return;
-    unsetCursor();
-    setEnabled(m_wasEnabled);
 }
 
 void MainWindow::onProcessingError(QString errorMessage)

@@ -1018,6 +1018,41 @@ Unplug the device and plug it in again.</source>
     </message>
 </context>
 <context>
+    <name>JournalTransfer</name>
+    <message>
+        <source>The disk is full</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The disk quota is used up</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There is no permission to write to this folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The disk is read-only</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The folder does not exist</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file is too large for this disk</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The disk reported a write error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The system refused to write the file (error %1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>Information about stick Transl Error</source>
@@ -1668,6 +1703,10 @@ QPushButton:disabled {
     </message>
     <message>
         <source>Firstly you must to reset initializing device to factory settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Master key is not equal with slave key</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -1020,6 +1020,41 @@ Unplug the device and plug it in again.</source>
     </message>
 </context>
 <context>
+    <name>JournalTransfer</name>
+    <message>
+        <source>The disk is full</source>
+        <translation>ディスクがいっぱいです</translation>
+    </message>
+    <message>
+        <source>The disk quota is used up</source>
+        <translation>ディスクのクォータを使い切りました</translation>
+    </message>
+    <message>
+        <source>There is no permission to write to this folder</source>
+        <translation>このフォルダーへの書き込み権限がありません</translation>
+    </message>
+    <message>
+        <source>The disk is read-only</source>
+        <translation>ディスクは読み取り専用です</translation>
+    </message>
+    <message>
+        <source>The folder does not exist</source>
+        <translation>フォルダーが存在しません</translation>
+    </message>
+    <message>
+        <source>The file is too large for this disk</source>
+        <translation>ファイルがこのディスクには大きすぎます</translation>
+    </message>
+    <message>
+        <source>The disk reported a write error</source>
+        <translation>ディスクが書き込みエラーを報告しました</translation>
+    </message>
+    <message>
+        <source>The system refused to write the file (error %1)</source>
+        <translation>システムがファイルの書き込みを拒否しました (エラー %1)</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>Stolvex. Managment application</source>
@@ -1678,6 +1713,10 @@ QPushButton:disabled {
     <message>
         <source>Firstly you must to reset initializing device to factory settings</source>
         <translation>初期化するデバイスを先に工場出荷時の設定にリセットする必要があります</translation>
+    </message>
+    <message>
+        <source>Master key is not equal with slave key</source>
+        <translation>マスターキーがスレーブデバイスのキーと一致しません</translation>
     </message>
 </context>
 <context>

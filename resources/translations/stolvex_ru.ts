@@ -1020,6 +1020,41 @@ Unplug the device and plug it in again.</source>
     </message>
 </context>
 <context>
+    <name>JournalTransfer</name>
+    <message>
+        <source>The disk is full</source>
+        <translation>Диск заполнен</translation>
+    </message>
+    <message>
+        <source>The disk quota is used up</source>
+        <translation>Квота диска исчерпана</translation>
+    </message>
+    <message>
+        <source>There is no permission to write to this folder</source>
+        <translation>Нет прав на запись в эту папку</translation>
+    </message>
+    <message>
+        <source>The disk is read-only</source>
+        <translation>Диск доступен только для чтения</translation>
+    </message>
+    <message>
+        <source>The folder does not exist</source>
+        <translation>Папка не существует</translation>
+    </message>
+    <message>
+        <source>The file is too large for this disk</source>
+        <translation>Файл слишком велик для этого диска</translation>
+    </message>
+    <message>
+        <source>The disk reported a write error</source>
+        <translation>Диск сообщил об ошибке записи</translation>
+    </message>
+    <message>
+        <source>The system refused to write the file (error %1)</source>
+        <translation>Система отказала в записи файла (ошибка %1)</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>GB</source>
@@ -1432,7 +1467,8 @@ devices</source>
         <source>Clear
  secured partition</source>
         <translation>Очистить
- раздел</translation>
+защищённый
+раздел</translation>
     </message>
     <message>
         <source>Change user
@@ -1682,6 +1718,10 @@ QPushButton:disabled {
     <message>
         <source>Firstly you must to reset initializing device to factory settings</source>
         <translation>Сначала необходимо сбросить инициализируемый носитель к заводским настройкам</translation>
+    </message>
+    <message>
+        <source>Master key is not equal with slave key</source>
+        <translation>Мастер-ключ не соответствует ключу подчинённого носителя</translation>
     </message>
 </context>
 <context>

@@ -1020,6 +1020,41 @@ Unplug the device and plug it in again.</source>
     </message>
 </context>
 <context>
+    <name>JournalTransfer</name>
+    <message>
+        <source>The disk is full</source>
+        <translation>磁盘已满</translation>
+    </message>
+    <message>
+        <source>The disk quota is used up</source>
+        <translation>磁盘配额已用完</translation>
+    </message>
+    <message>
+        <source>There is no permission to write to this folder</source>
+        <translation>没有写入此文件夹的权限</translation>
+    </message>
+    <message>
+        <source>The disk is read-only</source>
+        <translation>磁盘为只读</translation>
+    </message>
+    <message>
+        <source>The folder does not exist</source>
+        <translation>文件夹不存在</translation>
+    </message>
+    <message>
+        <source>The file is too large for this disk</source>
+        <translation>文件对此磁盘来说太大</translation>
+    </message>
+    <message>
+        <source>The disk reported a write error</source>
+        <translation>磁盘报告了写入错误</translation>
+    </message>
+    <message>
+        <source>The system refused to write the file (error %1)</source>
+        <translation>系统拒绝写入文件 (错误 %1)</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>Stolvex. Managment application</source>
@@ -1678,6 +1713,10 @@ QPushButton:disabled {
     <message>
         <source>Firstly you must to reset initializing device to factory settings</source>
         <translation>必须先将要初始化的设备恢复出厂设置</translation>
+    </message>
+    <message>
+        <source>Master key is not equal with slave key</source>
+        <translation>主密钥与从属设备的密钥不一致</translation>
     </message>
 </context>
 <context>

@@ -10,6 +10,11 @@ The libraries never see the application; the UI framework never sees the
 core or the windows; the core never sees a window; a window asks app/core
 for what it needs of the engine and of the device library, and includes of
 the library only the record and value headers of WINDOW_LIBRARY_HEADERS.
+Inside app/core the calls run one way: the application state
+(global_state) calls the device operations (device_operations), which call
+the device helpers (global_libstolvex_helper), never back; the operations
+and the helpers, which also run on the pool, never reach the state or the
+device controller.
 Includes are resolved the way the build resolves them: "folder/X.h" by its
 first component, a relative path from the including file, and the engine's
 headers by their "zkr" names.
@@ -66,6 +71,23 @@ RULES = {
 RULES["zkr"].update({"stolvex": "the engine depends on nothing", "tokenmonitor": "the engine depends on nothing"})
 RULES["stolvex"]["tokenmonitor"] = "the device library sits below discovery"
 
+# Within a layer: source (path without its suffix, for the header and its
+# source alike) -> {header it never includes, as "app/core/X.h" or
+# "tokenmonitor/X.h": why}.
+_STATE_WHY = "work that may run on the pool never changes the application state; its caller does, on the GUI thread"
+FILE_RULES = {
+    "app/core/device_operations": {
+        "app/core/global_state.h": _STATE_WHY,
+        "tokenmonitor/DeviceControllerNoDubles.h": "the device operations work on the devices they are given; "
+        "the application state knows the device controller",
+    },
+    "app/core/global_libstolvex_helper": {
+        "app/core/global_state.h": _STATE_WHY,
+        "app/core/device_operations.h": "the device helpers sit below the device operations",
+        "tokenmonitor/DeviceControllerNoDubles.h": "the device helpers work on the devices they are given",
+    },
+}
+
 # Includes against the rules that are still to be moved behind app/core,
 # as (including file, included header). An entry that no longer matches
 # fails the check too, so the list only shrinks.
@@ -116,6 +138,25 @@ def public_library_header(root, including, header, quoted):
     return None
 
 
+def file_of_include(root, including, header, quoted):
+    """An include as FILE_RULES names headers: "app/<folder>/X.h" or "tokenmonitor/X.h"; None otherwise."""
+    name = header.replace("\\", "/")
+    if quoted:
+        here = os.path.dirname(os.path.join(root, including))
+        beside = os.path.normpath(os.path.join(here, name))
+        if os.path.isfile(beside):
+            rel = os.path.relpath(beside, root).replace(os.sep, "/")
+            public = "submodules/tokenmonitor/include/"
+            return rel[len(public) :] if rel.startswith(public + "tokenmonitor/") else rel
+    name = os.path.normpath(name).replace(os.sep, "/")
+    first = name.split("/")[0]
+    if first in APP_FOLDERS and "/" in name:
+        return "app/" + name
+    if first == "tokenmonitor" and "/" in name:
+        return name
+    return None
+
+
 def permitted(root, rel, layer, target, header, quoted):
     """Whether a forbidden direction is open for this one header."""
     if layer in WINDOWS and target == "stolvex":
@@ -141,7 +182,8 @@ def check(root, allowed=ALLOWED):
     for rel in sources(root):
         layer = layer_of_path(rel)
         forbidden = RULES.get(layer, {})
-        if not forbidden:
+        own = FILE_RULES.get(os.path.splitext(rel)[0], {})
+        if not forbidden and not own:
             continue
         with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
             for number, line in enumerate(f, 1):
@@ -150,6 +192,17 @@ def check(root, allowed=ALLOWED):
                     continue
                 header = m.group(2)
                 quoted = m.group(1) == '"'
+                reached = file_of_include(root, rel, header, quoted)
+                if reached in own:
+                    if (rel, header) in allowed:
+                        used.add((rel, header))
+                        continue
+                    source = os.path.basename(os.path.splitext(rel)[0])
+                    violations.append(
+                        f'{rel}:{number}: includes "{header}" ({source} -> '
+                        f'{os.path.basename(os.path.splitext(reached)[0])}): {own[reached]}'
+                    )
+                    continue
                 target = layer_of_include(root, rel, header, quoted)
                 if target not in forbidden or permitted(root, rel, layer, target, header, quoted):
                     continue

@@ -12,6 +12,9 @@ import check_layers  # noqa: E402
 TREE = (
     "app/core/state.h",
     "app/core/zkr_rng_clear_wrapper.h",
+    "app/core/global_state.h",
+    "app/core/device_operations.h",
+    "app/core/global_libstolvex_helper.h",
     "app/ui/Base.h",
     "app/dialogs/signin.h",
     "app/init/wizard.h",
@@ -22,6 +25,7 @@ TREE = (
     "submodules/libstolvex/include/stolvex/SecureBuffer.h",
     "submodules/libstolvex/src/AdminTemplate.h",
     "submodules/tokenmonitor/include/tokenmonitor/Monitor.h",
+    "submodules/tokenmonitor/include/tokenmonitor/DeviceControllerNoDubles.h",
 )
 
 # (including file, include line, forbidden?)
@@ -64,6 +68,23 @@ CASES = (
     ("app/init/record.h", '#include "tokenmonitor/DeviceFileTypes.h"', False),
     ("app/mainwindow/Main.cpp", '#include "tokenmonitor/DeviceControllerNoDubles.h"', True),
     ("app/core/worker.cpp", '#include "tokenmonitor/DeviceControllerNoDubles.h"', False),
+    # Inside the core: state -> device operations -> device helpers, one way.
+    ("app/core/global_state.cpp", '#include "core/device_operations.h"', False),
+    ("app/core/global_state.cpp", '#include "core/global_libstolvex_helper.h"', False),
+    ("app/core/device_operations.cpp", '#include "core/global_libstolvex_helper.h"', False),
+    ("app/core/device_operations.cpp", '#include "core/global_state.h"', True),
+    ("app/core/device_operations.h", '#include "global_state.h"', True),
+    ("app/core/device_operations.cpp", '#include "../core/global_state.h"', True),
+    ("app/core/device_operations.cpp", '#include "tokenmonitor/DeviceControllerNoDubles.h"', True),
+    ("app/core/device_operations.cpp",
+     '#include "../../submodules/tokenmonitor/include/tokenmonitor/DeviceControllerNoDubles.h"', True),
+    ("app/core/device_operations.cpp", '#include "tokenmonitor/Monitor.h"', False),
+    ("app/core/global_libstolvex_helper.cpp", '#include "core/device_operations.h"', True),
+    ("app/core/global_libstolvex_helper.h", "#include <core/global_state.h>", True),
+    ("app/core/global_libstolvex_helper.cpp", '#include "tokenmonitor/DeviceControllerNoDubles.h"', True),
+    # The rule belongs to those files, not to their neighbours.
+    ("app/core/worker.cpp", '#include "core/global_state.h"', False),
+    ("app/core/device_operations_test.cpp", '#include "core/global_state.h"', False),
 )
 
 
@@ -120,6 +141,16 @@ class LayerCheck(unittest.TestCase):
                                                  "(mainwindow -> stolvex): "), violations[0])
         for record in sorted(check_layers.WINDOW_LIBRARY_HEADERS):
             self.assertIn(record, violations[0])
+
+    def test_a_call_back_up_the_core_names_both_files_and_why(self):
+        make_tree(self.root, {"app/core/device_operations.cpp": '#include "stolvex/Device.h"\n'
+                              '#include "core/global_state.h"\n'})
+        violations, _ = check_layers.check(self.root, allowed=set())
+        self.assertEqual(violations, ['app/core/device_operations.cpp:2: includes "core/global_state.h" '
+                                      "(device_operations -> global_state): " + check_layers._STATE_WHY])
+        # An entry of the allow-list covers it, like any other, until it is stale.
+        allowed = {("app/core/device_operations.cpp", "core/global_state.h")}
+        self.assertEqual(check_layers.check(self.root, allowed=allowed), ([], []))
 
     def test_the_checked_in_allow_list_works_when_empty(self):
         # The real list, whatever it holds, against a clean tree and a broken one.

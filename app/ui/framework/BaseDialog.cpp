@@ -11,7 +11,20 @@
 #include "stolvex/Logger.h"
 #include "ui/framework/ErrorHandlerUtils.h"
 
-BaseDialog::BaseDialog(QWidget* parent) : QDialog(parent) {}
+BaseDialog::BaseDialog(QWidget* parent)
+    : QDialog(parent), m_deviceWork(new DeviceWorkHost(
+                           this, DeviceWorkHost::Input::ControlsOff,
+                           [this] {
+                               tellBusy();
+                               m_deviceWork->exempt(m_busyNote);
+                           },
+                           [this] { QDialog::reject(); }))
+{
+    connect(m_deviceWork, &DeviceWorkHost::busyChanged, this, [this](bool busy) {
+        if (!busy && m_busyNote)
+            m_busyNote->hide();
+    });
+}
 
 BaseDialog::~BaseDialog() = default;
 
@@ -25,34 +38,21 @@ QString BaseDialog::closesAfterWorkText()
     return tr("The window will close when the operation ends.");
 }
 
+void BaseDialog::setBusyClose(BusyClose mode)
+{
+    m_busyClose = mode;
+    m_deviceWork->setCloseAfterWork(mode == BusyClose::AfterWork);
+}
+
 void BaseDialog::setBusy(bool busy)
 {
-    if (busy == m_busy)
+    if (busy == m_workerRunning)
         return;
-    m_busy = busy;
-    if (busy) {
-        m_hadOwnCursor = testAttribute(Qt::WA_SetCursor);
-        if (!m_hadOwnCursor)
-            setCursor(Qt::WaitCursor);
-        // The direct children hold every control; the dialog itself stays
-        // enabled so that it still receives Escape and close requests.
-        const auto children = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-        for (QWidget* child : children) {
-            if (child->isWindow() || child == m_busyNote || !child->isEnabled())
-                continue;
-            child->setEnabled(false);
-            m_disabled.emplace_back(child);
-        }
-        return;
-    }
-    for (const QPointer<QWidget>& child : m_disabled)
-        if (child)
-            child->setEnabled(true);
-    m_disabled.clear();
-    if (!m_hadOwnCursor)
-        unsetCursor();
-    if (m_busyNote)
-        m_busyNote->hide();
+    m_workerRunning = busy;
+    if (busy)
+        m_deviceWork->begin();
+    else
+        m_deviceWork->end();
 }
 
 void BaseDialog::tellBusy()
@@ -72,7 +72,11 @@ void BaseDialog::tellBusy()
     m_busyNote->setText(m_busyClose == BusyClose::AfterWork ? closesAfterWorkText() : busyText());
     const int margin = 12;
     const int width = std::max(1, this->width() - 2 * margin);
-    const int height = std::min(this->height(), m_busyNote->heightForWidth(width));
+    // Measured with its style sheet applied: the padding and the font size
+    // decide how tall the note's lines are.
+    m_busyNote->ensurePolished();
+    const int height =
+        std::min(this->height(), std::max(m_busyNote->heightForWidth(width), m_busyNote->minimumSizeHint().height()));
     m_busyNote->setGeometry(margin, std::max(0, this->height() - height - margin), width, height);
     m_busyNote->raise();
     m_busyNote->show();
@@ -81,20 +85,15 @@ void BaseDialog::tellBusy()
 
 void BaseDialog::reject()
 {
-    if (m_busy) {
-        m_rejectPending = m_busyClose == BusyClose::AfterWork;
-        tellBusy();
+    if (m_deviceWork->refuseClose())
         return;
-    }
     QDialog::reject();
 }
 
 void BaseDialog::closeEvent(QCloseEvent* event)
 {
-    if (m_busy) {
+    if (m_deviceWork->refuseClose()) {
         event->ignore();
-        m_rejectPending = m_busyClose == BusyClose::AfterWork;
-        tellBusy();
         return;
     }
     QDialog::closeEvent(event);
@@ -120,24 +119,4 @@ bool BaseDialog::handleLocalException(const std::exception& e)
 void BaseDialog::handleChildError()
 {
     ErrorHandlerUtils::implementHandleChildError(this);
-}
-
-void BaseDialog::beginDeviceWork()
-{
-    ++m_works;
-    setBusy(true);
-}
-
-bool BaseDialog::finishDeviceWork()
-{
-    if (--m_works == 0)
-        setBusy(false);
-    if (!m_rejectPending)
-        return true;
-    // Asked to close meanwhile: the answers are not wanted.
-    if (m_works == 0) {
-        m_rejectPending = false;
-        QDialog::reject();
-    }
-    return false;
 }

@@ -4,7 +4,8 @@
 #include <vector>
 
 #include <QDialog>
-#include <QPointer>
+
+#include "ui/framework/DeviceWorkHost.h"
 
 class QCloseEvent;
 class QLabel;
@@ -27,12 +28,10 @@ class QTimer;
 //                       accept();       // in a slot: handleLocalException shows it
 //                   });
 //
-// While the work runs the dialog is busy: the wait cursor is shown, every
-// control is disabled (so nothing starts a second operation on the device),
-// and close, Escape and reject() are refused with a short note that the
-// operation is still running; accept() and done() are left to the callback.
-// The busy state ends just before the callback runs, so the callback may
-// show boxes, close the dialog or start the next step. When the dialog is
+// The dialog's DeviceWorkHost keeps the books: while the work runs the
+// dialog is busy (wait cursor, every control disabled, close, Escape and
+// reject() refused with a short note that the operation is still running;
+// accept() and done() are left to the callback). When the dialog is
 // destroyed first, the callback is dropped (see core/async_task.h).
 //
 // A dialog whose work only reads (nothing is lost when its answer is thrown
@@ -51,24 +50,20 @@ public:
     // The user text for a failure (DeviceErrors::userText).
     static QString userText(const std::exception& e);
 
-    // True from runDeviceWork until its callback is about to run.
-    bool isBusy() const { return m_busy; }
+    // True from the start of device work until the last callback is about
+    // to run.
+    bool isBusy() const { return m_deviceWork->isBusy(); }
 
     // What a close asked for while busy does.
     enum class BusyClose { Refuse, AfterWork };
-    void setBusyClose(BusyClose mode) { m_busyClose = mode; }
+    void setBusyClose(BusyClose mode);
 
     // The notes shown when the dialog is asked to close while busy.
     static QString busyText();
     static QString closesAfterWorkText();
 
-    // The busy state of device work (see AsyncTask::runDeviceWork): begin
-    // when work is handed off; finish when its answer is back, which is
-    // false when the answer is no longer wanted (the dialog was asked to
-    // close meanwhile and is rejected once the last work has answered).
-    // Several works may overlap; the dialog is busy until the last answers.
-    void beginDeviceWork();
-    bool finishDeviceWork();
+    // The host of the dialog's device work (AsyncTask::runDeviceWork).
+    DeviceWorkHost& deviceWork() const { return *m_deviceWork; }
 
 public Q_SLOTS:
     void handleChildError();
@@ -79,17 +74,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // Shows the busy note for a few seconds.
     void tellBusy();
-    // The busy state by hand, for a dialog that runs a worker thread of its
-    // own: on when the worker starts, off when its result or error arrived.
+    // A DeviceWorker_* thread of the dialog on its host: on when the worker
+    // starts, off when its result or error arrived. GUI thread only.
     void setBusy(bool busy);
 
 private:
-    bool m_busy = false;
+    DeviceWorkHost* m_deviceWork;
+    bool m_workerRunning = false;
     BusyClose m_busyClose = BusyClose::Refuse;
-    bool m_rejectPending = false;
-    int m_works = 0;
-    bool m_hadOwnCursor = false;
-    std::vector<QPointer<QWidget>> m_disabled;
     QLabel* m_busyNote = nullptr;
     QTimer* m_busyNoteTimer = nullptr;
 };

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QStringList>
 
 namespace {
 // Radius of the outer bottom corners of a table whose last row is rounded.
@@ -16,6 +17,33 @@ QFont BasicDelegate::cellFont(const QModelIndex& index)
 {
     const QVariant v = index.data(Qt::FontRole);
     return v.canConvert<QFont>() ? qvariant_cast<QFont>(v) : QFont();
+}
+
+BasicDelegate::ShownText BasicDelegate::shownText(const QModelIndex& index, const QRect& cell) const
+{
+    QString text = index.data(Qt::DisplayRole).toString();
+    if (!m_wrapText)
+        return {cell, text, 0};
+    int indent = 0;
+    while (indent < text.size() && text.at(indent) == QLatin1Char(' '))
+        ++indent;
+    const int margin = indent * QFontMetrics(cellFont(index)).horizontalAdvance(QLatin1Char(' '));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        line = line.trimmed();
+    return {cell.adjusted(kWrapPaddingX + margin, kWrapPaddingY, -kWrapPaddingX, -kWrapPaddingY),
+            lines.join(QLatin1Char('\n')).trimmed(), Qt::TextWordWrap};
+}
+
+QSize BasicDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (!m_wrapText)
+        return QStyledItemDelegate::sizeHint(option, index);
+    // The view hands the column's width in option.rect when it sizes rows.
+    const ShownText shown = shownText(index, QRect(0, 0, option.rect.width(), 0));
+    const QRect need = QFontMetrics(cellFont(index))
+                           .boundingRect(QRect(0, 0, qMax(1, shown.rect.width()), 100000), shown.flags, shown.text);
+    return QSize(option.rect.width() - shown.rect.width() + need.width(), need.height() + 2 * kWrapPaddingY);
 }
 
 void BasicDelegate::fillCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -81,7 +109,7 @@ void BasicDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
 
 void BasicDelegate::drawInnerText(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const QString text = index.data(Qt::DisplayRole).toString();
+    const ShownText shown = shownText(index, option.rect);
     const QFont font = cellFont(index);
     const QVariant fg = index.data(Qt::ForegroundRole);
     QColor colour;
@@ -96,7 +124,7 @@ void BasicDelegate::drawInnerText(QPainter* painter, const QStyleOptionViewItem&
     painter->save();
     painter->setFont(font);
     painter->setPen((option.state & QStyle::State_Selected) ? m_selectedTextColour : colour);
-    painter->drawText(option.rect, alignment, text);
+    painter->drawText(shown.rect, alignment | shown.flags, shown.text);
     painter->restore();
 }
 

@@ -15,14 +15,32 @@ public:
 
     void setBottomRounded(bool rounded) noexcept { m_bottomRounded = rounded; }
     void enableHoverStyle(bool enabled) noexcept { m_hoverStyle = enabled; }
+    // Long texts wrap inside their cell, kept off its edges by the padding,
+    // and the row is as tall as its longest cell (sizeHint). Off: one line per
+    // line break, cut at the cell's edge.
+    void setWrapText(bool wrap) noexcept { m_wrapText = wrap; }
+    bool wrapsText() const noexcept { return m_wrapText; }
+    static constexpr int kWrapPaddingX = 8;
+    static constexpr int kWrapPaddingY = 5;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    // The font a cell's text is drawn in.
+    static QFont cellFont(const QModelIndex& index);
+    // Where and what a cell shows of its text within the cell's rectangle.
+    // Wrapped, the leading spaces that indent a text become a margin, so
+    // that every wrapped line keeps the indentation.
+    struct ShownText {
+        QRect rect;
+        QString text;
+        int flags;
+    };
+    ShownText shownText(const QModelIndex& index, const QRect& cell) const;
 
 protected:
     virtual void drawInnerText(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     virtual void drawInnerCore(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
-
-    static QFont cellFont(const QModelIndex& index);
 
 private:
     void fillCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
@@ -34,5 +52,6 @@ private:
     QColor m_hoverSeparatorColour{35, 35, 35, 65};
     bool m_bottomRounded = false;
     bool m_hoverStyle = true;
+    bool m_wrapText = false;
     uint8_t m_separatorInset = 15;
 };

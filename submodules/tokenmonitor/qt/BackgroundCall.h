@@ -38,8 +38,8 @@ template <typename Result> struct BackgroundResult {
 };
 
 template <typename Result>
-void runThenCallback(QThreadPool& pool, QObject* context, std::function<Result()> work,
-                     std::function<void(BackgroundResult<Result>&)> done)
+void startBackgroundCall(QThreadPool& pool, QObject* context, std::function<Result()> work,
+                         std::function<void(BackgroundResult<Result>&)> done)
 {
     auto result = std::make_shared<BackgroundResult<Result>>();
     auto* call = new BackgroundCall([work = std::move(work), result] {

@@ -144,7 +144,7 @@ void DeviceControllerNoDubles::on_TokenMonitorThreadEvent(TokenMonitorThread::Ev
         }
         // Asking the drive may take the probe's time: not on this thread.
         const quint64 departures = departuresOf(object.name);
-        runThenCallback<std::string>(
+        startBackgroundCall<std::string>(
             m_worker, this, [object] { return DeviceInfoBuilder::serialNumberGet(object); },
             [this, object, departures](BackgroundResult<std::string>& found) {
                 const QByteArray name = object.name.toUtf8();
@@ -245,7 +245,7 @@ void DeviceControllerNoDubles::onConnectToken(InfoBuilderDevObj object)
     SX_LOG(SX_LOG_INFO, "CONNECT [%s]", name.c_str());
     const quint64 departures = departuresOf(object.name);
     const BaseApplet::TransmitBy transport = object.transport;
-    runThenCallback<std::shared_ptr<Device>>(
+    startBackgroundCall<std::shared_ptr<Device>>(
         m_worker, this,
         [transport, name, serial]() -> std::shared_ptr<Device> {
             if (transport == BaseApplet::MSCD2CCID && !tunnelAnswers(name))

@@ -372,6 +372,13 @@ int WriterThread::writeBytes(const LogicalDrivePtr& drive, const FilePath& path,
 
 void WriterThread::onProcessingDeivceEvent(MonitorThread::Event event, const MountPoint::DeviceDetails& details)
 {
+    applyEvent(event, details);
+    // Outside the table's lock: listeners read the table.
+    Q_EMIT sig_tableChanged();
+}
+
+void WriterThread::applyEvent(MonitorThread::Event event, const MountPoint::DeviceDetails& details)
+{
     std::lock_guard<std::mutex> lock(m_tableMutex);
     const DeviceSerialNumber serial{details.serial};
     if (event == MonitorThread::ADDED) {

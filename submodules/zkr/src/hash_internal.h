@@ -106,9 +106,12 @@ struct StribogKeys {
 // public inits take the vector path when stribog_vector_selected().
 ZkrRet stribog_init_path(zkr_hash_ctx* c, int32_t id, bool vector);
 // The processor allows the vector path, it passed its known-answer test and
-// it was the faster of the two in a short timing at first use (decided
+// it won the timing at first use by a clear margin (fastest_path; decided
 // once per process).
 bool stribog_vector_selected();
+// The vector path's time over the tables' in that timing (the median of its
+// rounds); 1 when it was not timed.
+double stribog_vector_ratio();
 // Keys for compressing the next block from c (c must hold no buffered bytes),
 // for the path c was initialised with.
 void stribog_prepare(const zkr_hash_ctx* c, StribogKeys* keys);

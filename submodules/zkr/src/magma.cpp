@@ -245,9 +245,12 @@ using zkr_detail::Path;
 
 // What the timing runs work on: a fixed public key and input.
 struct Bench {
+    // Long enough that the timer's grain and the call overhead are small
+    // beside the work (tens of microseconds a run on the tables).
+    static constexpr int kCtrBlocks = 256, kMacBlocks = 128, kSingleBlocks = 64;
     zkr_engine e{};
-    uint8_t in[64 * 8];
-    uint8_t out[64 * 8];
+    uint8_t in[kCtrBlocks * 8];
+    uint8_t out[kCtrBlocks * 8];
     uint8_t state[8];
     Bench()
     {
@@ -262,52 +265,52 @@ struct Bench {
 void ctr_table_run(void* b)
 {
     auto* t = static_cast<Bench*>(b);
-    zkr_detail::magma_ctr_table(&t->e, 0x1234567800000000ull, t->in, t->out, 64);
+    zkr_detail::magma_ctr_table(&t->e, 0x1234567800000000ull, t->in, t->out, Bench::kCtrBlocks);
 }
 void ctr_vector_run(void* b)
 {
     auto* t = static_cast<Bench*>(b);
-    zkr_detail::magma_ctr_vector(t->e.enc_keys, 0x1234567800000000ull, t->in, t->out, 64);
+    zkr_detail::magma_ctr_vector(t->e.enc_keys, 0x1234567800000000ull, t->in, t->out, Bench::kCtrBlocks);
 }
 // Single blocks one after another, as the secure channel and the MAC's
 // last step use them.
 void block_table_run(void* b)
 {
     auto* t = static_cast<Bench*>(b);
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < Bench::kSingleBlocks; ++i)
         crypt_block(t->e.sbox, t->e.enc_keys, t->in + 8 * i, t->out + 8 * i);
 }
 void block_vector_run(void* b)
 {
     auto* t = static_cast<Bench*>(b);
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < Bench::kSingleBlocks; ++i)
         zkr_detail::magma_ecb_vector(t->e.enc_keys, t->in + 8 * i, t->out + 8 * i, 1);
 }
 void block_chain_run(void* b)
 {
     auto* t = static_cast<Bench*>(b);
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < Bench::kSingleBlocks; ++i)
         zkr_detail::magma_block_chain(t->e.enc_keys, t->in + 8 * i, t->out + 8 * i);
 }
 void mac_table_run(void* b)
 {
     auto* t = static_cast<Bench*>(b);
-    zkr_detail::magma_mac_table(t->e.sbox, t->e.enc_keys, t->state, t->in, 16);
+    zkr_detail::magma_mac_table(t->e.sbox, t->e.enc_keys, t->state, t->in, Bench::kMacBlocks);
 }
 void mac_vector_run(void* b)
 {
     auto* t = static_cast<Bench*>(b);
-    zkr_detail::magma_mac_vector(t->e.enc_keys, t->state, t->in, 16);
+    zkr_detail::magma_mac_vector(t->e.enc_keys, t->state, t->in, Bench::kMacBlocks);
 }
 void mac_chain_run(void* b)
 {
     auto* t = static_cast<Bench*>(b);
-    zkr_detail::magma_mac_chain(t->e.enc_keys, t->state, t->in, 16);
+    zkr_detail::magma_mac_chain(t->e.enc_keys, t->state, t->in, Bench::kMacBlocks);
 }
 
 zkr_detail::MagmaPaths choose_paths()
 {
-    zkr_detail::MagmaPaths p{Path::table, Path::table, Path::table};
+    zkr_detail::MagmaPaths p{Path::table, Path::table, Path::table, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}};
     if (!zkr_detail::vector_units_allowed() || !vector_self_test())
         return p;
     Bench bench;
@@ -315,10 +318,10 @@ zkr_detail::MagmaPaths choose_paths()
     const Run ctr[] = {ctr_table_run, ctr_vector_run};
     const Run block[] = {block_table_run, block_vector_run, block_chain_run};
     const Run mac[] = {mac_table_run, mac_vector_run, mac_chain_run};
-    constexpr Path kCandidates[] = {Path::table, Path::vector, Path::chain};
-    p.ctr = kCandidates[zkr_detail::fastest_path(ctr, 2, &bench)];
-    p.block = kCandidates[zkr_detail::fastest_path(block, 3, &bench)];
-    p.mac = kCandidates[zkr_detail::fastest_path(mac, 3, &bench)];
+    // Candidates in Path order: table, vector, chain.
+    p.ctr = static_cast<Path>(zkr_detail::fastest_path(ctr, 2, &bench, p.ctr_ratio));
+    p.block = static_cast<Path>(zkr_detail::fastest_path(block, 3, &bench, p.block_ratio));
+    p.mac = static_cast<Path>(zkr_detail::fastest_path(mac, 3, &bench, p.mac_ratio));
     zkr_explicit_zeromem(&bench, sizeof bench);
     return p;
 }

@@ -18,12 +18,15 @@ inline constexpr uint8_t kMagmaPi[8][16] = {
 
 // The path each Magma function takes on this processor: the table path
 // when the vector units are missing, forced off, or fail their
-// known-answer test; otherwise whichever was fastest in a short timing at
+// known-answer test; otherwise the one fastest_path keeps in a timing at
 // first use (once per process).
 struct MagmaPaths {
     Path ctr;   // CTR key stream over whole blocks
     Path block; // the engine's single-block operations
     Path mac;   // the OMAC1 chain
+    // Each candidate's time over the tables' in that timing, indexed by
+    // Path (1 for the tables, and for a candidate not timed).
+    double ctr_ratio[3], block_ratio[3], mac_ratio[3];
 };
 const MagmaPaths& magma_paths();
 

@@ -303,29 +303,47 @@ bool vector_self_test()
     return std::memcmp(a, b, sizeof a) == 0;
 }
 
-// Eight compressions from one state, the unit of the timing that picks
+// Sixteen compressions from one state, the unit of the timing that picks
 // the path (the keyed form follows the same choice: its cost is the same
 // rounds).
 struct GBench {
-    uint64_t h[8], n[8], m[8][8];
+    static constexpr int kBlocks = 16;
+    uint64_t h[8], n[8], m[kBlocks][8];
 };
 
 template <void (*G)(uint64_t*, const uint64_t*, const uint64_t*)> void g_run(void* b)
 {
     auto* t = static_cast<GBench*>(b);
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < GBench::kBlocks; ++i)
         G(t->h, t->n, t->m[i]);
 }
 
-bool vector_faster()
+struct StribogChoice {
+    bool vector = false;
+    double ratio = 1.0; // the vector path's time over the tables' (median)
+};
+
+StribogChoice choose()
 {
+    StribogChoice c;
+    if (!zkr_detail::vector_units_allowed() || !vector_self_test())
+        return c;
     GBench b{};
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < GBench::kBlocks; ++i)
         for (int j = 0; j < 8; ++j)
             b.m[i][j] = 0x0123456789abcdefull * static_cast<uint64_t>(8 * i + j + 1);
     using Run = void (*)(void*);
     const Run runs[] = {g_run<g>, g_run<stribog_g_vector>};
-    return zkr_detail::fastest_path(runs, 2, &b) == 1;
+    double ratios[2];
+    c.vector = zkr_detail::fastest_path(runs, 2, &b, ratios) == 1;
+    c.ratio = ratios[1];
+    return c;
+}
+
+const StribogChoice& choice()
+{
+    static const StribogChoice chosen = choose();
+    return chosen;
 }
 
 } // namespace
@@ -334,8 +352,12 @@ namespace zkr_detail {
 
 bool stribog_vector_selected()
 {
-    static const bool selected = vector_units_allowed() && vector_self_test() && vector_faster();
-    return selected;
+    return choice().vector;
+}
+
+double stribog_vector_ratio()
+{
+    return choice().ratio;
 }
 
 ZkrRet stribog_init_path(zkr_hash_ctx* c, int32_t id, bool vector)

@@ -21,11 +21,17 @@ bool cpu_has_vector_units();
 // "0" in the environment (read once).
 bool vector_units_allowed();
 
-// Which of COUNT ways of doing the same small piece of work runs fastest
-// here: each is run once to warm up, then the best of a few alternating
-// timed runs counts. The work is a few microseconds, so a whole choice
-// costs tens of microseconds; callers make it once per process.
-int fastest_path(void (*const* runs)(void*), int count, void* context);
+// Which of COUNT ways of doing the same piece of work to keep here. Way 0
+// is the fallback (the tables); another is kept only when, over
+// kPathRounds alternating timed rounds after one warm-up run each, the
+// median of its time over way 0's time in the same round is below
+// kClearWin, and it is the lowest such median. A run is tens of
+// microseconds, so a choice costs about a millisecond; callers make it once
+// per process. RATIOS, when given, receives the COUNT medians (1 for way 0).
+constexpr int kMaxPaths = 4;
+constexpr int kPathRounds = 15;
+constexpr double kClearWin = 0.73;
+int fastest_path(void (*const* runs)(void*), int count, void* context, double* ratios = nullptr);
 
 // Streebog on eight-word values, word 0 least significant, as the table
 // code keeps them. h := g_N(h, m).

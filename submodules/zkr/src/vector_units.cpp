@@ -46,31 +46,59 @@ bool vector_units_allowed()
     return allowed;
 }
 
-int fastest_path(void (*const* runs)(void*), int count, void* context)
+namespace {
+
+// Median of a few values (sorted in place).
+double median(double* v, int n)
+{
+    for (int i = 1; i < n; ++i)
+        for (int j = i; j > 0 && v[j] < v[j - 1]; --j) {
+            const double t = v[j];
+            v[j] = v[j - 1];
+            v[j - 1] = t;
+        }
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+} // namespace
+
+int fastest_path(void (*const* runs)(void*), int count, void* context, double* ratios)
 {
     using Clock = std::chrono::steady_clock;
-    constexpr int kRounds = 5;
-    constexpr int kMax = 4;
-    if (count <= 1 || count > kMax)
+    if (count <= 1 || count > kMaxPaths)
         return 0;
     // The warm-up also lets the wide units power up before they are timed.
     for (int i = 0; i < count; ++i)
         runs[i](context);
-    Clock::duration best[kMax];
-    for (int i = 0; i < count; ++i)
-        best[i] = Clock::duration::max();
-    for (int r = 0; r < kRounds; ++r)
-        for (int i = 0; i < count; ++i) {
+    // Each round times every candidate once, back to back, in an order that
+    // turns round every round; each candidate is measured against the first
+    // in the same round. A round that another process interrupts is an
+    // outlier the median leaves out.
+    double ratio[kMaxPaths][kPathRounds];
+    for (int r = 0; r < kPathRounds; ++r) {
+        double t[kMaxPaths];
+        for (int k = 0; k < count; ++k) {
+            const int i = r % 2 ? count - 1 - k : k;
             const Clock::time_point t0 = Clock::now();
             runs[i](context);
-            const Clock::duration d = Clock::now() - t0;
-            if (d < best[i])
-                best[i] = d;
+            t[i] = std::chrono::duration<double>(Clock::now() - t0).count();
         }
+        for (int i = 0; i < count; ++i)
+            ratio[i][r] = t[0] > 0 ? t[i] / t[0] : 1.0;
+    }
     int winner = 0;
-    for (int i = 1; i < count; ++i)
-        if (best[i] < best[winner])
+    double best = kClearWin;
+    for (int i = 1; i < count; ++i) {
+        const double m = median(ratio[i], kPathRounds);
+        if (ratios)
+            ratios[i] = m;
+        if (m < best) {
+            best = m;
             winner = i;
+        }
+    }
+    if (ratios)
+        ratios[0] = 1.0;
     return winner;
 }
 

@@ -10,6 +10,7 @@
 #include <future>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 #include "core/async_task.h"
 #include "stolvex/StolvexAppletException.h"
@@ -119,6 +120,21 @@ TEST(AsyncTask, CallbacksArriveInTheOrderTheWorkFinished)
     gate.set_value();
     ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() == 2; }, 5000));
     EXPECT_EQ(order, (std::vector<int>{2, 1}));
+}
+
+// A result waited for (start-up's checksum hashing): the value, or the
+// work's own exception from get(), computed off the calling thread.
+TEST(AsyncTask, ComputeGivesTheValueOrTheWorksExceptionThroughItsFuture)
+{
+    std::future<std::thread::id> where = AsyncTask::compute([] { return std::this_thread::get_id(); });
+    EXPECT_NE(where.get(), std::this_thread::get_id());
+    std::future<int> failed = AsyncTask::compute([]() -> int { throw StolvexAppletException(0x6703); });
+    try {
+        failed.get();
+        ADD_FAILURE() << "no exception";
+    } catch (const StolvexAppletException& e) {
+        EXPECT_EQ(e.code, 0x6703);
+    }
 }
 
 } // namespace

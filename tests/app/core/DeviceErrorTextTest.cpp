@@ -10,7 +10,7 @@
 
 #include "apptestsupport/Failures.h"
 #include "ui/messages/device_error_text.h"
-#include "core/device_worker_errors.h"
+#include "core/device_worker.h"
 #include "stolvex/CardException.h"
 #include "stolvex/ChecksumAppletException.h"
 #include "stolvex/ConfigurationAppletException.h"

@@ -5,75 +5,54 @@
 #include <stdexcept>
 #include <vector>
 
+#include <QSignalSpy>
+
+#include <thread>
+
 #include "apptestsupport/EmulatedDrive.h"
 #include "stolvex/Device.h"
 #include "core/device_operations.h"
+#include "core/global_state.h"
 #include "core/sx_parsers.h"
+#include "tokenmonitor/DeviceControllerNoDubles.h"
 
 using apptest::EmulatedDrive;
 
-namespace {
-
-std::size_t journalRecords(EmulatedDrive& drive)
-{
-    return drive.chip().state().journal.size();
-}
-
-} // namespace
-
-// The journal is cleared only once the caller has kept the records; a write
-// that failed or threw leaves every record on the device.
-TEST(DeviceOperations, JournalIsClearedOnlyAfterTheRecordsWereKept)
-{
-    enum class Write { Kept, Failed, Threw };
-    const struct {
-        Write write;
-        bool cleared;
-    } cases[] = {{Write::Kept, true}, {Write::Failed, false}, {Write::Threw, false}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.write));
-        EmulatedDrive drive;
-        drive.initializeWithUser();
-        ASSERT_TRUE(drive.signInAdmin());
-        const std::size_t before = journalRecords(drive);
-        ASSERT_GT(before, 0u);
-
-        std::size_t handed = 0;
-        const auto write = [&](const std::vector<EventItem>& journal) {
-            handed = journal.size();
-            if (c.write == Write::Threw)
-                throw std::runtime_error("disk full");
-            return c.write == Write::Kept;
-        };
-        bool result = false;
-        if (c.write == Write::Threw)
-            EXPECT_THROW(DeviceOperations::exportJournalThenClear(drive.device, write), std::runtime_error);
-        else
-            result = DeviceOperations::exportJournalThenClear(drive.device, write);
-
-        EXPECT_EQ(handed, before);
-        EXPECT_EQ(result, c.cleared);
-        if (c.cleared)
-            EXPECT_LT(journalRecords(drive), before);
-        else
-            EXPECT_GE(journalRecords(drive), before);
-    }
-}
-
-// Without a session the device refuses the read: nothing is handed over and
-// nothing is cleared.
-TEST(DeviceOperations, RefusedJournalReadHandsNothingOver)
+// A restart refused by the primary device, run on the pool as the windows run
+// it: the session ends and RestartFailed says so, and the application state
+// is left to the caller on the GUI thread (a change of it off the GUI thread
+// would abort this test).
+TEST(DeviceOperations, AFailedRestartEndsTheSessionAndLeavesTheStateToTheCaller)
 {
     EmulatedDrive drive;
     drive.initializeWithUser();
-    const std::size_t before = journalRecords(drive);
-    bool called = false;
-    EXPECT_ANY_THROW(DeviceOperations::exportJournalThenClear(drive.device, [&](const std::vector<EventItem>&) {
-        called = true;
-        return true;
-    }));
-    EXPECT_FALSE(called);
-    EXPECT_EQ(journalRecords(drive), before);
+    app_global_state* state = app_global_state::instance();
+    DeviceControllerNoDubles* controller = DeviceControllerNoDubles::instance();
+    controller->attachDevice(drive.device, drive.device->getSerialNumber());
+    state->rereadPrimaryDevice();
+    ASSERT_TRUE(drive.signInAdmin());
+    const DeviceInformation* info = state->getCurrentDeviceInformation();
+    ASSERT_NE(info, nullptr);
+    drive.script(apptest::failNth(apptest::opcodes::kReboot, 0x670B));
+    QSignalSpy changed(state, &app_global_state::sig_app_status_changed);
+    QString failure;
+    std::thread pool([&] {
+        try {
+            DeviceOperations::restart(drive.device);
+        } catch (const DeviceOperations::RestartFailed& e) {
+            failure = e.text();
+        }
+    });
+    pool.join();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(failure.contains("could not be restarted")) << failure.toStdString();
+    EXPECT_FALSE(drive.device->currentSessionIsAuthenticated());
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(state->getCurrentDeviceInformation(), info);
+    EXPECT_EQ(state->getStatus(), DeviceChosen);
+    controller->detachDevice(drive.device->name);
+    state->clear_current_device_information();
+    state->clear_current_user_information();
 }
 
 // A password change with a session whose password differs from the one

@@ -6,11 +6,15 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "core/emulated_volume_source.h"
@@ -72,14 +76,26 @@ protected:
 
 TEST(EmulatedVolumeSourceParse, KeepsWellFormedLinesOnly)
 {
+    std::vector<std::string> skipped;
     const auto volumes = EmulatedVolumeSource::parse("# serial node syspath\n"
                                                      "STX10001 /dev/emulated/a /sys/a\n"
                                                      "\n"
                                                      "STX10002 /dev/emulated/b\n"             // too few fields
                                                      "STX10002 /dev/emulated/c /sys/c x\n"    // too many
                                                      "  STX10002   /dev/emulated/d\t/sys/d\n" // any blanks between
-                                                     "STX10003 /dev/emulated/a /sys/a2\n");   // same node: last wins
+                                                     "STX10003 /dev/emulated/a /sys/a2\n"     // same node: last wins
+                                                     "STX10004 / /sys/e\n"                    // not an emulated node
+                                                     "STX10004 /dev/sda1 /sys/e\n"
+                                                     "STX10004 /dev/emulated/../sda1 /sys/e\n"
+                                                     "STX10004 /dev/emulated/ /sys/e\n"
+                                                     "STX/../1 /dev/emulated/f /sys/f\n" // serial: a name only
+                                                     "STX10004 /dev/emulated/g sys/g\n"  // relative syspath
+                                                     "STX10004 /dev/emulated/h /" +
+                                                         std::string(5000, 'h') + "\n", // line over 4 KiB
+                                                     &skipped);
     ASSERT_EQ(volumes.size(), 2u);
+    EXPECT_EQ(skipped.size(), 9u);
+    EXPECT_EQ(skipped.front().rfind("line 4: ", 0), 0u) << skipped.front();
     EXPECT_EQ(volumes.at("/dev/emulated/a").serial, "STX10003");
     EXPECT_EQ(volumes.at("/dev/emulated/a").syspath, "/sys/a2");
     EXPECT_EQ(volumes.at("/dev/emulated/d").serial, "STX10002");
@@ -99,10 +115,10 @@ TEST_F(EmulatedVolumes, EveryMonitorSeesVolumesAddedAndRemoved)
 
     MountPoint::MountPointObserver observer("test", m_mounts, std::chrono::milliseconds(20));
     Reports first, second;
-    MountPoint::Monitor a(first.record(true), first.record(false), "A", std::make_unique<EmulatedVolumeSource>(m_list),
-                          observer);
+    MountPoint::Monitor a(first.record(true), first.record(false), "A",
+                          std::make_unique<EmulatedVolumeSource>(m_list, m_mounts), observer);
     MountPoint::Monitor b(second.record(true), second.record(false), "B",
-                          std::make_unique<EmulatedVolumeSource>(m_list), observer);
+                          std::make_unique<EmulatedVolumeSource>(m_list, m_mounts), observer);
     std::thread ta([&] { a.start(); });
     std::thread tb([&] { b.start(); });
 
@@ -150,6 +166,109 @@ TEST_F(EmulatedVolumes, EveryMonitorSeesVolumesAddedAndRemoved)
             EXPECT_EQ(r->seen[i].second.devnode, "/dev/emulated/STX10001-secured");
         }
     }
+}
+
+// Hostile list files: a FIFO, an endless device, a huge file, a link, lines
+// naming real mounts or unmounted nodes. The list never blocks a read or
+// grows it past the bound, and only the emulated volume that is mounted is
+// taken.
+TEST_F(EmulatedVolumes, HostileListFilesGiveOnlyMountedEmulatedVolumes)
+{
+    ASSERT_TRUE(m_dir.valid());
+    const std::string sys = sysfs("open", 0x10000);
+    const std::string good = "STX10001 /dev/emulated/STX10001-open " + sys + "\n";
+    writeAtomically(m_mounts, "/dev/emulated/STX10001-open /media/open tmpfs rw 0 0\n"
+                              "/dev/sda1 / ext4 rw 0 0\n"
+                              "tmpfs /media/real tmpfs rw 0 0\n"
+                              "/dev/emulated/STX10001-fifo /media/fifo tmpfs rw 0 0\n");
+    const std::string fifoSys = sysfs("fifo", 0x10000);
+    ::unlink((fifoSys + "/size").c_str());
+    ASSERT_EQ(::mkfifo((fifoSys + "/size").c_str(), 0600), 0);
+    const std::string target = m_dir.path() + "/target";
+    writeAtomically(target, good);
+
+    const auto write = [&](const std::string& text) { writeAtomically(m_list, text); };
+    struct Case {
+        const char* what;
+        std::function<std::string()> make; // the list's path
+        bool goodTaken;
+    } cases[] = {
+        {"a FIFO", [&] { return ::mkfifo(m_list.c_str(), 0600) == 0 ? m_list : std::string(); }, false},
+        {"an endless device", [] { return std::string("/dev/zero"); }, false},
+        {"a file over 64 KiB",
+         [&] {
+             write(good + std::string(EmulatedVolumeSource::kMaxFileBytes, '#'));
+             return m_list;
+         },
+         false},
+        {"a symbolic link to a good list",
+         [&] { return ::symlink(target.c_str(), m_list.c_str()) == 0 ? m_list : std::string(); }, false},
+        {"a line naming the root file system",
+         [&] {
+             write(good + "STX10001 / " + sys + "\nSTX10001 /dev/sda1 " + sys + "\n");
+             return m_list;
+         },
+         true},
+        {"a line naming another mount by its source",
+         [&] {
+             write(good + "STX10001 tmpfs " + sys + "\n");
+             return m_list;
+         },
+         true},
+        {"an emulated node not mounted",
+         [&] {
+             write(good + "STX10001 /dev/emulated/STX10001-secured " + sys + "\n");
+             return m_list;
+         },
+         true},
+        {"a syspath whose size is a FIFO",
+         [&] {
+             write(good + "STX10001 /dev/emulated/STX10001-fifo " + fifoSys + "\n");
+             return m_list;
+         },
+         true},
+        {"a line over 4 KiB",
+         [&] {
+             write(good + "STX10001 /dev/emulated/STX10001-fifo /" + std::string(5000, 'x') + "\n");
+             return m_list;
+         },
+         true},
+        {"the good list itself", [&] { return target; }, true},
+    };
+    for (const Case& c : cases) {
+        ::unlink(m_list.c_str());
+        const std::string list = c.make();
+        ASSERT_FALSE(list.empty()) << c.what;
+        EmulatedVolumeSource source(list, m_mounts);
+        auto read = std::async(std::launch::async, [&] { return source.read(); });
+        if (read.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            ADD_FAILURE() << c.what << ": the read waits";
+            // Let the blocked open go on: a writer comes, then leaves.
+            const int w = ::open(list.c_str(), O_WRONLY | O_NONBLOCK);
+            if (w >= 0)
+                ::close(w);
+        }
+        const auto volumes = read.get();
+        EXPECT_EQ(volumes.size(), c.goodTaken ? 1u : 0u) << c.what;
+        if (c.goodTaken && volumes.size() == 1) {
+            EXPECT_EQ(volumes.begin()->first, "/dev/emulated/STX10001-open") << c.what;
+        }
+    }
+}
+
+// A list owned by another user is not read (only where the test may give a
+// file away).
+TEST_F(EmulatedVolumes, AListOfAnotherUserIsRefused)
+{
+    ASSERT_TRUE(m_dir.valid());
+    const std::string sys = sysfs("open", 0x10000);
+    writeAtomically(m_mounts, "/dev/emulated/STX10001-open /media/open tmpfs rw 0 0\n");
+    writeAtomically(m_list, "STX10001 /dev/emulated/STX10001-open " + sys + "\n");
+    EmulatedVolumeSource source(m_list, m_mounts);
+    ASSERT_EQ(source.read().size(), 1u);
+    if (::chown(m_list.c_str(), ::geteuid() + 1, static_cast<gid_t>(-1)) != 0)
+        GTEST_SKIP() << "files cannot be given to another user here";
+    EXPECT_TRUE(source.read().empty());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // in-process chip emulator and logical drives in temporary folders.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -15,6 +16,7 @@
 #include "apptestsupport/ModalAnswerer.h"
 #include "chipemu/Chip.h"
 #include "core/app_settings.h"
+#include "core/device_operations.h"
 #include "core/global_state.h"
 #include "core/integrity_control.h"
 #include "stolvex/Device.h"
@@ -257,6 +259,130 @@ TEST_F(GlobalStateTest, ConnectAndDisconnectTheUsersPartition)
     EXPECT_EQ(indexOf(codesAtSignal, kReboot), -1);
     EXPECT_GE(indexOf(drive.codes(), kReboot), 0);
     EXPECT_TRUE(drive.chip().takeRebootRequest());
+}
+
+// A drive that refuses the restart after its partition was disconnected is
+// read again (it holds what the program read before), then the failure is
+// thrown to the window that asked.
+TEST_F(GlobalStateTest, AFailedRestartAfterDisconnectingReadsTheDeviceAgain)
+{
+    EmulatedDrive drive;
+    chooseInitialized(drive);
+    ASSERT_TRUE(state->PD_connectSecuredPartitions());
+    drive.script(apptest::failNth(kReboot, 0x670B));
+    drive.clearCodes();
+    std::vector<int> codesAtReread;
+    QObject::connect(state, &app_global_state::sig_app_status_changed, state, [&] { codesAtReread = drive.codes(); });
+    EXPECT_THROW(state->PD_disconnectSecuredPartitons(), DeviceOperations::RestartFailed);
+    QObject::disconnect(state, &app_global_state::sig_app_status_changed, state, nullptr);
+    EXPECT_EQ(drive.chip().lunState(1), 1u);
+    // The last signal comes from a read after the refused restart.
+    const int reboot = indexOf(codesAtReread, kReboot);
+    ASSERT_GE(reboot, 0);
+    EXPECT_NE(std::find(codesAtReread.begin() + reboot, codesAtReread.end(), kGetIds), codesAtReread.end());
+    EXPECT_EQ(state->getStatus(), DeviceChosen);
+    ASSERT_NE(state->getCurrentDeviceInformation(), nullptr);
+}
+
+// Only the primary device is read again; any other leaves the state alone.
+TEST_F(GlobalStateTest, RereadIfPrimaryReadsOnlyThePrimaryDevice)
+{
+    EmulatedDrive primary;
+    EmulatedDrive other("STX10002", "Stolvex Virtual Drive 01 00");
+    attach(primary);
+    attach(other);
+    ASSERT_EQ(state->primaryDevice(), primary.device);
+    QSignalSpy changed(state, &app_global_state::sig_app_status_changed);
+    const DeviceInformation* before = state->getCurrentDeviceInformation();
+    ASSERT_NE(before, nullptr);
+    EXPECT_FALSE(state->rereadIfPrimary(other.device));
+    EXPECT_FALSE(state->rereadIfPrimary(nullptr));
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(state->getCurrentDeviceInformation(), before);
+    primary.clearCodes();
+    EXPECT_TRUE(state->rereadIfPrimary(primary.device));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_GE(indexOf(primary.codes(), kGetIds), 0);
+}
+
+// The wait for the system to mount a connected partition ends at the first
+// moment that settles it: the partition mounted (at once, or when the drive
+// table changes), the device gone, or the longest wait over.
+TEST_F(GlobalStateTest, WaitForTheMountEndsAtTheFirstMomentThatSettlesIt)
+{
+    enum class Then { AlreadyMounted, MountedLater, DeviceGone, NeverMounted };
+    const struct {
+        const char* name;
+        Then then;
+        bool mounted;
+    } cases[] = {
+        {"already mounted", Then::AlreadyMounted, true},
+        {"mounted later", Then::MountedLater, true},
+        {"device gone", Then::DeviceGone, false},
+        {"never mounted", Then::NeverMounted, false},
+    };
+    // Long enough that an end by the deadline is told from an early one on
+    // a loaded machine.
+    constexpr int kWaitMs = 3000;
+    state->setMountWait(std::chrono::milliseconds(kWaitMs));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto drive = std::make_unique<EmulatedDrive>();
+        chooseInitialized(*drive);
+        ASSERT_TRUE(state->PD_connectSecuredPartitions());
+        QTemporaryDir open, secured;
+        mount("STX10001", open.path().toStdString());
+        if (c.then == Then::AlreadyMounted)
+            mount("STX10001", secured.path().toStdString());
+
+        QObject context;
+        int ran = 0;
+        bool mountedWhenRun = false;
+        QElapsedTimer waited;
+        waited.start();
+        state->whenSecuredPartitionMounted(&context, [&] {
+            ++ran;
+            mountedWhenRun = state->securedPartitionIsMounted();
+        });
+        EXPECT_EQ(ran, c.then == Then::AlreadyMounted ? 1 : 0);
+        if (c.then == Then::MountedLater)
+            mount("STX10001", secured.path().toStdString());
+        if (c.then == Then::DeviceGone) {
+            controller->detachDevice(drive->device->name);
+            // Only a change of the drive table is a moment to look again.
+            DeviceFile::WriterThread::instance()->onProcessingDeivceEvent(DeviceFile::MonitorThread::REMOVED,
+                                                                          m_mounts.back());
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&ran] { return ran > 0; }, 3 * kWaitMs));
+        EXPECT_EQ(mountedWhenRun, c.mounted);
+        if (c.then == Then::NeverMounted)
+            EXPECT_GE(waited.elapsed(), kWaitMs);
+        else
+            EXPECT_LT(waited.elapsed(), kWaitMs);
+        // It runs once, also when the table changes afterwards.
+        mount("STX10001", secured.path().toStdString());
+        QTest::qWait(20);
+        EXPECT_EQ(ran, 1);
+        for (const auto& m : m_mounts)
+            DeviceFile::WriterThread::instance()->onProcessingDeivceEvent(DeviceFile::MonitorThread::REMOVED, m);
+        m_mounts.clear();
+        controller->detachDevice(drive->device->name);
+    }
+    // A wait whose context is gone runs nothing.
+    {
+        EmulatedDrive drive;
+        chooseInitialized(drive);
+        ASSERT_TRUE(state->PD_connectSecuredPartitions());
+        state->setMountWait(std::chrono::milliseconds(50));
+        bool ran = false;
+        {
+            QObject context;
+            state->whenSecuredPartitionMounted(&context, [&ran] { ran = true; });
+        }
+        QTest::qWait(200);
+        EXPECT_FALSE(ran);
+    }
+    state->setMountWait(std::chrono::seconds(10));
 }
 
 TEST_F(GlobalStateTest, LunsAreSwitchedReadWriteFirstAndStayWhenOneFails)

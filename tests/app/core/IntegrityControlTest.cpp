@@ -1,14 +1,17 @@
 // Integrity control over checksum files on the real filesystem.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "chipemu/ChipConfig.h"
@@ -165,6 +168,44 @@ TEST_F(IntegrityControlTest, FirmwareRecheckFollowsAReplacedChecksumFile)
     write("program.bin", "program bytes, patched");
     control.reCheckWithNewFirmwareCS(other);
     EXPECT_TRUE(control.InternalSoftIsOk());
+}
+
+// The owner can put a file's modification time back after changing it: the
+// change time still tells, so the start-up verdict is not reused.
+TEST_F(IntegrityControlTest, FirmwareRecheckFollowsAFileChangedInPlaceWithItsTimeReset)
+{
+    const std::string program = entry("program.bin", "program bytes");
+    const std::vector<uint8_t> other = {0x01, 0xAB};
+    integrity_control control = build(signedFile({"Header", program, "$:01AB"}));
+    control.reCheckWithNewFirmwareCS(other);
+    ASSERT_TRUE(control.InternalSoftIsOk());
+
+    // Same inode and size, the old modification time; the change time moves
+    // on once the clock has ticked past the one it had.
+    const std::string file = path("sxverify.txt");
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    struct stat after {};
+    for (int tries = 0; tries < 200; ++tries) {
+        {
+            std::ofstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+            out << signedFile({"Header", program, "$:02AB"});
+        }
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+        ASSERT_EQ(::stat(file.c_str(), &after), 0);
+        if (after.st_ctim.tv_sec != before.st_ctim.tv_sec || after.st_ctim.tv_nsec != before.st_ctim.tv_nsec)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(after.st_ino, before.st_ino);
+    ASSERT_EQ(after.st_size, before.st_size);
+    ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+
+    control.reCheckWithNewFirmwareCS(other);
+    EXPECT_FALSE(control.InternalSoftIsOk());
+    EXPECT_EQ(control.getInternalSoftCS(), "02AB");
 }
 
 TEST_F(IntegrityControlTest, ApplicationPassesOnlyWhenEveryEntryMatches)

@@ -13,7 +13,7 @@
 #include "core/app_settings.h"
 #include "core/checkadminpassword.h"
 #include "core/connectsecuredpartition.h"
-#include "core/device_worker_errors.h"
+#include "core/device_worker.h"
 #include "core/factoryreset.h"
 #include "core/geteventlog.h"
 #include "stolvex/StolvexAppletException.h"

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 
+#include "core/thread_check.h"
+
 int main(int argc, char** argv)
 {
     if (!std::getenv("QT_QPA_PLATFORM"))
@@ -17,6 +19,8 @@ int main(int argc, char** argv)
         setenv("PCSCLITE_CSOCK_NAME", "/nonexistent/stolvex-tests/pcscd.comm", 1);
     QTemporaryDir config;
     setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
+    // A state change off the GUI thread fails the test.
+    ThreadCheck::setFatal(true);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();

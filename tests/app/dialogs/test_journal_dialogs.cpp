@@ -4,13 +4,24 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "apptestsupport/AdminBench.h"
 #include "apptestsupport/DialogTestSupport.h"
 #include "UnwritableFolder.h"
 #include "apptestsupport/ModalAnswerer.h"
+#include "apptestsupport/ProgramTranslation.h"
 #include "core/sx_parsers.h"
 #include "dialogs/journal_erase_dialog.h"
 #include "dialogs/journal_export_dialog.h"
@@ -89,6 +100,68 @@ private:
 size_t journalRecords(chipemu::Chip& chip)
 {
     return chip.state().journal.size();
+}
+
+// A real file system with no room left: a small tmpfs (mounting needs root)
+// filled to the last page. Files can still be created, their data cannot be
+// written.
+class FullVolume {
+public:
+    FullVolume()
+    {
+        const QByteArray dir = QFile::encodeName(m_dir.path());
+        m_mounted = ::mount("tmpfs", dir.constData(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=64k") == 0;
+        if (!m_mounted)
+            return;
+        const int fd = ::open((dir + "/filler").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        const QByteArray page(4096, 'f');
+        while (fd >= 0 && ::write(fd, page.constData(), page.size()) > 0) {
+        }
+        // A partial page may still be free.
+        while (fd >= 0 && ::write(fd, page.constData(), 1) > 0) {
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    ~FullVolume()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+    }
+    FullVolume(const FullVolume&) = delete;
+    FullVolume& operator=(const FullVolume&) = delete;
+
+    bool mounted() const { return m_mounted; }
+    QString path() const { return m_dir.path(); }
+    // The CSV files in it.
+    QStringList exports() const { return QDir(path()).entryList({QStringLiteral("stolvex_event_log_*")}, QDir::Files); }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+};
+
+// The sentence for a full disk and for a slave of another master, as the user
+// reads them in the system's language.
+struct Sentences {
+    QString diskFull;
+    QString keyMismatch;
+};
+
+Sentences sentencesOfTheSystemLanguage()
+{
+    switch (QLocale::system().language()) {
+    case QLocale::Russian:
+        return {QStringLiteral("Диск заполнен"),
+                QStringLiteral("Мастер-ключ не соответствует ключу подчинённого носителя")};
+    case QLocale::Japanese:
+        return {QStringLiteral("ディスクがいっぱいです"),
+                QStringLiteral("マスターキーがスレーブデバイスのキーと一致しません")};
+    case QLocale::Chinese:
+        return {QStringLiteral("磁盘已满"), QStringLiteral("主密钥与从属设备的密钥不一致")};
+    default:
+        return {QStringLiteral("The disk is full"), QStringLiteral("Master key is not equal with slave key")};
+    }
 }
 
 } // namespace
@@ -253,4 +326,82 @@ TEST(JournalExportDialog, FailedExportShowsWhyAndClearsNothing)
     EXPECT_EQ(error.records().at(0).messageType, MessageFBox::Error);
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(journalRecords(drive.chip()), before);
+}
+
+// An export onto a full volume says that the disk is full, leaves no file and
+// clears nothing, in either dialog.
+TEST(JournalExportErrorsByLanguage, AFullDiskIsToldAndTheJournalStays)
+{
+    FullVolume full;
+    if (!full.mounted())
+        GTEST_SKIP() << "mounting a tmpfs needs root: " << std::strerror(errno);
+    apptest::ProgramTranslation translation;
+    const Sentences expected = sentencesOfTheSystemLanguage();
+    for (const bool erase : {false, true}) {
+        SCOPED_TRACE(erase ? "erase dialog" : "export dialog, delete after export");
+        PrimaryDrive drive;
+        logDiskEvents(drive);
+        const std::vector<EventItem> page = pageJournal(*drive.device());
+        const size_t before = journalRecords(drive.chip());
+        drive.drive().clearCodes();
+
+        TemporaryHome home;
+        std::unique_ptr<BaseDialog> dialog;
+        if (erase)
+            dialog = std::make_unique<JournalEraseDialog>(nullptr, &page);
+        else
+            dialog = std::make_unique<JournalExportDialog>(nullptr, &page);
+        dialog->show();
+        dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit"))->setText(full.path());
+        if (!erase)
+            dlgtest::clickOn(dialog.get(), "checkBox");
+        ModalAnswerer boxes(erase ? QList<ModalAnswer>{ModalAnswer::accept(), ModalAnswer::accept()}
+                                  : QList<ModalAnswer>{ModalAnswer::accept()});
+        dlgtest::clickOn(dialog.get(), "pushButton");
+        ASSERT_TRUE(boxes.finish()) << boxes.report().toStdString();
+        const apptest::ModalRecord& box = boxes.records().at(0);
+        EXPECT_EQ(box.messageType, MessageFBox::Error);
+        EXPECT_TRUE(box.text.contains(expected.diskFull)) << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(full.path())) << box.text.toStdString();
+        if (erase) {
+            EXPECT_EQ(boxes.records().at(1).messageType, MessageFBox::Warning);
+        }
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_TRUE(full.exports().isEmpty()) << full.exports().join(' ').toStdString();
+        for (int code : drive.drive().codes())
+            EXPECT_NE(code, apptest::opcodes::kUpdateJournal);
+        EXPECT_EQ(journalRecords(drive.chip()), before);
+    }
+}
+
+// A slave whose administrator key comes from another master: the user reads
+// why, and nothing is read from the slave or cleared on it.
+TEST(JournalExportErrorsByLanguage, ASlaveOfAnotherMasterIsToldAsSuch)
+{
+    apptest::ProgramTranslation translation;
+    const Sentences expected = sentencesOfTheSystemLanguage();
+    admintest::AdminBench bench;
+    apptest::EmulatedDrive& slave = bench.addSlave("STX10002", admintest::SlaveKind::Foreign);
+    admintest::TestDialog dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.rowCount() == 1; }, 5000));
+    dialog.choose(ListCommand::ExportEventLogs);
+    const size_t before = journalRecords(slave.chip());
+    slave.clearCodes();
+
+    ModalAnswerer told({ModalAnswer::accept()});
+    dlgtest::clickOn(&dialog, "exec_btn");
+    ASSERT_TRUE(told.finish()) << told.report().toStdString();
+    ASSERT_EQ(told.records().size(), 1);
+    EXPECT_EQ(told.records().at(0).className, QStringLiteral("MessageFBox"));
+    EXPECT_EQ(told.records().at(0).messageType, MessageFBox::Error);
+    EXPECT_EQ(told.records().at(0).text.toStdString(), expected.keyMismatch.toStdString());
+    for (int code : slave.codes()) {
+        EXPECT_NE(code, apptest::opcodes::kGetJournal);
+        EXPECT_NE(code, apptest::opcodes::kUpdateJournal);
+    }
+    EXPECT_GE(journalRecords(slave.chip()), before);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isBusy(); }, 10000));
+    ModalAnswerer close({ModalAnswer::reject()});
+    dialog.done(QDialog::Rejected);
 }

@@ -328,7 +328,9 @@ TEST(ConnectSecurePartDialog, SixCharactersEnableConnect)
     PrimaryDrive drive;
     ConnectSecurePartDialog dialog(1);
     dialog.show();
-    EXPECT_EQ(dialog.size(), QSize(400, 223));
+    // The design's size, taller only where a text needs it.
+    EXPECT_EQ(dialog.width(), 400);
+    EXPECT_GE(dialog.height(), 223);
     EXPECT_FALSE(child(&dialog, "attempts_frame")->isVisible());
     dlgtest::typeInto(&dialog, "lineEdit", QStringLiteral("abcde"));
     EXPECT_FALSE(button(&dialog, "connect_btn")->isEnabled());
@@ -429,6 +431,7 @@ TEST(ConnectSecurePartDialog, RightPasswordOnAFullJournalSaysWhatHappened)
     drive.chip().fillJournal();
     ConnectSecurePartDialog dialog(1);
     dialog.show();
+    const QSize first = dialog.size();
     ModalAnswerer refused({ModalAnswer::accept()});
     dlgtest::typeInto(&dialog, "lineEdit", PrimaryDrive::kUserPassword);
     dlgtest::clickOn(&dialog, "connect_btn");
@@ -437,7 +440,7 @@ TEST(ConnectSecurePartDialog, RightPasswordOnAFullJournalSaysWhatHappened)
     EXPECT_EQ(refused.records().at(0).text, appletText(0x6760));
     // No "Incorrect Password" row for a password that was right.
     EXPECT_FALSE(child(&dialog, "attempts_frame")->isVisible());
-    EXPECT_EQ(dialog.size(), QSize(400, 223));
+    EXPECT_EQ(dialog.size(), first);
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(drive.chip().lunState(1), 1);
 }

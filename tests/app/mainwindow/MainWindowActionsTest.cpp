@@ -15,6 +15,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
 
 #include "ChipProvisioning.h"
@@ -508,8 +510,17 @@ TEST_F(MainWindowActionsTest, GeneratorTestAndDeviceFailuresAreShown)
     EXPECT_TRUE(w("regulatory_ctrl_of_pdsch")->isEnabled());
 }
 
+// The window waits this long for the system to mount a connected partition;
+// the refusals below need no full wait.
+class MountWait {
+public:
+    explicit MountWait(std::chrono::milliseconds wait) { app_global_state::instance()->setMountWait(wait); }
+    ~MountWait() { app_global_state::instance()->setMountWait(std::chrono::seconds(10)); }
+};
+
 TEST_F(MainWindowActionsTest, AdministrationNeedsAValidMasterKeyAndTheMountedPartition)
 {
+    const MountWait shortWait(std::chrono::milliseconds(500));
     PrimaryDrive& d = attach();
     enterAdministration();
     d.drive().clearCodes();
@@ -573,6 +584,103 @@ TEST_F(MainWindowActionsTest, AdministrationNeedsAValidMasterKeyAndTheMountedPar
     EXPECT_TRUE(d.chip().takeRebootRequest());
     DeviceFile::WriterThread::instance()->onProcessingDeivceEvent(DeviceFile::MonitorThread::REMOVED, partition);
     DeviceFile::WriterThread::instance()->onProcessingDeivceEvent(DeviceFile::MonitorThread::REMOVED, volume);
+}
+
+// The system mounts a connected partition a moment after the connection. The
+// window waits for it (busy, its event loop running) instead of blaming the
+// user: one click opens the administration when the volume arrives within the
+// wait, and a volume that never arrives ends in the warning once the wait of
+// 10 s is over.
+class AdministrationMountWaitTest : public MainWindowActionsTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowActionsTest::SetUp();
+        PrimaryDrive& d = attach();
+        enterAdministration();
+        d.drive().storeMasterKeys({{dlgtest::Bytes(32, 0x5A), static_cast<uint32_t>(std::time(nullptr))}});
+        adminMaySwitchLuns(d);
+        ASSERT_EQ(d.chip().lunState(1), 1u) << "the click connects the partition";
+        open.serial = "STX10001";
+        open.mount_point = openDir.path().toStdString();
+        open.syspath = "/sys/fake/open";
+        secured = open;
+        secured.mount_point = securedDir.path().toStdString();
+        secured.syspath = "/sys/fake/secured";
+        table()->onProcessingDeivceEvent(DeviceFile::MonitorThread::ADDED, open);
+        // Ticks of the GUI thread's event loop: the longest gap between two
+        // shows how long it stood still.
+        ticks.setInterval(50);
+        QObject::connect(&ticks, &QTimer::timeout, [this] { longestGap = std::max(longestGap, sinceTick.restart()); });
+    }
+    void TearDown() override
+    {
+        table()->onProcessingDeivceEvent(DeviceFile::MonitorThread::REMOVED, secured);
+        table()->onProcessingDeivceEvent(DeviceFile::MonitorThread::REMOVED, open);
+        MainWindowActionsTest::TearDown();
+    }
+    static DeviceFile::WriterThread* table() { return DeviceFile::WriterThread::instance(); }
+    void startTicking()
+    {
+        sinceTick.start();
+        ticks.start();
+    }
+
+    QTemporaryDir openDir;
+    QTemporaryDir securedDir;
+    MountPoint::DeviceDetails open;
+    MountPoint::DeviceDetails secured;
+    QTimer ticks;
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+};
+
+TEST_F(AdministrationMountWaitTest, OneClickOpensTheAdministrationOnceThePartitionIsMounted)
+{
+    constexpr int kMountDelayMs = 2000;
+    bool mounted = false;
+    bool busyWhenMounted = false;
+    bool boxBeforeMount = true;
+    QTimer::singleShot(kMountDelayMs, window.get(), [&] {
+        mounted = true;
+        busyWhenMounted = window->isBusy();
+        boxBeforeMount = QApplication::activeModalWidget() != nullptr;
+        table()->onProcessingDeivceEvent(DeviceFile::MonitorThread::ADDED, secured);
+    });
+    startTicking();
+    ModalAnswerer answers({ModalAnswer::reject(), ModalAnswer::accept()});
+    answers.setStuckTimeout(20000);
+    click("admin_devices_btn");
+    ASSERT_TRUE(answers.finish(30000)) << answers.report().toStdString();
+    EXPECT_EQ(answers.records().at(0).className, "ManageDevicesDialog") << answers.report().toStdString();
+    EXPECT_TRUE(mounted);
+    EXPECT_TRUE(busyWhenMounted);
+    EXPECT_FALSE(boxBeforeMount) << "nothing is shown before the partition is mounted";
+    EXPECT_LT(longestGap, kMountDelayMs) << "the window stood still while it waited";
+    settle();
+    EXPECT_TRUE(window->isEnabled());
+}
+
+TEST_F(AdministrationMountWaitTest, APartitionNeverMountedIsRefusedAfterTheWait)
+{
+    constexpr qint64 kWaitMs = 10000;
+    QElapsedTimer clicked;
+    clicked.start();
+    startTicking();
+    ModalAnswerer answers({ModalAnswer::accept()});
+    click("admin_devices_btn");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window->isBusy(); }, 5000));
+    ASSERT_TRUE(answers.finish(3 * kWaitMs)) << answers.report().toStdString();
+    ASSERT_EQ(answers.records().size(), 1) << answers.report().toStdString();
+    EXPECT_EQ(answers.records().at(0).messageType, MessageFBox::Warning);
+    EXPECT_TRUE(answers.records().at(0).text.contains("You must to mount the secured partitoin"))
+        << answers.report().toStdString();
+    EXPECT_GE(clicked.elapsed(), kWaitMs);
+    EXPECT_LT(longestGap, kWaitMs / 2) << "the window stood still while it waited";
+    settle();
+    EXPECT_TRUE(window->isEnabled());
+    // The partition stays connected for a second try.
+    EXPECT_NE(drive->chip().lunState(1), 1u);
 }
 
 // An action that cannot run says which precondition is missing, and sends
@@ -709,6 +817,68 @@ TEST_F(MainWindowActionsTest, AFailedRestartIntoANewModeReadsTheDeviceAgain)
     // No administration page is left open over the ended session.
     EXPECT_FALSE(d.device()->currentSessionIsAuthenticated());
     EXPECT_EQ(page(), 0);
+}
+
+// A drive that resets before it answers the restart is reported removed while
+// the restart still runs on the pool: before its answer, or right after it,
+// while the pool is still on the failed restart. The state changes on the GUI
+// thread only (the removal, then the callback that would read the drive
+// again), so nothing reads what the removal freed; a state change off the GUI
+// thread would abort this test.
+TEST_F(MainWindowActionsTest, AFailedRestartOfADriveRemovedMeanwhileLeavesNoDevice)
+{
+    for (const bool removedBeforeTheAnswer : {true, false}) {
+        SCOPED_TRACE(removedBeforeTheAnswer ? "removed before the answer" : "removed after the answer");
+        drive.reset();
+        PrimaryDrive& d = attach();
+        enterAdministration();
+        d.device()->updateLifecycleState(StolvexApplet::LIFECYCLE_OPEN_PARTITION_RO);
+        rechoose();
+        std::atomic<int> offGuiThread{0};
+        const QMetaObject::Connection watch = QObject::connect(
+            app_global_state::instance(), &app_global_state::sig_app_status_changed, app_global_state::instance(),
+            [&offGuiThread] {
+                if (QThread::currentThread() != QCoreApplication::instance()->thread())
+                    ++offGuiThread;
+            },
+            Qt::DirectConnection);
+        std::atomic<bool> removed{false};
+        std::atomic<bool> restartOnPool{false};
+        d.drive().script([&, removedBeforeTheAnswer](const dlgtest::Bytes& c) -> std::optional<dlgtest::Bytes> {
+            if (apptest::mainCode(c) != kReboot)
+                return std::nullopt;
+            restartOnPool = QThread::currentThread() != QCoreApplication::instance()->thread();
+            QMetaObject::invokeMethod(
+                window.get(),
+                [this, &removed] {
+                    drive->remove();
+                    removed = true;
+                },
+                Qt::QueuedConnection);
+            QElapsedTimer waited;
+            waited.start();
+            while (removedBeforeTheAnswer && !removed && waited.elapsed() < 20000)
+                QThread::msleep(5);
+            return apptest::statusWord(0x670B);
+        });
+        ModalAnswerer answers({ModalAnswer::accept(), ModalAnswer::accept()});
+        QTest::mouseClick(w<SwitchBox>("open_part_status_switchBox_2"), Qt::LeftButton);
+        ASSERT_TRUE(answers.finish(20000)) << answers.report().toStdString();
+        settle();
+        ASSERT_TRUE(QTest::qWaitFor([&removed] { return removed.load(); }, 5000));
+        QObject::disconnect(watch);
+        EXPECT_TRUE(restartOnPool);
+        EXPECT_EQ(offGuiThread, 0);
+        EXPECT_EQ(answers.records().at(1).messageType, MessageFBox::Error);
+        EXPECT_TRUE(answers.records().at(1).text.contains("plug it in again")) << answers.report().toStdString();
+        // The drive is gone, and the window shows no device.
+        app_global_state* state = app_global_state::instance();
+        EXPECT_EQ(state->getStatus(), NoDevice);
+        EXPECT_EQ(state->getCurrentDeviceInformation(), nullptr);
+        EXPECT_EQ(state->getCurrentUserInformation(), nullptr);
+        EXPECT_EQ(page(), 0);
+        EXPECT_TRUE(window->isEnabled());
+    }
 }
 
 TEST_F(MainWindowActionsTest, FactoryResetReadsTheDeviceAgainAndLeavesAdministration)

@@ -113,6 +113,18 @@ MessageDialogButton* cancelling(const QString& text)
                                    {90, 40}, {32767, 32767});
 }
 
+// Holds a dialog busy, as device work does, for the scope's life.
+class BusyScope {
+public:
+    explicit BusyScope(BaseDialog& dialog) : m_dialog(dialog) { m_dialog.beginDeviceWork(); }
+    ~BusyScope() { m_dialog.finishDeviceWork(); }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    BaseDialog& m_dialog;
+};
+
 } // namespace
 
 // A short text keeps the box's own size; longer ones, in lines or in one
@@ -204,13 +216,17 @@ TEST_F(TextFit, DeviceDialogs)
     }
 }
 
-// After a wrong password the connection dialog shows both attempt counters.
-TEST_F(TextFit, ConnectionDialogWithItsCounters)
+// Runs in Japanese and Chinese too, where the counters' texts are longest.
+class TextFitByLanguage : public TextFit {};
+
+// The connection dialog as it opens, and after a wrong password with both
+// attempt counters shown.
+TEST_F(TextFitByLanguage, ConnectionDialogWithItsCounters)
 {
     dlgtest::FollowPrimaryDevice follow;
     PrimaryDrive drive;
     ConnectSecurePartDialog dialog(1);
-    dialog.show();
+    expectWhole(&dialog);
     apptest::ModalAnswerer refusal({apptest::ModalAnswer::accept()});
     dlgtest::typeInto(&dialog, "lineEdit", QStringLiteral("Wrong2024"));
     dlgtest::clickOn(&dialog, "connect_btn");
@@ -249,6 +265,48 @@ TEST_F(TextFit, AdministratorDialogs)
     drive.device()->signOut();
 }
 
+// The device information as a drive fills it in: every label and value of
+// the table is whole, with the user's account and the additional record read.
+TEST_F(TextFit, DeviceInformationWithTheDrivesValues)
+{
+    dlgtest::FollowPrimaryDevice follow;
+    PrimaryDrive drive;
+    ASSERT_TRUE(signIn(*drive.device(), PrimaryDrive::kAdminPassword));
+    ShowTokenInfoDialog dialog;
+    dialog.show();
+    ASSERT_TRUE(dlgtest::waitIdle(dialog));
+    auto* table = dialog.findChild<QTableView*>(QStringLiteral("tableViewInfo"));
+    ASSERT_NE(table, nullptr);
+    ASSERT_GT(table->model()->rowCount(), 5);
+    expectWhole(&dialog);
+    drive.device()->signOut();
+}
+
+// The note a busy dialog shows when it is asked to close can be read whole.
+TEST_F(TextFit, BusyNoteIsWhole)
+{
+    dlgtest::FollowPrimaryDevice follow;
+    PrimaryDrive drive;
+    const std::vector<std::pair<const char*, std::function<BaseDialog*()>>> dialogs = {
+        {"device information", [] { return new ShowTokenInfoDialog(); }},
+        {"factory reset", [] { return new FactoryResetDialog(); }},
+        {"connection", [] { return new ConnectSecurePartDialog(1); }},
+    };
+    for (const auto& d : dialogs) {
+        SCOPED_TRACE(d.first);
+        std::unique_ptr<BaseDialog> dialog(d.second());
+        dialog->show();
+        QCoreApplication::processEvents();
+        BusyScope busy(*dialog);
+        QTest::keyClick(dialog.get(), Qt::Key_Escape);
+        auto* note = dialog->findChild<QLabel*>(QStringLiteral("busy_note_lbl"));
+        ASSERT_NE(note, nullptr);
+        ASSERT_TRUE(note->isVisible());
+        EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+        expectWhole(dialog.get());
+    }
+}
+
 // A folder path longer than its field shows from its start, where the drive
 // and the first folders are, not cut on the left.
 TEST_F(TextFit, LongJournalFolderShowsItsStart)
@@ -271,6 +329,12 @@ TEST_F(TextFit, LongJournalFolderShowsItsStart)
         ASSERT_TRUE(path->text().startsWith(home.path()));
         ASSERT_GT(path->fontMetrics().horizontalAdvance(path->text()), path->width());
         EXPECT_EQ(path->cursorPosition(), 0) << dialog->metaObject()->className();
+        // The path's last letters keep clear of the folder button beside it.
+        auto* folder = dialog->findChild<QWidget*>(QStringLiteral("toolButton"));
+        ASSERT_NE(folder, nullptr);
+        const int gap = folder->mapTo(dialog.get(), QPoint(0, 0)).x() -
+                        (path->mapTo(dialog.get(), QPoint(0, 0)).x() + path->width());
+        EXPECT_GE(gap, 4) << dialog->metaObject()->className();
     }
     drive.device()->signOut();
     qputenv("HOME", oldHome);

@@ -24,6 +24,8 @@
 #include <QWidget>
 #include <QtMath>
 
+#include "ui/widgets/BasicDelegate.h"
+
 namespace layouttest {
 namespace {
 
@@ -169,8 +171,12 @@ void checkIndicatorButton(QAbstractButton* b, QStyle::SubElement contents, QStri
 void checkToolButton(QToolButton* b, QStringList& faults)
 {
     const QString text = withoutMnemonics(b->text());
-    if (b->toolButtonStyle() == Qt::ToolButtonIconOnly || text.trimmed().isEmpty())
+    if (b->toolButtonStyle() == Qt::ToolButtonIconOnly || text.trimmed().isEmpty()) {
+        // A picture larger than its button spills over its neighbours.
+        if (!b->icon().isNull() && !fits(b->iconSize(), b->contentsRect().size()))
+            faults << describe(b, QStringLiteral("(picture)"), b->iconSize(), b->contentsRect().size());
         return;
+    }
     QSize need = textSize(b, text);
     if (b->toolButtonStyle() == Qt::ToolButtonTextBesideIcon && !b->icon().isNull())
         need.rwidth() += b->iconSize().width() + 4;
@@ -194,12 +200,52 @@ void checkComboBox(QComboBox* c, QStringList& faults)
         faults << describe(c, c->currentText(), need, room);
 }
 
+// Every cell's text within its cell: the program's own cell painter draws in
+// its cell font, wrapped when it wraps; another delegate draws one line in
+// the view's font.
+void checkItemView(QAbstractItemView* view, QStringList& faults)
+{
+    const QAbstractItemModel* model = view->model();
+    if (!model)
+        return;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const QModelIndex index = model->index(row, column);
+            const QRect cell = view->visualRect(index);
+            const auto* painter = qobject_cast<const BasicDelegate*>(view->itemDelegate(index));
+            const BasicDelegate::ShownText shown =
+                painter ? painter->shownText(index, cell)
+                        : BasicDelegate::ShownText{cell, index.data(Qt::DisplayRole).toString(), 0};
+            const QString& text = shown.text;
+            if (text.trimmed().isEmpty() || cell.isEmpty())
+                continue;
+            const QFont font = painter ? BasicDelegate::cellFont(index) : view->font();
+            const bool wrap = shown.flags & Qt::TextWordWrap;
+            const QRect& room = shown.rect;
+            const QSize need = QFontMetrics(font)
+                                   .boundingRect(QRect(0, 0, wrap ? room.width() : kHuge, kHuge), shown.flags, text)
+                                   .size();
+            if (!fits(need, room.size()))
+                faults << describe(view, QStringLiteral("row %1 column %2 ").arg(row).arg(column) + quoted(text), need,
+                                   room.size());
+        }
+    }
+}
+
 bool isControl(const QWidget* w)
 {
     return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) ||
            qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
            qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QTextEdit*>(w) ||
            (qobject_cast<const QAbstractSlider*>(w) && !qobject_cast<const QAbstractScrollArea*>(w->parentWidget()));
+}
+
+// A label with words in it: text must not run into a control or another text.
+bool showsText(const QWidget* w)
+{
+    const auto* label = qobject_cast<const QLabel*>(w);
+    // The busy note lies over the disabled controls on purpose, for a moment.
+    return label && !label->text().trimmed().isEmpty() && label->objectName() != QLatin1String("busy_note_lbl");
 }
 
 // Children of a scroll area's viewport move with its contents; their room is
@@ -243,11 +289,13 @@ QStringList textFaults(QWidget* window)
             checkToolButton(tool, faults);
         else if (auto* combo = qobject_cast<QComboBox*>(w))
             checkComboBox(combo, faults);
+        else if (auto* view = qobject_cast<QAbstractItemView*>(w))
+            checkItemView(view, faults);
 
         QWidget* parent = w->parentWidget();
         if (parent && !insideScrolledContents(w) && !parent->rect().contains(w->geometry()))
             faults << QStringLiteral("%1 sticks out of %2").arg(nameOf(w), nameOf(parent));
-        if (isControl(w) && !insideScrolledContents(w))
+        if ((isControl(w) || showsText(w)) && !insideScrolledContents(w))
             controls << w;
     }
     for (int i = 0; i < controls.size(); ++i) {

@@ -374,6 +374,43 @@ TEST(VectorPaths, FastestPathPicksTheCheapestRun)
     EXPECT_EQ(w.calls[0], 0);
 }
 
+// Way 0 (the tables) stays unless another wins clearly: a run a tenth
+// cheaper is not kept, one that takes half the time is, even when a few of
+// its rounds are held up (as by another process on a loaded machine).
+TEST(VectorPaths, OnlyAClearWinLeavesTheTables)
+{
+    struct Work {
+        int calls[2] = {0, 0};
+    };
+    using Step = void (*)(void*);
+    const Step base = [](void* w) {
+        ++static_cast<Work*>(w)->calls[0];
+        spin(200000);
+    };
+    const Step littleCheaper = [](void* w) {
+        ++static_cast<Work*>(w)->calls[1];
+        spin(180000);
+    };
+    const Step halfButHeldUp = [](void* w) {
+        // Every fourth run takes ten times as long.
+        spin(++static_cast<Work*>(w)->calls[1] % 4 == 0 ? 1000000 : 100000);
+    };
+    struct Case {
+        const char* what;
+        Step other;
+        int expected;
+    };
+    for (const Case& c :
+         {Case{"a tenth cheaper", littleCheaper, 0}, Case{"half, held up at times", halfButHeldUp, 1}}) {
+        Work w;
+        const Step runs[] = {base, c.other};
+        double ratios[2] = {0, 0};
+        EXPECT_EQ(zkr_detail::fastest_path(runs, 2, &w, ratios), c.expected) << c.what << ", ratio " << ratios[1];
+        EXPECT_EQ(ratios[0], 1.0);
+        EXPECT_EQ(w.calls[0], zkr_detail::kPathRounds + 1) << "one warm-up, then every round";
+    }
+}
+
 // Without the vector units, or with the table path forced, every function
 // takes the tables; otherwise each takes one of its own candidates, and the
 // public inits follow the choice.
@@ -390,6 +427,14 @@ TEST(VectorPaths, ChoiceFollowsProcessorAndEnvironment)
     RecordProperty("magma_ctr", name(p.ctr));
     RecordProperty("magma_block", name(p.block));
     RecordProperty("omac1", name(p.mac));
+    // A kept vector path won clearly; the tables are 1 against themselves.
+    const auto kept = [](Path path, const double* ratio) {
+        return path == Path::table || ratio[static_cast<int>(path)] < zkr_detail::kClearWin;
+    };
+    EXPECT_TRUE(kept(p.ctr, p.ctr_ratio));
+    EXPECT_TRUE(kept(p.block, p.block_ratio));
+    EXPECT_TRUE(kept(p.mac, p.mac_ratio));
+    EXPECT_EQ(zkr_detail::stribog_vector_selected(), zkr_detail::stribog_vector_ratio() < zkr_detail::kClearWin);
     if (!allowed) {
         EXPECT_FALSE(zkr_detail::stribog_vector_selected());
         EXPECT_EQ(p.ctr, Path::table);

@@ -40,6 +40,14 @@ Bytes userRecord(std::uint32_t id, const std::string& label)
     return a.record();
 }
 
+// The same as an account the chip keeps, with the R/W mode on LUN 1.
+Account userAccount(std::uint32_t id, const std::string& label)
+{
+    Account a;
+    Account::fromRecord(userRecord(id, label), a);
+    return a;
+}
+
 std::string tempPath(const std::string& name)
 {
     return (std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()) + "-" +
@@ -407,6 +415,112 @@ TEST_F(SignedIn, JournalFillsAndClears)
     ASSERT_EQ(host.send(0x00, 0x07, {16, 0, 0, 0, 16}, rec), sw::OK);
     EXPECT_EQ(getU16(rec.data()), 7u); // "journal cleared"
     EXPECT_EQ(host.send(0x10, 0x06, {1}), sw::OK);
+}
+
+// With the journal full only the administrator gets in: to read the journal
+// and clear it. Users, and whatever would log, still get 6760.
+TEST(Chip, AFullJournalLetsOnlyTheAdministratorInToClearIt)
+{
+    const Bytes alicePw{'a', 'l', 'i', 'c', 'e', '1', '2', '3'};
+    Chip chip;
+    ASSERT_TRUE(chip.provisionAccount(userAccount(1, "alice"), alicePw));
+    chip.fillJournal();
+
+    ChipHost user(chip);
+    EXPECT_EQ(user.signIn(1, alicePw), sw::EVENT_LOG_UPDATE_REQUIRED);
+    EXPECT_FALSE(chip.sessionAccount().has_value());
+
+    ChipHost admin(chip);
+    // A wrong password is still refused and counted, with nothing logged.
+    const std::uint8_t before = chip.state().accounts.at(0).attemptsLeftTotal;
+    ASSERT_EQ(admin.openChannel(0, adminPw()), sw::OK);
+    Bytes wrong{0, 0, 0, 0, 'w', 'r', 'o', 'n', 'g', '!', '!', 0};
+    EXPECT_EQ(admin.send(0x40, 0x00, wrong), sw::INVALID_PASSWORD);
+    EXPECT_EQ(chip.state().accounts.at(0).attemptsLeftTotal, before - 1);
+    ASSERT_EQ(admin.signIn(0, adminPw()), sw::OK);
+    EXPECT_EQ(chip.sessionAccount(), std::optional<std::uint32_t>(0));
+    EXPECT_EQ(chip.state().journal.size(), ChipState::kJournalMaxRecords);
+
+    // Commands that log are refused, reading is not.
+    EXPECT_EQ(admin.send(0x30, 0x01, {1, 3}), sw::EVENT_LOG_UPDATE_REQUIRED);
+    EXPECT_EQ(admin.send(0x10, 0x06, {1}), sw::EVENT_LOG_UPDATE_REQUIRED);
+    EXPECT_EQ(admin.send(0x10, 0x02, {1, 0, 0, 0}), sw::EVENT_LOG_UPDATE_REQUIRED);
+    Bytes header, last;
+    ASSERT_EQ(admin.send(0x00, 0x07, {0, 0, 0, 0, 16}, header), sw::OK);
+    EXPECT_TRUE(header[9] & 1);
+    ASSERT_EQ(admin.send(0x00, 0x07, {0xF0, 0x0F, 0, 0, 16}, last), sw::OK);
+
+    // Cleared: the user signs in and connects again.
+    ASSERT_EQ(admin.send(0x10, 0x05, header), sw::OK);
+    EXPECT_EQ(admin.send(0x30, 0x01, {1, 1}), sw::OK);
+    user.sm.close();
+    ASSERT_EQ(user.signIn(1, alicePw), sw::OK);
+    EXPECT_EQ(user.send(0x30, 0x01, {1, 3}), sw::OK);
+}
+
+// A journal left a few records short of full fills with what the host does
+// next: here the user's sign-in and connection.
+TEST(Chip, AJournalFilledShortOfCapacityFillsWithTheNextEvents)
+{
+    const Bytes alicePw{'a', 'l', 'i', 'c', 'e', '1', '2', '3'};
+    Chip chip;
+    ASSERT_TRUE(chip.provisionAccount(userAccount(1, "alice"), alicePw));
+    chip.fillJournal(2);
+    EXPECT_EQ(chip.state().journal.size(), ChipState::kJournalMaxRecords - 2);
+    EXPECT_FALSE(chip.state().journalState & 1);
+    ChipHost user(chip);
+    ASSERT_EQ(user.signIn(1, alicePw), sw::OK);
+    ASSERT_EQ(user.send(0x30, 0x01, {1, 3}), sw::OK);
+    EXPECT_TRUE(chip.state().journalState & 1);
+    EXPECT_EQ(user.send(0x30, 0x01, {1, 1}), sw::EVENT_LOG_UPDATE_REQUIRED);
+    // More room asked for than there is: the journal is left as it was.
+    chip.fillJournal(1000);
+    EXPECT_EQ(chip.state().journal.size(), ChipState::kJournalMaxRecords);
+}
+
+// One named command fails, the others pass; under the channel the refused
+// command still steps the counters, so the session goes on.
+TEST_F(SignedIn, TheNamedCommandFailsAndTheChannelStaysInStep)
+{
+    using Target = Chip::Target;
+    struct Case {
+        const char* what;
+        Target target;
+        unsigned nth;
+        std::uint8_t p1, p2; // the command that should fail (after nth - 1 of its kind pass)
+    };
+    const Case cases[] = {
+        {"SET ADMIN KEY", {Target::Operation, 0x4005}, 1, 0x40, 0x05},
+        {"second SET DEVICE INFO DATA", {Target::Operation, 0x100A}, 2, 0x10, 0x0A},
+        {"GET RANDOM", {Target::Operation, 0x0005}, 1, 0x00, 0x05},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        chip.setStatusWordFor(c.target, 0x6A82, c.nth);
+        // Commands of other kinds pass.
+        EXPECT_EQ(host.send(0x00, 0x06), sw::OK);
+        EXPECT_EQ(host.send(0x00, 0x02), sw::OK);
+        const Bytes data = c.p1 == 0x40   ? Bytes{0, 0, 0, 0, 'k', 'e', 'y', 'k', 'e', 'y', '1', '2'}
+                           : c.p1 == 0x10 ? Bytes{0, 0, 1, 2}
+                                          : Bytes{8};
+        for (unsigned i = 1; i < c.nth; ++i)
+            EXPECT_EQ(host.send(c.p1, c.p2, data), sw::OK) << "pass " << i;
+        const std::uint32_t counter = chip.channelCounter();
+        EXPECT_EQ(host.send(c.p1, c.p2, data), 0x6A82);
+        EXPECT_GT(chip.channelCounter(), counter);
+        // Once only, and the channel still works.
+        EXPECT_EQ(host.send(c.p1, c.p2, data), sw::OK);
+        EXPECT_EQ(host.send(0x00, 0x06), sw::OK);
+    }
+    // By instruction: the next SELECT, in clear as always.
+    chip.setStatusWordFor({Target::Instruction, 0xA4}, 0x6A82);
+    EXPECT_EQ(host.send(0x00, 0x06), sw::OK);
+    EXPECT_EQ(host.select(Chip::kMainAid), 0x6A82);
+    EXPECT_EQ(host.select(Chip::kMainAid), sw::OK);
+    // Disarmed before it came.
+    chip.setStatusWordFor({Target::Operation, 0x0006}, 0x6A82);
+    chip.clearStatusWords();
+    EXPECT_EQ(host.send(0x00, 0x06), sw::OK);
 }
 
 TEST_F(SignedIn, LifecycleCipherAndTunnelling)

@@ -58,6 +58,20 @@ TEST_F(ProgramFixture, ControlLines)
     EXPECT_EQ(h.clear(0x00, 0x00, {}, out), 0x6A81);
     EXPECT_EQ(h.clear(0x00, 0x00, {}, out), sw::OK);
     EXPECT_FALSE(emu->control("sw 12"));
+    // One named command: the second GET DEVICE STATE after the line.
+    ASSERT_TRUE(emu->control("sw 6A82 on 0006 2"));
+    EXPECT_EQ(h.clear(0x00, 0x00, {}, out), sw::OK);
+    EXPECT_EQ(h.clear(0x00, 0x06, {}, out), sw::OK);
+    EXPECT_EQ(h.clear(0x00, 0x06, {}, out), 0x6A82);
+    EXPECT_EQ(h.clear(0x00, 0x06, {}, out), sw::OK);
+    ASSERT_TRUE(emu->control("sw 6A82 on A4"));
+    EXPECT_EQ(h.select(Chip::kMainAid), 0x6A82);
+    ASSERT_TRUE(emu->control("sw 6985 on 0006"));
+    ASSERT_TRUE(emu->control("sw off"));
+    EXPECT_EQ(h.clear(0x00, 0x06, {}, out), sw::OK);
+    for (const char* bad : {"sw 6A82 at 0006", "sw 6A82 on 006", "sw 6A82 on 0006 0", "sw 6A82 on 0006 x"})
+        EXPECT_FALSE(emu->control(bad)) << bad;
+    EXPECT_FALSE(emu->control("fill-journal some"));
     EXPECT_FALSE(emu->control("no-such-line"));
     EXPECT_EQ(emu->lastReply(), "error unknown control line");
 

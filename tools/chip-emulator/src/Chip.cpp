@@ -188,23 +188,50 @@ void Chip::setNextStatusWord(std::uint16_t sw)
     m_nextSw = sw;
 }
 
+void Chip::setStatusWordFor(Target target, std::uint16_t sw, unsigned nth)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_failure = ArmedFailure{target, sw, std::max(nth, 1u)};
+}
+
+void Chip::clearStatusWords()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_nextSw.reset();
+    m_failure.reset();
+}
+
+std::optional<std::uint16_t> Chip::failureHits(Target::Kind kind, std::uint16_t code)
+{
+    if (!m_failure || m_failure->target.kind != kind || m_failure->target.code != code)
+        return std::nullopt;
+    if (--m_failure->left > 0)
+        return std::nullopt;
+    const std::uint16_t sw = m_failure->sw;
+    m_failure.reset();
+    return sw;
+}
+
 void Chip::corruptNextMac()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_corruptNextMac = true;
 }
 
-void Chip::fillJournal()
+void Chip::fillJournal(unsigned free)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     auto now = static_cast<std::uint32_t>(std::time(nullptr));
-    while (m_state.journal.size() < ChipState::kJournalMaxRecords) {
+    const std::size_t target =
+        ChipState::kJournalMaxRecords - std::min<std::size_t>(free, ChipState::kJournalMaxRecords);
+    while (m_state.journal.size() < target) {
         std::array<std::uint8_t, 16> rec{};
         rec[0] = EvConnect;
         setU32(rec.data() + 2, now);
         m_state.journal.push_back(rec);
     }
-    m_state.journalState |= 1;
+    if (m_state.journal.size() >= ChipState::kJournalMaxRecords)
+        m_state.journalState |= 1;
     m_state.journalTail = static_cast<std::uint32_t>(m_state.journal.size());
     m_dirty = true;
     saveIfDirty();
@@ -458,6 +485,8 @@ Bytes Chip::transmit(const Bytes& command)
     if (m_nextSw) {
         answer = swBytes(*m_nextSw);
         m_nextSw.reset();
+    } else if (auto sw = command.size() >= 2 ? failureHits(Target::Instruction, command[1]) : std::nullopt) {
+        answer = swBytes(*sw);
     } else {
         answer = process(command);
     }
@@ -579,6 +608,8 @@ Bytes Chip::mainCommand(const Bytes& c)
         return finishAnswer(r, sw::MISSING_UNIXTIME_IN_APDU, {});
     r.p1 = a[2];
     r.p2 = a[3];
+    if (auto sw = failureHits(Target::Operation, static_cast<std::uint16_t>((r.p1 & 0xFE) << 8 | r.p2)))
+        return finishAnswer(r, *sw, {});
     r.time = getU32(a.data() + 5);
     r.data = a.data() + 9;
     r.size = lc - 4;

@@ -105,7 +105,9 @@ std::uint16_t Chip::cmdCheckPassword(Request& r, Bytes&)
         return sw::ACCOUNT_NOT_FOUND;
     if (a->attemptsLeftSession == 0 || a->attemptsLeftTotal == 0)
         return sw::ACCOUNT_BLOCKED;
-    if (journalFullBlocking())
+    // The administrator may still sign in to read and clear a full journal;
+    // that sign-in is not logged (there is no room).
+    if (journalFullBlocking() && id != 0)
         return sw::EVENT_LOG_UPDATE_REQUIRED;
     Bytes h = passwordHash(a->saltBytes(), r.data + 4, r.size - 4);
     if (!a->hasPassword || !constantTimeEqual(h, a->passwordHash)) {

@@ -62,6 +62,52 @@ struct Options {
     bool permissive = false, bare = false, strict = false;
 };
 
+// Hex digits, exactly `digits` of them.
+bool parseHex(const std::string& v, std::size_t digits, unsigned long& value)
+{
+    char* end = nullptr;
+    value = std::strtoul(v.c_str(), &end, 16);
+    return v.size() == digits && end && *end == 0;
+}
+
+// "sw XXXX": the next command; "sw XXXX on P1P2 [N]": the nth next command of
+// that main-applet operation; "sw XXXX on INS [N]": of that instruction;
+// "sw off": neither.
+bool statusWordLine(std::istringstream& in, Chip& chip)
+{
+    std::string v, on, kind;
+    in >> v;
+    if (v == "off") {
+        chip.clearStatusWords();
+        return true;
+    }
+    unsigned long status = 0, code = 0;
+    if (!parseHex(v, 4, status))
+        return false;
+    if (!(in >> on)) {
+        chip.setNextStatusWord(static_cast<std::uint16_t>(status));
+        return true;
+    }
+    if (on != "on" || !(in >> kind))
+        return false;
+    Chip::Target target{Chip::Target::Operation, 0};
+    if (parseHex(kind, 2, code))
+        target.kind = Chip::Target::Instruction;
+    else if (!parseHex(kind, 4, code))
+        return false;
+    target.code = static_cast<std::uint16_t>(code);
+    unsigned nth = 1;
+    if (!(in >> nth)) {
+        if (!in.eof())
+            return false;
+        nth = 1;
+    }
+    if (nth == 0)
+        return false;
+    chip.setStatusWordFor(target, static_cast<std::uint16_t>(status), nth);
+    return true;
+}
+
 // Returns -1 to go on, otherwise the exit code (usage shown).
 int parseArguments(int argc, char** argv, Options& o)
 {
@@ -209,14 +255,8 @@ std::string controlLine(const std::string& line, Chip& chip, FrontEnd& front, co
             ok = front.vpcd->reconnect();
         why = "not connected";
     } else if (cmd == "sw") {
-        std::string v;
-        in >> v;
-        char* end = nullptr;
-        unsigned long s = std::strtoul(v.c_str(), &end, 16);
-        ok = v.size() == 4 && end && *end == 0;
-        if (ok)
-            chip.setNextStatusWord(static_cast<std::uint16_t>(s));
-        why = "sw needs 4 hex digits";
+        ok = statusWordLine(in, chip);
+        why = "sw XXXX [on P1P2|INS [N]] | sw off";
     } else if (cmd == "delay") {
         unsigned ms = 0;
         ok = static_cast<bool>(in >> ms);
@@ -233,7 +273,11 @@ std::string controlLine(const std::string& line, Chip& chip, FrontEnd& front, co
     } else if (cmd == "corrupt-mac") {
         chip.corruptNextMac();
     } else if (cmd == "fill-journal") {
-        chip.fillJournal();
+        unsigned free = 0;
+        ok = !(in >> free).fail() || in.eof();
+        if (ok)
+            chip.fillJournal(free);
+        why = "fill-journal [FREE]";
     } else if (cmd == "bare") {
         ok = parseOnOff(in, on);
         if (ok)

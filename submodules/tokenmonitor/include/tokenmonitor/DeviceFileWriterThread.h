@@ -60,7 +60,12 @@ public:
 public Q_SLOTS:
     void onProcessingDeivceEvent(DeviceFile::MonitorThread::Event event, const MountPoint::DeviceDetails& details);
 
+Q_SIGNALS:
+    // A volume entered or left the table (on the GUI thread).
+    void sig_tableChanged();
+
 private:
+    void applyEvent(DeviceFile::MonitorThread::Event event, const MountPoint::DeviceDetails& details);
     int writeBytes(const LogicalDrivePtr& drive, const FilePath& path, FileMakeMode makeMode, WriteMode writeMode,
                    const unsigned char* data, size_t size);
 

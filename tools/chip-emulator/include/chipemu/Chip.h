@@ -122,10 +122,23 @@ public:
     void setStrict(bool on);
     // The next command gets this SW (no data, no processing).
     void setNextStatusWord(std::uint16_t sw);
+    // The nth next command of one kind gets this SW (no data, no processing);
+    // the others pass. A kind is a main-applet operation (P1 P2, the
+    // protection bit of P1 ignored) or an instruction byte of any command.
+    // Under the channel the command is unwrapped first, so the counters stay
+    // in step as after any refusal. One kind is armed at a time.
+    struct Target {
+        enum Kind { Operation, Instruction } kind;
+        std::uint16_t code; // P1 P2, or INS
+    };
+    void setStatusWordFor(Target target, std::uint16_t sw, unsigned nth = 1);
+    // Disarms setNextStatusWord and setStatusWordFor.
+    void clearStatusWords();
     // The next protected answer carries a wrong MAC.
     void corruptNextMac();
-    // Journal up to capacity with the full bit set.
-    void fillJournal();
+    // Journal up to capacity with the full bit set; or up to FREE records
+    // short of it, so that what the host does next fills it.
+    void fillJournal(unsigned free = 0);
     // Ephemeral scalar of the next channel openings (fixed test values).
     void setBetaSource(ScalarSource source);
     // Installs an account with a given salt and password (test provisioning,
@@ -228,6 +241,14 @@ private:
     bool m_rebootRequested = false;
 
     std::optional<std::uint16_t> m_nextSw;
+    struct ArmedFailure {
+        Target target;
+        std::uint16_t sw;
+        unsigned left; // commands of the kind still to pass, this one included
+    };
+    std::optional<ArmedFailure> m_failure;
+    // The armed failure's SW when it takes this command (it is then disarmed).
+    std::optional<std::uint16_t> failureHits(Target::Kind kind, std::uint16_t code);
     bool m_corruptNextMac = false;
     ScalarSource m_beta;
 };

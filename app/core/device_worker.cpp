@@ -1,4 +1,4 @@
-#include "core/device_worker_errors.h"
+#include "core/device_worker.h"
 
 #include "ui/messages/device_error_text.h"
 #include "core/device_meta_types.h"

@@ -1,0 +1,133 @@
+#include "ui/framework/DeviceWorkHost.h"
+
+#include <QWidget>
+
+#include <algorithm>
+
+DeviceWorkHost::DeviceWorkHost(QWidget* window, Input input, std::function<void()> tellBusy,
+                               std::function<void()> rejectNow)
+    : QObject(window), m_window(window), m_input(input), m_tellBusy(std::move(tellBusy)),
+      m_rejectNow(std::move(rejectNow))
+{
+}
+
+DeviceWorkHost::~DeviceWorkHost()
+{
+    // A window that goes while its work runs drops the callbacks; the outer
+    // window is not left waiting for them.
+    if (m_toldOuter)
+        m_toldOuter->addRunning(-1);
+}
+
+bool DeviceWorkHost::refuseClose()
+{
+    if (!isBusy())
+        return false;
+    m_rejectPending = m_closeAfterWork;
+    if (m_tellBusy)
+        m_tellBusy();
+    return true;
+}
+
+void DeviceWorkHost::exempt(QWidget* child)
+{
+    if (!child)
+        return;
+    if (std::find(m_exempt.begin(), m_exempt.end(), child) == m_exempt.end())
+        m_exempt.emplace_back(child);
+    child->setEnabled(true);
+}
+
+void DeviceWorkHost::begin()
+{
+    // Whoever pauses for device work has paused before the window shows busy.
+    addRunning(1);
+    if (m_works++ == 0)
+        setBusy(true);
+}
+
+bool DeviceWorkHost::end()
+{
+    if (m_works == 0)
+        return true;
+    if (--m_works == 0)
+        setBusy(false);
+    addRunning(-1);
+    if (!m_rejectPending)
+        return true;
+    // Asked to close meanwhile: the answers are not wanted.
+    if (m_works == 0) {
+        m_rejectPending = false;
+        if (m_rejectNow)
+            m_rejectNow();
+    }
+    return false;
+}
+
+void DeviceWorkHost::setBusy(bool busy)
+{
+    if (busy) {
+        m_hadOwnCursor = m_window->testAttribute(Qt::WA_SetCursor);
+        if (!m_hadOwnCursor)
+            m_window->setCursor(Qt::WaitCursor);
+        if (m_input == Input::WindowOff) {
+            // The window keeps painting; it takes no input until the drive answered.
+            m_wasEnabled = m_window->isEnabled();
+            m_window->setEnabled(false);
+            Q_EMIT busyChanged(true);
+            return;
+        }
+        // The direct children hold every control.
+        const auto children = m_window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        for (QWidget* child : children) {
+            const bool exempt = std::find(m_exempt.begin(), m_exempt.end(), child) != m_exempt.end();
+            if (child->isWindow() || exempt || !child->isEnabled())
+                continue;
+            child->setEnabled(false);
+            m_disabled.emplace_back(child);
+        }
+        Q_EMIT busyChanged(true);
+        return;
+    }
+    if (m_input == Input::WindowOff) {
+        m_window->setEnabled(m_wasEnabled);
+    } else {
+        for (const QPointer<QWidget>& child : m_disabled)
+            if (child)
+                child->setEnabled(true);
+        m_disabled.clear();
+    }
+    if (!m_hadOwnCursor)
+        m_window->unsetCursor();
+    Q_EMIT busyChanged(false);
+}
+
+DeviceWorkHost* DeviceWorkHost::outerHost() const
+{
+    if (m_outer)
+        return m_outer;
+    QWidget* parent = m_window->parentWidget();
+    if (!parent)
+        return nullptr;
+    return parent->window()->findChild<DeviceWorkHost*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void DeviceWorkHost::addRunning(int delta)
+{
+    const bool was = m_running > 0;
+    m_running = std::max(0, m_running + delta);
+    const bool is = m_running > 0;
+    if (was == is)
+        return;
+    if (is) {
+        m_toldOuter = outerHost();
+        if (m_toldOuter)
+            m_toldOuter->addRunning(1);
+    }
+    Q_EMIT deviceWorkRunning(is);
+    if (!is && m_toldOuter) {
+        DeviceWorkHost* outer = m_toldOuter;
+        m_toldOuter = nullptr;
+        outer->addRunning(-1);
+    }
+}

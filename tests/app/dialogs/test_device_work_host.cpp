@@ -1,0 +1,317 @@
+// The host of a window's device work: the busy state of both kinds of window,
+// overlapping works, a window that dies before its answer, the device work
+// of windows opened over another (the administration dialog's poller pauses
+// for it) and the thread rule of its entry.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <future>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "apptestsupport/AdminBench.h"
+#include "apptestsupport/DialogTestSupport.h"
+#include "apptestsupport/ModalAnswerer.h"
+#include "core/async_task.h"
+#include "dialogs/change_pwd_dialog.h"
+#include "dialogs/manage_devices_dialog.h"
+#include "stolvex/Device.h"
+#include "ui/framework/BaseDialog.h"
+#include "ui/framework/DeviceWorkHost.h"
+#include "ui/messages/MessageDialog.h"
+#include "ui/messages/MessageDialogButton.h"
+
+using admintest::AdminBench;
+using admintest::SlaveKind;
+using apptest::ModalAnswer;
+using apptest::ModalAnswerer;
+
+namespace {
+
+// Work that waits until its gate opens.
+class Gates {
+public:
+    std::function<void()> next()
+    {
+        m_gates.emplace_back();
+        std::shared_future<void> open = m_gates.back().get_future().share();
+        return [open]() { open.wait(); };
+    }
+    void open(std::size_t i) { m_gates.at(i).set_value(); }
+    ~Gates()
+    {
+        // Work still waiting on the pool ends with the test.
+        for (auto& g : m_gates)
+            try {
+                g.set_value();
+            } catch (const std::future_error&) {
+            }
+    }
+
+private:
+    std::vector<std::promise<void>> m_gates;
+};
+
+// A window of either kind, with a control and one that was off already.
+struct Window {
+    explicit Window(DeviceWorkHost::Input input, QWidget* parent = nullptr)
+    {
+        widget = input == DeviceWorkHost::Input::ControlsOff ? new BaseDialog(parent) : new QWidget(parent, Qt::Window);
+        auto* layout = new QVBoxLayout(widget);
+        button = new QPushButton(QStringLiteral("Go"), widget);
+        off = new QPushButton(QStringLiteral("Off"), widget);
+        off->setEnabled(false);
+        layout->addWidget(button);
+        layout->addWidget(off);
+        if (auto* dialog = qobject_cast<BaseDialog*>(widget))
+            host = &dialog->deviceWork();
+        else
+            host = new DeviceWorkHost(widget, input);
+    }
+    DeviceWorkHost& deviceWork() const { return *host; }
+    // Whether a click on the control would reach it.
+    bool takesInput() const { return button->isEnabledTo(nullptr) && button->isEnabled(); }
+
+    QWidget* widget;
+    QPushButton* button;
+    QPushButton* off;
+    DeviceWorkHost* host;
+};
+
+// A window that records what its host tells of the device work over it.
+struct OuterWindow {
+    OuterWindow() : window(DeviceWorkHost::Input::ControlsOff), owner(window.widget)
+    {
+        QObject::connect(window.host, &DeviceWorkHost::deviceWorkRunning,
+                         [this](bool running) { heard.push_back(running); });
+    }
+    Window window;
+    std::unique_ptr<QWidget> owner;
+    std::vector<bool> heard;
+};
+
+class DeviceWorkHostByInput : public ::testing::TestWithParam<DeviceWorkHost::Input> {};
+
+TEST_P(DeviceWorkHostByInput, BusyFromTheFirstWorkUntilTheLastAnswerOfOverlappingWorks)
+{
+    Window window(GetParam());
+    std::unique_ptr<QWidget> owner(window.widget);
+    window.widget->show();
+    Gates gates;
+    std::vector<int> answered;
+    std::vector<bool> busyInCallback;
+    for (int i = 0; i < 2; ++i)
+        AsyncTask::runDeviceWork(&window, gates.next(), [&, i](AsyncTask::Outcome<void> done) {
+            done.get();
+            answered.push_back(i);
+            busyInCallback.push_back(window.host->isBusy());
+        });
+    EXPECT_TRUE(window.host->isBusy());
+    EXPECT_FALSE(window.takesInput());
+    EXPECT_EQ(window.widget->cursor().shape(), Qt::WaitCursor);
+
+    // The second answers first: its callback runs, the window stays busy.
+    gates.open(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered.size() == 1; }, 5000));
+    EXPECT_EQ(answered.at(0), 1);
+    EXPECT_TRUE(busyInCallback.at(0));
+    EXPECT_TRUE(window.host->isBusy());
+    EXPECT_FALSE(window.takesInput());
+
+    gates.open(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered.size() == 2; }, 5000));
+    EXPECT_FALSE(busyInCallback.at(1)) << "the busy state ends before the last callback";
+    EXPECT_FALSE(window.host->isBusy());
+    EXPECT_TRUE(window.takesInput());
+    EXPECT_FALSE(window.off->isEnabled()) << "a control that was off stays off";
+    EXPECT_NE(window.widget->cursor().shape(), Qt::WaitCursor);
+}
+
+INSTANTIATE_TEST_SUITE_P(DialogAndMainWindow, DeviceWorkHostByInput,
+                         ::testing::Values(DeviceWorkHost::Input::ControlsOff, DeviceWorkHost::Input::WindowOff));
+
+TEST(DeviceWorkHost, ADialogRefusesToCloseWithTheNoteUntilTheLastWorkAnswered)
+{
+    BaseDialog dialog;
+    auto* field = new QLineEdit(&dialog);
+    dialog.resize(320, 160);
+    dialog.show();
+    Gates gates;
+    int calls = 0;
+    for (int i = 0; i < 2; ++i)
+        AsyncTask::runDeviceWork(&dialog, gates.next(), [&calls](AsyncTask::Outcome<void>) { ++calls; });
+    gates.open(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calls == 1; }, 5000));
+    dialog.close();
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_TRUE(dialog.isVisible());
+    auto* note = dialog.findChild<QLabel*>(QStringLiteral("busy_note_lbl"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_TRUE(note->isEnabled()) << "the note is not a control";
+    EXPECT_EQ(note->text(), BaseDialog::busyText());
+    EXPECT_FALSE(field->isEnabled());
+
+    gates.open(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calls == 2; }, 5000));
+    EXPECT_FALSE(note->isVisible());
+    EXPECT_TRUE(field->isEnabled());
+    // A new busy period leaves the note usable too.
+    AsyncTask::runDeviceWork(&dialog, gates.next(), [&calls](AsyncTask::Outcome<void>) { ++calls; });
+    EXPECT_TRUE(note->isEnabled());
+    EXPECT_FALSE(field->isEnabled());
+    gates.open(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calls == 3; }, 5000));
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+// The outer window of a window with work running hears of it (the
+// administration dialog pauses its poller) but is not made busy itself.
+TEST(DeviceWorkHost, WorkInAWindowOverAnotherRunsForTheOuterToo)
+{
+    OuterWindow outerWindow;
+    Window& outer = outerWindow.window;
+    const std::vector<bool>& heard = outerWindow.heard;
+    Gates gates;
+    int calls = 0;
+    auto count = [&calls](AsyncTask::Outcome<void>) { ++calls; };
+
+    // A child dialog, then a parentless one linked by hand, then one of each
+    // overlapping with the outer's own work: one start and one end each time.
+    auto* child = new Window(DeviceWorkHost::Input::ControlsOff, outer.widget);
+    std::unique_ptr<Window> childHolder(child);
+    Window loose(DeviceWorkHost::Input::ControlsOff);
+    std::unique_ptr<QWidget> looseOwner(loose.widget);
+    loose.host->setOuter(outer.host);
+
+    AsyncTask::runDeviceWork(child, gates.next(), count);
+    EXPECT_EQ(heard, std::vector<bool>({true}));
+    EXPECT_FALSE(outer.host->isBusy());
+    EXPECT_TRUE(outer.takesInput());
+    gates.open(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calls == 1; }, 5000));
+    EXPECT_EQ(heard, std::vector<bool>({true, false}));
+
+    AsyncTask::runDeviceWork(&loose, gates.next(), count);
+    AsyncTask::runDeviceWork(&outer, gates.next(), count);
+    AsyncTask::runDeviceWork(child, gates.next(), count);
+    gates.open(1);
+    gates.open(3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calls == 3; }, 5000));
+    EXPECT_EQ(heard, std::vector<bool>({true, false, true})) << "the outer's own work still runs";
+    gates.open(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calls == 4; }, 5000));
+    EXPECT_EQ(heard, std::vector<bool>({true, false, true, false}));
+}
+
+// A window destroyed before its work answered: the work runs to its end,
+// the callback is dropped, and the outer window does not wait for it.
+TEST(DeviceWorkHost, TheCallbackIsDroppedWhenTheWindowGoesFirst)
+{
+    OuterWindow outerWindow;
+    Window& outer = outerWindow.window;
+    const std::vector<bool>& heard = outerWindow.heard;
+    auto* inner = new Window(DeviceWorkHost::Input::ControlsOff, outer.widget);
+    std::unique_ptr<Window> innerHolder(inner);
+    Gates gates;
+    std::function<void()> gated = gates.next();
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    bool called = false;
+    AsyncTask::runDeviceWork(
+        inner,
+        [gated, ran]() {
+            gated();
+            ran->store(true);
+        },
+        [&called](AsyncTask::Outcome<void>) { called = true; });
+    delete inner->widget;
+    EXPECT_EQ(heard, std::vector<bool>({true, false}));
+    gates.open(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ran->load(); }, 5000));
+    QTest::qWait(50);
+    EXPECT_FALSE(called);
+}
+
+// The poller sends nothing while the slave's password is changed: it is
+// stopped whenever the password dialog (opened over the administration
+// dialog) has device work running, and runs again after it.
+TEST(DeviceWorkHost, TheAdministrationPollerPausesForTheOtherDevicePasswordChange)
+{
+    AdminBench bench;
+    bench.addSlave("STX10002", SlaveKind::Blocked);
+    ManageDevicesDialog dialog;
+    dialog.show();
+    auto* table = dialog.findChild<QTableView*>(QStringLiteral("tableView"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->model()->rowCount() == 1; }, 5000));
+    auto* pollTimer = dialog.poller()->findChild<QTimer*>();
+    ASSERT_NE(pollTimer, nullptr);
+    ASSERT_TRUE(pollTimer->isActive());
+
+    int busyPeriods = 0;
+    int pollingWhileBusy = 0;
+    bool pollingBetween = false;
+    std::unique_ptr<ModalAnswerer> success;
+    dlgtest::whenModal<ChangePwd4OtherDevDialog>([&](ChangePwd4OtherDevDialog* change) {
+        QObject::connect(&change->deviceWork(), &DeviceWorkHost::busyChanged, [&](bool busy) {
+            if (busy) {
+                ++busyPeriods;
+                pollingWhileBusy += pollTimer->isActive() ? 1 : 0;
+            }
+        });
+        ASSERT_TRUE(dlgtest::waitIdle(*change));
+        // Waiting for the user, the poller runs.
+        pollingBetween = QTest::qWaitFor([&] { return pollTimer->isActive(); }, 5000);
+        for (const char* field : {"new_pwd_le", "approve_new_pwd_le"})
+            dlgtest::typeInto(change, field, QStringLiteral("Slave2026"));
+        dlgtest::clickOn(change, "change_btn");
+        EXPECT_FALSE(pollTimer->isActive());
+        ASSERT_TRUE(dlgtest::waitFinished(*change));
+        success.reset(new ModalAnswerer({ModalAnswer::accept()}));
+    });
+    dlgtest::whenModal<MessageDialog>([](MessageDialog* confirm) {
+        const QList<MessageDialogButton*> buttons = confirm->findChildren<MessageDialogButton*>();
+        const auto unlock = std::find_if(buttons.begin(), buttons.end(), [](MessageDialogButton* b) {
+            return b->action() == MessageDialogButton::Accept;
+        });
+        ASSERT_NE(unlock, buttons.end());
+        QTest::mouseClick(*unlock, Qt::LeftButton);
+    });
+    dlgtest::clickOn(&dialog, "exec_btn");
+    ASSERT_TRUE(QTest::qWaitFor([&success] { return success != nullptr; }, 10000));
+    ASSERT_TRUE(success->finish()) << success->report().toStdString();
+    EXPECT_TRUE(pollingBetween);
+    EXPECT_GE(busyPeriods, 1);
+    EXPECT_EQ(pollingWhileBusy, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isBusy() && pollTimer->isActive(); }, 10000));
+    ModalAnswerer close({ModalAnswer::reject()});
+    dialog.done(QDialog::Rejected);
+}
+
+// Entered from a pool thread, the host's entry stops the test program
+// (fatal checks are on in every test executable).
+TEST(DeviceWorkHostDeathTest, EnteringFromThePoolFailsTheThreadCheck)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            BaseDialog dialog;
+            std::thread pool([&dialog] {
+                AsyncTask::runDeviceWork(
+                    &dialog, [] {}, [](AsyncTask::Outcome<void>) {});
+            });
+            pool.join();
+        },
+        "");
+}
+
+} // namespace

@@ -1,0 +1,147 @@
+// A journal that fills up, walked with real clicks: the user's connection
+// takes its last room and the window warns that the log is full; the
+// administrator still signs in, opens the journal and erases it, and at the
+// next connection the window has no warning.
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QDir>
+#include <QImage>
+#include <QRect>
+
+#include <memory>
+
+#include "Desk.h"
+#include "ProgramFixture.h"
+#include "dialogs/connect_secure_part_dialog.h"
+#include "dialogs/journal_erase_dialog.h"
+
+using namespace desk;
+
+namespace {
+
+const QString kConnectTitle = QStringLiteral("^Connection secured partition$");
+
+// The notification lines sit under the heading and its rule on the device
+// page.
+QRect notificationArea()
+{
+    const QRect heading = mainRects(kMainPage)["label_13"];
+    const QRect rule = mainRects(kMainPage)["line_5"];
+    return QRect(QPoint(heading.left(), heading.bottom() + 1), QPoint(rule.right(), heading.bottom() + 90));
+}
+
+// Pixels of the accent colour (#E74117) that a warning line's text and
+// triangle are drawn in; the area shows none while no warning is listed.
+int accentPixels(const QImage& shot, const QRect& area)
+{
+    int n = 0;
+    const QRect r = area.intersected(shot.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (c.red() > 170 && c.green() < 130 && c.blue() < 100 && c.red() - c.green() > 90)
+                ++n;
+        }
+    return n;
+}
+
+bool warns(unsigned long window, const QString& shotName)
+{
+    return accentPixels(screenshot(window, shotName), notificationArea()) > 20;
+}
+
+// Green pixels along the device page's status row: the drive's, the
+// secured partition's (green only while connected) and the integrity
+// image. The row is taken whole, since the images' places along it follow
+// the fonts.
+int statusRowGreen(unsigned long window)
+{
+    const QImage shot = screenshot(window, QStringLiteral("journal-full-state"));
+    const QRect image = mainRects(kMainPage)["state_of_sp_dyn_imgarea"];
+    const QRect r = QRect(0, image.top() - 6, shot.width(), image.height() + 12).intersected(shot.rect());
+    int green = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (c.green() > 100 && c.green() - c.red() > 50 && c.green() - c.blue() > 30)
+                ++green;
+        }
+    return green;
+}
+
+class ProgramJournalFull : public ProgramFixture {
+protected:
+    // Connects the user's secured partition from the device page.
+    bool connectUser(Program& program)
+    {
+        clickWidget(program.window(), kMainPage, "connect_btn");
+        if (!program.waitForWindow(5000, kConnectTitle))
+            return false;
+        const unsigned long dialog = program.window(kConnectTitle);
+        const FormRects rects(std::make_unique<ConnectSecurePartDialog>(1), windowSize(dialog));
+        return enterPassword(dialog, rects, "lineEdit", "connect_btn", QString::fromLatin1(kUserPassword)) &&
+               answerMessageBox(program, QStringLiteral("^Success$"), 15000);
+    }
+};
+
+TEST_F(ProgramJournalFull, TheAdministratorClearsAFullJournalAndTheWarningGoes)
+{
+    auto drive = startDrive(0, "STX10001", provisionedState("STX10001", {"--user", "--admin-changed"}));
+    ASSERT_NE(drive, nullptr);
+    // The erase exports first, into the Documents folder of the program's home.
+    const QString home = QDir(m_dir.path()).filePath(QStringLiteral("home"));
+    QDir().mkpath(home + QStringLiteral("/Documents"));
+    Program program;
+    program.setEnv(QStringLiteral("HOME"), home);
+    program.setEnv(QStringLiteral("XDG_DOCUMENTS_DIR"), home + QStringLiteral("/Documents"));
+    ASSERT_TRUE(startAndWaitForDrive(program));
+    const unsigned long main = program.window();
+    EXPECT_FALSE(warns(main, QStringLiteral("journal-full-before")));
+    // The partition's image turns green when it is connected.
+    const int disconnectedGreen = statusRowGreen(main);
+    const auto showsConnected = [&] { return statusRowGreen(main) > disconnectedGreen + 40; };
+
+    // Room for the two events of a connection (the sign-in and the switch).
+    ASSERT_TRUE(drive->control("fill-journal 2"));
+    ASSERT_TRUE(connectUser(program)) << program.out().toStdString();
+    ASSERT_TRUE(waitFor(showsConnected, 10000));
+    EXPECT_TRUE(waitFor([&] { return warns(main, QStringLiteral("journal-full-shown")); }, 5000))
+        << "the window says the log is full";
+
+    // Nothing else logs now, but the administrator gets in and erases it.
+    ASSERT_TRUE(signInAsAdministrator(program, QString::fromLatin1(kChangedAdminPassword)))
+        << program.out().toStdString();
+    ASSERT_TRUE(waitForPage(main, kAdminPage));
+    clickWidget(main, kAdminPage, "journal_btn");
+    ASSERT_TRUE(waitForPage(main, kJournalPage));
+    const FormRects& journal = mainRects(kJournalPage);
+    // The offscreen page shows the erase button as a fresh read starts it: off.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return !looksLike(screenshot(main, QStringLiteral("journal-full-read")), journal.image(),
+                              journal["journal_clear_btn"]);
+        },
+        10000))
+        << "the full journal is read and can be erased";
+    const std::vector<EventItem> none;
+    clickWidget(main, kJournalPage, "journal_clear_btn");
+    ASSERT_TRUE(answerDialog(
+        program, QStringLiteral("^Erase event log$"),
+        [&] { return std::make_unique<JournalEraseDialog>(nullptr, &none); }, "pushButton"));
+    ASSERT_TRUE(answerMessageBox(program, QStringLiteral("^Success$"))) << program.out().toStdString();
+    clickWidget(main, kJournalPage, "back_btn_3");
+    ASSERT_TRUE(waitForPage(main, kAdminPage));
+    clickWidget(main, kAdminPage, "back_btn_2");
+    ASSERT_TRUE(waitForPage(main, kMainPage));
+
+    // The administrator's sign-in ended the user's connection. It connects
+    // again (a full journal would refuse it), and there is no warning.
+    ASSERT_TRUE(connectUser(program)) << program.out().toStdString();
+    ASSERT_TRUE(waitFor(showsConnected, 10000));
+    EXPECT_FALSE(warns(main, QStringLiteral("journal-full-gone"))) << "the warning is gone once the journal has room";
+    program.terminate();
+    ASSERT_TRUE(program.waitForExit(10000));
+}
+
+} // namespace

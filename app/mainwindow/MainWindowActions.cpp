@@ -542,9 +542,9 @@ void MainWindow::on_admin_devices_btn_clicked()
                     return;
                 // The system mounts the partition a moment after it was
                 // connected; the window stays busy until then.
-                beginDeviceWork();
+                deviceWork().begin();
                 state->whenSecuredPartitionMounted(this, [this, state] {
-                    finishDeviceWork();
+                    deviceWork().end();
                     guarded(this, [this, state] {
                         if (state->PD_IsSPMounted(true))
                             openDeviceAdministration();

@@ -116,8 +116,8 @@ MessageDialogButton* cancelling(const QString& text)
 // Holds a dialog busy, as device work does, for the scope's life.
 class BusyScope {
 public:
-    explicit BusyScope(BaseDialog& dialog) : m_dialog(dialog) { m_dialog.beginDeviceWork(); }
-    ~BusyScope() { m_dialog.finishDeviceWork(); }
+    explicit BusyScope(BaseDialog& dialog) : m_dialog(dialog) { m_dialog.deviceWork().begin(); }
+    ~BusyScope() { m_dialog.deviceWork().end(); }
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
 

@@ -2,13 +2,13 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDebug>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
 
 #include "core/app_log.h"
+#include "core/async_task.h"
 #include "core/device_operations.h"
 #include "core/global_state.h"
 #include "ui/messages/device_error_text.h"
@@ -170,18 +170,6 @@ EditTemplateDialog::EditTemplateDialog(std::shared_ptr<Device> device, QWidget* 
 {
     ui->setupUi(this);
 
-    AdminTemplate stored;
-    if (app_global_state::instance()->isStillConnected(m_device)) {
-        try {
-            stored = DeviceOperations::adminTemplate(m_device);
-            m_loaded = stored._DataExist ? Loaded::Template : Loaded::NoTemplate;
-        } catch (...) {
-            qDebug() << "Error where trying get AdminTemplate() from EditTemplateDialog()";
-            m_loaded = Loaded::ReadFailed;
-            stored = AdminTemplate();
-        }
-    }
-
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     const InitPages::SettingsOptions opts = editorSettings();
     ui->settings.setUp(this, opts);
@@ -193,19 +181,54 @@ EditTemplateDialog::EditTemplateDialog(std::shared_ptr<Device> device, QWidget* 
     for (int i = 0; i + 1 < ui->buttons.size(); ++i)
         connect(ui->buttons[i].forward, &QPushButton::clicked, this, &EditTemplateDialog::next_btn_clicked);
     connect(ui->save_btn_5, &QPushButton::clicked, this, &EditTemplateDialog::save_btn_clicked);
+    // There is no page before the first.
+    ui->buttons[0].back->setEnabled(false);
 
     connect(ui->settings.min_pwd_len_lE, &QLineEdit::textChanged, this, &EditTemplateDialog::on_limit_input_pwd_len);
     connect(ui->settings.limit_exp_pwd_date_lE, &QLineEdit::textChanged, this,
             &EditTemplateDialog::on_limit_input_lofed);
     ui->settings.setInitialNumbers();
 
+    if (!app_global_state::instance()->isStillConnected(m_device))
+        return;
+    // The pages show the defaults until the stored template arrives; the
+    // dialog is busy meanwhile, so nothing can be saved over it.
+    AsyncTask::runDeviceWork(
+        this, [device = m_device]() { return DeviceOperations::adminTemplate(device); },
+        [this](AsyncTask::Outcome<AdminTemplate> read) { showStoredTemplate(read); });
+}
+
+void EditTemplateDialog::showStoredTemplate(AsyncTask::Outcome<AdminTemplate>& read)
+{
+    AdminTemplate stored;
+    try {
+        stored = read.get();
+    } catch (...) {
+        APP_LOG(APP_LOG_DEBUG, "%s", "Error where trying get AdminTemplate() from EditTemplateDialog()");
+        m_loaded = Loaded::ReadFailed;
+        // Saving the defaults would overwrite a template we could not read.
+        ui->save_btn_5->setEnabled(false);
+        if (isVisible())
+            warnUnreadable();
+        return;
+    }
+    m_loaded = stored._DataExist ? Loaded::Template : Loaded::NoTemplate;
     if (m_loaded == Loaded::Template) {
         ui->settings.load(stored);
         set_no_activity_mins_comboBox_idx_by(stored.no_activity_mins);
     }
-    // Saving the defaults would overwrite a template we could not read.
-    if (m_loaded == Loaded::ReadFailed)
-        ui->save_btn_5->setEnabled(false);
+}
+
+void EditTemplateDialog::warnUnreadable()
+{
+    if (m_warned)
+        return;
+    m_warned = true;
+    QTimer::singleShot(0, this, [this] {
+        MessageFBox::tell(tr("The template stored on the device could not be read. The pages show the default "
+                             "settings, and the stored template cannot be overwritten from here."),
+                          this, MessageFBox::Warning);
+    });
 }
 
 EditTemplateDialog::~EditTemplateDialog()
@@ -216,14 +239,8 @@ EditTemplateDialog::~EditTemplateDialog()
 void EditTemplateDialog::showEvent(QShowEvent* event)
 {
     BaseDialog::showEvent(event);
-    if (m_loaded != Loaded::ReadFailed || m_warned)
-        return;
-    m_warned = true;
-    QTimer::singleShot(0, this, [this] {
-        MessageFBox::tell(tr("The template stored on the device could not be read. The pages show the default "
-                             "settings, and the stored template cannot be overwritten from here."),
-                          this, MessageFBox::Warning);
-    });
+    if (m_loaded == Loaded::ReadFailed)
+        warnUnreadable();
 }
 
 void EditTemplateDialog::on_limit_input_pwd_len()
@@ -258,25 +275,34 @@ void EditTemplateDialog::next_btn_clicked()
 
 void EditTemplateDialog::save_btn_clicked()
 {
-    if (m_loaded == Loaded::ReadFailed)
+    if (m_loaded == Loaded::ReadFailed || isBusy())
         return;
     AdminTemplate tmpl = ui->settings.makeTemplate();
-    try {
-        if (!app_global_state::instance()->isStillConnected(m_device))
-            throw UserFacingError(QCoreApplication::translate("dialogs", "The device is not connected"));
-        DeviceOperations::writeAdminTemplate(m_device, tmpl);
-    } catch (const std::exception& e) {
-        qDebug() << "Error where trying to save template save_btn_clicked()";
-        APP_LOG(APP_LOG_ERROR, "Saving the template failed: %s", e.what());
-        MessageFBox::tell(tr("The template could not be saved on the device: %1").arg(BaseDialog::userText(e)), this,
-                          MessageFBox::Error);
-        reject();
-        return;
-    } catch (...) {
-        qDebug() << "Error where trying to save template save_btn_clicked()";
-        MessageFBox::tell(tr("The template could not be saved on the device."), this, MessageFBox::Error);
-        reject();
+    if (!app_global_state::instance()->isStillConnected(m_device)) {
+        failedSave(tr("The template could not be saved on the device: %1")
+                       .arg(QCoreApplication::translate("dialogs", "The device is not connected")));
         return;
     }
-    accept();
+    AsyncTask::runDeviceWork(
+        this, [device = m_device, tmpl]() mutable { DeviceOperations::writeAdminTemplate(device, tmpl); },
+        [this](AsyncTask::Outcome<void> written) {
+            try {
+                written.get();
+            } catch (const std::exception& e) {
+                APP_LOG(APP_LOG_ERROR, "Saving the template failed: %s", e.what());
+                failedSave(tr("The template could not be saved on the device: %1").arg(BaseDialog::userText(e)));
+                return;
+            } catch (...) {
+                failedSave(tr("The template could not be saved on the device."));
+                return;
+            }
+            accept();
+        });
+}
+
+void EditTemplateDialog::failedSave(const QString& text)
+{
+    APP_LOG(APP_LOG_DEBUG, "%s", "Error where trying to save template save_btn_clicked()");
+    MessageFBox::tell(text, this, MessageFBox::Error);
+    reject();
 }

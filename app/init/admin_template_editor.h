@@ -5,12 +5,16 @@
 // A template that could not be read is never overwritten from this dialog:
 // the editor says so and keeps Save disabled. A failed Save is shown before
 // the editor closes as rejected.
+//
+// The read (started by the constructor) and the write run off the GUI
+// thread; the editor is busy and refuses to close until the drive answered.
 
 #include <QVector>
 
 #include <cstdint>
 #include <memory>
 
+#include "core/async_task.h"
 #include "init/init_pages.h"
 #include "stolvex/AdminTemplate.h"
 #include "ui/framework/BaseDialog.h"
@@ -52,6 +56,11 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void showStoredTemplate(AsyncTask::Outcome<AdminTemplate>& read);
+    // The warning that the stored template could not be read, once.
+    void warnUnreadable();
+    void failedSave(const QString& text);
+
     Ui_EditTemplateDialog* ui;
     std::shared_ptr<Device> m_device;
     Loaded m_loaded = Loaded::NotRead;

@@ -1,15 +1,16 @@
 #include "init/init_stick_by_template_dialog.h"
 
-#include <QDebug>
 #include <QLineEdit>
 #include <QMetaType>
 #include <QPushButton>
 #include <QStackedWidget>
 
 #include "core/app_log.h"
+#include "core/async_task.h"
 #include "core/device_operations.h"
 #include "core/global_libstolvex_helper.h"
 #include "core/global_state.h"
+#include "core/init_operations.h"
 #include "core/zkr_rng_clear_wrapper.h"
 #include "core/master_partition.h"
 #include "init/init_secrets.h"
@@ -97,14 +98,14 @@ InitStickByTemplateDialog::InitStickByTemplateDialog(std::shared_ptr<Device> mas
 
 InitStickByTemplateDialog::~InitStickByTemplateDialog()
 {
-    m_generatedPassword.clear();
     resetPasswordLineEdits();
     delete ui;
 }
 
 void InitStickByTemplateDialog::onProcessingError(QString errorMessage)
 {
-    qDebug() << errorMessage;
+    const QByteArray text = errorMessage.toUtf8();
+    APP_LOG(APP_LOG_DEBUG, "%s", text.constData());
     if (MessageFBox::tell(errorMessage, nullptr, MessageFBox::Error) == QDialog::Accepted)
         reject();
 }
@@ -150,11 +151,11 @@ void InitStickByTemplateDialog::resetPasswordLineEdits()
     InitPages::clearPasswordField(ui->password.approve);
 }
 
-void InitStickByTemplateDialog::rebootInitedSlaveDevice()
+void InitStickByTemplateDialog::rebootInitedSlaveDevice(const std::shared_ptr<Device>& slave)
 {
-    qDebug() << "rebootInitedDevice()";
-    DeviceOperations::sendRestart(m_slave);
-    qDebug() << "rebootDevice command on slave device was passed";
+    APP_LOG(APP_LOG_DEBUG, "%s", "rebootInitedDevice()");
+    DeviceOperations::sendRestart(slave);
+    APP_LOG(APP_LOG_DEBUG, "%s", "rebootDevice command on slave device was passed");
 }
 
 void InitStickByTemplateDialog::warn(const QString& text)
@@ -162,20 +163,16 @@ void InitStickByTemplateDialog::warn(const QString& text)
     MessageFBox::tell(text, this, MessageFBox::Warning);
 }
 
-QString InitStickByTemplateDialog::preconditionFailure()
+QString InitStickByTemplateDialog::preconditionFailure(const std::shared_ptr<Device>& master,
+                                                       const std::shared_ptr<Device>& slave)
 {
-    const app_global_state* state = app_global_state::instance();
-    if (!state->isStillConnected(m_master))
-        return tr("The master device is not connected.");
-    if (!state->isStillConnected(m_slave))
-        return tr("The device to initialize is not connected.");
-    const std::string slaveSerial = DeviceOperations::serialNumber(m_slave);
-    if (slaveSerial == DeviceOperations::serialNumber(m_master))
+    const std::string slaveSerial = DeviceOperations::serialNumber(slave);
+    if (slaveSerial == DeviceOperations::serialNumber(master))
         return tr("The device to initialize is the master device itself.");
     if (!MasterPartition::isSafeFileNameComponent(slaveSerial))
         return tr("The serial number of the device to initialize cannot name its record file.");
     try {
-        if (masterKeyIsExpired(m_master))
+        if (masterKeyIsExpired(master))
             return tr("The master device holds no valid master key. Create a new master key first.");
     } catch (const std::exception& e) {
         APP_LOG(APP_LOG_ERROR, "Reading the master keys failed: %s", e.what());
@@ -184,42 +181,93 @@ QString InitStickByTemplateDialog::preconditionFailure()
     // The record must be able to go to the master's secured partition before
     // the slave is touched; the same test as the journal export's.
     QString why;
-    if (!MasterPartition::find(m_master, &why))
+    if (!MasterPartition::find(master, &why))
         return why;
     return QString();
 }
 
+InitStickByTemplateDialog::Attempt InitStickByTemplateDialog::initializeSlave(const std::shared_ptr<Device>& master,
+                                                                              const std::shared_ptr<Device>& slave,
+                                                                              const AdminTemplate& tmpl,
+                                                                              const QStringList& owner,
+                                                                              SecureBuffer& userPassword)
+{
+    Attempt attempt;
+    attempt.refusal = preconditionFailure(master, slave);
+    if (!attempt.refusal.isEmpty())
+        return attempt;
+
+    SecureBuffer generated = genAdminPasswordForSlaveDev(master, slave);
+    // Declared after the generated password: the slave is signed out before
+    // the password is wiped, on every way out.
+    DeviceOperations::SlaveSignOut signOut(slave);
+
+    const auto makeInfo = [&attempt, &tmpl, &owner] {
+        attempt.info = getAdditionalInitInformationBy(tmpl, 1, owner.value(0), owner.value(1), owner.value(2),
+                                                      owner.value(3), owner.value(4));
+        return attempt.info;
+    };
+    std::vector<uint8_t> user = userPassword.toVector();
+    userPassword.clear();
+    attempt.init = DeviceOperations::initializeSlave(master, slave, tmpl, generated, makeInfo, user);
+    if (attempt.init != DeviceOperations::SlaveInit::Initialized)
+        return attempt;
+    rebootInitedSlaveDevice(slave);
+    generated.clear();
+    attempt.recorded = writeRecord(master, slave, attempt.info, &attempt.recordFailure);
+    return attempt;
+}
+
 void InitStickByTemplateDialog::on_init_btn_clicked()
 {
+    if (isBusy())
+        return;
     if (!currentPwdIsCorrectByPolicies()) {
         resetPasswordLineEdits();
         return;
     }
-    const QString failure = preconditionFailure();
+    const app_global_state* state = app_global_state::instance();
+    QString failure;
+    if (!state->isStillConnected(m_master))
+        failure = tr("The master device is not connected.");
+    else if (!state->isStillConnected(m_slave))
+        failure = tr("The device to initialize is not connected.");
     if (!failure.isEmpty()) {
-        APP_LOG(APP_LOG_WARNING, "%s", "Slave initialization refused before touching the slave");
-        warn(failure);
+        refused(failure);
         return;
     }
 
-    InitPages::PasswordCopies userPassword(ui->password.approve->text());
-    m_generatedPassword.clear();
-    m_generatedPassword = genAdminPasswordForSlaveDev(m_master, m_slave);
-    struct WipeGenerated {
-        SecureBuffer& buffer;
-        ~WipeGenerated() { buffer.clear(); }
-    } wipeGenerated{m_generatedPassword};
-    DeviceOperations::SlaveSignOut signOut(m_slave);
+    SecureBuffer secret;
+    {
+        InitPages::PasswordCopies userPassword(ui->password.approve->text());
+        std::vector<uint8_t> bytes = userPassword.bytes();
+        secret = SecureBuffer(bytes);
+        zkr_rng_clear_wrapper(bytes);
+    }
+    const QStringList owner = {ui->generalInfo.department->text(), ui->generalInfo.position->text(),
+                               ui->generalInfo.fullName->text(), ui->generalInfo.additionalInfo->text(),
+                               ui->generalInfo.accountNumber->text()};
+    AsyncTask::runDeviceWork(
+        this,
+        [master = m_master, slave = m_slave, tmpl = m_template, owner, secret = std::move(secret)]() mutable {
+            return initializeSlave(master, slave, tmpl, owner, secret);
+        },
+        [this](AsyncTask::Outcome<Attempt> outcome) { showAttempt(outcome.get()); });
+}
 
-    const auto makeInfo = [this] {
-        m_info = getAdditionalInitInformationBy(m_template, 1, ui->generalInfo.department->text(),
-                                                ui->generalInfo.position->text(), ui->generalInfo.fullName->text(),
-                                                ui->generalInfo.additionalInfo->text(),
-                                                ui->generalInfo.accountNumber->text());
-        return m_info;
-    };
-    std::vector<uint8_t> user = userPassword.bytes();
-    switch (DeviceOperations::initializeSlave(m_master, m_slave, m_template, m_generatedPassword, makeInfo, user)) {
+void InitStickByTemplateDialog::refused(const QString& why)
+{
+    APP_LOG(APP_LOG_WARNING, "%s", "Slave initialization refused before touching the slave");
+    warn(why);
+}
+
+void InitStickByTemplateDialog::showAttempt(const Attempt& attempt)
+{
+    if (!attempt.refusal.isEmpty()) {
+        refused(attempt.refusal);
+        return;
+    }
+    switch (attempt.init) {
     case DeviceOperations::SlaveInit::SignInRefused:
         warn(tr("Failed to chack default password on slave device") + QLatin1Char('\n') +
              tr("Reset the device to its factory settings before initializing it from the template."));
@@ -233,42 +281,38 @@ void InitStickByTemplateDialog::on_init_btn_clicked()
     case DeviceOperations::SlaveInit::Initialized:
         break;
     }
+    m_info = attempt.info;
     resetPasswordLineEdits();
-    rebootInitedSlaveDevice();
-    userPassword.wipe();
-    m_generatedPassword.clear();
-
-    if (!writeRecord())
+    if (!attempt.recorded) {
+        const QByteArray reason = attempt.recordFailure.toUtf8();
+        APP_LOG(APP_LOG_ERROR, "Error where writing logs to file in secured partition, exit: %s", reason.constData());
+        MessageFBox::tell(tr("The device was initialized, but its initialization record could not be written to the "
+                             "secured partition of the master device."),
+                          this, MessageFBox::Error);
         return;
-    qDebug() << "Init slave was finished, The data wrote into the file!";
+    }
+    APP_LOG(APP_LOG_DEBUG, "%s", "Init slave was finished, The data wrote into the file!");
     accept();
 }
 
-bool InitStickByTemplateDialog::writeRecord()
+bool InitStickByTemplateDialog::writeRecord(const std::shared_ptr<Device>& master, const std::shared_ptr<Device>& slave,
+                                            const AdditionalInitInformation& info, QString* why)
 {
-    const std::string serial = DeviceOperations::serialNumber(m_slave);
-    const std::string line = SlaveInitRecord::line(m_info);
-    const DeviceFile::FilePath path = SlaveInitRecord::path(serial, m_info);
+    const std::string serial = DeviceOperations::serialNumber(slave);
+    const std::string line = SlaveInitRecord::line(info);
+    const DeviceFile::FilePath path = SlaveInitRecord::path(serial, info);
     // Asked again: the master may have left, or its secured partition been
     // disconnected, while the slave was being initialized. The record holds
     // the user's name and numbers, so it never goes to the open volume.
-    QString why;
     DeviceFile::LogicalDrivePtr drive;
     try {
-        if (app_global_state::instance()->isStillConnected(m_master))
-            drive = MasterPartition::find(m_master, &why);
+        if (InitOperations::stillHeld(master))
+            drive = MasterPartition::find(master, why);
         else
-            why = QStringLiteral("the master device is gone");
+            *why = QStringLiteral("the master device is gone");
     } catch (const std::exception& e) {
-        why = QString::fromUtf8(e.what());
+        *why = QString::fromUtf8(e.what());
     }
-    if (drive &&
-        MasterPartition::appendDurably(drive, path.directory, path.fileName, QByteArray::fromStdString(line), &why))
-        return true;
-    const QByteArray reason = why.toUtf8();
-    APP_LOG(APP_LOG_ERROR, "Error where writing logs to file in secured partition, exit: %s", reason.constData());
-    MessageFBox::tell(tr("The device was initialized, but its initialization record could not be written to the "
-                         "secured partition of the master device."),
-                      this, MessageFBox::Error);
-    return false;
+    return drive &&
+           MasterPartition::appendDurably(drive, path.directory, path.fileName, QByteArray::fromStdString(line), why);
 }

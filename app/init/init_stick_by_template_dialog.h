@@ -9,9 +9,17 @@
 // key, the master's secured partition is mounted, the slave is another
 // drive than the master and its serial number can name a file. The slave is
 // signed out on every way out; every password copy is wiped.
+//
+// The attempt runs off the GUI thread as one piece of work, in the order the
+// drives get their commands; the dialog is busy and refuses to close until
+// it has answered.
+
+#include <QString>
+#include <QStringList>
 
 #include <memory>
 
+#include "core/device_operations.h"
 #include "init/init_pages.h"
 #include "stolvex/AdditionalInitInformation.h"
 #include "stolvex/AdminTemplate.h"
@@ -51,18 +59,33 @@ private Q_SLOTS:
 private:
     bool currentPwdIsCorrectByPolicies() const;
     void resetPasswordLineEdits();
-    void rebootInitedSlaveDevice();
 
+    // What one attempt on the pool thread came to.
+    struct Attempt {
+        QString refusal; // why the slave was not touched, or empty
+        DeviceOperations::SlaveInit init = DeviceOperations::SlaveInit::SignInRefused;
+        AdditionalInitInformation info;
+        bool recorded = false;
+        QString recordFailure; // for the log
+    };
+    // The whole attempt, off the GUI thread: it touches no widget and no
+    // application state. USERPASSWORD is wiped; device errors pass through.
+    static Attempt initializeSlave(const std::shared_ptr<Device>& master, const std::shared_ptr<Device>& slave,
+                                   const AdminTemplate& tmpl, const QStringList& owner, SecureBuffer& userPassword);
+    static void rebootInitedSlaveDevice(const std::shared_ptr<Device>& slave);
     // Why the slave must not be touched, or an empty text.
-    QString preconditionFailure();
+    static QString preconditionFailure(const std::shared_ptr<Device>& master, const std::shared_ptr<Device>& slave);
+    // Appends the record; false, with the reason for the log, when it failed.
+    static bool writeRecord(const std::shared_ptr<Device>& master, const std::shared_ptr<Device>& slave,
+                            const AdditionalInitInformation& info, QString* why);
+
+    void refused(const QString& why);
     void warn(const QString& text);
-    // Appends the record; false (after telling the user) when it failed.
-    bool writeRecord();
+    void showAttempt(const Attempt& attempt);
 
     Ui_InitStickByTmpDialog* ui;
     std::shared_ptr<Device> m_master;
     std::shared_ptr<Device> m_slave;
     const AdminTemplate m_template;
-    SecureBuffer m_generatedPassword;
     AdditionalInitInformation m_info;
 };

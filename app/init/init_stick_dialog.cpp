@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDebug>
 #include <QSpinBox>
 #include <QLineEdit>
 #include <QMetaType>
@@ -10,12 +9,14 @@
 #include <QStackedWidget>
 
 #include "core/app_log.h"
+#include "core/async_task.h"
 #include "core/device_operations.h"
 #include "ui/messages/device_error_text.h"
 #include "core/global_libstolvex_helper.h"
 #include "core/global_state.h"
 #include "core/zkr_rng_clear_wrapper.h"
 #include "init/init_secrets.h"
+#include "stolvex/SecureBuffer.h"
 #include "ui/framework/Global_UID_Generator.h"
 #include "ui/messages/MessageDialog.h"
 #include "ui/messages/MessageDialogButton.h"
@@ -354,7 +355,7 @@ void InitStickDialog::resetPasswordLineEdits()
 
 AdminTemplate InitStickDialog::makeTemplateFromUI()
 {
-    qDebug() << "makeTemplate()";
+    APP_LOG(APP_LOG_DEBUG, "%s", "makeTemplate()");
     return ui->settings.makeTemplate();
 }
 
@@ -376,6 +377,8 @@ bool InitStickDialog::deviceIsStillPrimary(const std::shared_ptr<Device>& device
 
 void InitStickDialog::on_init_btn_clicked()
 {
+    if (isBusy())
+        return;
     if (!currentPwdIsCorrectByPolicies()) {
         resetPasswordLineEdits();
         return;
@@ -384,7 +387,8 @@ void InitStickDialog::on_init_btn_clicked()
     if (!deviceIsStillPrimary(m_device, false))
         return;
 
-    // The three copies of the password, wiped however this scope is left.
+    // The three copies of the password, wiped however this scope is left;
+    // the work gets a wiping buffer of its own.
     InitPages::PasswordCopies password(ui->password.approve->text());
 
     AdminTemplate tmpl = makeTemplateFromUI();
@@ -394,28 +398,42 @@ void InitStickDialog::on_init_btn_clicked()
     if (!deviceIsStillPrimary(m_device, false))
         return;
     std::vector<uint8_t> bytes = password.bytes();
-    if (!DeviceOperations::initDevice(m_device, tmpl, m_info, bytes)) {
-        // The drive found its stored record differing and undid the work.
-        APP_LOG(APP_LOG_ERROR, "%s", "Device initialization was reverted by the device");
-        MessageFBox::tell(tr("The device could not be initialized: the data written to it did not read back "
-                             "correctly, and the device reverted the initialization. Try again."),
-                          this, MessageFBox::Error);
-        return;
-    }
-    resetPasswordLineEdits();
-    password.wipe();
-
-    if (offerSaveTemplate() && saveTamplate(tmpl)) {
-        MessageFBox::tell(tr("The template was saved successfully"), nullptr, MessageFBox::Information);
-    }
-    rebootInitedDevice();
-    qDebug() << "this->accept()";
-    accept();
+    SecureBuffer secret(bytes);
+    zkr_rng_clear_wrapper(bytes);
+    AsyncTask::runDeviceWork(
+        this,
+        [device = m_device, tmpl, info = m_info, secret = std::move(secret)]() mutable {
+            std::vector<uint8_t> userPassword = secret.toVector();
+            secret.clear();
+            return DeviceOperations::initDevice(device, tmpl, info, userPassword);
+        },
+        [this, tmpl](AsyncTask::Outcome<bool> initialized) mutable {
+            // A device error leaves here for handleLocalException: the wizard
+            // stays on its page with the fields as they were.
+            if (!initialized.get()) {
+                // The drive found its stored record differing and undid the work.
+                APP_LOG(APP_LOG_ERROR, "%s", "Device initialization was reverted by the device");
+                MessageFBox::tell(tr("The device could not be initialized: the data written to it did not read back "
+                                     "correctly, and the device reverted the initialization. Try again."),
+                                  this, MessageFBox::Error);
+                return;
+            }
+            resetPasswordLineEdits();
+            if (!offerSaveTemplate()) {
+                rebootInitedDevice();
+                return;
+            }
+            saveTamplate(tmpl, [this](bool saved) {
+                if (saved)
+                    MessageFBox::tell(tr("The template was saved successfully"), nullptr, MessageFBox::Information);
+                rebootInitedDevice();
+            });
+        });
 }
 
 bool InitStickDialog::offerSaveTemplate()
 {
-    qDebug() << "offerSaveTemplate()";
+    APP_LOG(APP_LOG_DEBUG, "%s", "offerSaveTemplate()");
     const OfferTexts& texts = offerTexts();
     Global_UID_Generator::UID& counter = Global_UID_Generator::instance("dialog_button");
     const MessageDialogButton::ButtonSize minimum(90, 40);
@@ -429,49 +447,71 @@ bool InitStickDialog::offerSaveTemplate()
     return dialog.clickedButton() == accept;
 }
 
-bool InitStickDialog::saveTamplate(AdminTemplate& tmpl)
+void InitStickDialog::saveTamplate(AdminTemplate& tmpl, std::function<void(bool saved)> then)
 {
-    if (!deviceIsStillPrimary(m_device, false))
-        return false;
-    try {
-        DeviceOperations::writeAdminTemplate(m_device, tmpl);
-        qDebug() << "AdminTemplate saved";
-        return true;
-    } catch (const std::exception& e) {
-        if (DeviceOperations::isAppletRefusal(e)) {
-            MessageFBox::tell(DeviceErrors::userText(e), this, MessageFBox::Warning);
-            return false;
-        }
-        APP_LOG(APP_LOG_ERROR, "Error when saving admin template: %s", e.what());
-        // A template that did not read back as written was cleared again.
-        MessageFBox::tell(tr("The template could not be saved on the device."), this, MessageFBox::Warning);
-    } catch (...) {
-        APP_LOG(APP_LOG_ERROR, "%s", "Undefined error when saving admin template");
-        MessageFBox::tell(tr("The template could not be saved on the device."), this, MessageFBox::Warning);
+    if (!deviceIsStillPrimary(m_device, false)) {
+        then(false);
+        return;
     }
-    return false;
+    AsyncTask::runDeviceWork(
+        this, [device = m_device, tmpl]() mutable { DeviceOperations::writeAdminTemplate(device, tmpl); },
+        [this, then = std::move(then)](AsyncTask::Outcome<void> written) {
+            // The initialization itself went through: the user is told that
+            // only the template is missing, and why.
+            const QString notSaved = tr("The device was initialized, but the template was not saved on it: %1");
+            try {
+                written.get();
+                APP_LOG(APP_LOG_DEBUG, "%s", "AdminTemplate saved");
+                then(true);
+                return;
+            } catch (const std::exception& e) {
+                if (!DeviceOperations::isAppletRefusal(e))
+                    APP_LOG(APP_LOG_ERROR, "Error when saving admin template: %s", e.what());
+                // A template that did not read back as written was cleared again.
+                MessageFBox::tell(notSaved.arg(DeviceErrors::userText(e)), this, MessageFBox::Warning);
+            } catch (...) {
+                APP_LOG(APP_LOG_ERROR, "%s", "Undefined error when saving admin template");
+                MessageFBox::tell(notSaved.arg(DeviceErrors::userText(std::current_exception())), this,
+                                  MessageFBox::Warning);
+            }
+            then(false);
+        });
 }
 
 void InitStickDialog::rebootInitedDevice()
 {
-    qDebug() << "rebootInitedDevice()";
-    if (!deviceIsStillPrimary(m_device, true))
+    APP_LOG(APP_LOG_DEBUG, "%s", "rebootInitedDevice()");
+    if (!deviceIsStillPrimary(m_device, true)) {
+        finishInitialization();
         return;
-    // A drive that did not restart still shows the program its state from
-    // before the initialization: it is read again, and the user is told to
-    // plug it in again.
-    try {
-        DeviceOperations::restart(m_device);
-        qDebug() << "rebootDevice command was passed";
-    } catch (const DeviceOperations::RestartFailed& e) {
-        app_global_state::instance()->rereadIfPrimary(m_device);
-        onProcessingError(e.text());
     }
+    AsyncTask::runDeviceWork(
+        this, [device = m_device]() { DeviceOperations::restart(device); },
+        [this](AsyncTask::Outcome<void> restarted) {
+            try {
+                restarted.get();
+                APP_LOG(APP_LOG_DEBUG, "%s", "rebootDevice command was passed");
+            } catch (const DeviceOperations::RestartFailed& e) {
+                // A drive that did not restart still shows the program its
+                // state from before the initialization: it is read again,
+                // and the user is told to plug it in again.
+                app_global_state::instance()->rereadIfPrimary(m_device);
+                onProcessingError(e.text());
+            }
+            finishInitialization();
+        });
+}
+
+void InitStickDialog::finishInitialization()
+{
+    APP_LOG(APP_LOG_DEBUG, "%s", "this->accept()");
+    accept();
 }
 
 void InitStickDialog::onProcessingError(const QString& errorMessage)
 {
-    qDebug() << errorMessage;
+    const QByteArray text = errorMessage.toUtf8();
+    APP_LOG(APP_LOG_DEBUG, "%s", text.constData());
     if (MessageFBox::tell(errorMessage, nullptr, MessageFBox::Error) == QDialog::Accepted)
         reject();
 }

@@ -9,10 +9,15 @@
 // and checked before each later step: a drive that went away, or one that is
 // no longer the primary device, gets no further command. Every copy of the
 // password is wiped on every way out.
+//
+// The device commands run off the GUI thread one step after the other
+// (initialize, store the template, restart); the wizard is busy meanwhile and
+// refuses to close.
 
 #include <QString>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 #include "init/init_pages.h"
@@ -64,9 +69,13 @@ private Q_SLOTS:
     void onPasswordEdited(const QString& text);
 
 private:
-    bool saveTamplate(AdminTemplate& tmpl);
+    // Writes the template, then then(true when it was written) once the
+    // drive answered; a failure has been told.
+    void saveTamplate(AdminTemplate& tmpl, std::function<void(bool saved)> then);
     bool offerSaveTemplate();
+    // Restarts the device, then finishes the initialization.
     void rebootInitedDevice();
+    void finishInitialization();
     bool currentPwdIsCorrectByPolicies() const;
     void showWarnings(QVector<QString> messages) const;
     void resetPasswordLineEdits();

@@ -744,7 +744,7 @@ Unplug the device and plug it in again.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>The template could not be saved on the device.</source>
+        <source>The device was initialized, but the template was not saved on it: %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>

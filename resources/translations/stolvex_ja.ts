@@ -718,8 +718,8 @@ Unplug the device and plug it in again.</source>
         <translation>テンプレートが正常に保存されました</translation>
     </message>
     <message>
-        <source>The template could not be saved on the device.</source>
-        <translation>テンプレートをデバイスに保存できませんでした。</translation>
+        <source>The device was initialized, but the template was not saved on it: %1</source>
+        <translation>デバイスは初期化されましたが、テンプレートは保存されませんでした: %1</translation>
     </message>
     <message>
         <source>Device Initialization</source>

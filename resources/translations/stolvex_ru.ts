@@ -718,8 +718,8 @@ Unplug the device and plug it in again.</source>
         <translation>Шаблон успешно сохранён</translation>
     </message>
     <message>
-        <source>The template could not be saved on the device.</source>
-        <translation>Не удалось сохранить шаблон на носителе.</translation>
+        <source>The device was initialized, but the template was not saved on it: %1</source>
+        <translation>Носитель инициализирован, но шаблон на нём не сохранён: %1</translation>
     </message>
     <message>
         <source>Device Initialization</source>

@@ -718,8 +718,8 @@ Unplug the device and plug it in again.</source>
         <translation>模板已成功保存</translation>
     </message>
     <message>
-        <source>The template could not be saved on the device.</source>
-        <translation>无法将模板保存到设备。</translation>
+        <source>The device was initialized, but the template was not saved on it: %1</source>
+        <translation>设备已初始化，但模板未保存到设备: %1</translation>
     </message>
     <message>
         <source>Device Initialization</source>

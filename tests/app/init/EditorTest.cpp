@@ -181,9 +181,11 @@ TEST(Editor, StoredValuesAreShownInRangeAndSavedAsShown)
         store(drive, storedWith(c.stored));
         EditTemplateDialog e(drive.device());
         e.show();
+        ASSERT_TRUE(inittest::idle(e));
         EXPECT_EQ(e.loaded(), EditTemplateDialog::Loaded::Template) << c.what;
         c.check(e);
         save(e);
+        ASSERT_TRUE(inittest::idle(e));
         EXPECT_EQ(e.result(), QDialog::Accepted) << c.what;
         EXPECT_EQ(storedImage(drive), storedWith(c.saved).serialize()) << c.what;
     }
@@ -196,14 +198,14 @@ TEST(Editor, WithoutAStoredTemplateItShowsAndSavesTheDefaults)
     store(drive, AdminTemplate());
     EditTemplateDialog e(drive.device());
     e.show();
+    ASSERT_TRUE(inittest::idle(e));
     EXPECT_EQ(e.loaded(), EditTemplateDialog::Loaded::NoTemplate);
     EXPECT_TRUE(child<QLineEdit>(&e, "min_pwd_len_lE")->isReadOnly());
     // The arrows still move the read-only numbers within 8 to 31.
     click(&e, "left_arrow_pwd_len_label");
     EXPECT_EQ(child<QLineEdit>(&e, "min_pwd_len_lE")->text(), "8");
-    click(&e, "back_btn_1");
-    EXPECT_EQ(child<QStackedWidget>(&e, "stackedWidget")->currentIndex(), 0);
     save(e);
+    ASSERT_TRUE(inittest::idle(e));
     EXPECT_EQ(e.result(), QDialog::Accepted);
     EXPECT_EQ(storedImage(drive), storedWith([](AdminTemplate&) {}).serialize());
 }
@@ -237,6 +239,7 @@ TEST(Editor, AFailedSaveIsShownAndRejects)
     ASSERT_TRUE(drive.drive.signInAdmin());
     EditTemplateDialog e(drive.device());
     e.show();
+    ASSERT_TRUE(inittest::idle(e));
     drive.drive.script(inittest::failNth(inittest::kSetInfo, 0x670B));
     ModalAnswerer answerer({ModalAnswer::accept()});
     save(e);
@@ -278,6 +281,7 @@ TEST(Editor, CancelEscapeAndCloseWriteNothing)
     for (const auto& way : ways) {
         EditTemplateDialog e(drive.device());
         e.show();
+        ASSERT_TRUE(inittest::idle(e));
         drive.drive.clearCodes();
         way(e);
         EXPECT_EQ(e.result(), QDialog::Rejected);
@@ -307,4 +311,26 @@ TEST(Editor, EachPageShowsItsOwnFixedProgress)
         }
     EXPECT_EQ(child<QSpinBox>(&e, "spinBox_num4prew_pwd_nmatch")->minimum(), 3);
     EXPECT_EQ(child<QSpinBox>(&e, "spinBox_num4prew_pwd_nmatch")->maximum(), 15);
+}
+
+// Back has nowhere to go on the first page: it is disabled there, as in the
+// wizard, and takes one page back on every other.
+TEST(Editor, BackIsDisabledOnTheFirstPageOnly)
+{
+    EditTemplateDialog e(nullptr);
+    e.show();
+    auto* stack = child<QStackedWidget>(&e, "stackedWidget");
+    const char* back[] = {"back_btn_1", "back_btn_2", "back_btn_3", "back_btn_4", "back_btn_5"};
+    const char* next[] = {"next_btn_1", "next_btn_2", "next_btn_3", "next_btn_4"};
+    EXPECT_FALSE(child<QPushButton>(&e, back[0])->isEnabled());
+    for (int p = 1; p < 5; ++p) {
+        click(&e, next[p - 1]);
+        ASSERT_EQ(stack->currentIndex(), p);
+        EXPECT_TRUE(child<QPushButton>(&e, back[p])->isEnabled()) << back[p];
+    }
+    for (int p = 4; p > 0; --p) {
+        click(&e, back[p]);
+        EXPECT_EQ(stack->currentIndex(), p - 1);
+    }
+    EXPECT_FALSE(child<QPushButton>(&e, back[0])->isEnabled());
 }

@@ -19,6 +19,7 @@
 #include "chipemu/Chip.h"
 #include "stolvex/AdditionalInitInformation.h"
 #include "stolvex/AdminTemplate.h"
+#include "ui/framework/BaseDialog.h"
 
 namespace inittest {
 
@@ -31,6 +32,12 @@ template <class T = QWidget> T* child(QWidget* parent, const char* name)
     T* w = parent->findChild<T*>(QLatin1String(name));
     EXPECT_NE(w, nullptr) << name;
     return w;
+}
+
+// Waits until the dialog's device work has answered.
+inline bool idle(const BaseDialog& dialog, int ms = 20000)
+{
+    return QTest::qWaitFor([&] { return !dialog.isBusy(); }, ms);
 }
 
 inline void click(QWidget* parent, const char* name)

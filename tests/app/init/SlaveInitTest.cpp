@@ -131,6 +131,7 @@ QList<apptest::ModalRecord> fillAndInitialize(InitStickByTemplateDialog& d, int 
         answers << ModalAnswer::accept();
     ModalAnswerer answerer(answers);
     initialize(d);
+    EXPECT_TRUE(inittest::idle(d));
     EXPECT_TRUE(answerer.finish()) << answerer.report().toStdString();
     return answerer.records();
 }

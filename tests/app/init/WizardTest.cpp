@@ -18,12 +18,14 @@
 #include <functional>
 
 #include "InitTestSupport.h"
+#include "apptestsupport/DialogTestSupport.h"
 #include "apptestsupport/ModalAnswerer.h"
 #include "core/sx_password_policies.h"
 #include "init/admin_template_editor.h"
 #include "init/init_pdsh_sensor_dialog.h"
 #include "init/init_stick_dialog.h"
 #include "ui/framework/ResoursesWrapper.h"
+#include "ui/messages/MessageFBox.h"
 
 using apptest::ModalAnswer;
 using apptest::ModalAnswerer;
@@ -414,6 +416,7 @@ TEST(WizardInit, FactoryFreshDriveIsInitializedWithTheTemplateSaved)
     ModalAnswerer answerer({ModalAnswer::accept(), ModalAnswer::accept()});
     run.initialize();
     ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
+    ASSERT_TRUE(inittest::idle(run.w));
     EXPECT_EQ(
         QString::fromStdString(AdditionalInitInformation::text(run.w.additionalInitInformation()._account_number_skzi)),
         QString(13, QChar(0x6570)));
@@ -465,6 +468,7 @@ TEST(WizardInit, DecliningTheOfferStillRebootsAndCloses)
     ModalAnswerer answerer({ModalAnswer::reject()});
     run.initialize();
     ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
+    ASSERT_TRUE(inittest::idle(run.w));
     EXPECT_EQ(answerer.records().size(), 1);
     EXPECT_EQ(run.w.result(), QDialog::Accepted);
     EXPECT_TRUE(drive.chip().takeRebootRequest());
@@ -478,6 +482,7 @@ TEST(WizardInitByLanguage, TheOfferSpeaksTheSystemLanguage)
     ModalAnswerer answerer({ModalAnswer::reject()});
     run.initialize();
     ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
+    ASSERT_TRUE(inittest::idle(run.w));
     const apptest::ModalRecord& offer = answerer.records().at(0);
     QString title, accept, cancel;
     switch (QLocale::system().language()) {
@@ -518,6 +523,7 @@ TEST(WizardInitFailures, AnAppletErrorAtAnyStepStopsBeforeTheOffer)
         ModalAnswerer answerer({ModalAnswer::accept()});
         run.initialize();
         ASSERT_TRUE(answerer.finish()) << std::hex << op << answerer.report().toStdString();
+        ASSERT_TRUE(inittest::idle(run.w));
         EXPECT_EQ(answerer.records().at(0).messageType, 3) << std::hex << op;
         EXPECT_TRUE(run.w.isVisible()) << std::hex << op;
         EXPECT_EQ(page(run.w), 6);
@@ -536,6 +542,7 @@ TEST(WizardInitFailures, AnInitializationTheDeviceRevertedIsReported)
     ModalAnswerer answerer({ModalAnswer::accept()});
     run.initialize();
     ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
+    ASSERT_TRUE(inittest::idle(run.w));
     EXPECT_EQ(answerer.records().size(), 1);
     EXPECT_EQ(answerer.records().at(0).messageType, 3);
     EXPECT_TRUE(answerer.records().at(0).text.contains("reverted"));
@@ -553,6 +560,7 @@ TEST(WizardInitFailures, ATemplateThatDoesNotReadBackIsNotReportedAsSaved)
     ModalAnswerer answerer({ModalAnswer::accept(), ModalAnswer::accept()});
     run.initialize();
     ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
+    ASSERT_TRUE(inittest::idle(run.w));
     ASSERT_EQ(answerer.records().size(), 2);
     EXPECT_EQ(answerer.records().at(1).messageType, 4);
     EXPECT_FALSE(answerer.records().at(1).text.contains("saved successfully"));
@@ -570,6 +578,7 @@ TEST(WizardInitFailures, ARebootFailureIsShownAndTheWizardStillCloses)
     ModalAnswerer answerer({ModalAnswer::reject(), ModalAnswer::accept()});
     run.initialize();
     ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
+    ASSERT_TRUE(inittest::idle(run.w));
     ASSERT_EQ(answerer.records().size(), 2);
     EXPECT_EQ(answerer.records().at(1).messageType, 3);
     EXPECT_TRUE(answerer.records().at(1).text.contains("plug it in again")) << answerer.report().toStdString();
@@ -585,6 +594,7 @@ TEST(WizardInitFailures, ADriveRemovedBeforeInitializeGetsNothing)
     ModalAnswerer answerer({ModalAnswer::accept()});
     run.initialize();
     ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
+    ASSERT_TRUE(inittest::idle(run.w));
     EXPECT_EQ(answerer.records().at(0).messageType, 3);
     EXPECT_TRUE(drive.drive.codes().empty());
     EXPECT_TRUE(run.w.isVisible());
@@ -604,9 +614,40 @@ TEST(WizardInitFailures, ADriveRemovedDuringTheOfferIsNotRebooted)
     });
     run.initialize();
     ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
+    ASSERT_TRUE(inittest::idle(run.w));
     ASSERT_EQ(answerer.records().size(), 2);
     EXPECT_EQ(answerer.records().at(1).messageType, 3);
     EXPECT_FALSE(drive.chip().takeRebootRequest());
+}
+
+// The drive refuses the template after a successful initialization: the
+// user reads that the template was not saved and the drive's reason, and the
+// wizard still goes on to the restart and closes.
+TEST(WizardInitFailures, ARefusedTemplateSaysItWasNotSavedAndWhy)
+{
+    using namespace inittest;
+    AttachedDrive drive;
+    const Bytes templateBefore = storage(drive.chip(), kTemplateOffset, 20);
+    WizardRun run(drive);
+    // The initialization writes the storage six times; the seventh write is
+    // the template's. The refusal is the script's, not the chip's, so the
+    // secure channel is out of step afterwards and the restart fails too.
+    drive.drive.script(failNth(kSetInfo, 0x670F, 6)); // insufficient privileges
+    ModalAnswerer answerer({ModalAnswer::accept(), ModalAnswer::accept(), ModalAnswer::accept()});
+    run.initialize();
+    ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
+    ASSERT_TRUE(inittest::idle(run.w));
+    ASSERT_GE(answerer.records().size(), 2) << answerer.report().toStdString();
+    const apptest::ModalRecord& box = answerer.records().at(1);
+    EXPECT_EQ(box.messageType, MessageFBox::Warning);
+    const QString why = dlgtest::appletText(0x670F);
+    ASSERT_FALSE(why.isEmpty());
+    EXPECT_EQ(box.text, QCoreApplication::translate(
+                            "InitStickDialog", "The device was initialized, but the template was not saved on it: %1")
+                            .arg(why));
+    EXPECT_EQ(drive.chip().state().accounts.size(), 2u);
+    EXPECT_EQ(storage(drive.chip(), kTemplateOffset, 20), templateBefore);
+    EXPECT_EQ(run.w.result(), QDialog::Accepted);
 }
 
 TEST(InitTexts, TheEnglishTranslationMendsTheFormsSourceTexts)

@@ -37,9 +37,7 @@ using apptest::ModalAnswerer;
 
 namespace {
 
-// Long enough that a GUI thread waiting on the drive shows as a stall far
-// above anything a loaded machine adds.
-constexpr int kLateMs = 3000;
+constexpr int kLateMs = apptest::kLateDriveMs;
 
 class InitLateDriveTest : public ::testing::Test {
 protected:
@@ -85,11 +83,7 @@ protected:
 
     // The GUI thread went on through the late answer: a window that waited
     // on the drive would have stalled for the whole delay.
-    static void keptRunning(const Heartbeat& beat)
-    {
-        EXPECT_GT(beat.ticks(), kLateMs / 10 / 4) << "the timer hardly ran";
-        EXPECT_LT(beat.longestGapMs(), kLateMs / 2) << "the window waited on the drive";
-    }
+    static void keptRunning(const Heartbeat& beat) { EXPECT_TRUE(beat.keptRunning(kLateMs)); }
 
     static bool idle(const BaseDialog& dialog)
     {
@@ -155,7 +149,7 @@ TEST_F(InitLateDriveTest, WizardOnASilentDriveEndsInTheSentence)
     EXPECT_EQ(error.records().at(0).text, noAnswer());
     ASSERT_TRUE(idle(w));
     EXPECT_TRUE(w.isVisible());
-    EXPECT_LT(beat.longestGapMs(), kLateMs / 2) << "the window waited on the drive";
+    EXPECT_TRUE(apptest::stalledLessThanTheDrive(beat.longestGapMs(), kLateMs));
 }
 
 TEST_F(InitLateDriveTest, EditorStaysLiveWhileItReadsAndSavesOnce)
@@ -211,7 +205,7 @@ TEST_F(InitLateDriveTest, EditorSaveOnASilentDriveEndsInTheSentence)
                   .arg(noAnswer()));
     ASSERT_TRUE(dlgtest::waitFinished(e, 30000));
     EXPECT_EQ(e.result(), QDialog::Rejected);
-    EXPECT_LT(beat.longestGapMs(), kLateMs / 2) << "the window waited on the drive";
+    EXPECT_TRUE(apptest::stalledLessThanTheDrive(beat.longestGapMs(), kLateMs));
 }
 
 // The master is asked for its master keys before the slave is touched; a

@@ -79,7 +79,7 @@ TEST_F(PcscStateTest, DriveBehindTheReaderIsReadAndSignsIn)
     QSignalSpy checked(worker, &DeviceWorker_CheckAdminPassword::passwordChecked);
     QSignalSpy failed(worker, &DeviceWorker_CheckAdminPassword::errorOccurred);
     worker->start();
-    ASSERT_TRUE(checked.wait(20000));
+    ASSERT_TRUE(checked.count() > 0 || checked.wait(20000));
     EXPECT_TRUE(checked.at(0).at(0).toBool());
     EXPECT_EQ(failed.count(), 0);
 }
@@ -95,7 +95,8 @@ TEST_F(PcscStateTest, DriveRemovedDuringAJournalReadEndsInTheErrorSignal)
     worker.setDevice(device);
     worker.start();
     ASSERT_TRUE(m_emulator->control("remove"));
-    ASSERT_TRUE(failed.wait(20000));
+    // The spy counts from the worker's thread: the error may already be in.
+    ASSERT_TRUE(failed.count() > 0 || failed.wait(20000));
     EXPECT_EQ(read.count(), 0);
     EXPECT_TRUE(failed.at(0).at(0).toString().startsWith(QStringLiteral("Error where read event log: ")))
         << failed.at(0).at(0).toString().toStdString();

@@ -27,7 +27,8 @@ TEST(TokenMonitorThread, VolumeModeReportsMountsWithTheUsbSerial)
     QSignalSpy events(&thread, &TokenMonitorThread::sendEvent_sig);
     thread.start();
     table.mount("/dev/sdm1", dir.sub("with\\040blank"));
-    ASSERT_TRUE(events.wait(5000));
+    // The spy counts from the monitor's thread: the event may already be in.
+    ASSERT_TRUE(events.count() > 0 || events.wait(5000));
     table.unmount("/dev/sdm1");
     ASSERT_TRUE(waitFor([&] { return events.count() == 2; }));
     thread.shutdown();

@@ -10,9 +10,9 @@
 #include "core/device_worker.h"
 #include "core/global_libstolvex_helper.h"
 #include "core/integrity_control.h"
-#include "core/thread_check.h"
+#include "ui/framework/thread_check.h"
 #include "stolvex/Device.h"
-#include "stolvex/Logger.h"
+#include "ui/framework/app_log.h"
 #include "stolvex/StolvexAppletException.h"
 #include "tokenmonitor/DeviceControllerNoDubles.h"
 #include "tokenmonitor/DeviceFileWriterThread.h"
@@ -33,11 +33,11 @@ void logDeviceError(std::exception_ptr error)
     try {
         std::rethrow_exception(error);
     } catch (const StolvexAppletException& e) {
-        SX_LOG(SX_LOG_ERROR, "%s", appletErrorText(e).toUtf8().constData());
+        APP_LOG(APP_LOG_ERROR, "%s", appletErrorText(e).toUtf8().constData());
     } catch (const std::exception& e) {
-        SX_LOG(SX_LOG_ERROR, "%s", e.what());
+        APP_LOG(APP_LOG_ERROR, "%s", e.what());
     } catch (...) {
-        SX_LOG(SX_LOG_ERROR, "Undefined error where getting information about device");
+        APP_LOG(APP_LOG_ERROR, "Undefined error where getting information about device");
     }
 }
 
@@ -177,7 +177,7 @@ void app_global_state::clear_current_device_information()
     if (!m_deviceInformation)
         return;
     m_deviceInformation.reset();
-    SX_LOG(SX_LOG_DEBUG, "deleted _current_device information obj from memory");
+    APP_LOG(APP_LOG_DEBUG, "deleted _current_device information obj from memory");
 }
 
 void app_global_state::clear_current_user_information()
@@ -187,7 +187,7 @@ void app_global_state::clear_current_user_information()
     if (!m_userInformation)
         return;
     m_userInformation.reset();
-    SX_LOG(SX_LOG_DEBUG, "deleted _current_user information obj from memory");
+    APP_LOG(APP_LOG_DEBUG, "deleted _current_user information obj from memory");
 }
 
 void app_global_state::getUserAccountID(uint32_t& id, bool& found) const
@@ -225,7 +225,7 @@ bool app_global_state::readDeviceInformation(const std::shared_ptr<Device>& devi
             info->accountIds = device->getAccountIds();
             info->memoryCardInfo = device->getMemoryCardInfo();
             m_deviceInformation = std::move(info);
-            SX_LOG(SX_LOG_INFO, "allocated _current_device information obj for device name: %s",
+            APP_LOG(APP_LOG_INFO, "allocated _current_device information obj for device name: %s",
                    m_deviceInformation->name.c_str());
         } catch (...) {
             logDeviceError(std::current_exception());
@@ -258,7 +258,7 @@ void app_global_state::slot_on_choisedToken()
         }
         integrity_control::instance().reCheckWithNewFirmwareCS(firmware);
         if (!integrity_control::instance().isOk()) {
-            SX_LOG(SX_LOG_WARNING, "Integrity control isn't passed after insert the token!");
+            APP_LOG(APP_LOG_WARNING, "Integrity control isn't passed after insert the token!");
             const FirmwareAlarmTexts& t = firmwareAlarmTexts();
             const QString title = QString::fromUtf8(t.title);
             const QString message = QString::fromUtf8(t.message);
@@ -289,9 +289,9 @@ void app_global_state::slot_on_choisedToken()
                 logDeviceError(std::current_exception());
             }
         }
-        SX_LOG(SX_LOG_INFO, "allocated _current_user_info obj for device name: %s", m_deviceInformation->name.c_str());
+        APP_LOG(APP_LOG_INFO, "allocated _current_user_info obj for device name: %s", m_deviceInformation->name.c_str());
     }
-    SX_LOG(SX_LOG_INFO, "choised device: %s", m_deviceInformation->str().c_str());
+    APP_LOG(APP_LOG_INFO, "choised device: %s", m_deviceInformation->str().c_str());
     if (!m_deviceInformation || !m_userInformation)
         setStatus(NoDevice);
     Q_EMIT sig_app_status_changed();
@@ -324,7 +324,7 @@ void app_global_state::slot_on_connectedToken()
 
 void app_global_state::onErrorProcessing(QString errorMessage)
 {
-    SX_LOG(SX_LOG_DEBUG, "%s", errorMessage.toUtf8().constData());
+    APP_LOG(APP_LOG_DEBUG, "%s", errorMessage.toUtf8().constData());
 }
 
 void app_global_state::showErrorDialog(QString title, QString message, QString description)
@@ -348,7 +348,7 @@ bool app_global_state::PD_IsSPConnacted()
 bool app_global_state::PD_IsBlocked()
 {
     if (!m_deviceInformation) {
-        SX_LOG(SX_LOG_DEBUG, "Don't have information about Device where executing choisedDeviceIsBlocked method");
+        APP_LOG(APP_LOG_DEBUG, "Don't have information about Device where executing choisedDeviceIsBlocked method");
         return false;
     }
     for (uint32_t id : m_deviceInformation->accountIds) {
@@ -363,7 +363,7 @@ bool app_global_state::PD_IsBlocked()
         return params.attempts[AccountParameters::SessionLeft] == 0 ||
                params.attempts[AccountParameters::TotalLeft] == 0;
     }
-    SX_LOG(SX_LOG_DEBUG, "Don't have users where executing choisedDeviceIsBlocked method");
+    APP_LOG(APP_LOG_DEBUG, "Don't have users where executing choisedDeviceIsBlocked method");
     return false;
 }
 
@@ -380,7 +380,7 @@ bool app_global_state::PD_IsSPMounted(bool ask)
     case MountState::NoDevice:
         return refuse(tr("The device is not connected"));
     case MountState::NotInTable:
-        SX_LOG(SX_LOG_WARNING, "Didn't fount actual SN in DFW!Is there the DFW staretd?");
+        APP_LOG(APP_LOG_WARNING, "Didn't fount actual SN in DFW!Is there the DFW staretd?");
         return refuse(tr("The secured partition of the admin device is connected, but the system has not "
                          "mounted its volumes yet. Wait until it appears in the file manager and try again."));
     case MountState::Mounted:
@@ -416,7 +416,7 @@ void app_global_state::whenSecuredPartitionMounted(QObject* context, std::functi
         try {
             return !primaryDevice() || securedPartitionIsMounted();
         } catch (const std::exception& e) {
-            SX_LOG(SX_LOG_WARNING, "Testing the secured partition's mount failed: %s", e.what());
+            APP_LOG(APP_LOG_WARNING, "Testing the secured partition's mount failed: %s", e.what());
             return false;
         }
     };
@@ -455,7 +455,7 @@ void app_global_state::PD_enterToGuestMode()
     if (!device)
         return;
     if (device->signOut()) {
-        SX_LOG(SX_LOG_INFO, "It was entered to guest mod");
+        APP_LOG(APP_LOG_INFO, "It was entered to guest mod");
         slot_on_choisedToken();
     }
 }
@@ -468,7 +468,7 @@ void app_global_state::showErrorMessage(const QString& text)
 bool app_global_state::unlockAccountCountersBy(const std::shared_ptr<Device>& device, uint32_t accountId)
 {
     device->getAccountInfoById(accountId);
-    SX_LOG(SX_LOG_DEBUG, "Got actual params for id: %u", static_cast<unsigned>(accountId));
+    APP_LOG(APP_LOG_DEBUG, "Got actual params for id: %u", static_cast<unsigned>(accountId));
     try {
         device->unlockAccountById(accountId);
         return true;
@@ -508,11 +508,11 @@ bool app_global_state::switchLUNsBy(const std::shared_ptr<Device>& device, uint3
     try {
         for (const Lun& lun : luns) {
             if (connect) {
-                SX_LOG(SX_LOG_DEBUG, "%s Trying to unlock %u disk", lun.readOnly ? "RO" : "RW",
+                APP_LOG(APP_LOG_DEBUG, "%s Trying to unlock %u disk", lun.readOnly ? "RO" : "RW",
                        static_cast<unsigned>(lun.number));
                 device->connectPrivateDisk(lun.number, lun.readOnly);
             } else {
-                SX_LOG(SX_LOG_DEBUG, "%s Trying to lock %u disk", lun.readOnly ? "RO" : "RW",
+                APP_LOG(APP_LOG_DEBUG, "%s Trying to lock %u disk", lun.readOnly ? "RO" : "RW",
                        static_cast<unsigned>(lun.number));
                 device->disconnectPrivateDisk(lun.number);
             }
@@ -527,10 +527,10 @@ bool app_global_state::switchLUNsBy(const std::shared_ptr<Device>& device, uint3
         return false;
     }
     if (connect) {
-        SX_LOG(SX_LOG_DEBUG, "LUNs unloked");
+        APP_LOG(APP_LOG_DEBUG, "LUNs unloked");
         slot_on_connectedToken();
     } else {
-        SX_LOG(SX_LOG_DEBUG, "LUNs loked");
+        APP_LOG(APP_LOG_DEBUG, "LUNs loked");
         slot_on_choisedToken();
     }
     return true;
@@ -589,7 +589,7 @@ void app_global_state::connectSecuredPartition()
     if (!firstUserAccount(id))
         return;
     if (!m_openDialog) {
-        SX_LOG(SX_LOG_ERROR, "No secured-partition connection dialog is registered");
+        APP_LOG(APP_LOG_ERROR, "No secured-partition connection dialog is registered");
         return;
     }
     if (!m_openDialog(id))
@@ -633,6 +633,6 @@ bool app_global_state::umount_question_dialog()
     dialog.exec();
     const bool confirmed = dialog.clickedButton() == confirm;
     if (confirmed)
-        SX_LOG(SX_LOG_DEBUG, "umount_question_dialog: Confirmed");
+        APP_LOG(APP_LOG_DEBUG, "umount_question_dialog: Confirmed");
     return confirmed;
 }

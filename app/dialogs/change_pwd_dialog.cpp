@@ -3,12 +3,11 @@
 
 #include "ui_change_pwd_dialog.h"
 
-#include <QDebug>
 
 #include <stdexcept>
 #include <utility>
 
-#include "core/app_log.h"
+#include "ui/framework/app_log.h"
 #include "core/app_settings.h"
 #include "core/device_operations.h"
 #include "core/global_libstolvex_helper.h"
@@ -114,7 +113,7 @@ void ChangePwdDialog::gateChangeButton()
     if (m_mode == Authenticated) {
         watched = ui->new_pwd_le;
     } else if (m_iam == IamAdmin && m_change != ChangeAdmin) {
-        qWarning() << "You incorrect use this dialog";
+        APP_LOG(APP_LOG_WARNING, "You incorrect use this dialog");
         APP_LOG(APP_LOG_WARNING, "Incorrect usage the change pwd dialog");
         return;
     } else {
@@ -383,7 +382,7 @@ ChangePwd4OtherDevDialog::ChangePwd4OtherDevDialog(std::shared_ptr<Device> maste
 
 void ChangePwd4OtherDevDialog::on_change_btn_clicked()
 {
-    qDebug() << "Entered in slave dev version of on_change_btn_clicked()";
+    APP_LOG(APP_LOG_DEBUG, "Entered in slave dev version of on_change_btn_clicked()");
     QString fresh = ui->new_pwd_le->text();
     QString confirmation = ui->approve_new_pwd_le->text();
     TextsWipe wipeTexts{&fresh, &confirmation};

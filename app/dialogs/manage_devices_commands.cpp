@@ -4,14 +4,13 @@
 #include "dialogs/manage_devices_dialog.h"
 
 #include <QDateTime>
-#include <QDebug>
 
 #include <exception>
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
-#include "core/app_log.h"
+#include "ui/framework/app_log.h"
 #include "core/device_operations.h"
 #include "core/global_libstolvex_helper.h"
 #include "core/journal_transfer.h"

@@ -13,7 +13,7 @@
 #include <functional>
 #include <vector>
 
-#include "core/app_log.h"
+#include "ui/framework/app_log.h"
 #include "core/async_task.h"
 #include "ui/messages/device_error_text.h"
 #include "core/app_settings.h"

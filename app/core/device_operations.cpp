@@ -242,10 +242,8 @@ SlaveSeeding seedSlaveGenerator(const std::shared_ptr<Device>& master, const std
         return SlaveSeeding::KeyRefused;
 
     InitDSChObj seed;
-    struct WipeSeed {
-        InitDSChObj& s;
-        ~WipeSeed() { s.wipe(); }
-    } wipeSeed{seed};
+    stolvex::WipeGuard wipeSeed(seed.seed);
+    stolvex::WipeGuard wipeMac(&seed.mac, sizeof(seed.mac));
     // A seed whose MAC could not be computed is never sent.
     if (!genNewDeviceDSChBy(master, seed))
         return SlaveSeeding::MacFailed;
@@ -302,10 +300,8 @@ SlaveInit initializeSlave(const std::shared_ptr<Device>& master, const std::shar
     if (!keySet)
         return SlaveInit::KeyNotInstalled;
     InitDSChObj seed;
-    struct WipeSeed {
-        InitDSChObj& s;
-        ~WipeSeed() { s.wipe(); }
-    } wipeSeed{seed};
+    stolvex::WipeGuard wipeSeed(seed.seed);
+    stolvex::WipeGuard wipeMac(&seed.mac, sizeof(seed.mac));
     if (!genNewDeviceDSChBy(master, seed)) {
         slave->signOut();
         return SlaveInit::MacFailed;

@@ -9,6 +9,7 @@
 #include "core/factoryreset.h"
 #include "dialogs/dialog_helpers.h"
 #include "ui/messages/MessageFBox.h"
+#include "stolvex/Wipe.h"
 
 FactoryResetDialog::FactoryResetDialog(QWidget* parent) : BaseDialog(parent), ui(new Ui_FactoryResetDialog)
 {
@@ -67,7 +68,7 @@ void FactoryReset4OtherDevDialog::on_ok_btn_clicked()
         return;
     APP_LOG(APP_LOG_DEBUG, "FactoryReset4OtherDevDialog: reset of another device");
     std::vector<uint8_t> password = dialogs::passwordBytes(ui->lineEdit);
-    dialogs::BytesWipe wipePassword{&password};
+    stolvex::WipeGuard wipePassword(password);
     dialogs::clearField(ui->lineEdit);
     if (!m_device) {
         dialogs::showNoDevice(this);

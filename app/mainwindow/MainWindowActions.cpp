@@ -21,6 +21,7 @@
 #include "core/zkr_rng_clear_wrapper.h"
 #include "core/global_state.h"
 #include "core/global_libstolvex_helper.h"
+#include "stolvex/Wipe.h"
 #include "dialogs/change_pwd_dialog.h"
 #include "dialogs/dialog_helpers.h"
 #include "dialogs/factory_reset_select_dialog.h"
@@ -404,10 +405,7 @@ void MainWindow::on_init_pdsch_btn_clicked()
         this,
         [device, seed = std::move(seed)]() mutable {
             // The core wipes the seed once it has it; this copy goes too.
-            struct Wipe {
-                std::vector<uint8_t>& bytes;
-                ~Wipe() { zkr_rng_clear_wrapper(bytes); }
-            } wipe{seed};
+            stolvex::WipeGuard wipe(seed);
             return DeviceOperations::seedGeneratorAndAddMasterKey(device, seed);
         },
         [this, reportFailure](AsyncTask::Outcome<DeviceOperations::SeedResult> result) {

@@ -11,7 +11,7 @@ DeviceWorker_ConnectSecuredPartition::DeviceWorker_ConnectSecuredPartition(std::
       m_readOnly(readOnly), m_device(std::move(device))
 {
     APP_LOG(APP_LOG_DEBUG, "DeviceWorker_ConnectSecuredPartition(id: %u ronly: %s)", static_cast<unsigned>(accountId),
-           readOnly ? "yes" : "no");
+            readOnly ? "yes" : "no");
 }
 
 DeviceWorker_ConnectSecuredPartition::~DeviceWorker_ConnectSecuredPartition()

@@ -300,7 +300,7 @@ std::string EmulatedVolumeSource::installFromEnvironment()
         return {};
     const std::string file = value;
     APP_LOG(APP_LOG_WARNING, "Volume events come from the file %s, not from udev: for emulated drives only",
-           file.c_str());
+            file.c_str());
     MountPoint::Monitor::setDefaultSourceFactory([file]() -> std::unique_ptr<MountPoint::UdevEventSource> {
         return std::make_unique<EmulatedVolumeSource>(file);
     });

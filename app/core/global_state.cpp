@@ -41,30 +41,18 @@ void logDeviceError(std::exception_ptr error)
     }
 }
 
-struct FirmwareAlarmTexts {
-    const char* title;
-    const char* message;
-    const char* description;
-};
-
-const FirmwareAlarmTexts& firmwareAlarmTexts()
-{
-    static const FirmwareAlarmTexts kJapanese = {
-        "エラー", "メディア整合性チェックエラー",
-        "メディアのファームウェアの\nチェックサムが一致しません。\nメディアの使用がブロックされました。\n"
-        "管理者に連絡してください。"};
-    static const FirmwareAlarmTexts kRussian = {
-        "Ошибка", "Ошибка контроля целостности носителя",
-        "Контрольная сумма встроенного ПО\nносителя не совпадает.\nРабота с носителем заблокирована.\n"
-        "Обратитесь к администратору."};
-    static const FirmwareAlarmTexts kChinese = {"错误", "介质完整性校验失败",
-                                                "介质固件的校验和不匹配。\n该介质已被锁定。\n请联系管理员。"};
-    static const FirmwareAlarmTexts kOther = {
-        "Error", "Device integrity check failed",
-        "Firmware checksum of the device\ndoes not match.\nAccess to the media is blocked.\n"
-        "Please contact your administrator."};
-    return UserLanguage::pick(kOther, kRussian, &kJapanese, &kChinese);
-}
+// What the window reads when the drive's firmware fails the integrity check.
+const LocalizedMessage kFirmwareAlarm = {
+    {"Error", "Ошибка", "エラー", "错误"},
+    {"Device integrity check failed", "Ошибка контроля целостности носителя", "メディア整合性チェックエラー",
+     "介质完整性校验失败"},
+    {"Firmware checksum of the device\ndoes not match.\nAccess to the media is blocked.\n"
+     "Please contact your administrator.",
+     "Контрольная сумма встроенного ПО\nносителя не совпадает.\nРабота с носителем заблокирована.\n"
+     "Обратитесь к администратору.",
+     "メディアのファームウェアの\nチェックサムが一致しません。\nメディアの使用がブロックされました。\n"
+     "管理者に連絡してください。",
+     "介质固件的校验和不匹配。\n该介质已被锁定。\n请联系管理员。"}};
 
 enum class MountState { NoDevice, NotInTable, Mounted, NotMounted };
 
@@ -87,14 +75,6 @@ MountState mountStateOf(const std::shared_ptr<Device>& device)
         return MountState::Mounted;
     return MountState::NotMounted;
 }
-
-struct DialogTexts {
-    const char* title;
-    const char* header;
-    const char* text;
-    const char* confirm;
-    const char* cancel;
-};
 
 } // namespace
 
@@ -226,7 +206,7 @@ bool app_global_state::readDeviceInformation(const std::shared_ptr<Device>& devi
             info->memoryCardInfo = device->getMemoryCardInfo();
             m_deviceInformation = std::move(info);
             APP_LOG(APP_LOG_INFO, "allocated _current_device information obj for device name: %s",
-                   m_deviceInformation->name.c_str());
+                    m_deviceInformation->name.c_str());
         } catch (...) {
             logDeviceError(std::current_exception());
         }
@@ -259,10 +239,9 @@ void app_global_state::slot_on_choisedToken()
         integrity_control::instance().reCheckWithNewFirmwareCS(firmware);
         if (!integrity_control::instance().isOk()) {
             APP_LOG(APP_LOG_WARNING, "Integrity control isn't passed after insert the token!");
-            const FirmwareAlarmTexts& t = firmwareAlarmTexts();
-            const QString title = QString::fromUtf8(t.title);
-            const QString message = QString::fromUtf8(t.message);
-            const QString description = QString::fromUtf8(t.description);
+            const QString title = kFirmwareAlarm.title.text();
+            const QString message = kFirmwareAlarm.header.text();
+            const QString description = kFirmwareAlarm.details.text();
             QMetaObject::invokeMethod(this, "showErrorDialog", Qt::QueuedConnection, Q_ARG(QString, title),
                                       Q_ARG(QString, message), Q_ARG(QString, description));
             return;
@@ -289,7 +268,8 @@ void app_global_state::slot_on_choisedToken()
                 logDeviceError(std::current_exception());
             }
         }
-        APP_LOG(APP_LOG_INFO, "allocated _current_user_info obj for device name: %s", m_deviceInformation->name.c_str());
+        APP_LOG(APP_LOG_INFO, "allocated _current_user_info obj for device name: %s",
+                m_deviceInformation->name.c_str());
     }
     APP_LOG(APP_LOG_INFO, "choised device: %s", m_deviceInformation->str().c_str());
     if (!m_deviceInformation || !m_userInformation)
@@ -509,11 +489,11 @@ bool app_global_state::switchLUNsBy(const std::shared_ptr<Device>& device, uint3
         for (const Lun& lun : luns) {
             if (connect) {
                 APP_LOG(APP_LOG_DEBUG, "%s Trying to unlock %u disk", lun.readOnly ? "RO" : "RW",
-                       static_cast<unsigned>(lun.number));
+                        static_cast<unsigned>(lun.number));
                 device->connectPrivateDisk(lun.number, lun.readOnly);
             } else {
                 APP_LOG(APP_LOG_DEBUG, "%s Trying to lock %u disk", lun.readOnly ? "RO" : "RW",
-                       static_cast<unsigned>(lun.number));
+                        static_cast<unsigned>(lun.number));
                 device->disconnectPrivateDisk(lun.number);
             }
         }
@@ -609,27 +589,23 @@ bool app_global_state::disconnectSecuredPartition()
 
 bool app_global_state::umount_question_dialog()
 {
-    static const DialogTexts kJapanese = {
-        "警告", "保護されたパーティションがマウントされています",
-        "安全に取り外す前にパーティションを切断すると、\nデータが失われる可能性があります。\n"
-        "パーティションを強制的に切断しますか？",
-        "はい", "キャンセル"};
-    static const DialogTexts kRussian = {
-        "«Предупреждение»", "Защищенный раздел примонтирован",
-        "Отключение раздела до его безопасного\nизвлечения может привести к потере данных.\n"
-        "Вы желаете отключить раздел принудительно?",
-        "Да", "Отменить"};
-    static const DialogTexts kChinese = {
-        "警告", "受保护的分区已挂载", "在安全移除之前断开分区可能会导致数据丢失。\n是否强制卸载该分区？", "是", "取消"};
-    static const DialogTexts kOther = {"Warning", "Protected partition is mounted",
-                                       "Disconnecting the partition before safe\nremoval may result in data loss.\n"
-                                       "Do you want to forcibly unmount the partition?",
-                                       "Yes", "Cancel"};
-    const DialogTexts& t = UserLanguage::pick(kOther, kRussian, &kJapanese, &kChinese);
-    MessageDialogButton* confirm = MessageDialogButton::confirming(QString::fromUtf8(t.confirm));
-    MessageDialogButton* cancel = MessageDialogButton::cancelling(QString::fromUtf8(t.cancel));
-    MessageDialog dialog(QString::fromUtf8(t.title), QString::fromUtf8(t.header), QString::fromUtf8(t.text),
-                         MessageDialog::Warning, {confirm, cancel});
+    static const LocalizedMessage kTexts = {
+        {"Warning", "«Предупреждение»", "警告", "警告"},
+        {"Protected partition is mounted", "Защищенный раздел примонтирован",
+         "保護されたパーティションがマウントされています", "受保护的分区已挂载"},
+        {"Disconnecting the partition before safe\nremoval may result in data loss.\n"
+         "Do you want to forcibly unmount the partition?",
+         "Отключение раздела до его безопасного\nизвлечения может привести к потере данных.\n"
+         "Вы желаете отключить раздел принудительно?",
+         "安全に取り外す前にパーティションを切断すると、\nデータが失われる可能性があります。\n"
+         "パーティションを強制的に切断しますか？",
+         "在安全移除之前断开分区可能会导致数据丢失。\n是否强制卸载该分区？"},
+        {"Yes", "Да", "はい", "是"},
+        {"Cancel", "Отменить", "キャンセル", "取消"}};
+    MessageDialogButton* confirm = MessageDialogButton::confirming(kTexts.accept.text());
+    MessageDialogButton* cancel = MessageDialogButton::cancelling(kTexts.refuse.text());
+    MessageDialog dialog(kTexts.title.text(), kTexts.header.text(), kTexts.details.text(), MessageDialog::Warning,
+                         {confirm, cancel});
     dialog.exec();
     const bool confirmed = dialog.clickedButton() == confirm;
     if (confirmed)

@@ -3,7 +3,6 @@
 
 #include "ui_change_pwd_dialog.h"
 
-
 #include <stdexcept>
 #include <utility>
 

@@ -89,8 +89,8 @@ void DeviceListUpdaterWorker::doWork()
                     serial.toUtf8().constData(), serial.toUtf8().constData());
             m_cache.insert(serial, DeviceData{serial, status});
             changed = true;
-            APP_LOG(APP_LOG_DEBUG, "Device added to DeviceListUpdater cash: %s with status %d", serial.toUtf8().constData(),
-                    static_cast<int>(status));
+            APP_LOG(APP_LOG_DEBUG, "Device added to DeviceListUpdater cash: %s with status %d",
+                    serial.toUtf8().constData(), static_cast<int>(status));
         } catch (const std::exception& e) {
             const QByteArray s = serial.toUtf8();
             APP_LOG(APP_LOG_ERROR, "Reading the state of device %s failed: %s", s.constData(), e.what());

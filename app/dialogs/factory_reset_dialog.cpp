@@ -3,7 +3,6 @@
 #include "ui_factory_reset_dialog.h"
 #include "ui/framework/app_log.h"
 
-
 #include "core/async_task.h"
 #include "core/device_operations.h"
 #include "core/factoryreset.h"

@@ -3,7 +3,6 @@
 
 #include "ui_signin_dialog.h"
 
-
 #include "ui/framework/app_log.h"
 #include "core/app_settings.h"
 #include "core/checkadminpassword.h"

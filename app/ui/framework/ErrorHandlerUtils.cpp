@@ -35,7 +35,7 @@ bool ErrorHandlerUtils::handleAppletException(const std::exception& e, QWidget* 
     const QString code = QString::number(applet->code);
     const QString text = DeviceErrors::userText(e);
     APP_LOG(APP_LOG_WARNING, "BaseWindow handled AppletException(code %s): %s", code.toUtf8().constData(),
-           text.toUtf8().constData());
+            text.toUtf8().constData());
     showErrorBox(text, parent);
     return true;
 }

@@ -62,9 +62,7 @@ TEST(Wipe, GuardWipesEveryKindOfHolderOnEveryExit)
         uint8_t block[32];
         Holders() { std::memcpy(block, kSecret.data(), sizeof(block)); }
     };
-    const auto holds = [](const void* p, std::size_t n) {
-        return holdsSecret(static_cast<const uint8_t*>(p), n);
-    };
+    const auto holds = [](const void* p, std::size_t n) { return holdsSecret(static_cast<const uint8_t*>(p), n); };
     for (const bool throws : {false, true}) {
         SCOPED_TRACE(throws ? "left by an exception" : "left normally");
         Holders h;

@@ -35,13 +35,14 @@ inline void secureWipe(std::vector<uint8_t>& v) noexcept
 // of several buffers takes a guard for each.
 class WipeGuard {
     template <typename C> using Element = std::remove_pointer_t<decltype(std::declval<C&>().data())>;
-    template <typename C, typename = void> struct IsWipeable : std::false_type {};
+    template <typename C, typename = void> struct IsWipeable : std::false_type {
+    };
     template <typename C>
     struct IsWipeable<C, std::void_t<decltype(std::declval<C&>().data()), decltype(std::declval<C&>().size())>>
-        : std::integral_constant<bool, std::is_class<C>::value &&
-                                           std::is_pointer<decltype(std::declval<C&>().data())>::value &&
-                                           !std::is_const<Element<C>>::value &&
-                                           std::is_trivially_copyable<Element<C>>::value> {};
+        : std::integral_constant<
+              bool, std::is_class<C>::value && std::is_pointer<decltype(std::declval<C&>().data())>::value &&
+                        !std::is_const<Element<C>>::value && std::is_trivially_copyable<Element<C>>::value> {
+    };
 
 public:
     explicit WipeGuard(std::vector<uint8_t>& v, bool active = true) noexcept

@@ -97,23 +97,22 @@ const LocalizedMessage kSeedingRefused = {{"Attention", "Внимание", "ご
                                            "管理员的设备不是孩子\n对于选定的设备"}};
 
 // The unlock confirmation has Russian and English texts only.
+const LocalizedMessage kConfirmUnlock = {
+    {"Confirmation", "Подтверждение"},
+    {"Unlock the device?", "Разблокировать носитель?"},
+    {"Performing this operation will result\nto the user unlocking the\ndrive.\nThe user password will be set "
+     "again,\nthe data on the protected\npartition will not be changed.\nAre you sure?",
+     "Выполнение данной операции приведет к\nразблокировке работы пользователя с\nносителем.\nПри этом пароль "
+     "пользователя будет задан\nзаново, данные на защищенном разделе не\nизменятся.\nВы уверены?"},
+    {"Unlock", "Разблокировать"},
+    {"Cancel", "Отменить"}};
+
 bool confirmUnlock()
 {
-    const bool russian = UserLanguage::isRussian();
-    const QString title = russian ? QStringLiteral("Подтверждение") : QStringLiteral("Confirmation");
-    const QString header = russian ? QStringLiteral("Разблокировать носитель?") : QStringLiteral("Unlock the device?");
-    const QString details =
-        russian ? QStringLiteral("Выполнение данной операции приведет к\nразблокировке работы пользователя с\n"
-                                 "носителем.\nПри этом пароль пользователя будет задан\nзаново, данные на защищенном "
-                                 "разделе не\nизменятся.\nВы уверены?")
-                : QStringLiteral("Performing this operation will result\nto the user unlocking the\ndrive.\nThe user "
-                                 "password will be set again,\nthe data on the protected\npartition will not be "
-                                 "changed.\nAre you sure?");
-    MessageDialogButton* confirm =
-        MessageDialogButton::confirming(russian ? QStringLiteral("Разблокировать") : QStringLiteral("Unlock"));
-    MessageDialogButton* cancel =
-        MessageDialogButton::cancelling(russian ? QStringLiteral("Отменить") : QStringLiteral("Cancel"));
-    MessageDialog dialog(title, header, details, MessageDialog::Warning, {confirm, cancel});
+    const LocalizedMessage& t = kConfirmUnlock;
+    MessageDialogButton* confirm = MessageDialogButton::confirming(t.accept.text());
+    MessageDialogButton* cancel = MessageDialogButton::cancelling(t.refuse.text());
+    MessageDialog dialog(t.title.text(), t.header.text(), t.details.text(), MessageDialog::Warning, {confirm, cancel});
     dialog.exec();
     return dialog.clickedButton() == confirm;
 }

@@ -21,6 +21,7 @@
 #include "ui/messages/MessageDialog.h"
 #include "ui/messages/MessageDialogButton.h"
 #include "ui/messages/MessageFBox.h"
+#include "ui/messages/TextTables.h"
 #include "ui/messages/UserLanguage.h"
 
 namespace {
@@ -78,16 +79,6 @@ const LocalizedMessage kReset = {
      "このメディアは正常に工場出荷時の状態に\nリセットされました。\n続行するには、次のメディアを接続してください。",
      "该介质已成功恢复为出厂设置。\n请连接下一个介质以继续操作。"}};
 
-const LocalizedMessage kControlPassed = {{"Success", "Успех", "成功", "成功"},
-                                         {"The regular control of the PDSCH\nwas completed successfully",
-                                          "Регламентный контроль ПДСЧ\nзавершился успешно",
-                                          "MPCの定期的な制御は正常に完了しました", "成功完成了MPC的常规控制"}};
-
-const LocalizedMessage kControlFailed = {{"Attention", "Внимание", "ご注意", "注意事项"},
-                                         {"The PDSCH's regulatory control\nhas failed!",
-                                          "Регламентный контроль ПДСЧ\nпровален!", "MPCの規制管理は失敗しました！",
-                                          "MPC的监管控制失败了！"}};
-
 const LocalizedMessage kSeedingRefused = {{"Attention", "Внимание", "ご注意", "注意事项"},
                                           {"It is impossible to update the PDSh", "Невозможно обновить ДСЧ",
                                            "選択したデバイスのRFを更新することはできません", "无法更新所选设备的DSD"},
@@ -96,20 +87,9 @@ const LocalizedMessage kSeedingRefused = {{"Attention", "Внимание", "ご
                                            "管理者のデバイスは子ではありません\n選択したデバイスの場合",
                                            "管理员的设备不是孩子\n对于选定的设备"}};
 
-// The unlock confirmation has Russian and English texts only.
-const LocalizedMessage kConfirmUnlock = {
-    {"Confirmation", "Подтверждение"},
-    {"Unlock the device?", "Разблокировать носитель?"},
-    {"Performing this operation will result\nto the user unlocking the\ndrive.\nThe user password will be set "
-     "again,\nthe data on the protected\npartition will not be changed.\nAre you sure?",
-     "Выполнение данной операции приведет к\nразблокировке работы пользователя с\nносителем.\nПри этом пароль "
-     "пользователя будет задан\nзаново, данные на защищенном разделе не\nизменятся.\nВы уверены?"},
-    {"Unlock", "Разблокировать"},
-    {"Cancel", "Отменить"}};
-
 bool confirmUnlock()
 {
-    const LocalizedMessage& t = kConfirmUnlock;
+    const LocalizedMessage& t = SharedMessages::kUnlockConfirmation;
     MessageDialogButton* confirm = MessageDialogButton::confirming(t.accept.text());
     MessageDialogButton* cancel = MessageDialogButton::cancelling(t.refuse.text());
     MessageDialog dialog(t.title.text(), t.header.text(), t.details.text(), MessageDialog::Warning, {confirm, cancel});
@@ -260,9 +240,9 @@ void ManageDevicesDialog::RegulatoryCtrlOfPdsch(std::shared_ptr<Device> slave)
     runOnSlave([slave] { return DeviceOperations::runGeneratorSelfTest(slave); },
                [](AsyncTask::Outcome<bool> passed) {
                    if (passed.get())
-                       showSuccess(kControlPassed);
+                       showSuccess(SharedMessages::kPdschControlPassed);
                    else
-                       showWarning(kControlFailed);
+                       showWarning(SharedMessages::kPdschControlFailed);
                });
 }
 

@@ -70,16 +70,6 @@ const LocalizedMessage kClearByAdmin = {
     {},
     {"Yes", "Да"},
     {"Cancel", "Отмена"}};
-const LocalizedMessage kUnlock = {
-    {"Confirmation", "Подтверждение"},
-    {"Unlock the device?", "Разблокировать носитель?"},
-    {"Performing this operation will result\nto the user unlocking the\ndrive.\nThe user password "
-     "will be set again,\nthe data on the protected\npartition will not be changed.\nAre you sure?",
-     "Выполнение данной операции приведет к\nразблокировке работы пользователя с\nносителем.\nПри "
-     "этом пароль пользователя будет задан\nзаново, данные на защищенном разделе не\nизменятся.\nВы "
-     "уверены?"},
-    {"Unlock", "Разблокировать"},
-    {"Cancel", "Отменить"}};
 const LocalizedMessage kMode = {
     {"Warning", "Предупреждение", "警告", "警告"},
     {"Change the operating mode\nof an open partition?", "Изменить режим работы\nоткрытого раздела?",
@@ -90,14 +80,6 @@ const LocalizedMessage kMode = {
      "切换到读写模式\n允许您修改开放分区上的数据。"},
     {"OK", "ОК", "OK", "确定"},
     {"Cancel", "Отменить", "キャンセル", "取消"}};
-const LocalizedMessage kTestPassed = {{"Success", "Успех", "成功", "成功"},
-                                      {"The regular control of the PDSCH\nwas completed successfully",
-                                       "Регламентный контроль ПДСЧ\nзавершился успешно",
-                                       "MPCの定期的な制御は正常に完了しました", "成功完成了MPC的常规控制"}};
-const LocalizedMessage kTestFailed = {{"Attention", "Внимание", "ご注意", "注意事项"},
-                                      {"The PDSCH's regulatory control\nhas failed!",
-                                       "Регламентный контроль ПДСЧ\nпровален!", "MPCの規制管理は失敗しました！",
-                                       "MPC的监管控制失败了！"}};
 const LocalizedMessage kNoKey = {{"Warning", "Внимание", "注意", "注意"},
                                  {"No actual keys on the device", "На устройстве нет актуальных ключей",
                                   "デバイスに鍵がありません", "设备中没有密钥"},
@@ -293,7 +275,7 @@ void MainWindow::clear_secured_partition(bool byAdmin)
 
 void MainWindow::on_unlock_sec_part_btn_clicked()
 {
-    if (!confirm(kUnlock, MessageDialog::Warning))
+    if (!confirm(SharedMessages::kUnlockConfirmation, MessageDialog::Warning))
         return;
     try {
         if (!changePassword(this, ChangePwdDialog::ChangeUser))
@@ -492,10 +474,10 @@ void MainWindow::on_regulatory_ctrl_of_pdsch_clicked()
             if (!ran)
                 return;
             if (passed) {
-                const LocalizedMessage& t = kTestPassed;
+                const LocalizedMessage& t = SharedMessages::kPdschControlPassed;
                 MessageDialog::displaySuccessfullMessage(t.title.text(), t.header.text(), t.details.text());
             } else {
-                const LocalizedMessage& t = kTestFailed;
+                const LocalizedMessage& t = SharedMessages::kPdschControlFailed;
                 MessageDialog::displayWarningMessage(t.title.text(), t.header.text(), t.details.text());
             }
         });

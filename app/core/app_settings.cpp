@@ -13,7 +13,7 @@
 #include "core/integrity_control.h"
 #include "core/safe_file.h"
 #include "core/zkr_rng_clear_wrapper.h"
-#include "stolvex/Logger.h"
+#include "ui/framework/app_log.h"
 #include "stolvex/SecureChannel.h"
 
 namespace AppSettings {
@@ -43,7 +43,7 @@ void report(const char* key, const std::string& reason)
         return;
     last = reason;
     if (!reason.empty())
-        SX_LOG(SX_LOG_WARNING, "The setting %s is not used, the default is: %s", key, reason.c_str());
+        APP_LOG(APP_LOG_WARNING, "The setting %s is not used, the default is: %s", key, reason.c_str());
 }
 
 // The user's settings file. Qt tells its folder (XDG_CONFIG_HOME, or one a

@@ -46,7 +46,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "core/thread_check.h"
+#include "ui/framework/thread_check.h"
 #include "ui/framework/DeviceWorkHost.h"
 
 namespace AsyncTask {

@@ -2,7 +2,7 @@
 
 #include "ui/messages/device_error_text.h"
 #include "stolvex/Device.h"
-#include "stolvex/Logger.h"
+#include "ui/framework/app_log.h"
 
 DeviceWorker_ConnectSecuredPartition::DeviceWorker_ConnectSecuredPartition(std::shared_ptr<Device> device,
                                                                            uint32_t accountId, SecureBuffer password,
@@ -10,8 +10,8 @@ DeviceWorker_ConnectSecuredPartition::DeviceWorker_ConnectSecuredPartition(std::
     : DeviceWorker(Lifetime::Owned, parent), m_accountId(accountId), m_password(std::move(password)),
       m_readOnly(readOnly), m_device(std::move(device))
 {
-    SX_LOG(SX_LOG_DEBUG, "DeviceWorker_ConnectSecuredPartition(id: %u ronly: %s)", static_cast<unsigned>(accountId),
-           readOnly ? "yes" : "no");
+    APP_LOG(APP_LOG_DEBUG, "DeviceWorker_ConnectSecuredPartition(id: %u ronly: %s)", static_cast<unsigned>(accountId),
+            readOnly ? "yes" : "no");
 }
 
 DeviceWorker_ConnectSecuredPartition::~DeviceWorker_ConnectSecuredPartition()

@@ -11,7 +11,7 @@
 #include "ui/messages/TextTables.h"
 #include "stolvex/Device.h"
 #include "stolvex/InitDSChObj.h"
-#include "stolvex/Logger.h"
+#include "ui/framework/app_log.h"
 #include "stolvex/SecureBuffer.h"
 #include "stolvex/StolvexApplet.h"
 #include "stolvex/StolvexAppletException.h"
@@ -82,13 +82,13 @@ void restart(const std::shared_ptr<Device>& device)
     } catch (...) {
         cause = deviceErrorText(std::current_exception(), QStringLiteral("%1"), tr("unknown error"));
     }
-    SX_LOG(SX_LOG_ERROR, "Restarting the device failed: %s", cause.toUtf8().constData());
+    APP_LOG(APP_LOG_ERROR, "Restarting the device failed: %s", cause.toUtf8().constData());
     // A restart would have ended the session; the device's channel may also be
     // out of step after the failed command.
     try {
         device->resetCurrentDeviceSession();
     } catch (const std::exception& e) {
-        SX_LOG(SX_LOG_WARNING, "Ending the session after the failed restart failed: %s", e.what());
+        APP_LOG(APP_LOG_WARNING, "Ending the session after the failed restart failed: %s", e.what());
     }
     throw RestartFailed(cause);
 }
@@ -236,16 +236,14 @@ SlaveSeeding seedSlaveGenerator(const std::shared_ptr<Device>& master, const std
         stolvex::WipeGuard wipeBytes(bytes);
         signedIn = slave->signIn(0, bytes);
     } catch (const std::exception& e) {
-        SX_LOG(SX_LOG_WARNING, "The slave device refused the derived administrator password: %s", e.what());
+        APP_LOG(APP_LOG_WARNING, "The slave device refused the derived administrator password: %s", e.what());
     }
     if (!signedIn)
         return SlaveSeeding::KeyRefused;
 
     InitDSChObj seed;
-    struct WipeSeed {
-        InitDSChObj& s;
-        ~WipeSeed() { s.wipe(); }
-    } wipeSeed{seed};
+    stolvex::WipeGuard wipeSeed(seed.seed);
+    stolvex::WipeGuard wipeMac(&seed.mac, sizeof(seed.mac));
     // A seed whose MAC could not be computed is never sent.
     if (!genNewDeviceDSChBy(master, seed))
         return SlaveSeeding::MacFailed;
@@ -253,7 +251,7 @@ SlaveSeeding seedSlaveGenerator(const std::shared_ptr<Device>& master, const std
         slave->updateInternalDSPState(seed.seed, seed.mac);
         slave->signOut();
     } catch (const std::exception& e) {
-        SX_LOG(SX_LOG_ERROR, "Updating the PDSCh state failed: %s", e.what());
+        APP_LOG(APP_LOG_ERROR, "Updating the PDSCh state failed: %s", e.what());
         return SlaveSeeding::UpdateFailed;
     }
     return SlaveSeeding::Seeded;
@@ -270,13 +268,13 @@ bool signInToFreshSlave(const std::shared_ptr<Device>& master, const std::shared
         if (slave->signIn(0, password))
             return true;
     } catch (const std::exception& e) {
-        SX_LOG(SX_LOG_WARNING, "The slave refused the factory administrator password: %s", e.what());
+        APP_LOG(APP_LOG_WARNING, "The slave refused the factory administrator password: %s", e.what());
     }
     // An earlier attempt may have installed a key of this master already.
     try {
         return loginAsAdminOnSlave(master, slave);
     } catch (const std::exception& e) {
-        SX_LOG(SX_LOG_WARNING, "Signing in to the slave with the master's keys failed: %s", e.what());
+        APP_LOG(APP_LOG_WARNING, "Signing in to the slave with the master's keys failed: %s", e.what());
     }
     return false;
 }
@@ -297,15 +295,13 @@ SlaveInit initializeSlave(const std::shared_ptr<Device>& master, const std::shar
         stolvex::WipeGuard wipeKey(key);
         keySet = slave->setAdministratorKey(key);
     } catch (const std::exception& e) {
-        SX_LOG(SX_LOG_ERROR, "Installing the administrator key on the slave failed: %s", e.what());
+        APP_LOG(APP_LOG_ERROR, "Installing the administrator key on the slave failed: %s", e.what());
     }
     if (!keySet)
         return SlaveInit::KeyNotInstalled;
     InitDSChObj seed;
-    struct WipeSeed {
-        InitDSChObj& s;
-        ~WipeSeed() { s.wipe(); }
-    } wipeSeed{seed};
+    stolvex::WipeGuard wipeSeed(seed.seed);
+    stolvex::WipeGuard wipeMac(&seed.mac, sizeof(seed.mac));
     if (!genNewDeviceDSChBy(master, seed)) {
         slave->signOut();
         return SlaveInit::MacFailed;
@@ -342,7 +338,7 @@ SlaveSignOut::~SlaveSignOut()
             return;
         m_slave->signOut();
     } catch (const std::exception& e) {
-        SX_LOG(SX_LOG_WARNING, "Signing the slave device out failed: %s", e.what());
+        APP_LOG(APP_LOG_WARNING, "Signing the slave device out failed: %s", e.what());
         // The sign-out may have failed before the host forgot the session.
         try {
             m_slave->resetCurrentDeviceSession();

@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "core/safe_file.h"
-#include "stolvex/Logger.h"
+#include "ui/framework/app_log.h"
 #include "tokenmonitor/MountPointMonitor.h"
 
 namespace {
@@ -95,9 +95,9 @@ void reportOnce(const std::string& message)
     std::lock_guard<std::mutex> guard(lock);
     if (reported.size() >= kMaxReported || !reported.insert(message).second)
         return;
-    SX_LOG(SX_LOG_WARNING, "Emulated volume list: %s", message.c_str());
+    APP_LOG(APP_LOG_WARNING, "Emulated volume list: %s", message.c_str());
     if (reported.size() == kMaxReported)
-        SX_LOG(SX_LOG_WARNING, "Emulated volume list: further refusals are not logged");
+        APP_LOG(APP_LOG_WARNING, "Emulated volume list: further refusals are not logged");
 }
 
 bool isName(const std::string& text)
@@ -299,8 +299,8 @@ std::string EmulatedVolumeSource::installFromEnvironment()
     if (!value || !*value)
         return {};
     const std::string file = value;
-    SX_LOG(SX_LOG_WARNING, "Volume events come from the file %s, not from udev: for emulated drives only",
-           file.c_str());
+    APP_LOG(APP_LOG_WARNING, "Volume events come from the file %s, not from udev: for emulated drives only",
+            file.c_str());
     MountPoint::Monitor::setDefaultSourceFactory([file]() -> std::unique_ptr<MountPoint::UdevEventSource> {
         return std::make_unique<EmulatedVolumeSource>(file);
     });

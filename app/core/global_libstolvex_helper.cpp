@@ -10,7 +10,7 @@
 #include "core/zkr_rng_clear_wrapper.h"
 #include "stolvex/Device.h"
 #include "stolvex/DeviceUtils.h"
-#include "stolvex/Logger.h"
+#include "ui/framework/app_log.h"
 #include "stolvex/StolvexAppletException.h"
 #include "stolvex/Wipe.h"
 #include "zkr_core.h"
@@ -137,11 +137,11 @@ bool seedMac(const std::vector<uint8_t>& seed, uint64_t& mac)
         const SecureBuffer key = AppSettings::seedAuthenticationKey();
         rc = zkr_magma_omac1_sign(key.data(), seed.data(), seed.size(), bytes);
     } catch (const std::exception& e) {
-        SX_LOG(SX_LOG_ERROR, "Fail calculate MAC of seed: %s", e.what());
+        APP_LOG(APP_LOG_ERROR, "Fail calculate MAC of seed: %s", e.what());
         return false;
     }
     if (rc != ZKR_SUCCESS) {
-        SX_LOG(SX_LOG_ERROR, "Fail calculate MAC of seed: %s", zkr_ret_string(rc));
+        APP_LOG(APP_LOG_ERROR, "Fail calculate MAC of seed: %s", zkr_ret_string(rc));
         return false;
     }
     // The MAC travels as its 8 bytes in order, little-endian on the wire.

@@ -10,9 +10,9 @@
 #include "core/device_worker.h"
 #include "core/global_libstolvex_helper.h"
 #include "core/integrity_control.h"
-#include "core/thread_check.h"
+#include "ui/framework/thread_check.h"
 #include "stolvex/Device.h"
-#include "stolvex/Logger.h"
+#include "ui/framework/app_log.h"
 #include "stolvex/StolvexAppletException.h"
 #include "tokenmonitor/DeviceControllerNoDubles.h"
 #include "tokenmonitor/DeviceFileWriterThread.h"
@@ -33,38 +33,26 @@ void logDeviceError(std::exception_ptr error)
     try {
         std::rethrow_exception(error);
     } catch (const StolvexAppletException& e) {
-        SX_LOG(SX_LOG_ERROR, "%s", appletErrorText(e).toUtf8().constData());
+        APP_LOG(APP_LOG_ERROR, "%s", appletErrorText(e).toUtf8().constData());
     } catch (const std::exception& e) {
-        SX_LOG(SX_LOG_ERROR, "%s", e.what());
+        APP_LOG(APP_LOG_ERROR, "%s", e.what());
     } catch (...) {
-        SX_LOG(SX_LOG_ERROR, "Undefined error where getting information about device");
+        APP_LOG(APP_LOG_ERROR, "Undefined error where getting information about device");
     }
 }
 
-struct FirmwareAlarmTexts {
-    const char* title;
-    const char* message;
-    const char* description;
-};
-
-const FirmwareAlarmTexts& firmwareAlarmTexts()
-{
-    static const FirmwareAlarmTexts kJapanese = {
-        "エラー", "メディア整合性チェックエラー",
-        "メディアのファームウェアの\nチェックサムが一致しません。\nメディアの使用がブロックされました。\n"
-        "管理者に連絡してください。"};
-    static const FirmwareAlarmTexts kRussian = {
-        "Ошибка", "Ошибка контроля целостности носителя",
-        "Контрольная сумма встроенного ПО\nносителя не совпадает.\nРабота с носителем заблокирована.\n"
-        "Обратитесь к администратору."};
-    static const FirmwareAlarmTexts kChinese = {"错误", "介质完整性校验失败",
-                                                "介质固件的校验和不匹配。\n该介质已被锁定。\n请联系管理员。"};
-    static const FirmwareAlarmTexts kOther = {
-        "Error", "Device integrity check failed",
-        "Firmware checksum of the device\ndoes not match.\nAccess to the media is blocked.\n"
-        "Please contact your administrator."};
-    return UserLanguage::pick(kOther, kRussian, &kJapanese, &kChinese);
-}
+// What the window reads when the drive's firmware fails the integrity check.
+const LocalizedMessage kFirmwareAlarm = {
+    {"Error", "Ошибка", "エラー", "错误"},
+    {"Device integrity check failed", "Ошибка контроля целостности носителя", "メディア整合性チェックエラー",
+     "介质完整性校验失败"},
+    {"Firmware checksum of the device\ndoes not match.\nAccess to the media is blocked.\n"
+     "Please contact your administrator.",
+     "Контрольная сумма встроенного ПО\nносителя не совпадает.\nРабота с носителем заблокирована.\n"
+     "Обратитесь к администратору.",
+     "メディアのファームウェアの\nチェックサムが一致しません。\nメディアの使用がブロックされました。\n"
+     "管理者に連絡してください。",
+     "介质固件的校验和不匹配。\n该介质已被锁定。\n请联系管理员。"}};
 
 enum class MountState { NoDevice, NotInTable, Mounted, NotMounted };
 
@@ -87,14 +75,6 @@ MountState mountStateOf(const std::shared_ptr<Device>& device)
         return MountState::Mounted;
     return MountState::NotMounted;
 }
-
-struct DialogTexts {
-    const char* title;
-    const char* header;
-    const char* text;
-    const char* confirm;
-    const char* cancel;
-};
 
 } // namespace
 
@@ -177,7 +157,7 @@ void app_global_state::clear_current_device_information()
     if (!m_deviceInformation)
         return;
     m_deviceInformation.reset();
-    SX_LOG(SX_LOG_DEBUG, "deleted _current_device information obj from memory");
+    APP_LOG(APP_LOG_DEBUG, "deleted _current_device information obj from memory");
 }
 
 void app_global_state::clear_current_user_information()
@@ -187,7 +167,7 @@ void app_global_state::clear_current_user_information()
     if (!m_userInformation)
         return;
     m_userInformation.reset();
-    SX_LOG(SX_LOG_DEBUG, "deleted _current_user information obj from memory");
+    APP_LOG(APP_LOG_DEBUG, "deleted _current_user information obj from memory");
 }
 
 void app_global_state::getUserAccountID(uint32_t& id, bool& found) const
@@ -225,8 +205,8 @@ bool app_global_state::readDeviceInformation(const std::shared_ptr<Device>& devi
             info->accountIds = device->getAccountIds();
             info->memoryCardInfo = device->getMemoryCardInfo();
             m_deviceInformation = std::move(info);
-            SX_LOG(SX_LOG_INFO, "allocated _current_device information obj for device name: %s",
-                   m_deviceInformation->name.c_str());
+            APP_LOG(APP_LOG_INFO, "allocated _current_device information obj for device name: %s",
+                    m_deviceInformation->name.c_str());
         } catch (...) {
             logDeviceError(std::current_exception());
         }
@@ -258,11 +238,10 @@ void app_global_state::slot_on_choisedToken()
         }
         integrity_control::instance().reCheckWithNewFirmwareCS(firmware);
         if (!integrity_control::instance().isOk()) {
-            SX_LOG(SX_LOG_WARNING, "Integrity control isn't passed after insert the token!");
-            const FirmwareAlarmTexts& t = firmwareAlarmTexts();
-            const QString title = QString::fromUtf8(t.title);
-            const QString message = QString::fromUtf8(t.message);
-            const QString description = QString::fromUtf8(t.description);
+            APP_LOG(APP_LOG_WARNING, "Integrity control isn't passed after insert the token!");
+            const QString title = kFirmwareAlarm.title.text();
+            const QString message = kFirmwareAlarm.header.text();
+            const QString description = kFirmwareAlarm.details.text();
             QMetaObject::invokeMethod(this, "showErrorDialog", Qt::QueuedConnection, Q_ARG(QString, title),
                                       Q_ARG(QString, message), Q_ARG(QString, description));
             return;
@@ -289,9 +268,10 @@ void app_global_state::slot_on_choisedToken()
                 logDeviceError(std::current_exception());
             }
         }
-        SX_LOG(SX_LOG_INFO, "allocated _current_user_info obj for device name: %s", m_deviceInformation->name.c_str());
+        APP_LOG(APP_LOG_INFO, "allocated _current_user_info obj for device name: %s",
+                m_deviceInformation->name.c_str());
     }
-    SX_LOG(SX_LOG_INFO, "choised device: %s", m_deviceInformation->str().c_str());
+    APP_LOG(APP_LOG_INFO, "choised device: %s", m_deviceInformation->str().c_str());
     if (!m_deviceInformation || !m_userInformation)
         setStatus(NoDevice);
     Q_EMIT sig_app_status_changed();
@@ -324,7 +304,7 @@ void app_global_state::slot_on_connectedToken()
 
 void app_global_state::onErrorProcessing(QString errorMessage)
 {
-    SX_LOG(SX_LOG_DEBUG, "%s", errorMessage.toUtf8().constData());
+    APP_LOG(APP_LOG_DEBUG, "%s", errorMessage.toUtf8().constData());
 }
 
 void app_global_state::showErrorDialog(QString title, QString message, QString description)
@@ -348,7 +328,7 @@ bool app_global_state::PD_IsSPConnacted()
 bool app_global_state::PD_IsBlocked()
 {
     if (!m_deviceInformation) {
-        SX_LOG(SX_LOG_DEBUG, "Don't have information about Device where executing choisedDeviceIsBlocked method");
+        APP_LOG(APP_LOG_DEBUG, "Don't have information about Device where executing choisedDeviceIsBlocked method");
         return false;
     }
     for (uint32_t id : m_deviceInformation->accountIds) {
@@ -363,7 +343,7 @@ bool app_global_state::PD_IsBlocked()
         return params.attempts[AccountParameters::SessionLeft] == 0 ||
                params.attempts[AccountParameters::TotalLeft] == 0;
     }
-    SX_LOG(SX_LOG_DEBUG, "Don't have users where executing choisedDeviceIsBlocked method");
+    APP_LOG(APP_LOG_DEBUG, "Don't have users where executing choisedDeviceIsBlocked method");
     return false;
 }
 
@@ -380,7 +360,7 @@ bool app_global_state::PD_IsSPMounted(bool ask)
     case MountState::NoDevice:
         return refuse(tr("The device is not connected"));
     case MountState::NotInTable:
-        SX_LOG(SX_LOG_WARNING, "Didn't fount actual SN in DFW!Is there the DFW staretd?");
+        APP_LOG(APP_LOG_WARNING, "Didn't fount actual SN in DFW!Is there the DFW staretd?");
         return refuse(tr("The secured partition of the admin device is connected, but the system has not "
                          "mounted its volumes yet. Wait until it appears in the file manager and try again."));
     case MountState::Mounted:
@@ -416,7 +396,7 @@ void app_global_state::whenSecuredPartitionMounted(QObject* context, std::functi
         try {
             return !primaryDevice() || securedPartitionIsMounted();
         } catch (const std::exception& e) {
-            SX_LOG(SX_LOG_WARNING, "Testing the secured partition's mount failed: %s", e.what());
+            APP_LOG(APP_LOG_WARNING, "Testing the secured partition's mount failed: %s", e.what());
             return false;
         }
     };
@@ -455,7 +435,7 @@ void app_global_state::PD_enterToGuestMode()
     if (!device)
         return;
     if (device->signOut()) {
-        SX_LOG(SX_LOG_INFO, "It was entered to guest mod");
+        APP_LOG(APP_LOG_INFO, "It was entered to guest mod");
         slot_on_choisedToken();
     }
 }
@@ -468,7 +448,7 @@ void app_global_state::showErrorMessage(const QString& text)
 bool app_global_state::unlockAccountCountersBy(const std::shared_ptr<Device>& device, uint32_t accountId)
 {
     device->getAccountInfoById(accountId);
-    SX_LOG(SX_LOG_DEBUG, "Got actual params for id: %u", static_cast<unsigned>(accountId));
+    APP_LOG(APP_LOG_DEBUG, "Got actual params for id: %u", static_cast<unsigned>(accountId));
     try {
         device->unlockAccountById(accountId);
         return true;
@@ -508,12 +488,12 @@ bool app_global_state::switchLUNsBy(const std::shared_ptr<Device>& device, uint3
     try {
         for (const Lun& lun : luns) {
             if (connect) {
-                SX_LOG(SX_LOG_DEBUG, "%s Trying to unlock %u disk", lun.readOnly ? "RO" : "RW",
-                       static_cast<unsigned>(lun.number));
+                APP_LOG(APP_LOG_DEBUG, "%s Trying to unlock %u disk", lun.readOnly ? "RO" : "RW",
+                        static_cast<unsigned>(lun.number));
                 device->connectPrivateDisk(lun.number, lun.readOnly);
             } else {
-                SX_LOG(SX_LOG_DEBUG, "%s Trying to lock %u disk", lun.readOnly ? "RO" : "RW",
-                       static_cast<unsigned>(lun.number));
+                APP_LOG(APP_LOG_DEBUG, "%s Trying to lock %u disk", lun.readOnly ? "RO" : "RW",
+                        static_cast<unsigned>(lun.number));
                 device->disconnectPrivateDisk(lun.number);
             }
         }
@@ -527,10 +507,10 @@ bool app_global_state::switchLUNsBy(const std::shared_ptr<Device>& device, uint3
         return false;
     }
     if (connect) {
-        SX_LOG(SX_LOG_DEBUG, "LUNs unloked");
+        APP_LOG(APP_LOG_DEBUG, "LUNs unloked");
         slot_on_connectedToken();
     } else {
-        SX_LOG(SX_LOG_DEBUG, "LUNs loked");
+        APP_LOG(APP_LOG_DEBUG, "LUNs loked");
         slot_on_choisedToken();
     }
     return true;
@@ -589,7 +569,7 @@ void app_global_state::connectSecuredPartition()
     if (!firstUserAccount(id))
         return;
     if (!m_openDialog) {
-        SX_LOG(SX_LOG_ERROR, "No secured-partition connection dialog is registered");
+        APP_LOG(APP_LOG_ERROR, "No secured-partition connection dialog is registered");
         return;
     }
     if (!m_openDialog(id))
@@ -609,30 +589,26 @@ bool app_global_state::disconnectSecuredPartition()
 
 bool app_global_state::umount_question_dialog()
 {
-    static const DialogTexts kJapanese = {
-        "警告", "保護されたパーティションがマウントされています",
-        "安全に取り外す前にパーティションを切断すると、\nデータが失われる可能性があります。\n"
-        "パーティションを強制的に切断しますか？",
-        "はい", "キャンセル"};
-    static const DialogTexts kRussian = {
-        "«Предупреждение»", "Защищенный раздел примонтирован",
-        "Отключение раздела до его безопасного\nизвлечения может привести к потере данных.\n"
-        "Вы желаете отключить раздел принудительно?",
-        "Да", "Отменить"};
-    static const DialogTexts kChinese = {
-        "警告", "受保护的分区已挂载", "在安全移除之前断开分区可能会导致数据丢失。\n是否强制卸载该分区？", "是", "取消"};
-    static const DialogTexts kOther = {"Warning", "Protected partition is mounted",
-                                       "Disconnecting the partition before safe\nremoval may result in data loss.\n"
-                                       "Do you want to forcibly unmount the partition?",
-                                       "Yes", "Cancel"};
-    const DialogTexts& t = UserLanguage::pick(kOther, kRussian, &kJapanese, &kChinese);
-    MessageDialogButton* confirm = MessageDialogButton::confirming(QString::fromUtf8(t.confirm));
-    MessageDialogButton* cancel = MessageDialogButton::cancelling(QString::fromUtf8(t.cancel));
-    MessageDialog dialog(QString::fromUtf8(t.title), QString::fromUtf8(t.header), QString::fromUtf8(t.text),
-                         MessageDialog::Warning, {confirm, cancel});
+    static const LocalizedMessage kTexts = {
+        {"Warning", "«Предупреждение»", "警告", "警告"},
+        {"Protected partition is mounted", "Защищенный раздел примонтирован",
+         "保護されたパーティションがマウントされています", "受保护的分区已挂载"},
+        {"Disconnecting the partition before safe\nremoval may result in data loss.\n"
+         "Do you want to forcibly unmount the partition?",
+         "Отключение раздела до его безопасного\nизвлечения может привести к потере данных.\n"
+         "Вы желаете отключить раздел принудительно?",
+         "安全に取り外す前にパーティションを切断すると、\nデータが失われる可能性があります。\n"
+         "パーティションを強制的に切断しますか？",
+         "在安全移除之前断开分区可能会导致数据丢失。\n是否强制卸载该分区？"},
+        {"Yes", "Да", "はい", "是"},
+        {"Cancel", "Отменить", "キャンセル", "取消"}};
+    MessageDialogButton* confirm = MessageDialogButton::confirming(kTexts.accept.text());
+    MessageDialogButton* cancel = MessageDialogButton::cancelling(kTexts.refuse.text());
+    MessageDialog dialog(kTexts.title.text(), kTexts.header.text(), kTexts.details.text(), MessageDialog::Warning,
+                         {confirm, cancel});
     dialog.exec();
     const bool confirmed = dialog.clickedButton() == confirm;
     if (confirmed)
-        SX_LOG(SX_LOG_DEBUG, "umount_question_dialog: Confirmed");
+        APP_LOG(APP_LOG_DEBUG, "umount_question_dialog: Confirmed");
     return confirmed;
 }

@@ -37,51 +37,35 @@ policy missingMessageFor(policy characterClass)
     }
 }
 
-namespace {
-
-struct PolicyTexts {
-    PolicyTexts();
-    QMap<policy, QString> m_en;
-    QMap<policy, QString> m_ru;
-};
-
-PolicyTexts::PolicyTexts()
-{
-    const QString en = QStringLiteral("The user's entered password does not comply with the password policy ");
-    const QString ruA = QStringLiteral("Введенный пароль пользователя не соответствует парольной политики ");
-    const QString ruB = QStringLiteral("Введенный пароль пользователя не соответствует парольной политике ");
-    const auto quoted = [](const QString& prefix, const char* phrase) {
-        return prefix + QLatin1Char('"') + QString::fromUtf8(phrase) + QLatin1Char('"');
-    };
-
-    m_en = {
-        {LowerCase, QStringLiteral("Lowercase letters (a-z)")},
-        {UpperCase, QStringLiteral("Uppercase letters (A-Z)")},
-        {Digits, QStringLiteral("Digits (0-9)")},
-        {Special, QStringLiteral("Symbols (e.g: !.,~ etc)")},
-        {LowerCaseMissing, quoted(en, "the password must contain lowercase letters (a-z)")},
-        {UpperCaseMissing, quoted(en, "the password must contain uppercase letters (A-Z)")},
-        {DigitsMissing, quoted(en, "the password must contain numbers (0-9)")},
-        {SpecialMissing, quoted(en, "the password must contain special characters (!.,~)")},
-    };
-    m_ru = {
-        {LowerCase, QStringLiteral("Строчные буквы (a-z)")},
-        {UpperCase, QStringLiteral("Прописные буквы (A-Z)")},
-        {Digits, QStringLiteral("Цифры (0-9)")},
-        {Special, QStringLiteral("Спецсимволы (!.,~ и т.д)")},
-        {LowerCaseMissing, quoted(ruA, "пароль должен содержать строчные буквы (a-z)")},
-        {UpperCaseMissing, quoted(ruB, "пароль должен содержать прописные буквы (A-Z)")},
-        {DigitsMissing, quoted(ruB, "пароль должен содержать цифры (0-9)")},
-        {SpecialMissing, quoted(ruB, "пароль должен содержать спецсимволы (!.,~)")},
-    };
-}
-
-} // namespace
-
 QString Text4PolicyWrapper::operator[](policy key) const
 {
-    static const PolicyTexts texts;
-    return (UserLanguage::isRussian() ? texts.m_ru : texts.m_en).value(key);
+    // English and Russian only: the other languages read the English texts.
+    static const QMap<policy, LocalizedText> kTexts = {
+        {LowerCase, {"Lowercase letters (a-z)", "Строчные буквы (a-z)"}},
+        {UpperCase, {"Uppercase letters (A-Z)", "Прописные буквы (A-Z)"}},
+        {Digits, {"Digits (0-9)", "Цифры (0-9)"}},
+        {Special, {"Symbols (e.g: !.,~ etc)", "Спецсимволы (!.,~ и т.д)"}},
+        {LowerCaseMissing,
+         {"The user's entered password does not comply with the password policy \"the password must contain lowercase "
+          "letters (a-z)\"",
+          "Введенный пароль пользователя не соответствует парольной политики \"пароль должен содержать строчные буквы "
+          "(a-z)\""}},
+        {UpperCaseMissing,
+         {"The user's entered password does not comply with the password policy \"the password must contain uppercase "
+          "letters (A-Z)\"",
+          "Введенный пароль пользователя не соответствует парольной политике \"пароль должен содержать прописные буквы "
+          "(A-Z)\""}},
+        {DigitsMissing,
+         {"The user's entered password does not comply with the password policy \"the password must contain numbers "
+          "(0-9)\"",
+          "Введенный пароль пользователя не соответствует парольной политике \"пароль должен содержать цифры (0-9)\""}},
+        {SpecialMissing,
+         {"The user's entered password does not comply with the password policy \"the password must contain special "
+          "characters (!.,~)\"",
+          "Введенный пароль пользователя не соответствует парольной политике \"пароль должен содержать спецсимволы "
+          "(!.,~)\""}},
+    };
+    return kTexts.value(key).text();
 }
 
 void SXPasswordPolicies4UI::set(const std::vector<policy>& classes)

@@ -8,6 +8,7 @@
 #include "core/zkr_rng_clear_wrapper.h"
 #include "dialogs/dialog_helpers.h"
 #include "ui/messages/MessageFBox.h"
+#include "stolvex/Wipe.h"
 
 ChangeFactoryResetPassword::ChangeFactoryResetPassword(QWidget* parent)
     : BaseDialog(parent), ui(new Ui_ChangeFactoryResetPassword)
@@ -105,14 +106,9 @@ void ChangeFactoryResetPassword::on_change_btn_clicked()
     QString current = ui->current_pwd_le->text();
     QString fresh = ui->new_pwd_le->text();
     QString confirmation = ui->approve_new_pwd_le->text();
-    struct TextWipe {
-        QString* texts[3];
-        ~TextWipe()
-        {
-            for (QString* t : texts)
-                dialogs::wipe(*t);
-        }
-    } wipeTexts{{&current, &fresh, &confirmation}};
+    stolvex::WipeGuard wipeCurrentText(current);
+    stolvex::WipeGuard wipeFreshText(fresh);
+    stolvex::WipeGuard wipeConfirmationText(confirmation);
 
     if (fresh != confirmation) {
         MessageFBox::tell(tr("The new password and its confirmation don't match"), this, MessageFBox::Warning);

@@ -3,12 +3,10 @@
 
 #include "ui_change_pwd_dialog.h"
 
-#include <QDebug>
-
 #include <stdexcept>
 #include <utility>
 
-#include "core/app_log.h"
+#include "ui/framework/app_log.h"
 #include "core/app_settings.h"
 #include "core/device_operations.h"
 #include "core/global_libstolvex_helper.h"
@@ -19,24 +17,9 @@
 #include "ui/messages/TextTables.h"
 #include "ui/messages/device_error_text.h"
 #include "stolvex/SecureBuffer.h"
+#include "stolvex/Wipe.h"
 
 namespace {
-
-// Overwrites the texts read from the fields when the scope ends.
-class TextsWipe {
-public:
-    TextsWipe(std::initializer_list<QString*> texts) : m_texts(texts) {}
-    ~TextsWipe()
-    {
-        for (QString* t : m_texts)
-            dialogs::wipe(*t);
-    }
-    TextsWipe(const TextsWipe&) = delete;
-    TextsWipe& operator=(const TextsWipe&) = delete;
-
-private:
-    std::vector<QString*> m_texts;
-};
 
 constexpr int kMinPasswordChars = 6;
 
@@ -114,7 +97,7 @@ void ChangePwdDialog::gateChangeButton()
     if (m_mode == Authenticated) {
         watched = ui->new_pwd_le;
     } else if (m_iam == IamAdmin && m_change != ChangeAdmin) {
-        qWarning() << "You incorrect use this dialog";
+        APP_LOG(APP_LOG_WARNING, "You incorrect use this dialog");
         APP_LOG(APP_LOG_WARNING, "Incorrect usage the change pwd dialog");
         return;
     } else {
@@ -197,7 +180,9 @@ void ChangePwdDialog::on_change_btn_clicked()
     QString current = ui->current_pwd_le->text();
     QString fresh = ui->new_pwd_le->text();
     QString confirmation = ui->approve_new_pwd_le->text();
-    TextsWipe wipeTexts{&current, &fresh, &confirmation};
+    stolvex::WipeGuard wipeCurrentText(current);
+    stolvex::WipeGuard wipeFreshText(fresh);
+    stolvex::WipeGuard wipeConfirmationText(confirmation);
     if (!newPasswordAccepted(fresh, confirmation, true))
         return;
 
@@ -211,7 +196,8 @@ void ChangePwdDialog::on_change_btn_clicked()
         return;
     std::vector<uint8_t> currentBytes = dialogs::passwordBytes(ui->current_pwd_le);
     std::vector<uint8_t> newBytes = dialogs::passwordBytes(ui->new_pwd_le);
-    dialogs::BytesWipe wipeBytes{&currentBytes, &newBytes};
+    stolvex::WipeGuard wipeCurrentBytes(currentBytes);
+    stolvex::WipeGuard wipeNewBytes(newBytes);
     // The typed form of the factory password must keep meaning the factory
     // password alone.
     if (target == 0 && AppSettings::isDefaultAdminPassword(newBytes.data(), newBytes.size())) {
@@ -383,14 +369,15 @@ ChangePwd4OtherDevDialog::ChangePwd4OtherDevDialog(std::shared_ptr<Device> maste
 
 void ChangePwd4OtherDevDialog::on_change_btn_clicked()
 {
-    qDebug() << "Entered in slave dev version of on_change_btn_clicked()";
+    APP_LOG(APP_LOG_DEBUG, "Entered in slave dev version of on_change_btn_clicked()");
     QString fresh = ui->new_pwd_le->text();
     QString confirmation = ui->approve_new_pwd_le->text();
-    TextsWipe wipeTexts{&fresh, &confirmation};
+    stolvex::WipeGuard wipeFreshText(fresh);
+    stolvex::WipeGuard wipeConfirmationText(confirmation);
     if (!newPasswordAccepted(fresh, confirmation, false))
         return;
     std::vector<uint8_t> newBytes = dialogs::passwordBytes(ui->new_pwd_le);
-    dialogs::BytesWipe wipeNew{&newBytes};
+    stolvex::WipeGuard wipeNew(newBytes);
     resetLineEdits();
 
     // Never the administrator's own password, never a missing account.

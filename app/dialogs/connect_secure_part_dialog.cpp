@@ -4,10 +4,9 @@
 #include "ui_connect_secure_part_dialog.h"
 
 #include <QCloseEvent>
-#include <QDebug>
 #include <QThread>
 
-#include "core/app_log.h"
+#include "ui/framework/app_log.h"
 #include "core/connectsecuredpartition.h"
 #include "core/device_meta_types.h"
 #include "core/device_operations.h"
@@ -26,7 +25,7 @@ ConnectSecurePartDialog::ConnectSecurePartDialog(uint32_t accountId, QWidget* pa
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-    qDebug() << "ConnectSecurePartDialog has got " << accountId << "user id";
+    APP_LOG(APP_LOG_DEBUG, "ConnectSecurePartDialog has got %u user id", static_cast<unsigned>(accountId));
     connect(ui->cancle_btn, &QPushButton::clicked, this, &ConnectSecurePartDialog::reject);
     connect(ui->lineEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
         ui->connect_btn->setEnabled(!m_connecting && text.size() >= kMinPasswordChars);
@@ -179,7 +178,7 @@ void ConnectSecurePartDialog::onPasswordCheckError(const QString& errorMessage, 
     setConnecting(false);
     wipePassword();
     dialogs::clearField(ui->lineEdit);
-    qDebug() << errorMessage;
+    APP_LOG(APP_LOG_DEBUG, "%s", errorMessage.toUtf8().constData());
     // A blocked account or a full journal is no wrong password: the
     // "Incorrect Password" row stays for the refusals only.
     updateCounters([this, errorMessage, passwordRefused](bool countersRead) {

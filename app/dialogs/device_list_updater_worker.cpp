@@ -1,13 +1,12 @@
 #include "dialogs/device_list_updater_worker.h"
 
-#include <QDebug>
 #include <QSet>
 #include <QTimer>
 
 #include <exception>
 #include <string>
 
-#include "core/app_log.h"
+#include "ui/framework/app_log.h"
 #include "core/device_operations.h"
 #include "core/global_state.h"
 
@@ -73,10 +72,11 @@ void DeviceListUpdaterWorker::doWork()
     for (const QString& serial : removed) {
         m_cache.remove(serial);
         changed = true;
-        qDebug() << "Device removed from DeviceListUpdater cash:" << serial;
+        APP_LOG(APP_LOG_DEBUG, "Device removed from DeviceListUpdater cash: %s", serial.toUtf8().constData());
     }
     for (const QString& serial : added) {
-        qDebug() << "Adding Device " << serial << " to DeviceListUpdater cash:" << serial;
+        APP_LOG(APP_LOG_DEBUG, "Adding Device %s to DeviceListUpdater cash: %s", serial.toUtf8().constData(),
+                serial.toUtf8().constData());
         const std::shared_ptr<Device> device = validDevice(serial);
         if (!device)
             continue;
@@ -85,12 +85,12 @@ void DeviceListUpdaterWorker::doWork()
         // so a removal is never held back by a drive that does not answer.
         try {
             const DeviceRowStatus status = readStatus(device);
-            qDebug() << "Checking Device state of " << serial
-                     << " before adding into DeviceListUpdater cash:" << serial;
+            APP_LOG(APP_LOG_DEBUG, "Checking Device state of %s before adding into DeviceListUpdater cash: %s",
+                    serial.toUtf8().constData(), serial.toUtf8().constData());
             m_cache.insert(serial, DeviceData{serial, status});
             changed = true;
-            qDebug() << "Device added to DeviceListUpdater cash:" << serial << "with status"
-                     << static_cast<int>(status);
+            APP_LOG(APP_LOG_DEBUG, "Device added to DeviceListUpdater cash: %s with status %d",
+                    serial.toUtf8().constData(), static_cast<int>(status));
         } catch (const std::exception& e) {
             const QByteArray s = serial.toUtf8();
             APP_LOG(APP_LOG_ERROR, "Reading the state of device %s failed: %s", s.constData(), e.what());
@@ -105,14 +105,14 @@ void DeviceListUpdaterWorker::updateCashedDeviceInformation()
     for (auto it = m_cache.begin(); it != m_cache.end(); ++it) {
         const std::shared_ptr<Device> device = validDevice(it.key());
         if (!device) {
-            qDebug() << "Device" << it.key() << "is no longer valid. Skipping update.";
+            APP_LOG(APP_LOG_DEBUG, "Device %s is no longer valid. Skipping update.", it.key().toUtf8().constData());
             continue;
         }
         try {
             const DeviceRowStatus status = readStatus(device);
             if (status != it->status) {
-                qDebug() << "Device" << it.key() << "status changed from" << static_cast<int>(it->status) << "to"
-                         << static_cast<int>(status);
+                APP_LOG(APP_LOG_DEBUG, "Device %s status changed from %d to %d", it.key().toUtf8().constData(),
+                        static_cast<int>(it->status), static_cast<int>(status));
                 it->status = status;
             }
         } catch (const std::exception& e) {

@@ -7,7 +7,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -43,22 +42,6 @@ void wipe(QString& text);
 
 // Overwrites the bytes, then empties the vector.
 void wipe(std::vector<uint8_t>& bytes);
-
-// Wipes the byte vectors when the scope ends, however it ends.
-class BytesWipe {
-public:
-    BytesWipe(std::initializer_list<std::vector<uint8_t>*> bytes) : m_bytes(bytes) {}
-    ~BytesWipe()
-    {
-        for (std::vector<uint8_t>* b : m_bytes)
-            wipe(*b);
-    }
-    BytesWipe(const BytesWipe&) = delete;
-    BytesWipe& operator=(const BytesWipe&) = delete;
-
-private:
-    std::vector<std::vector<uint8_t>*> m_bytes;
-};
 
 // The device controller's primary device, or empty.
 std::shared_ptr<Device> primaryDevice();

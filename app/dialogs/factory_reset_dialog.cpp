@@ -1,14 +1,14 @@
 #include "dialogs/factory_reset_dialog.h"
 
 #include "ui_factory_reset_dialog.h"
-
-#include <QDebug>
+#include "ui/framework/app_log.h"
 
 #include "core/async_task.h"
 #include "core/device_operations.h"
 #include "core/factoryreset.h"
 #include "dialogs/dialog_helpers.h"
 #include "ui/messages/MessageFBox.h"
+#include "stolvex/Wipe.h"
 
 FactoryResetDialog::FactoryResetDialog(QWidget* parent) : BaseDialog(parent), ui(new Ui_FactoryResetDialog)
 {
@@ -52,7 +52,7 @@ void FactoryResetDialog::onProcessingCommandAnswer(const std::vector<uint8_t>&)
 void FactoryResetDialog::onProcessingError(const QString& errorMessage)
 {
     setBusy(false);
-    qDebug() << errorMessage;
+    APP_LOG(APP_LOG_DEBUG, "%s", errorMessage.toUtf8().constData());
     MessageFBox::tell(errorMessage, nullptr, MessageFBox::Error);
 }
 
@@ -65,9 +65,9 @@ void FactoryReset4OtherDevDialog::on_ok_btn_clicked()
 {
     if (isBusy())
         return;
-    qDebug() << "FactoryReset4OtherDevDialog: reset of another device";
+    APP_LOG(APP_LOG_DEBUG, "FactoryReset4OtherDevDialog: reset of another device");
     std::vector<uint8_t> password = dialogs::passwordBytes(ui->lineEdit);
-    dialogs::BytesWipe wipePassword{&password};
+    stolvex::WipeGuard wipePassword(password);
     dialogs::clearField(ui->lineEdit);
     if (!m_device) {
         dialogs::showNoDevice(this);

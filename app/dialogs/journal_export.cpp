@@ -4,7 +4,7 @@
 #include <QFileDialog>
 #include <QStandardPaths>
 
-#include "core/app_log.h"
+#include "ui/framework/app_log.h"
 #include "core/async_task.h"
 #include "dialogs/dialog_helpers.h"
 #include "dialogs/journal_csv.h"

@@ -2,7 +2,7 @@
 
 #include "ui_journal_export_dialog.h"
 
-#include "core/app_log.h"
+#include "ui/framework/app_log.h"
 #include "dialogs/journal_export.h"
 
 JournalExportDialog::JournalExportDialog(QWidget* parent, const std::vector<EventItem>* journal)

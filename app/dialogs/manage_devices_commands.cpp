@@ -4,14 +4,13 @@
 #include "dialogs/manage_devices_dialog.h"
 
 #include <QDateTime>
-#include <QDebug>
 
 #include <exception>
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
-#include "core/app_log.h"
+#include "ui/framework/app_log.h"
 #include "core/device_operations.h"
 #include "core/global_libstolvex_helper.h"
 #include "core/journal_transfer.h"
@@ -22,6 +21,7 @@
 #include "ui/messages/MessageDialog.h"
 #include "ui/messages/MessageDialogButton.h"
 #include "ui/messages/MessageFBox.h"
+#include "ui/messages/TextTables.h"
 #include "ui/messages/UserLanguage.h"
 
 namespace {
@@ -32,108 +32,67 @@ const char* const kNoUserAccount = "The slave device does not have other account
 
 using DeviceOperations::SlaveSignOut;
 
-// Title, header and details of a message in the four languages the code holds.
-struct Texts {
-    const char* title;
-    const char* header;
-    const char* details;
-};
-struct LocalizedTexts {
-    Texts ja, ru, zh, other;
-};
-
-const Texts& pick(const LocalizedTexts& t)
+void showSuccess(const LocalizedMessage& t)
 {
-    return UserLanguage::pick(t.other, t.ru, &t.ja, &t.zh);
+    MessageDialog::displaySuccessfullMessage(t.title.text(), t.header.text(), t.details.text());
 }
 
-void showSuccess(const LocalizedTexts& t)
+void showWarning(const LocalizedMessage& t)
 {
-    const Texts& s = pick(t);
-    MessageDialog::displaySuccessfullMessage(QString::fromUtf8(s.title), QString::fromUtf8(s.header),
-                                             QString::fromUtf8(s.details));
+    MessageDialog::displayWarningMessage(t.title.text(), t.header.text(), t.details.text());
 }
 
-void showWarning(const LocalizedTexts& t)
-{
-    const Texts& s = pick(t);
-    MessageDialog::displayWarningMessage(QString::fromUtf8(s.title), QString::fromUtf8(s.header),
-                                         QString::fromUtf8(s.details));
-}
+const LocalizedMessage kInitialized = {
+    {"Confirmation", "Подтверждение", "確認", "确认"},
+    {"The device was successfully\ninitialized", "Носитель успешно\nпроинициализирован",
+     "メディアを正常に初期化しました", "媒介已成功初始化"},
+    {"This device has been successfully initialized.\nTo continue working, connect\nthe next device.",
+     "Данный носитель успешно проинициализирован.\nЧтобы продолжить работу, подключите\nследующий носитель",
+     "このデバイスは正常に初期化されました。\n続けるには、次のデバイスを接続してください。",
+     "此设备已成功初始化。\n要继续，请连接下一个设备。"}};
 
-const LocalizedTexts kInitialized = {
-    {"確認", "メディアを正常に初期化しました",
-     "このデバイスは正常に初期化されました。\n続けるには、次のデバイスを接続してください。"},
-    {"Подтверждение", "Носитель успешно\nпроинициализирован",
-     "Данный носитель успешно проинициализирован.\nЧтобы продолжить работу, подключите\nследующий носитель"},
-    {"确认", "媒介已成功初始化", "此设备已成功初始化。\n要继续，请连接下一个设备。"},
-    {"Confirmation", "The device was successfully\ninitialized",
-     "This device has been successfully initialized.\nTo continue working, connect\nthe next device."}};
+const LocalizedMessage kExported = {
+    {"Confirmation", "Подтверждение", "確認", "确认"},
+    {"Log successfully exported", "Журнал успешно экспортирован", "ログは正常にエクスポートされました",
+     "日志已成功导出"},
+    {"The log for this device was successfully\nexported.\nTo continue working, connect\nthe next device.",
+     "Журнал для данного носителя успешно\nэкспортирован.\nЧтобы продолжить работу, подключите\nследующий носитель",
+     "このメディアのログは正常に\nエクスポートされました。\n作業を続行するには、次の\nメディアを接続してください。",
+     "此介质的日志已成功导出。\n要继续操作，请连接下一个\n介质设备。"}};
 
-const LocalizedTexts kExported = {
-    {"確認", "ログは正常にエクスポートされました",
-     "このメディアのログは正常に\nエクスポートされました。\n作業を続行するには、次の\nメディアを接続してください。"},
-    {"Подтверждение", "Журнал успешно экспортирован",
-     "Журнал для данного носителя успешно\nэкспортирован.\nЧтобы продолжить работу, подключите\nследующий носитель"},
-    {"确认", "日志已成功导出", "此介质的日志已成功导出。\n要继续操作，请连接下一个\n介质设备。"},
-    {"Confirmation", "Log successfully exported",
-     "The log for this device was successfully\nexported.\nTo continue working, connect\nthe next device."}};
+const LocalizedMessage kUnlocked = {
+    {"Confirmation", "Подтверждение", "確認", "确认"},
+    {"Device successfully unlocked.", "Носитель успешно разблокирован.", "メディアのロックが解除されました。",
+     "介质已成功解锁。"},
+    {"The deivce has been successfully unlocked.\nPlease connect the next device to continue.",
+     "Данный носитель успешно разблокирован.\nЧтобы продолжить работу, подключите\nследующий носитель.",
+     "このメディアのロックは正常に解除されました。\n続行するには、次のメディアを接続してください。",
+     "该介质已成功解锁。\n请连接下一个介质以继续操作。"}};
 
-const LocalizedTexts kUnlocked = {
-    {"確認", "メディアのロックが解除されました。",
-     "このメディアのロックは正常に解除されました。\n続行するには、次のメディアを接続してください。"},
-    {"Подтверждение", "Носитель успешно разблокирован.",
-     "Данный носитель успешно разблокирован.\nЧтобы продолжить работу, подключите\nследующий носитель."},
-    {"确认", "介质已成功解锁。", "该介质已成功解锁。\n请连接下一个介质以继续操作。"},
-    {"Confirmation", "Device successfully unlocked.",
-     "The deivce has been successfully unlocked.\nPlease connect the next device to continue."}};
-
-const LocalizedTexts kReset = {
-    {"確認", "メディアは工場出荷時の状態にリセットされました。",
-     "このメディアは正常に工場出荷時の状態に\nリセットされました。\n続行するには、次のメディアを接続してください。"},
-    {"Подтверждение", "Носитель сброшен в заводское состояние.",
+const LocalizedMessage kReset = {
+    {"Confirmation", "Подтверждение", "確認", "确认"},
+    {"Device has been reset to factory settings.", "Носитель сброшен в заводское состояние.",
+     "メディアは工場出荷時の状態にリセットされました。", "介质已恢复为出厂设置。"},
+    {"The device has been successfully reset to\nits factory settings.\nPlease connect the next device to continue.",
      "Данный носитель успешно сброшен в заводское\nсостояние.\nЧтобы продолжить работу, подключите\nследующий "
-     "носитель."},
-    {"确认", "介质已恢复为出厂设置。", "该介质已成功恢复为出厂设置。\n请连接下一个介质以继续操作。"},
-    {"Confirmation", "Device has been reset to factory settings.",
-     "The device has been successfully reset to\nits factory settings.\nPlease connect the next device to continue."}};
+     "носитель.",
+     "このメディアは正常に工場出荷時の状態に\nリセットされました。\n続行するには、次のメディアを接続してください。",
+     "该介质已成功恢复为出厂设置。\n请连接下一个介质以继续操作。"}};
 
-const LocalizedTexts kControlPassed = {{"成功", "MPCの定期的な制御は正常に完了しました", ""},
-                                       {"Успех", "Регламентный контроль ПДСЧ\nзавершился успешно", ""},
-                                       {"成功", "成功完成了MPC的常规控制", ""},
-                                       {"Success", "The regular control of the PDSCH\nwas completed successfully", ""}};
+const LocalizedMessage kSeedingRefused = {{"Attention", "Внимание", "ご注意", "注意事项"},
+                                          {"It is impossible to update the PDSh", "Невозможно обновить ДСЧ",
+                                           "選択したデバイスのRFを更新することはできません", "无法更新所选设备的DSD"},
+                                          {"The administrator device is not a child for\nthe selected",
+                                           "Устройство администратора не является дочерним для\nвыбранного устройства",
+                                           "管理者のデバイスは子ではありません\n選択したデバイスの場合",
+                                           "管理员的设备不是孩子\n对于选定的设备"}};
 
-const LocalizedTexts kControlFailed = {{"ご注意", "MPCの規制管理は失敗しました！", ""},
-                                       {"Внимание", "Регламентный контроль ПДСЧ\nпровален!", ""},
-                                       {"注意事项", "MPC的监管控制失败了！", ""},
-                                       {"Attention", "The PDSCH's regulatory control\nhas failed!", ""}};
-
-const LocalizedTexts kSeedingRefused = {
-    {"ご注意", "選択したデバイスのRFを更新することはできません",
-     "管理者のデバイスは子ではありません\n選択したデバイスの場合"},
-    {"Внимание", "Невозможно обновить ДСЧ",
-     "Устройство администратора не является дочерним для\nвыбранного устройства"},
-    {"注意事项", "无法更新所选设备的DSD", "管理员的设备不是孩子\n对于选定的设备"},
-    {"Attention", "It is impossible to update the PDSh", "The administrator device is not a child for\nthe selected"}};
-
-// The unlock confirmation has Russian and English texts only.
 bool confirmUnlock()
 {
-    const bool russian = UserLanguage::isRussian();
-    const QString title = russian ? QStringLiteral("Подтверждение") : QStringLiteral("Confirmation");
-    const QString header = russian ? QStringLiteral("Разблокировать носитель?") : QStringLiteral("Unlock the device?");
-    const QString details =
-        russian ? QStringLiteral("Выполнение данной операции приведет к\nразблокировке работы пользователя с\n"
-                                 "носителем.\nПри этом пароль пользователя будет задан\nзаново, данные на защищенном "
-                                 "разделе не\nизменятся.\nВы уверены?")
-                : QStringLiteral("Performing this operation will result\nto the user unlocking the\ndrive.\nThe user "
-                                 "password will be set again,\nthe data on the protected\npartition will not be "
-                                 "changed.\nAre you sure?");
-    MessageDialogButton* confirm =
-        MessageDialogButton::confirming(russian ? QStringLiteral("Разблокировать") : QStringLiteral("Unlock"));
-    MessageDialogButton* cancel =
-        MessageDialogButton::cancelling(russian ? QStringLiteral("Отменить") : QStringLiteral("Cancel"));
-    MessageDialog dialog(title, header, details, MessageDialog::Warning, {confirm, cancel});
+    const LocalizedMessage& t = SharedMessages::kUnlockConfirmation;
+    MessageDialogButton* confirm = MessageDialogButton::confirming(t.accept.text());
+    MessageDialogButton* cancel = MessageDialogButton::cancelling(t.refuse.text());
+    MessageDialog dialog(t.title.text(), t.header.text(), t.details.text(), MessageDialog::Warning, {confirm, cancel});
     dialog.exec();
     return dialog.clickedButton() == confirm;
 }
@@ -281,9 +240,9 @@ void ManageDevicesDialog::RegulatoryCtrlOfPdsch(std::shared_ptr<Device> slave)
     runOnSlave([slave] { return DeviceOperations::runGeneratorSelfTest(slave); },
                [](AsyncTask::Outcome<bool> passed) {
                    if (passed.get())
-                       showSuccess(kControlPassed);
+                       showSuccess(SharedMessages::kPdschControlPassed);
                    else
-                       showWarning(kControlFailed);
+                       showWarning(SharedMessages::kPdschControlFailed);
                });
 }
 

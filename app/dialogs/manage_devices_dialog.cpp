@@ -3,7 +3,6 @@
 #include "ui_manage_devices_dialog.h"
 
 #include <QCloseEvent>
-#include <QDebug>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
@@ -15,7 +14,7 @@
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 
-#include "core/app_log.h"
+#include "ui/framework/app_log.h"
 #include "core/global_libstolvex_helper.h"
 #include "core/global_state.h"
 #include "dialogs/admin_subdialogs.h"
@@ -184,7 +183,7 @@ void ManageDevicesDialog::disableCommandTableBox()
 void ManageDevicesDialog::on_comand_cBox_currentIndexChanged(const QString& text)
 {
     processingCommandListEvent(Text4CommandList[text]);
-    qDebug() << "on_comand_cBox_currentIndexChanged: " << text;
+    APP_LOG(APP_LOG_DEBUG, "on_comand_cBox_currentIndexChanged: %s", text.toUtf8().constData());
 }
 
 void ManageDevicesDialog::processingCommandListEvent(ListCommand command)
@@ -224,7 +223,7 @@ void ManageDevicesDialog::on_edit_template_btn_clicked()
         return;
     if (runTemplateEditor(primary) != QDialog::Accepted)
         return;
-    qDebug() << "Accepted EditTemplateDialog";
+    APP_LOG(APP_LOG_DEBUG, "Accepted EditTemplateDialog");
     MessageFBox::tell(tr("The template has been written successfully"), this, MessageFBox::Success);
     updateTemplateBtnText();
     if (primaryHoldsTemplate())
@@ -269,7 +268,7 @@ DeviceData ManageDevicesDialog::getFirstDevice()
 {
     DeviceData first;
     if (!m_model || m_model->rowCount() == 0) {
-        qDebug() << "Table doesn't have elements";
+        APP_LOG(APP_LOG_DEBUG, "Table doesn't have elements");
         return first;
     }
     const QStandardItem* serial = m_model->item(0, 0);
@@ -278,7 +277,7 @@ DeviceData ManageDevicesDialog::getFirstDevice()
         return first;
     first.serialNumber = serial->data(Qt::DisplayRole).toString();
     first.status = static_cast<DeviceRowStatus>(status->data(StatusDelegate::kStatusRole).toInt());
-    qDebug() << "The current first device: " << first.serialNumber;
+    APP_LOG(APP_LOG_DEBUG, "The current first device: %s", first.serialNumber.toUtf8().constData());
     return first;
 }
 
@@ -288,7 +287,7 @@ QStandardItemModel* itemModelOf(QComboBox* box)
 {
     auto* model = qobject_cast<QStandardItemModel*>(box->model());
     if (!model)
-        qWarning() << "Could not get ItemModel from QComboBox";
+        APP_LOG(APP_LOG_WARNING, "Could not get ItemModel from QComboBox");
     return model;
 }
 

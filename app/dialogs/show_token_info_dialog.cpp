@@ -1,11 +1,11 @@
 #include "core/async_task.h"
 #include "dialogs/show_token_info_dialog.h"
+#include "ui/framework/app_log.h"
 
 #include "ui_show_token_info_dialog.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDebug>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QShortcut>
@@ -192,7 +192,7 @@ void ShowTokenInfoDialog::fill(const DeviceAnswers& answers, const std::optional
                                      : tq(QT_TRANSLATE_NOOP("QObject", "Disconnected"));
     m_item.add(answers.additional, QDateTime::currentSecsSinceEpoch());
     append(m_item);
-    qDebug() << "Append item";
+    APP_LOG(APP_LOG_DEBUG, "Append item");
     // The rows came after the first look at the scroll bar.
     QTimer::singleShot(100, this, &ShowTokenInfoDialog::checkScrollBarVisible);
 }
@@ -258,6 +258,6 @@ void ShowTokenInfoDialog::on_OK_btn_clicked()
 
 void ShowTokenInfoDialog::onProcessingError(const QString& errorMessage)
 {
-    qDebug() << errorMessage;
+    APP_LOG(APP_LOG_DEBUG, "%s", errorMessage.toUtf8().constData());
     MessageFBox::tell(errorMessage, this, MessageFBox::Error);
 }

@@ -3,9 +3,7 @@
 
 #include "ui_signin_dialog.h"
 
-#include <QDebug>
-
-#include "core/app_log.h"
+#include "ui/framework/app_log.h"
 #include "core/app_settings.h"
 #include "core/checkadminpassword.h"
 #include "core/device_operations.h"
@@ -70,7 +68,7 @@ void SigninDialog::onPasswordChecked(bool answer)
 void SigninDialog::onPasswordCheckError(const QString& errorMessage, bool passwordRefused)
 {
     setChecking(false);
-    qDebug() << errorMessage;
+    APP_LOG(APP_LOG_DEBUG, "%s", errorMessage.toUtf8().constData());
     if (passwordRefused) {
         refreshAfterRefusal();
         return;

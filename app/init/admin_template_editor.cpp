@@ -7,7 +7,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 
-#include "core/app_log.h"
+#include "ui/framework/app_log.h"
 #include "core/async_task.h"
 #include "core/device_operations.h"
 #include "core/global_state.h"

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "core/app_log.h"
+#include "ui/framework/app_log.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 
-#include "core/app_log.h"
+#include "ui/framework/app_log.h"
 #include "core/async_task.h"
 #include "core/device_operations.h"
 #include "core/global_libstolvex_helper.h"

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 
-#include "core/app_log.h"
+#include "ui/framework/app_log.h"
 #include "core/async_task.h"
 #include "core/device_operations.h"
 #include "ui/messages/device_error_text.h"

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <QTimer>
 
-#include "core/app_log.h"
+#include "ui/framework/app_log.h"
 #include "ui_mainwindow.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <functional>
 #include <vector>
 
-#include "core/app_log.h"
+#include "ui/framework/app_log.h"
 #include "core/async_task.h"
 #include "ui/messages/device_error_text.h"
 #include "core/app_settings.h"
@@ -21,6 +21,7 @@
 #include "core/zkr_rng_clear_wrapper.h"
 #include "core/global_state.h"
 #include "core/global_libstolvex_helper.h"
+#include "stolvex/Wipe.h"
 #include "dialogs/change_pwd_dialog.h"
 #include "dialogs/dialog_helpers.h"
 #include "dialogs/factory_reset_select_dialog.h"
@@ -43,84 +44,49 @@ namespace {
 
 constexpr std::size_t kSeedSize = 36;
 
-// Texts of one confirmation or message, chosen in code by the system language.
-struct Texts {
-    const char* title;
-    const char* header;
-    const char* details;
-    const char* accept;
-    const char* refuse;
-};
-
-// The language's texts; a language without its own gets the English ones.
-const Texts& pick(const Texts& english, const Texts& russian, const Texts* japanese = nullptr,
-                  const Texts* chinese = nullptr)
-{
-    return UserLanguage::pick(english, russian, japanese, chinese);
-}
-
-QString u8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
 // True when the accepting button was clicked.
-bool confirm(const Texts& t, MessageDialog::ICO icon)
+bool confirm(const LocalizedMessage& t, MessageDialog::ICO icon)
 {
-    MessageDialogButton* accept = MessageDialogButton::confirming(u8(t.accept));
-    MessageDialogButton* refuse = MessageDialogButton::cancelling(u8(t.refuse));
-    MessageDialog dialog(u8(t.title), u8(t.header), u8(t.details), icon, {accept, refuse});
+    MessageDialogButton* accept = MessageDialogButton::confirming(t.accept.text());
+    MessageDialogButton* refuse = MessageDialogButton::cancelling(t.refuse.text());
+    MessageDialog dialog(t.title.text(), t.header.text(), t.details.text(), icon, {accept, refuse});
     dialog.exec();
     return dialog.clickedButton() == accept;
 }
 
-const Texts kClearByUserEn = {"Confirmation", "This operation will completely clear the memory card.\nAre you sure?",
-                              "", "Yes", "Cancel"};
-const Texts kClearByUserRu = {"Подтверждение", "Данная операция полностью очистит\nкарту памяти.\nВы уверены?", "",
-                              "Да", "Отмена"};
-const Texts kClearByAdminEn = {"Confirmation",
-                               "This operation will generate\nnew encryption key\nand completely clear\nthe memory "
-                               "card.\nAre you sure?",
-                               "", "Yes", "Cancel"};
-const Texts kClearByAdminRu = {"Подтверждение",
-                               "Данная операция приведёт к\nгенерации нового ключа\nшифрования и полностью "
-                               "очистит\nкарту памяти.\nВы уверены?",
-                               "", "Да", "Отмена"};
-const Texts kUnlockEn = {"Confirmation", "Unlock the device?",
-                         "Performing this operation will result\nto the user unlocking the\ndrive.\nThe user password "
-                         "will be set again,\nthe data on the protected\npartition will not be changed.\nAre you sure?",
-                         "Unlock", "Cancel"};
-const Texts kUnlockRu = {
-    "Подтверждение", "Разблокировать носитель?",
-    "Выполнение данной операции приведет к\nразблокировке работы пользователя с\nносителем.\nПри "
-    "этом пароль пользователя будет задан\nзаново, данные на защищенном разделе не\nизменятся.\nВы "
-    "уверены?",
-    "Разблокировать", "Отменить"};
-const Texts kModeEn = {"Warning", "Change the operating mode\nof an open partition?",
-                       "Switching to read/write mode\nallows you to modify data on an open\npartition", "OK", "Cancel"};
-const Texts kModeRu = {"Предупреждение", "Изменить режим работы\nоткрытого раздела?",
-                       "Переключение в режим чтение/запись\nпозволяет модифицировать данные на открытом\nразделе", "ОК",
-                       "Отменить"};
-const Texts kModeJa = {"警告", "オープンセクションの操作モードを変更しますか？",
-                       "読み書きモードに切り替えると、\nオープンセクションのデータを変更できます。", "OK",
-                       "キャンセル"};
-const Texts kModeZh = {"警告", "更改开放分区的操作模式？", "切换到读写模式\n允许您修改开放分区上的数据。", "确定",
-                       "取消"};
-const Texts kTestPassedEn = {"Success", "The regular control of the PDSCH\nwas completed successfully", "", "", ""};
-const Texts kTestPassedRu = {"Успех", "Регламентный контроль ПДСЧ\nзавершился успешно", "", "", ""};
-const Texts kTestPassedJa = {"成功", "MPCの定期的な制御は正常に完了しました", "", "", ""};
-const Texts kTestPassedZh = {"成功", "成功完成了MPC的常规控制", "", "", ""};
-const Texts kTestFailedEn = {"Attention", "The PDSCH's regulatory control\nhas failed!", "", "", ""};
-const Texts kTestFailedRu = {"Внимание", "Регламентный контроль ПДСЧ\nпровален!", "", "", ""};
-const Texts kTestFailedJa = {"ご注意", "MPCの規制管理は失敗しました！", "", "", ""};
-const Texts kTestFailedZh = {"注意事项", "MPC的监管控制失败了！", "", "", ""};
-const Texts kNoKeyEn = {"Warning", "No actual keys on the device",
-                        "To generate new keys,\nplease initialize the device's PDSh.", "", ""};
-const Texts kNoKeyRu = {"Внимание", "На устройстве нет актуальных ключей",
-                        "Для формирования новых ключей\nинициализируйте ПДСЧ устройства", "", ""};
-const Texts kNoKeyJa = {"注意", "デバイスに鍵がありません",
-                        "新しい鍵を生成するには、\nデバイスのPDCPを初期化してください。", "", ""};
-const Texts kNoKeyZh = {"注意", "设备中没有密钥", "要生成新密钥，\n请初始化设备的PDSh。", "", ""};
+// The texts of the window's own confirmations and messages.
+const LocalizedMessage kClearByUser = {{"Confirmation", "Подтверждение"},
+                                       {"This operation will completely clear the memory card.\nAre you sure?",
+                                        "Данная операция полностью очистит\nкарту памяти.\nВы уверены?"},
+                                       {},
+                                       {"Yes", "Да"},
+                                       {"Cancel", "Отмена"}};
+const LocalizedMessage kClearByAdmin = {
+    {"Confirmation", "Подтверждение"},
+    {"This operation will generate\nnew encryption key\nand completely clear\nthe memory "
+     "card.\nAre you sure?",
+     "Данная операция приведёт к\nгенерации нового ключа\nшифрования и полностью "
+     "очистит\nкарту памяти.\nВы уверены?"},
+    {},
+    {"Yes", "Да"},
+    {"Cancel", "Отмена"}};
+const LocalizedMessage kMode = {
+    {"Warning", "Предупреждение", "警告", "警告"},
+    {"Change the operating mode\nof an open partition?", "Изменить режим работы\nоткрытого раздела?",
+     "オープンセクションの操作モードを変更しますか？", "更改开放分区的操作模式？"},
+    {"Switching to read/write mode\nallows you to modify data on an open\npartition",
+     "Переключение в режим чтение/запись\nпозволяет модифицировать данные на открытом\nразделе",
+     "読み書きモードに切り替えると、\nオープンセクションのデータを変更できます。",
+     "切换到读写模式\n允许您修改开放分区上的数据。"},
+    {"OK", "ОК", "OK", "确定"},
+    {"Cancel", "Отменить", "キャンセル", "取消"}};
+const LocalizedMessage kNoKey = {{"Warning", "Внимание", "注意", "注意"},
+                                 {"No actual keys on the device", "На устройстве нет актуальных ключей",
+                                  "デバイスに鍵がありません", "设备中没有密钥"},
+                                 {"To generate new keys,\nplease initialize the device's PDSh.",
+                                  "Для формирования новых ключей\nинициализируйте ПДСЧ устройства",
+                                  "新しい鍵を生成するには、\nデバイスのPDCPを初期化してください。",
+                                  "要生成新密钥，\n请初始化设备的PDSh。"}};
 
 // The primary device, or a runtime error that the caller shows.
 std::shared_ptr<Device> requirePrimaryDevice()
@@ -289,7 +255,7 @@ void MainWindow::clear_secured_partition(bool byAdmin)
 {
     if (isBusy())
         return;
-    const Texts& t = byAdmin ? pick(kClearByAdminEn, kClearByAdminRu) : pick(kClearByUserEn, kClearByUserRu);
+    const LocalizedMessage& t = byAdmin ? kClearByAdmin : kClearByUser;
     if (!confirm(t, MessageDialog::Question))
         return;
     uint32_t id = 0;
@@ -309,7 +275,7 @@ void MainWindow::clear_secured_partition(bool byAdmin)
 
 void MainWindow::on_unlock_sec_part_btn_clicked()
 {
-    if (!confirm(pick(kUnlockEn, kUnlockRu), MessageDialog::Warning))
+    if (!confirm(SharedMessages::kUnlockConfirmation, MessageDialog::Warning))
         return;
     try {
         if (!changePassword(this, ChangePwdDialog::ChangeUser))
@@ -404,10 +370,7 @@ void MainWindow::on_init_pdsch_btn_clicked()
         this,
         [device, seed = std::move(seed)]() mutable {
             // The core wipes the seed once it has it; this copy goes too.
-            struct Wipe {
-                std::vector<uint8_t>& bytes;
-                ~Wipe() { zkr_rng_clear_wrapper(bytes); }
-            } wipe{seed};
+            stolvex::WipeGuard wipe(seed);
             return DeviceOperations::seedGeneratorAndAddMasterKey(device, seed);
         },
         [this, reportFailure](AsyncTask::Outcome<DeviceOperations::SeedResult> result) {
@@ -451,7 +414,7 @@ void MainWindow::on_open_part_status_switchBox_2_clicked(SwitchBoxState state)
         check_lifecycle();
         return;
     }
-    if (static_cast<int>(state) == 1 && !confirm(pick(kModeEn, kModeRu, &kModeJa, &kModeZh), MessageDialog::Info)) {
+    if (static_cast<int>(state) == 1 && !confirm(kMode, MessageDialog::Info)) {
         const bool blocked = box->blockSignals(true);
         box->setState(static_cast<SwitchBoxState>(static_cast<int>(box->state()) == 1 ? 0 : 1));
         box->blockSignals(blocked);
@@ -511,11 +474,11 @@ void MainWindow::on_regulatory_ctrl_of_pdsch_clicked()
             if (!ran)
                 return;
             if (passed) {
-                const Texts& t = pick(kTestPassedEn, kTestPassedRu, &kTestPassedJa, &kTestPassedZh);
-                MessageDialog::displaySuccessfullMessage(u8(t.title), u8(t.header), u8(t.details));
+                const LocalizedMessage& t = SharedMessages::kPdschControlPassed;
+                MessageDialog::displaySuccessfullMessage(t.title.text(), t.header.text(), t.details.text());
             } else {
-                const Texts& t = pick(kTestFailedEn, kTestFailedRu, &kTestFailedJa, &kTestFailedZh);
-                MessageDialog::displayWarningMessage(u8(t.title), u8(t.header), u8(t.details));
+                const LocalizedMessage& t = SharedMessages::kPdschControlFailed;
+                MessageDialog::displayWarningMessage(t.title.text(), t.header.text(), t.details.text());
             }
         });
 }
@@ -532,8 +495,8 @@ void MainWindow::on_admin_devices_btn_clicked()
         [this](AsyncTask::Outcome<bool> expired) {
             guarded(this, [&] {
                 if (expired.get()) {
-                    const Texts& t = pick(kNoKeyEn, kNoKeyRu, &kNoKeyJa, &kNoKeyZh);
-                    MessageDialog::displayWarningMessage(u8(t.title), u8(t.header), u8(t.details));
+                    const LocalizedMessage& t = kNoKey;
+                    MessageDialog::displayWarningMessage(t.title.text(), t.header.text(), t.details.text());
                     return;
                 }
                 // Each refusal below has told the user why.

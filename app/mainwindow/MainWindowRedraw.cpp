@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <ctime>
 
-#include "core/app_log.h"
+#include "ui/framework/app_log.h"
 #include "core/device_operations.h"
 #include "core/integrity_control.h"
 #include "mainwindow/MainWindow.h"

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "core/app_log.h"
+#include "ui/framework/app_log.h"
 #include "core/application_manager.h"
 #include "ui/framework/Global_UID_Generator.h"
 #include "ui/messages/MessageDialog.h"

@@ -31,7 +31,7 @@ SOURCE_SUFFIXES = (".c", ".cc", ".cpp", ".h", ".hpp")
 
 # The device library's headers a window may include: records and values it
 # shows or hands to the core (SecureBuffer carries typed secrets and wipes
-# them; it makes no device call).
+# them, Wipe holds the wiping scope guard; neither makes a device call).
 WINDOW_LIBRARY_HEADERS = {
     "stolvex/AccountParameters.h",
     "stolvex/AdditionalInitInformation.h",
@@ -40,6 +40,7 @@ WINDOW_LIBRARY_HEADERS = {
     "stolvex/DeviceLUNStatus.h",
     "stolvex/PasswordPolicy.h",
     "stolvex/SecureBuffer.h",
+    "stolvex/Wipe.h",
 }
 
 # Of discovery a window includes only the drive-table value types; the

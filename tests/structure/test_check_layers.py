@@ -23,6 +23,7 @@ TREE = (
     "submodules/libstolvex/include/stolvex/Device.h",
     "submodules/libstolvex/include/stolvex/AdminTemplate.h",
     "submodules/libstolvex/include/stolvex/SecureBuffer.h",
+    "submodules/libstolvex/include/stolvex/Wipe.h",
     "submodules/libstolvex/src/AdminTemplate.h",
     "submodules/tokenmonitor/include/tokenmonitor/Monitor.h",
     "submodules/tokenmonitor/include/tokenmonitor/DeviceControllerNoDubles.h",
@@ -55,6 +56,7 @@ CASES = (
     # A window takes of the device library only the records it shows.
     ("app/init/wizard.cpp", '#include "stolvex/AdminTemplate.h"', False),
     ("app/dialogs/signin.h", "#include <stolvex/SecureBuffer.h>", False),
+    ("app/dialogs/signin.cpp", '#include "stolvex/Wipe.h"', False),
     ("app/dialogs/signin.cpp", '#include "../../submodules/libstolvex/include/stolvex/AdminTemplate.h"', False),
     ("app/dialogs/signin.cpp", '#include "stolvex/Device.h"', True),
     ("app/mainwindow/Main.cpp", "#include <stolvex/Logger.h>", True),

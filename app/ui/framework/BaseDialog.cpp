@@ -8,7 +8,7 @@
 
 #include "ui/messages/device_error_text.h"
 #include "stolvex/CardException.h"
-#include "stolvex/Logger.h"
+#include "ui/framework/app_log.h"
 #include "ui/framework/ErrorHandlerUtils.h"
 
 BaseDialog::BaseDialog(QWidget* parent)
@@ -109,9 +109,9 @@ bool BaseDialog::handleLocalException(const std::exception& e)
     if (ErrorHandlerUtils::handleAppletException(e, this))
         return true;
     if (dynamic_cast<const CardException*>(&e))
-        SX_LOG(SX_LOG_ERROR, "BaseWindow handled CardException: %s", e.what());
+        APP_LOG(APP_LOG_ERROR, "BaseWindow handled CardException: %s", e.what());
     else
-        SX_LOG(SX_LOG_ERROR, "BaseWindow handled std::exception: %s", e.what());
+        APP_LOG(APP_LOG_ERROR, "BaseWindow handled std::exception: %s", e.what());
     ErrorHandlerUtils::showErrorBox(userText(e), this);
     return true;
 }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "ui/framework/thread_check.h"
+
 DeviceWorkHost::DeviceWorkHost(QWidget* window, Input input, std::function<void()> tellBusy,
                                std::function<void()> rejectNow)
     : QObject(window), m_window(window), m_input(input), m_tellBusy(std::move(tellBusy)),
@@ -40,6 +42,10 @@ void DeviceWorkHost::exempt(QWidget* child)
 
 void DeviceWorkHost::begin()
 {
+    // Every start of device work on a window is checked here, whichever
+    // helper or dialog starts it.
+    if (!REQUIRE_GUI_THREAD())
+        return;
     // Whoever pauses for device work has paused before the window shows busy.
     addRunning(1);
     if (m_works++ == 0)

@@ -17,8 +17,9 @@
 // window that sends commands of its own, such as the administration dialog's
 // poller, pauses them for exactly that time.
 //
-// GUI thread only. AsyncTask::runDeviceWork checks it (the core's thread
-// rule sits above this framework, so begin and end cannot check it here).
+// GUI thread only. begin checks it (REQUIRE_GUI_THREAD): called from another
+// thread it logs and starts nothing (with fatal checks it aborts), so every
+// start of device work on a window is checked, whoever starts it.
 
 #include <QObject>
 #include <QPointer>

@@ -3,7 +3,7 @@
 #include <QMessageBox>
 #include <QWidget>
 
-#include "stolvex/Logger.h"
+#include "ui/framework/app_log.h"
 
 ErrorAwareApplication::ErrorAwareApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
@@ -23,7 +23,7 @@ void ErrorAwareApplication::handleException(const std::exception& e, QObject* re
 {
     QWidget* window = receiver && receiver->isWidgetType() ? static_cast<QWidget*>(receiver)->window() : nullptr;
     if (!window) {
-        SX_LOG(SX_LOG_INFO, "Error occured outside of a known window. Can't processed");
+        APP_LOG(APP_LOG_INFO, "Error occured outside of a known window. Can't processed");
         return;
     }
     // Windows outside the two bases have no handler: they decline.
@@ -39,12 +39,12 @@ void ErrorAwareApplication::handleException(const std::exception& e, QObject* re
         window->close();
         return;
     }
-    SX_LOG(SX_LOG_ERROR, "Error in top-level window was not handled locally");
+    APP_LOG(APP_LOG_ERROR, "Error in top-level window was not handled locally");
 }
 
 void ErrorAwareApplication::handleUnknownException(QObject* receiver)
 {
-    SX_LOG(SX_LOG_ERROR, "CRIT: Caught an unknown exception");
+    APP_LOG(APP_LOG_ERROR, "CRIT: Caught an unknown exception");
     QWidget* parent = receiver && receiver->isWidgetType() ? static_cast<QWidget*>(receiver) : nullptr;
     // The toolkit's box, not the program's: nothing of the program's own
     // windows is trusted any more, and the program is about to end.

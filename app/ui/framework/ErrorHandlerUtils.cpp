@@ -4,7 +4,7 @@
 #include <QWidget>
 
 #include "ui/messages/device_error_text.h"
-#include "stolvex/Logger.h"
+#include "ui/framework/app_log.h"
 #include "stolvex/StolvexAppletException.h"
 #include "ui/messages/MessageFBox.h"
 
@@ -22,7 +22,7 @@ void ErrorHandlerUtils::implementHandleChildError(QWidget* widget)
     for (const QPointer<QWidget>& w : windows) {
         if (!w)
             continue;
-        SX_LOG(SX_LOG_INFO, "Closing child window: '%s'", w->objectName().toUtf8().constData());
+        APP_LOG(APP_LOG_INFO, "Closing child window: '%s'", w->objectName().toUtf8().constData());
         w->close();
     }
 }
@@ -34,8 +34,8 @@ bool ErrorHandlerUtils::handleAppletException(const std::exception& e, QWidget* 
         return false;
     const QString code = QString::number(applet->code);
     const QString text = DeviceErrors::userText(e);
-    SX_LOG(SX_LOG_WARNING, "BaseWindow handled AppletException(code %s): %s", code.toUtf8().constData(),
-           text.toUtf8().constData());
+    APP_LOG(APP_LOG_WARNING, "BaseWindow handled AppletException(code %s): %s", code.toUtf8().constData(),
+            text.toUtf8().constData());
     showErrorBox(text, parent);
     return true;
 }

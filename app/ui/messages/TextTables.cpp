@@ -184,3 +184,28 @@ ListCommand Text4ListWrapper::operator[](const QString& text) const
             return it.key();
     return ListCommand::Unknown;
 }
+
+namespace SharedMessages {
+
+const LocalizedMessage kUnlockConfirmation = {
+    {"Confirmation", "Подтверждение"},
+    {"Unlock the device?", "Разблокировать носитель?"},
+    {"Performing this operation will result\nto the user unlocking the\ndrive.\nThe user password "
+     "will be set again,\nthe data on the protected\npartition will not be changed.\nAre you sure?",
+     "Выполнение данной операции приведет к\nразблокировке работы пользователя с\nносителем.\nПри "
+     "этом пароль пользователя будет задан\nзаново, данные на защищенном разделе не\nизменятся.\nВы "
+     "уверены?"},
+    {"Unlock", "Разблокировать"},
+    {"Cancel", "Отменить"}};
+
+const LocalizedMessage kPdschControlPassed = {{"Success", "Успех", "成功", "成功"},
+                                              {"The regular control of the PDSCH\nwas completed successfully",
+                                               "Регламентный контроль ПДСЧ\nзавершился успешно",
+                                               "MPCの定期的な制御は正常に完了しました", "成功完成了MPC的常规控制"}};
+
+const LocalizedMessage kPdschControlFailed = {{"Attention", "Внимание", "ご注意", "注意事项"},
+                                              {"The PDSCH's regulatory control\nhas failed!",
+                                               "Регламентный контроль ПДСЧ\nпровален!", "MPCの規制管理は失敗しました！",
+                                               "MPC的监管控制失败了！"}};
+
+} // namespace SharedMessages

@@ -1,6 +1,7 @@
 // Fixed bilingual texts of the program: main-applet status words, button and
 // check-box captions, a label, device-status names and the administration
-// commands. Each table holds an English and a Russian map; a lookup reads the
+// commands (and, at the end, the four-language messages that more than one
+// window shows). Each table holds an English and a Russian map; a lookup reads the
 // system language anew and takes the Russian text on a Russian system, the
 // English one on every other (Japanese and Chinese included). A key that the
 // chosen map lacks gives an empty string, never the other language's text.
@@ -15,6 +16,8 @@
 
 #include <QMap>
 #include <QString>
+
+#include "ui/messages/UserLanguage.h"
 
 template <typename Key> struct BilingualMaps {
     QMap<Key, QString> en;
@@ -157,3 +160,10 @@ constexpr Text4CheckBoxWrapper Text4CheckBox{};
 constexpr Text4LabelWrapper Text4Label{};
 constexpr Text4DeviceStatusWrapper Text4DeviceStatus{};
 constexpr Text4ListWrapper Text4CommandList{};
+
+// Messages that the main window and the administration dialog both show.
+namespace SharedMessages {
+extern const LocalizedMessage kUnlockConfirmation; // English and Russian only
+extern const LocalizedMessage kPdschControlPassed;
+extern const LocalizedMessage kPdschControlFailed;
+} // namespace SharedMessages

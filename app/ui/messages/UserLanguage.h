@@ -1,6 +1,7 @@
 #pragma once
-// The language the program's own texts are chosen in, and the holder of a
-// text in the four languages the program speaks. The language is read from
+// The language the program's own texts are chosen in, the holder of a text
+// in the four languages the program speaks, and the record of a message's
+// texts held that way. The language is read from
 // the system locale at every call, so nothing goes stale when it changes.
 // English serves every language the program has no texts for; a Japanese or
 // Chinese text that a holder lacks reads as its English one.
@@ -58,4 +59,14 @@ struct LocalizedText {
     QString in(UserLanguage::Language language) const;
     // The text in the system language.
     QString text() const { return in(UserLanguage::system()); }
+};
+
+// The texts of one message or confirmation box, each in the four languages.
+// The fields a message does not use stay empty (null: an empty text).
+struct LocalizedMessage {
+    LocalizedText title{};
+    LocalizedText header{};
+    LocalizedText details{};
+    LocalizedText accept{};
+    LocalizedText refuse{};
 };

@@ -9,7 +9,7 @@
 #include "stolvex/ChecksumAppletException.h"
 #include "stolvex/ConfigurationAppletException.h"
 #include "stolvex/JournalAccessBlocked.h"
-#include "stolvex/Logger.h"
+#include "ui/framework/app_log.h"
 #include "stolvex/SespakeError.h"
 #include "stolvex/StolvexAppletException.h"
 #include "ui/messages/TextTables.h"
@@ -120,7 +120,7 @@ QString textFor(const std::exception& e)
 
 QString userText(const std::exception& e)
 {
-    SX_LOG(SX_LOG_WARNING, "Device operation failed: %s", e.what());
+    APP_LOG(APP_LOG_WARNING, "Device operation failed: %s", e.what());
     return textFor(e);
 }
 
@@ -131,7 +131,7 @@ QString userText(const std::exception_ptr& e)
     } catch (const std::exception& known) {
         return userText(known);
     } catch (...) {
-        SX_LOG(SX_LOG_WARNING, "Device operation failed with an exception of unknown type");
+        APP_LOG(APP_LOG_WARNING, "Device operation failed with an exception of unknown type");
         return tr("The operation on the drive failed. Try again");
     }
 }

@@ -15,7 +15,7 @@
 #include "apptestsupport/DialogTestSupport.h"
 #include "apptestsupport/EmulatedDrive.h"
 #include "core/global_state.h"
-#include "core/thread_check.h"
+#include "ui/framework/thread_check.h"
 #include "tokenmonitor/DeviceControllerNoDubles.h"
 
 using apptest::EmulatedDrive;

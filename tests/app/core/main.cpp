@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-#include "core/thread_check.h"
+#include "ui/framework/thread_check.h"
 
 int main(int argc, char** argv)
 {

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <future>
 #include <memory>
 #include <thread>
@@ -297,21 +298,41 @@ TEST(DeviceWorkHost, TheAdministrationPollerPausesForTheOtherDevicePasswordChang
     dialog.done(QDialog::Rejected);
 }
 
-// Entered from a pool thread, the host's entry stops the test program
-// (fatal checks are on in every test executable).
+// A dialog that marks itself busy for a worker of its own, as the dialogs
+// with a device worker do.
+class WorkerDialog : public BaseDialog {
+public:
+    using BaseDialog::setBusy;
+};
+
+// Entered from a pool thread, each way of starting a window's device work
+// stops the test program (fatal checks are on in every test executable):
+// the host's begin checks the thread, whoever calls it.
 TEST(DeviceWorkHostDeathTest, EnteringFromThePoolFailsTheThreadCheck)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(
-        {
-            BaseDialog dialog;
-            std::thread pool([&dialog] {
-                AsyncTask::runDeviceWork(
-                    &dialog, [] {}, [](AsyncTask::Outcome<void>) {});
-            });
-            pool.join();
-        },
-        "");
+    const struct {
+        const char* entry;
+        std::function<void(WorkerDialog&)> start;
+    } entries[] = {
+        {"runDeviceWork",
+         [](WorkerDialog& d) {
+             AsyncTask::runDeviceWork(
+                 &d, [] {}, [](AsyncTask::Outcome<void>) {});
+         }},
+        {"BaseDialog::setBusy", [](WorkerDialog& d) { d.setBusy(true); }},
+        {"DeviceWorkHost::begin", [](WorkerDialog& d) { d.deviceWork().begin(); }},
+    };
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.entry);
+        EXPECT_DEATH(
+            {
+                WorkerDialog dialog;
+                std::thread pool([&dialog, &e] { e.start(dialog); });
+                pool.join();
+            },
+            "");
+    }
 }
 
 } // namespace

@@ -223,8 +223,9 @@ def code_literals(root):
     for path in sources:
         with open(path, encoding="utf-8") as f:
             text = f.read()
-        # "a" "b" and "a"\n    "b" are one literal.
-        text = re.sub(r'"\s*\n?\s*(?:u8)?"', "", text)
+        # "a" "b" and "a"\n    "b" are one literal; an escaped quote (\"")
+        # ends no literal.
+        text = re.sub(r'(?<!\\)"\s*\n?\s*(?:u8)?"', "", text)
         for m in literal.finditer(text):
             found.add(unescape(m.group(1)))
     for path in glob.glob(os.path.join(root, "app", "**", "*.ui"), recursive=True):

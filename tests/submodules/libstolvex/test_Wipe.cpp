@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <set>
+#include <stdexcept>
+#include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -46,6 +48,53 @@ TEST(Wipe, GuardOverABlockAndAnInactiveGuard)
         stolvex::WipeGuard guard(kept, false);
     }
     EXPECT_EQ(kept, kSecret);
+}
+
+// Each kind of holder the guard takes, left normally and by an exception:
+// its bytes are overwritten either way, at the size it has when the scope ends.
+TEST(Wipe, GuardWipesEveryKindOfHolderOnEveryExit)
+{
+    struct Holders {
+        std::string text = std::string(kSecret.begin(), kSecret.end());
+        std::vector<uint8_t> bytes = kSecret;
+        stolvex::WipingBytes wiping = stolvex::WipingBytes(kSecret.begin(), kSecret.end());
+        std::u16string wide = std::u16string(kSecret.size(), u'\x5A5A');
+        uint8_t block[32];
+        Holders() { std::memcpy(block, kSecret.data(), sizeof(block)); }
+    };
+    const auto holds = [](const void* p, std::size_t n) { return holdsSecret(static_cast<const uint8_t*>(p), n); };
+    for (const bool throws : {false, true}) {
+        SCOPED_TRACE(throws ? "left by an exception" : "left normally");
+        Holders h;
+        try {
+            stolvex::WipeGuard text(h.text);
+            stolvex::WipeGuard bytes(h.bytes);
+            stolvex::WipeGuard wiping(h.wiping);
+            stolvex::WipeGuard wide(h.wide);
+            stolvex::WipeGuard block(h.block, sizeof(h.block));
+            h.text += h.text; // grows after the guard was made
+            if (throws)
+                throw std::runtime_error("refused");
+        } catch (const std::runtime_error&) {
+        }
+        const struct {
+            const char* kind;
+            const void* data;
+            std::size_t size;
+        } kinds[] = {
+            {"std::string", h.text.data(), h.text.size()},
+            {"std::string grown", h.text.data() + kSecret.size(), h.text.size() - kSecret.size()},
+            {"byte vector", h.bytes.data(), h.bytes.size()},
+            {"wiping bytes", h.wiping.data(), h.wiping.size()},
+            {"std::u16string", h.wide.data(), h.wide.size() * sizeof(char16_t)},
+            {"block", h.block, sizeof(h.block)},
+        };
+        for (const auto& k : kinds) {
+            SCOPED_TRACE(k.kind);
+            ASSERT_GE(k.size, kSecret.size());
+            EXPECT_FALSE(holds(k.data, k.size));
+        }
+    }
 }
 
 TEST(Wipe, ConstantTimeEqual)

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace stolvex {
@@ -23,29 +25,58 @@ inline void secureWipe(std::vector<uint8_t>& v) noexcept
     secureWipe(v.data(), v.size());
 }
 
-// Overwrites a buffer when the scope ends, on every path. A vector is wiped
-// at the size it has then, so it may grow or shrink in between.
+// Overwrites a buffer when the scope ends, on every path (an exception
+// leaving the scope included); the one scope guard for secrets. A container
+// is wiped at the size it has then, so it may grow or shrink in between.
+// Any contiguous container of plain elements with data() and size() will do
+// (std::string, a byte vector, QString, QByteArray): asking a non-const
+// container for data() detaches a shared buffer first, so only this object's
+// own copy is overwritten; guard strings that nobody else shares. A record
+// of several buffers takes a guard for each.
 class WipeGuard {
+    template <typename C> using Element = std::remove_pointer_t<decltype(std::declval<C&>().data())>;
+    template <typename C, typename = void> struct IsWipeable : std::false_type {
+    };
+    template <typename C>
+    struct IsWipeable<C, std::void_t<decltype(std::declval<C&>().data()), decltype(std::declval<C&>().size())>>
+        : std::integral_constant<
+              bool, std::is_class<C>::value && std::is_pointer<decltype(std::declval<C&>().data())>::value &&
+                        !std::is_const<Element<C>>::value && std::is_trivially_copyable<Element<C>>::value> {
+    };
+
 public:
-    explicit WipeGuard(std::vector<uint8_t>& v, bool active = true) noexcept : m_vector(&v), m_active(active) {}
+    explicit WipeGuard(std::vector<uint8_t>& v, bool active = true) noexcept
+        : m_object(&v), m_wipeObject(active ? &wipeContainer<std::vector<uint8_t>> : nullptr)
+    {
+    }
+    template <typename Container, typename = std::enable_if_t<IsWipeable<Container>::value>>
+    explicit WipeGuard(Container& c) noexcept : m_object(&c), m_wipeObject(&wipeContainer<Container>)
+    {
+    }
     WipeGuard(void* p, std::size_t n) noexcept : m_block(p), m_size(n) {}
     ~WipeGuard()
     {
-        if (!m_active)
-            return;
-        if (m_vector)
-            secureWipe(*m_vector);
-        else
+        if (m_wipeObject)
+            m_wipeObject(m_object);
+        else if (m_block)
             secureWipe(m_block, m_size);
     }
     WipeGuard(const WipeGuard&) = delete;
     WipeGuard& operator=(const WipeGuard&) = delete;
 
 private:
-    std::vector<uint8_t>* m_vector = nullptr;
+    template <typename Container> static void wipeContainer(void* object) noexcept
+    {
+        Container& c = *static_cast<Container*>(object);
+        if (c.size() == 0)
+            return;
+        secureWipe(static_cast<void*>(c.data()), static_cast<std::size_t>(c.size()) * sizeof(Element<Container>));
+    }
+
+    void* m_object = nullptr;
+    void (*m_wipeObject)(void*) noexcept = nullptr;
     void* m_block = nullptr;
     std::size_t m_size = 0;
-    bool m_active = true;
 };
 
 // Constant-time comparison of two byte ranges of equal length.

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "core/thread_check.h"
+#include "ui/framework/thread_check.h"
 #include "ui/framework/ErrorAwareApplication.h"
 
 int main(int argc, char** argv)

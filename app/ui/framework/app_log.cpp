@@ -1,4 +1,4 @@
-#include "core/app_log.h"
+#include "ui/framework/app_log.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "core/thread_check.h"
+#include "ui/framework/thread_check.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "core/app_log.h"
+#include "ui/framework/app_log.h"
 
 namespace ThreadCheck {
 

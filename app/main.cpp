@@ -19,7 +19,7 @@
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/StartupTranslations.h"
 #include "mainwindow/TrayAction.h"
-#include "stolvex/Logger.h"
+#include "ui/framework/app_log.h"
 #include "tokenmonitor/DeviceControllerNoDubles.h"
 #include "tokenmonitor/DeviceFileWriterThread.h"
 #include "tokenmonitor/TokenMonitorThread.h"
@@ -85,7 +85,7 @@ void endDeviceWork(Monitors& monitors, int code)
     proc::beginQuit();
     if (!monitors.shutdown() || !DeviceControllerNoDubles::instance()->finishArrivals(proc::quitTimeLeftMs()) ||
         !QThreadPool::globalInstance()->waitForDone(proc::quitTimeLeftMs())) {
-        SX_LOG(SX_LOG_WARNING, "Device work did not end in time; the program ends without waiting for the drive");
+        APP_LOG(APP_LOG_WARNING, "Device work did not end in time; the program ends without waiting for the drive");
         proc::endProcessNow(code);
     }
 }
@@ -97,7 +97,7 @@ int run(int argc, char* argv[])
     integrity_control::instance();
     std::signal(SIGINT, handleSignalStatic);
     std::signal(SIGTERM, handleSignalStatic);
-    SX_LOG(6, "Application Stolvex is running...");
+    APP_LOG(APP_LOG_INFO, "Application Stolvex is running...");
 
     proc::limitToolkitToWhatIsUsed();
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
@@ -164,10 +164,10 @@ int run(int argc, char* argv[])
     try {
         code = QApplication::exec();
     } catch (const std::exception& e) {
-        SX_LOG(3, "CRIT: Unhandled exception reached main function: %s", e.what());
+        APP_LOG(APP_LOG_ERROR, "CRIT: Unhandled exception reached main function: %s", e.what());
         code = 1;
     } catch (...) {
-        SX_LOG(3, "CRIT: Unknown unhandled exception reached main function. Terminating.");
+        APP_LOG(APP_LOG_ERROR, "CRIT: Unknown unhandled exception reached main function. Terminating.");
         code = 1;
     }
     endDeviceWork(monitors, code);

@@ -20,7 +20,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "stolvex/Logger.h"
+#include "ui/framework/app_log.h"
 #include "stolvex/ProcessQuit.h"
 #include "zkr_hash.h"
 
@@ -102,16 +102,17 @@ void watchQuit()
     while (::sem_wait(&quitWake().semaphore) != 0 && errno == EINTR) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(quitTimeLeftMs() + (kQuitWatchdogMs - kQuitBudgetMs)));
-    SX_LOG(SX_LOG_WARNING,
-           "Device work did not end within %d ms of the quit; the program ends without waiting for the drive",
-           kQuitWatchdogMs);
+    APP_LOG(APP_LOG_WARNING,
+            "Device work did not end within %d ms of the quit; the program ends without waiting for the drive",
+            kQuitWatchdogMs);
     endProcessNow(0);
 }
 
 void processSignal(int signalNumber)
 {
-    SX_LOG(SX_LOG_INFO, "[handleSignalStatic] Received hard signal %i.", signalNumber);
-    SX_LOG(SX_LOG_WARNING, "[handleSignalStatic] Signal: %i. Can be processed without free some memory!", signalNumber);
+    APP_LOG(APP_LOG_INFO, "[handleSignalStatic] Received hard signal %i.", signalNumber);
+    APP_LOG(APP_LOG_WARNING, "[handleSignalStatic] Signal: %i. Can be processed without free some memory!",
+            signalNumber);
     applicationManager.cleanup();
     quitApplication();
 }
@@ -262,7 +263,7 @@ void beginQuit()
     static bool logged = false;
     if (!logged) {
         logged = true;
-        SX_LOG(SX_LOG_INFO, "Quitting: no further command is sent to a device");
+        APP_LOG(APP_LOG_INFO, "Quitting: no further command is sent to a device");
     }
 }
 
@@ -303,7 +304,7 @@ void limitToolkitToWhatIsUsed()
 
 void handleMonitorError(const QString& text)
 {
-    SX_LOG(SX_LOG_WARNING, "%s", text.toUtf8().constData());
+    APP_LOG(APP_LOG_WARNING, "%s", text.toUtf8().constData());
 }
 
 } // namespace proc

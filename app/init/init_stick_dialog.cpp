@@ -116,39 +116,23 @@ InitPages::SettingsOptions wizardSettings()
     return opts;
 }
 
-// What a system language's offer reads.
-struct OfferTexts {
-    QString title, header, details, accept, cancel;
-};
-
-const OfferTexts& offerTexts()
-{
-    static const OfferTexts kJapanese = {
-        QStringLiteral("確認"), QStringLiteral("選択したポリシーをテンプレートに保存しますか？"),
-        QStringLiteral(
-            "現在の設定（アクセス制御、\nパスワードポリシー、およびロギング）は\nテンプレートに保存され、\n一括"
-            "初期化時に使用されます。\nこのテンプレートはメディア管理ウィンドウで\n編集できます。"),
-        QStringLiteral("OK"), QStringLiteral("キャンセル")};
-    static const OfferTexts kRussian = {
-        QStringLiteral("Подтверждение"), QStringLiteral("Сохранить выбранные политики\n в шаблон?"),
-        QStringLiteral("Текущие настройки разделов — контроль\nдоступа, политика паролей и журналирование —\nбудут "
-                       "сохранены в шаблон и использованы при\nмассовой инициализации.\nДанный шаблон можно "
-                       "редактировать в окне\nадминистрирование носителей."),
-        QStringLiteral("ОК"), QStringLiteral("Отменить")};
-    static const OfferTexts kChinese = {
-        QStringLiteral("确认"), QStringLiteral("是否将所选策略保存为模板？"),
-        QStringLiteral(
-            "当前设置（访问控制、密码策略和日志记录）\n将保存为模板，并在批量初始化中使用。\n您可以在介质管理"
-            "窗口中编辑该模板。"),
-        QStringLiteral("确定"), QStringLiteral("取消")};
-    static const OfferTexts kEnglish = {
-        QStringLiteral("Confirmation"), QStringLiteral("Save the selected policies\n to a template?"),
-        QStringLiteral("The current settings — access control,\npassword policy, and logging — will be\nsaved to "
-                       "the template and used during\nbulk initialization.\nThis template can be edited in "
-                       "the\nmedia management window."),
-        QStringLiteral("OK"), QStringLiteral("Cancel")};
-    return UserLanguage::pick(kEnglish, kRussian, &kJapanese, &kChinese);
-}
+// The offer to keep the wizard's settings as the template.
+const LocalizedMessage kSaveTemplateOffer = {
+    {"Confirmation", "Подтверждение", "確認", "确认"},
+    {"Save the selected policies\n to a template?", "Сохранить выбранные политики\n в шаблон?",
+     "選択したポリシーをテンプレートに保存しますか？", "是否将所选策略保存为模板？"},
+    {"The current settings — access control,\npassword policy, and logging — will be\nsaved to the template and used "
+     "during\nbulk initialization.\nThis template can be edited in the\nmedia management window.",
+     "Текущие настройки разделов — контроль\nдоступа, политика паролей и журналирование —\nбудут сохранены в шаблон и "
+     "использованы при\nмассовой инициализации.\nДанный шаблон можно редактировать в окне\nадминистрирование "
+     "носителей.",
+     "現在の設定（アクセス制御、\nパスワードポリシー、およびロギング）は\nテンプレートに保存され、\n一括初期化時に使用"
+     "されま"
+     "す。\nこのテンプレートはメディア管理ウィンドウで\n編集できます。",
+     "当前设置（访问控制、密码策略和日志记录）\n将保存为模板，并在批量初始化中使用。\n您可以在介质管理窗口中编辑该模板"
+     "。"},
+    {"OK", "ОК", "OK", "确定"},
+    {"Cancel", "Отменить", "キャンセル", "取消"}};
 
 } // namespace
 
@@ -434,15 +418,16 @@ void InitStickDialog::on_init_btn_clicked()
 bool InitStickDialog::offerSaveTemplate()
 {
     APP_LOG(APP_LOG_DEBUG, "%s", "offerSaveTemplate()");
-    const OfferTexts& texts = offerTexts();
+    const LocalizedMessage& texts = kSaveTemplateOffer;
     Global_UID_Generator::UID& counter = Global_UID_Generator::instance("dialog_button");
     const MessageDialogButton::ButtonSize minimum(90, 40);
     const MessageDialogButton::ButtonSize maximum(32767, 32767);
-    auto* accept = new MessageDialogButton(texts.accept, 700, MessageDialogButton::Accent, counter,
+    auto* accept = new MessageDialogButton(texts.accept.text(), 700, MessageDialogButton::Accent, counter,
                                            MessageDialogButton::Accept, minimum, maximum);
-    auto* cancel = new MessageDialogButton(texts.cancel, 400, MessageDialogButton::Transparent, counter,
+    auto* cancel = new MessageDialogButton(texts.refuse.text(), 400, MessageDialogButton::Transparent, counter,
                                            MessageDialogButton::Reject, minimum, maximum);
-    MessageDialog dialog(texts.title, texts.header, texts.details, MessageDialog::Question, {accept, cancel}, nullptr);
+    MessageDialog dialog(texts.title.text(), texts.header.text(), texts.details.text(), MessageDialog::Question,
+                         {accept, cancel}, nullptr);
     dialog.exec();
     return dialog.clickedButton() == accept;
 }

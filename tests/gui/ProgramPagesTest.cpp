@@ -139,8 +139,17 @@ TEST_F(ProgramPages, TheJournalIsReadExportedAndErased)
     ASSERT_TRUE(waitForPage(main, kAdminPage));
     clickWidget(main, kAdminPage, "journal_btn");
     ASSERT_TRUE(waitForPage(main, kJournalPage));
-    QThread::msleep(500);
-    const QImage readShot = screenshot(main, QStringLiteral("journal-read"));
+    // The read ends off the GUI thread: the export is offered once it is in.
+    const auto offered = [&](const QImage& shot, const char* button) {
+        return !looksLike(shot, mainRects(kJournalPage).image(), mainRects(kJournalPage)[button]);
+    };
+    QImage readShot;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            readShot = screenshot(main, QStringLiteral("journal-read"));
+            return offered(readShot, "journal_export_btn");
+        },
+        15000));
 
     // Export: the file holds what the drive logged (initialization, sign-ins).
     const std::vector<EventItem> none;
@@ -172,12 +181,15 @@ TEST_F(ProgramPages, TheJournalIsReadExportedAndErased)
     ASSERT_TRUE(waitForPage(main, kAdminPage));
     clickWidget(main, kAdminPage, "journal_btn");
     ASSERT_TRUE(waitForPage(main, kJournalPage));
-    QThread::msleep(500);
-    const QImage shot = screenshot(main, QStringLiteral("journal-read-after-erase"));
+    QImage shot;
+    const auto neitherOffered = [&] {
+        shot = screenshot(main, QStringLiteral("journal-read-after-erase"));
+        return !offered(shot, "journal_export_btn") && !offered(shot, "journal_clear_btn");
+    };
+    EXPECT_TRUE(waitFor(neitherOffered, 15000));
     for (const char* button : {"journal_export_btn", "journal_clear_btn"}) {
-        EXPECT_TRUE(looksLike(shot, mainRects(kJournalPage).image(), mainRects(kJournalPage)[button])) << button;
-        EXPECT_FALSE(looksLike(readShot, mainRects(kJournalPage).image(), mainRects(kJournalPage)[button]))
-            << button << " was offered while the journal held records";
+        EXPECT_FALSE(offered(shot, button)) << button;
+        EXPECT_TRUE(offered(readShot, button)) << button << " was not offered while the journal held records";
     }
     program.terminate();
     ASSERT_TRUE(program.waitForExit(10000));

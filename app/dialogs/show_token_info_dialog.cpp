@@ -141,6 +141,10 @@ ShowTokenInfoDialog::ShowTokenInfoDialog(QWidget* parent, Mode mode)
     ui->tableViewInfo->setTextElideMode(Qt::ElideNone);
     ui->tableViewInfo->resizeRowsToContents();
     ui->tableViewInfo->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Wrapped cells take their height from their column's width: when the
+    // columns change (a scroll bar comes, the style changes), the rows follow.
+    connect(ui->tableViewInfo->horizontalHeader(), &QHeaderView::sectionResized, ui->tableViewInfo,
+            &QTableView::resizeRowsToContents, Qt::QueuedConnection);
 
     std::shared_ptr<Device> device = dialogs::primaryDevice();
     if (!device) {

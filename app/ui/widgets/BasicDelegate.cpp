@@ -7,6 +7,8 @@
 #include <QStringList>
 
 namespace {
+// Pixels a table's grid and rounding take from a column's width.
+constexpr int kGridSlack = 2;
 // Radius of the outer bottom corners of a table whose last row is rounded.
 constexpr qreal kBottomCornerRadius = 5;
 } // namespace
@@ -40,10 +42,16 @@ QSize BasicDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIn
     if (!m_wrapText)
         return QStyledItemDelegate::sizeHint(option, index);
     // The view hands the column's width in option.rect when it sizes rows.
-    const ShownText shown = shownText(index, QRect(0, 0, option.rect.width(), 0));
-    const QRect need = QFontMetrics(cellFont(index))
-                           .boundingRect(QRect(0, 0, qMax(1, shown.rect.width()), 100000), shown.flags, shown.text);
-    return QSize(option.rect.width() - shown.rect.width() + need.width(), need.height() + 2 * kWrapPaddingY);
+    // The cell it paints can be a grid line narrower than the column; the
+    // height is measured for that width so no wrapped line is cut.
+    const ShownText shown = shownText(index, QRect(0, 0, option.rect.width() - kGridSlack, 0));
+    const QFontMetrics metrics(cellFont(index));
+    const QRect need = metrics.boundingRect(QRect(0, 0, qMax(1, shown.rect.width()), 100000), shown.flags, shown.text);
+    // A text of several lines gets one line to spare: the row must never cut
+    // its last line where the painted width wraps a word sooner.
+    const int spare = need.height() > metrics.lineSpacing() ? metrics.lineSpacing() : 0;
+    return QSize(option.rect.width() - kGridSlack - shown.rect.width() + need.width(),
+                 need.height() + spare + 2 * kWrapPaddingY);
 }
 
 void BasicDelegate::fillCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

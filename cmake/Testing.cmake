@@ -20,6 +20,17 @@ function(stolvex_test_defaults target)
   endif()
 endfunction()
 
+# stolvex_wrapper_home(<test>...): for tests whose wrappers start programs
+# before the test program makes its home (openbox under with-xvfb writes its
+# log under $HOME), a home under the build tree for those too. Called in the
+# folder that adds the tests.
+function(stolvex_wrapper_home)
+  set(home ${CMAKE_BINARY_DIR}/test-homes/wrappers)
+  file(MAKE_DIRECTORY ${home})
+  set_tests_properties(${ARGN} PROPERTIES ENVIRONMENT_MODIFICATION
+    "HOME=set:${home};XDG_CACHE_HOME=unset:;XDG_CONFIG_HOME=unset:;XDG_DATA_HOME=unset:;XDG_STATE_HOME=unset:")
+endfunction()
+
 # The sanitizers make every case slower; a case's time limit grows with them.
 set(STOLVEX_SANITIZE_TIMEOUT_SCALE 3)
 function(stolvex_test_timeout out_var seconds)

@@ -7,10 +7,28 @@ set(STOLVEX_WITH_PCSCD ${CMAKE_SOURCE_DIR}/tests/support/with-pcscd)
 # Every test program of a sanitizer build carries the project's leak
 # suppressions, also while its cases are discovered at build time.
 add_library(stolvex_sanitizer_defaults OBJECT ${CMAKE_SOURCE_DIR}/tests/support/src/SanitizerDefaults.cpp)
+# Every test program runs with a new home of its own under build/test-homes,
+# and the programs it starts with it (tests/support/src/PrivateHome.cpp).
+add_library(stolvex_private_home OBJECT ${CMAKE_SOURCE_DIR}/tests/support/src/PrivateHome.cpp)
+target_compile_definitions(stolvex_private_home PRIVATE STOLVEX_TEST_HOMES_DIR="${CMAKE_BINARY_DIR}/test-homes")
+# stolvex_test_defaults(<target>): what every test program carries. Each test
+# executable goes through it (the stolvex_add_* helpers call it).
 function(stolvex_test_defaults target)
+  target_sources(${target} PRIVATE $<TARGET_OBJECTS:stolvex_private_home>)
   if(SANITIZE)
     target_sources(${target} PRIVATE $<TARGET_OBJECTS:stolvex_sanitizer_defaults>)
   endif()
+endfunction()
+
+# stolvex_wrapper_home(<test>...): for tests whose wrappers start programs
+# before the test program makes its home (openbox under with-xvfb writes its
+# log under $HOME), a home under the build tree for those too. Called in the
+# folder that adds the tests.
+function(stolvex_wrapper_home)
+  set(home ${CMAKE_BINARY_DIR}/test-homes/wrappers)
+  file(MAKE_DIRECTORY ${home})
+  set_tests_properties(${ARGN} PROPERTIES ENVIRONMENT_MODIFICATION
+    "HOME=set:${home};XDG_CACHE_HOME=unset:;XDG_CONFIG_HOME=unset:;XDG_DATA_HOME=unset:;XDG_STATE_HOME=unset:")
 endfunction()
 
 # The sanitizers make every case slower; a case's time limit grows with them.

@@ -28,10 +28,15 @@ bool vector_units_allowed();
 // kClearWin, and it is the lowest such median. A run is tens of
 // microseconds, so a choice costs about a millisecond; callers make it once
 // per process. RATIOS, when given, receives the COUNT medians (1 for way 0).
+// CLOCK, when given, replaces the steady clock: it is read with CONTEXT
+// before and after each run, in seconds, so that the rule can be tried on
+// timings its caller chooses.
 constexpr int kMaxPaths = 4;
 constexpr int kPathRounds = 15;
 constexpr double kClearWin = 0.73;
-int fastest_path(void (*const* runs)(void*), int count, void* context, double* ratios = nullptr);
+using PathClock = double (*)(void* context);
+int fastest_path(void (*const* runs)(void*), int count, void* context, double* ratios = nullptr,
+                 PathClock clock = nullptr);
 
 // Streebog on eight-word values, word 0 least significant, as the table
 // code keeps them. h := g_N(h, m).

@@ -62,11 +62,21 @@ double median(double* v, int n)
 
 } // namespace
 
-int fastest_path(void (*const* runs)(void*), int count, void* context, double* ratios)
+int fastest_path(void (*const* runs)(void*), int count, void* context, double* ratios, PathClock clock)
 {
     using Clock = std::chrono::steady_clock;
     if (count <= 1 || count > kMaxPaths)
         return 0;
+    const auto timed = [&](int i) {
+        if (clock) {
+            const double t0 = clock(context);
+            runs[i](context);
+            return clock(context) - t0;
+        }
+        const Clock::time_point t0 = Clock::now();
+        runs[i](context);
+        return std::chrono::duration<double>(Clock::now() - t0).count();
+    };
     // The warm-up also lets the wide units power up before they are timed.
     for (int i = 0; i < count; ++i)
         runs[i](context);
@@ -79,9 +89,7 @@ int fastest_path(void (*const* runs)(void*), int count, void* context, double* r
         double t[kMaxPaths];
         for (int k = 0; k < count; ++k) {
             const int i = r % 2 ? count - 1 - k : k;
-            const Clock::time_point t0 = Clock::now();
-            runs[i](context);
-            t[i] = std::chrono::duration<double>(Clock::now() - t0).count();
+            t[i] = timed(i);
         }
         for (int i = 0; i < count; ++i)
             ratio[i][r] = t[0] > 0 ? t[i] / t[0] : 1.0;

@@ -2,14 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 
-#include <algorithm>
-#include <chrono>
 #include <memory>
+#include <string>
 
+#include "apptestsupport/Heartbeat.h"
+#include "stolvex/TunnelFileTransport.h"
 #include "tokenmonitor/DeviceControllerNoDubles.h"
 #include "tokenmonitor/DeviceFileWriterThread.h"
 #include "tokenmonitor/DeviceState.h"
@@ -59,29 +60,17 @@ protected:
     }
 };
 
-// Records the longest pause of this thread's event loop: a timer that should
-// fire every 20 ms.
-class Ticker {
-public:
-    Ticker()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
-        m_timer.start(20);
-    }
-    void restart() { m_last = std::chrono::steady_clock::now(), m_longest = {}; }
-    std::chrono::milliseconds longest() const { return m_longest; }
+using apptest::Heartbeat;
+using apptest::stalledLessThanTheDrive;
 
-private:
-    void tick()
-    {
-        const auto now = std::chrono::steady_clock::now();
-        m_longest = std::max(m_longest, std::chrono::duration_cast<std::chrono::milliseconds>(now - m_last));
-        m_last = now;
-    }
-    QTimer m_timer;
-    std::chrono::steady_clock::time_point m_last = std::chrono::steady_clock::now();
-    std::chrono::milliseconds m_longest{0};
-};
+// What one exchange with a silent drive costs the probe at the least: every
+// poll of the tunnel file is followed by its pause. A slot or a thread that
+// waited for such a drive stalls for all of it, however loaded the machine.
+int probeMs()
+{
+    const TunnelFileTransport::Settings s = TunnelFileTransport::probeSettings();
+    return static_cast<int>(s.maxPolls * s.pollIntervalMs);
+}
 
 // The host's request frame in the tunnel file's command sector.
 bool requestWaiting(const std::string& tunnelFile)
@@ -155,9 +144,10 @@ TEST_F(ControllerTest, SilentVolumeIsGivenUp)
 {
     testsupport::TempVolume volume;
     ASSERT_TRUE(volume.valid() && volume.createTunnelFile());
-    const auto start = std::chrono::steady_clock::now();
+    QElapsedTimer slot;
+    slot.start();
     volumeEvent(TokenMonitorThread::EVENT_CONNECTED, QString::fromStdString(volume.path()), "STX10009");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_TRUE(stalledLessThanTheDrive(slot.elapsed(), probeMs())) << "the slot probed the drive itself";
     QTest::qWait(2 * DeviceControllerNoDubles::kArrivalRetryMs);
     EXPECT_EQ(controller.getDeviceBySerialNumber("STX10009"), nullptr);
     EXPECT_EQ(chosen.count(), 0);
@@ -186,19 +176,21 @@ TEST_F(ControllerTest, ArrivalBeforeTheDriveAnswersIsRetried)
 // follows once it answers again.
 TEST_F(ControllerTest, DriveFallingSilentOnArrivalLeavesTheGuiThreadFree)
 {
+    // Late, but within the probe's time.
+    constexpr int kLateMs = 600;
     EmulatedVolume drive("STX10004");
     ASSERT_TRUE(drive.start());
-    ASSERT_TRUE(drive.emulator->control("delay 600")); // the probe's answer comes late...
-    Ticker ticker;
-    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(drive.emulator->control("delay " + std::to_string(kLateMs))); // the probe's answer comes late...
+    QElapsedTimer slot;
+    slot.start();
     volumeEvent(TokenMonitorThread::EVENT_CONNECTED, drive.path(), "STX10004");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    EXPECT_TRUE(stalledLessThanTheDrive(slot.elapsed(), kLateMs)) << "the slot waited for the drive";
     ASSERT_TRUE(waitFor([&] { return requestWaiting(drive.volume.tunnelFile()); }));
     // ...and nothing after it: "remove" waits for the delayed answer.
     ASSERT_TRUE(drive.emulator->control("remove"));
-    ticker.restart();
-    QTest::qWait(1500); // silent for longer than the probe's time
-    EXPECT_LT(ticker.longest(), std::chrono::milliseconds(300));
+    Heartbeat beat;
+    QTest::qWait(probeMs() * 3 / 2); // silent for longer than the probe's time
+    EXPECT_TRUE(beat.keptRunning(probeMs()));
     // Whether the drive is stored by now depends on timing: a tunnel frame
     // names only the command it answers, so the retried SELECT can take the
     // late answer of the first one. What must hold is the GUI thread above
@@ -206,7 +198,7 @@ TEST_F(ControllerTest, DriveFallingSilentOnArrivalLeavesTheGuiThreadFree)
     ASSERT_TRUE(drive.emulator->control("insert"));
     EXPECT_TRUE(waitFor([&] { return chosen.count() == 1; }, 6000));
     EXPECT_NE(controller.getDeviceBySerialNumber("STX10004"), nullptr);
-    EXPECT_LT(ticker.longest(), std::chrono::milliseconds(300));
+    EXPECT_TRUE(stalledLessThanTheDrive(beat.longestGapMs(), probeMs()));
 }
 
 // A volume reported without a serial number whose drive does not answer: the
@@ -218,15 +210,16 @@ TEST_F(ControllerTest, SerialQueryOfASilentDriveLeavesTheGuiThreadFree)
     EmulatedVolume other("STX10006");
     ASSERT_TRUE(silent.start() && other.start());
     ASSERT_TRUE(silent.emulator->control("remove"));
-    Ticker ticker;
-    const auto start = std::chrono::steady_clock::now();
+    Heartbeat beat;
+    QElapsedTimer slots;
+    slots.start();
     volumeEvent(TokenMonitorThread::EVENT_CONNECTED, silent.path(), "");
     volumeEvent(TokenMonitorThread::EVENT_CONNECTED, other.path(), "STX10006");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    EXPECT_TRUE(stalledLessThanTheDrive(slots.elapsed(), probeMs())) << "the slot asked the drive itself";
     ASSERT_TRUE(waitFor([&] { return chosen.count() == 1; }, 6000));
     EXPECT_EQ(controller.getPrimaryDeviceSerialNumber(), "STX10006");
     EXPECT_EQ(controller.getConnectedDevices().size(), 1u);
-    EXPECT_LT(ticker.longest(), std::chrono::milliseconds(300));
+    EXPECT_TRUE(stalledLessThanTheDrive(beat.longestGapMs(), probeMs()));
 }
 
 // A drive that leaves while its arrival is on the worker is not stored when

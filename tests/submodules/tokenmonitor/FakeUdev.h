@@ -2,6 +2,7 @@
 // udev cannot run in the test containers: these stand-ins give the monitor
 // the device trees and events of real drives, while sysfs attributes are
 // real files in a temporary directory.
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -78,6 +79,7 @@ public:
     bool failMonitor = false;
     bool failSelect = false;
     int waits = 0;
+    int longestWaitMs = 0; // the longest timeout a wait was given
 
     DevicePtr add(DevicePtr parent, const std::string& subsystem, const std::string& devtype,
                   const std::string& sysname, const std::string& syspath = std::string())
@@ -159,6 +161,7 @@ public:
         device.reset();
         std::unique_lock<std::mutex> lock(m_bus->mutex);
         ++m_bus->waits;
+        m_bus->longestWaitMs = std::max(m_bus->longestWaitMs, timeoutMs);
         if (m_bus->failSelect)
             return Wait::Error;
         m_bus->cv.wait_for(lock, std::chrono::milliseconds(timeoutMs),

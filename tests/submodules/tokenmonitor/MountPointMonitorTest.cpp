@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -205,35 +207,65 @@ TEST_F(MonitorTest, InterruptedWaitIsRetried)
     EXPECT_EQ(calls.at(0).second.serial, "SN0005");
 }
 
+// A source that cannot be opened, a monitor that cannot start and a failing
+// wait each end the loop by itself: a failed wait is not tried again.
 TEST_F(MonitorTest, FailuresEndStartAtOnce)
 {
     struct Case {
         const char* name;
         bool failOpen, failMonitor, failSelect;
-    } cases[] = {{"no udev context", true, false, false},
-                 {"no netlink monitor", false, true, false},
-                 {"select fails", false, false, true}};
+        int waits;
+    } cases[] = {{"no udev context", true, false, false, 0},
+                 {"no netlink monitor", false, true, false, 0},
+                 {"select fails", false, false, true, 1}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
+        SCOPED_TRACE(c.name);
         auto failing = std::make_shared<fakeudev::Bus>();
         failing->failOpen = c.failOpen;
         failing->failMonitor = c.failMonitor;
         failing->failSelect = c.failSelect;
         Monitor m(nullptr, nullptr, "", std::make_unique<fakeudev::Source>(failing), observer);
-        const auto began = std::chrono::steady_clock::now();
-        m.start(); // returns by itself, no shutdown needed
-        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(1)) << c.name;
+        std::atomic<bool> ended{false};
+        std::thread run([&] {
+            m.start(); // returns by itself, no shutdown needed
+            ended = true;
+        });
+        EXPECT_TRUE(waitFor([&] { return ended.load(); }, 30000));
+        if (!ended)
+            m.shutdown(); // a loop that kept going
+        run.join();
+        std::lock_guard<std::mutex> lock(failing->mutex);
+        EXPECT_EQ(failing->waits, c.waits);
     }
 }
 
+// shutdown() ends the loop once the wait in progress is over: no wait starts
+// after it, and each is held to the select timeout.
 TEST_F(MonitorTest, ShutdownEndsTheLoopWithinTheSelectTimeout)
 {
-    startMonitor();
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    monitor = std::make_unique<Monitor>(calls.added(), calls.removed(), "SX_VM",
+                                        std::make_unique<fakeudev::Source>(bus), observer);
+    loop = std::thread([this, ended] {
+        monitor->start();
+        *ended = true;
+    });
     ASSERT_TRUE(settled());
-    const auto began = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard<std::mutex> lock(bus->mutex);
+        return bus->waits >= 2;
+    }));
+    int waitsAtShutdown = 0;
+    {
+        std::lock_guard<std::mutex> lock(bus->mutex);
+        waitsAtShutdown = bus->waits;
+    }
     monitor->shutdown();
-    loop.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(1000));
+    EXPECT_TRUE(waitFor([&] { return ended->load(); }, 30000));
+    std::lock_guard<std::mutex> lock(bus->mutex);
+    // The loop may have been between two waits when it was told.
+    EXPECT_LE(bus->waits, waitsAtShutdown + 1);
+    EXPECT_EQ(bus->longestWaitMs, MountPoint::Monitor::kSelectTimeoutMs);
 }
 
 // Real libudev: enumeration and the netlink monitor. No udev daemon runs

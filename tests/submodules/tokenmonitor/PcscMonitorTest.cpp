@@ -147,15 +147,20 @@ TEST_F(PcscTest, ArrivalAndDepartureAreSeenLongBeforeThePassPause)
 {
     constexpr long kLongPauseMs = 20000;
     const auto quickly = std::chrono::milliseconds(3000);
+    // A drive already in: its report tells that the first pass has run.
+    auto first = cardIn(withoutSerial, "STX10003");
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(waitFor([&] { return cardPresent(reader(withoutSerial)); }));
     ReaderMonitor monitor(kLongPauseMs);
-    QTest::qWait(200); // the first pass has run and the monitor waits
+    ASSERT_TRUE(waitFor([&] { return monitor.saw("added " + reader(withoutSerial)); }));
+    const std::string added = "added " + reader(withSerial);
     auto card = cardIn(withSerial, "STX10001");
     ASSERT_TRUE(card);
-    EXPECT_TRUE(testsupport::waitFor([&] { return monitor.saw("added " + reader(withSerial)); }, quickly));
+    EXPECT_TRUE(testsupport::waitFor([&] { return monitor.saw(added); }, quickly));
     ASSERT_TRUE(card->control("remove"));
     EXPECT_TRUE(testsupport::waitFor([&] { return monitor.saw("removed " + reader(withSerial)); }, quickly));
     ASSERT_TRUE(card->control("insert"));
-    EXPECT_TRUE(testsupport::waitFor([&] { return monitor.count("added ") == 2; }, quickly));
+    EXPECT_TRUE(testsupport::waitFor([&] { return monitor.count(added) == 2; }, quickly));
     // shutdown() ends the wait too (the destructor joins the loop).
 }
 

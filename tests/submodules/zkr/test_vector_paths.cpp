@@ -6,8 +6,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "hash_internal.h"
 #include "magma_internal.h"
@@ -336,6 +338,134 @@ bool table_forced()
     return f && *f && std::strcmp(f, "0") != 0;
 }
 
+// Candidates whose times the test chooses: each run moves a clock of the
+// bench's own by its cost in that round, and the timing reads that clock.
+struct Bench {
+    // The cost of candidate `path` in timed round `round` (-1: the warm-up),
+    // in thousandths of the tables' usual time, so every ratio is exact.
+    std::function<double(int path, int round)> cost;
+    double now = 0;
+    int calls[zkr_detail::kMaxPaths] = {};
+    std::vector<int> order; // the candidates in the order they ran
+
+    static double clock(void* b) { return static_cast<Bench*>(b)->now; }
+    template <int I> static void run(void* b)
+    {
+        auto* bench = static_cast<Bench*>(b);
+        bench->order.push_back(I);
+        bench->now += bench->cost(I, bench->calls[I]++ - 1);
+    }
+    int choose(int count, double* ratios)
+    {
+        using Step = void (*)(void*);
+        static const Step runs[zkr_detail::kMaxPaths] = {run<0>, run<1>, run<2>, run<3>};
+        return zkr_detail::fastest_path(runs, count, this, ratios, clock);
+    }
+};
+
+// Costs that stay the same in every round.
+std::function<double(int, int)> steady(std::vector<double> costs)
+{
+    return [costs](int path, int) { return costs[static_cast<size_t>(path)]; };
+}
+
+// The tables stay unless another way's median round is clearly faster
+// (under 0.73 of the tables' time in the same round); among clear winners
+// the lowest median wins. A few held-up rounds, of either side, move the
+// median of fifteen by nothing.
+TEST(VectorPaths, OnlyAClearWinLeavesTheTables)
+{
+    struct Case {
+        const char* what;
+        int count;
+        std::function<double(int, int)> cost;
+        int expected;
+        std::vector<double> medians; // of the ways after the tables
+    };
+    const Case cases[] = {
+        {"a tenth cheaper", 2, steady({1000, 900}), 0, {0.9}},
+        {"just under the margin", 2, steady({1000, 720}), 1, {0.72}},
+        {"at the margin", 2, steady({1000, 730}), 0, {0.73}},
+        {"just over the margin", 2, steady({1000, 740}), 0, {0.74}},
+        {"slower", 2, steady({1000, 2000}), 0, {2.0}},
+        {"half, held up ten times over in every fourth round",
+         2,
+         [](int path, int round) { return path == 0        ? 1000
+                                          : round % 4 == 3 ? 5000
+                                                           : 500; },
+         1,
+         {0.5}},
+        {"a tenth cheaper, the tables held up in seven rounds of fifteen",
+         2,
+         [](int path, int round) { return path == 1                 ? 900
+                                          : round >= 0 && round < 7 ? 10000
+                                                                    : 1000; },
+         0,
+         {0.9}},
+        {"a machine slowing down: each round against the tables of that round",
+         2,
+         [](int path, int round) { return (path == 0 ? 1000 : 600) * (round + 2); },
+         1,
+         {0.6}},
+        {"two clear winners: the lower median", 3, steady({1000, 600, 400}), 2, {0.6, 0.4}},
+        {"two clear winners, the other order", 3, steady({1000, 400, 600}), 1, {0.4, 0.6}},
+        {"the median, not the best or the mean of the rounds",
+         3,
+         [](int path, int round) {
+             if (path == 0)
+                 return 1000;
+             if (path == 1)
+                 return round >= 0 && round < 7 ? 100 : 700;
+             return 500;
+         },
+         2,
+         {0.7, 0.5}},
+        {"four ways", 4, steady({1000, 800, 300, 500}), 2, {0.8, 0.3, 0.5}},
+        {"a clock too coarse to see the runs", 3, steady({0, 0, 0}), 0, {1.0, 1.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bench b;
+        b.cost = c.cost;
+        double ratios[zkr_detail::kMaxPaths] = {};
+        EXPECT_EQ(b.choose(c.count, ratios), c.expected);
+        EXPECT_EQ(ratios[0], 1.0);
+        for (int i = 1; i < c.count; ++i)
+            EXPECT_DOUBLE_EQ(ratios[i], c.medians[static_cast<size_t>(i - 1)]) << "way " << i;
+    }
+}
+
+// One warm-up run of each way, then fifteen rounds that each time every way
+// once, in an order that turns round every round.
+TEST(VectorPaths, RoundsAlternateAndTimeEveryWayAlike)
+{
+    for (int count : {2, 3, 4}) {
+        SCOPED_TRACE(::testing::Message() << count << " ways");
+        Bench b;
+        b.cost = steady({10, 10, 10, 10});
+        b.choose(count, nullptr);
+        std::vector<int> expected;
+        for (int i = 0; i < count; ++i)
+            expected.push_back(i);
+        for (int r = 0; r < 15; ++r)
+            for (int k = 0; k < count; ++k)
+                expected.push_back(r % 2 ? count - 1 - k : k);
+        EXPECT_EQ(b.order, expected);
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(b.calls[i], 16) << "way " << i;
+    }
+    // A lone way, or more than the timing holds, is not timed at all.
+    for (int count : {1, zkr_detail::kMaxPaths + 1}) {
+        Bench b;
+        b.cost = steady({1000, 1, 1, 1, 1});
+        double ratios[zkr_detail::kMaxPaths + 1] = {};
+        using Step = void (*)(void*);
+        const Step runs[] = {Bench::run<0>, Bench::run<1>, Bench::run<2>, Bench::run<3>, Bench::run<1>};
+        EXPECT_EQ(zkr_detail::fastest_path(runs, count, &b, ratios, Bench::clock), 0) << count << " ways";
+        EXPECT_TRUE(b.order.empty()) << count << " ways";
+    }
+}
+
 void spin(int n)
 {
     volatile unsigned x = 0;
@@ -343,71 +473,37 @@ void spin(int n)
         x = x + static_cast<unsigned>(i);
 }
 
-// The timing picks the cheapest of its candidates wherever it stands, and
-// runs each of them (the warm-up and the timed rounds) the same number of
-// times.
-TEST(VectorPaths, FastestPathPicksTheCheapestRun)
+// On the steady clock, with real work: whatever this machine's timings,
+// every way runs the same number of times and the answer is one of them.
+TEST(VectorPaths, TheSteadyClockTimesEveryWay)
 {
     struct Work {
         int calls[3] = {0, 0, 0};
     };
     using Step = void (*)(void*);
-    const Step cheap = [](void* w) { ++static_cast<Work*>(w)->calls[0]; };
-    const Step dear = [](void* w) {
-        ++static_cast<Work*>(w)->calls[1];
-        spin(200000);
+    const Step runs[] = {
+        [](void* w) {
+            ++static_cast<Work*>(w)->calls[0];
+            spin(20000);
+        },
+        [](void* w) {
+            ++static_cast<Work*>(w)->calls[1];
+            spin(10000);
+        },
+        [](void* w) {
+            ++static_cast<Work*>(w)->calls[2];
+            spin(40000);
+        },
     };
-    const Step dearer = [](void* w) {
-        ++static_cast<Work*>(w)->calls[2];
-        spin(400000);
-    };
-    const Step orders[][3] = {{cheap, dear, dearer}, {dear, cheap, dearer}, {dearer, dear, cheap}};
-    for (int at = 0; at < 3; ++at) {
-        Work w;
-        EXPECT_EQ(zkr_detail::fastest_path(orders[at], 3, &w), at) << "cheap run at " << at;
-        EXPECT_EQ(w.calls[0], w.calls[1]);
-        EXPECT_EQ(w.calls[1], w.calls[2]);
-        EXPECT_GT(w.calls[0], 1) << "warmed up and timed";
-    }
     Work w;
-    EXPECT_EQ(zkr_detail::fastest_path(orders[0], 1, &w), 0) << "a lone candidate is not timed";
-    EXPECT_EQ(w.calls[0], 0);
-}
-
-// Way 0 (the tables) stays unless another wins clearly: a run a tenth
-// cheaper is not kept, one that takes half the time is, even when a few of
-// its rounds are held up (as by another process on a loaded machine).
-TEST(VectorPaths, OnlyAClearWinLeavesTheTables)
-{
-    struct Work {
-        int calls[2] = {0, 0};
-    };
-    using Step = void (*)(void*);
-    const Step base = [](void* w) {
-        ++static_cast<Work*>(w)->calls[0];
-        spin(200000);
-    };
-    const Step littleCheaper = [](void* w) {
-        ++static_cast<Work*>(w)->calls[1];
-        spin(180000);
-    };
-    const Step halfButHeldUp = [](void* w) {
-        // Every fourth run takes ten times as long.
-        spin(++static_cast<Work*>(w)->calls[1] % 4 == 0 ? 1000000 : 100000);
-    };
-    struct Case {
-        const char* what;
-        Step other;
-        int expected;
-    };
-    for (const Case& c :
-         {Case{"a tenth cheaper", littleCheaper, 0}, Case{"half, held up at times", halfButHeldUp, 1}}) {
-        Work w;
-        const Step runs[] = {base, c.other};
-        double ratios[2] = {0, 0};
-        EXPECT_EQ(zkr_detail::fastest_path(runs, 2, &w, ratios), c.expected) << c.what << ", ratio " << ratios[1];
-        EXPECT_EQ(ratios[0], 1.0);
-        EXPECT_EQ(w.calls[0], zkr_detail::kPathRounds + 1) << "one warm-up, then every round";
+    double ratios[3] = {0, 0, 0};
+    const int chosen = zkr_detail::fastest_path(runs, 3, &w, ratios);
+    EXPECT_GE(chosen, 0);
+    EXPECT_LT(chosen, 3);
+    EXPECT_EQ(ratios[0], 1.0);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(w.calls[i], 16) << "way " << i;
+        EXPECT_GT(ratios[i], 0.0) << "way " << i << " was timed";
     }
 }
 
@@ -427,19 +523,19 @@ TEST(VectorPaths, ChoiceFollowsProcessorAndEnvironment)
     RecordProperty("magma_ctr", name(p.ctr));
     RecordProperty("magma_block", name(p.block));
     RecordProperty("omac1", name(p.mac));
-    // A kept vector path won clearly; the tables are 1 against themselves.
-    const auto kept = [](Path path, const double* ratio) {
-        return path == Path::table || ratio[static_cast<int>(path)] < zkr_detail::kClearWin;
-    };
-    EXPECT_TRUE(kept(p.ctr, p.ctr_ratio));
-    EXPECT_TRUE(kept(p.block, p.block_ratio));
-    EXPECT_TRUE(kept(p.mac, p.mac_ratio));
-    EXPECT_EQ(zkr_detail::stribog_vector_selected(), zkr_detail::stribog_vector_ratio() < zkr_detail::kClearWin);
+    // Which way wins here is this machine's business; without the units, or
+    // forced to the tables, nothing is even timed.
     if (!allowed) {
         EXPECT_FALSE(zkr_detail::stribog_vector_selected());
+        EXPECT_EQ(zkr_detail::stribog_vector_ratio(), 1.0);
         EXPECT_EQ(p.ctr, Path::table);
         EXPECT_EQ(p.block, Path::table);
         EXPECT_EQ(p.mac, Path::table);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(p.ctr_ratio[i], 1.0);
+            EXPECT_EQ(p.block_ratio[i], 1.0);
+            EXPECT_EQ(p.mac_ratio[i], 1.0);
+        }
     }
     EXPECT_NE(p.ctr, Path::chain) << "CTR has no lone-chain form";
 

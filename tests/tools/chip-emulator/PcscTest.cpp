@@ -10,7 +10,9 @@
 #include <PCSC/wintypes.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 using namespace chipemu;
 
@@ -124,11 +126,18 @@ TEST_F(PcscFixture, AnswersTheTableLikeTheInProcessChip)
 
     // The secure channel through pcscd, and many APDUs quickly (TCP_NODELAY/QUICKACK).
     ASSERT_EQ(viaPcsc.signIn(0, ChipConfig::defaultAdminPassword()), sw::OK);
-    auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < 50; ++i)
+    std::vector<double> ms;
+    for (int i = 0; i < 51; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
         ASSERT_EQ(viaPcsc.send(0x00, 0x06), sw::OK);
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
-    EXPECT_LT(ms.count(), 1500) << "delayed ACKs are back";
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    // A delayed ACK holds an exchange for the kernel's delayed-ACK timer, at
+    // least 40 ms, and it holds every one of them; a loaded machine holds up
+    // some exchanges only. So the median exchange must stay well under it.
+    constexpr double kDelayedAckMs = 40;
+    std::nth_element(ms.begin(), ms.begin() + 25, ms.end());
+    EXPECT_LT(ms[25], kDelayedAckMs / 2) << "delayed ACKs are back: the median exchange took " << ms[25] << " ms";
 }
 
 TEST_F(PcscFixture, RemoveAndInsertAreSeenByPcscd)

@@ -38,8 +38,28 @@ bool isAppletRefusal(const std::exception& e)
     return dynamic_cast<const StolvexAppletException*>(&e) != nullptr;
 }
 
+SeedingFailed::SeedingFailed(Step step, std::exception_ptr cause)
+    : std::runtime_error("Seeding the device's generator failed"), m_step(step), m_cause(std::move(cause))
+{
+}
+
+namespace {
+
+// Runs one step; its failure leaves as SeedingFailed of that step.
+template <typename F> auto seedingStep(SeedingFailed::Step step, F&& call) -> decltype(call())
+{
+    try {
+        return call();
+    } catch (...) {
+        throw SeedingFailed(step, std::current_exception());
+    }
+}
+
+} // namespace
+
 SeedResult seedGeneratorAndAddMasterKey(const std::shared_ptr<Device>& device, std::vector<uint8_t>& seed)
 {
+    using Step = SeedingFailed::Step;
     stolvex::WipeGuard wipeSeed(seed);
     uint64_t mac = 0;
     stolvex::WipeGuard wipeMac(&mac, sizeof(mac));
@@ -47,15 +67,16 @@ SeedResult seedGeneratorAndAddMasterKey(const std::shared_ptr<Device>& device, s
         zkr_rng_clear(seed.data(), seed.size());
         return SeedResult::MacFailed;
     }
-    device->updateInternalDSPState(seed, mac);
+    seedingStep(Step::Seed, [&] { device->updateInternalDSPState(seed, mac); });
     zkr_rng_clear(seed.data(), seed.size());
     zkr_rng_clear(&mac, sizeof(mac));
 
-    std::vector<uint8_t> key = device->generateRandomSequence(kMasterKeySize);
+    std::vector<uint8_t> key =
+        seedingStep(Step::KeyDraw, [&] { return device->generateRandomSequence(kMasterKeySize); });
     stolvex::WipeGuard wipeKey(key);
     if (key.size() != kMasterKeySize)
-        throw UserFacingError(tr("The device returned a key of the wrong length"));
-    device->addMasterKey(key);
+        seedingStep(Step::KeyDraw, [] { throw UserFacingError(tr("The device returned a key of the wrong length")); });
+    seedingStep(Step::KeyStore, [&] { device->addMasterKey(key); });
     zkr_rng_clear(key.data(), key.size());
     return SeedResult::Seeded;
 }

@@ -38,9 +38,27 @@ bool isAppletRefusal(const std::exception& e);
 
 enum class SeedResult { Seeded, MacFailed };
 
+// A failure of the seeding's device part: the step it stopped at, and the
+// failure itself (for its sentence).
+class SeedingFailed : public std::runtime_error {
+public:
+    enum class Step {
+        Seed,     // UPDATE PRNG: the generator kept its old state
+        KeyDraw,  // GET RANDOM: seeded, no key drawn
+        KeyStore, // the key store read or written: seeded, no key added
+    };
+    SeedingFailed(Step step, std::exception_ptr cause);
+    Step step() const { return m_step; }
+    const std::exception_ptr& cause() const { return m_cause; }
+
+private:
+    Step m_step;
+    std::exception_ptr m_cause;
+};
+
 // Gives the device's generator SEED with its MAC, then stores 32 random bytes
-// from the device as a new master key. MacFailed: nothing was sent. SEED is
-// wiped before returning or throwing.
+// from the device as a new master key. MacFailed: nothing was sent. A device
+// failure throws SeedingFailed. SEED is wiped before returning or throwing.
 SeedResult seedGeneratorAndAddMasterKey(const std::shared_ptr<Device>& device, std::vector<uint8_t>& seed);
 
 // Clears the memory card of LUN; with NEWKEY the device first generates a new

@@ -6,6 +6,7 @@
 // the program's error box, so none is left to the application object (which
 // would only log errors it cannot name). Device work runs off the GUI thread
 // while the window is busy, and the action goes on when the drive answered.
+#include <QCoreApplication>
 #include <QStackedWidget>
 
 #include <cstdint>
@@ -126,6 +127,45 @@ void guarded(QWidget* parent, const std::function<void()>& action)
     } catch (...) {
         showError(parent, std::current_exception());
     }
+}
+
+// How the seeding ended, as the window goes on from it.
+enum class SeedOutcome { Seeded, MacFailed, DriveGone, Failed };
+
+// Whether the device is still the primary one: a drive that left and came
+// back is a new Device, without the session this one had. Safe off the GUI
+// thread (the controller locks its store).
+bool stillTheDrive(const std::shared_ptr<Device>& device)
+{
+    return device && app_global_state::instance()->primaryDevice() == device;
+}
+
+// What the administrator reads when the seeding stopped at a device step:
+// the step, its reason, what is left on the device and what to do.
+QString seedingFailureText(const DeviceOperations::SeedingFailed& failed)
+{
+    const QString reason = DeviceErrors::userText(failed.cause());
+    QString step;
+    switch (failed.step()) {
+    case DeviceOperations::SeedingFailed::Step::Seed:
+        step = QCoreApplication::translate("MainWindow",
+                                           "The device did not accept the new seed of its generator: %1\nThe "
+                                           "generator keeps its previous state and no master key was added.");
+        break;
+    case DeviceOperations::SeedingFailed::Step::KeyDraw:
+        step = QCoreApplication::translate("MainWindow",
+                                           "The generator was seeded, but the device gave no random numbers for "
+                                           "the new master key: %1\nNo master key was added.");
+        break;
+    case DeviceOperations::SeedingFailed::Step::KeyStore:
+        step = QCoreApplication::translate("MainWindow",
+                                           "The generator was seeded, but the new master key could not be stored "
+                                           "on the device: %1\nNo master key was added.");
+        break;
+    }
+    return QCoreApplication::translate("MainWindow", "Initialization of PRNG failed") + QLatin1Char('\n') +
+           step.arg(reason) + QLatin1Char('\n') +
+           QCoreApplication::translate("MainWindow", "Sign in again and repeat the initialization of the PDSCh.");
 }
 
 // Device work runs on the window's host; a missing device is told as the
@@ -343,14 +383,28 @@ void MainWindow::on_init_pdsch_btn_clicked()
 {
     if (isBusy())
         return;
+    // The drive the administrator signed in to: the seed goes to it or to
+    // none, whatever became primary while the keys were typed.
+    const std::shared_ptr<Device> device = primaryDeviceOrTell(this);
+    if (!device)
+        return;
     BioDlg bio(this);
     if (bio.exec() != QDialog::Accepted)
         return;
     ui->init_pdsch_btn->setEnabled(false);
+    const auto driveGone = [this] {
+        tell(this, tr("The drive was disconnected: sign in again"), MessageFBox::Error);
+        exitFromAdminPage();
+    };
+    if (!stillTheDrive(device)) {
+        driveGone();
+        return;
+    }
 
-    const auto reportFailure = [this] {
+    const auto reportFailure = [this, device] {
         tell(this, tr("Initialization of PRNG failed"), MessageFBox::Error);
-        enter2GuestMode();
+        if (stillTheDrive(device))
+            enter2GuestMode();
         exitFromAdminPage();
     };
     // A seed that could not be drawn, or whose MAC could not be made, never
@@ -361,33 +415,45 @@ void MainWindow::on_init_pdsch_btn_clicked()
         reportFailure();
         return;
     }
-    const std::shared_ptr<Device> device = primaryDeviceOrTell(this);
-    if (!device) {
-        zkr_rng_clear_wrapper(seed);
-        return;
-    }
     runDeviceWork(
         this,
         [device, seed = std::move(seed)]() mutable {
             // The core wipes the seed once it has it; this copy goes too.
             stolvex::WipeGuard wipe(seed);
-            return DeviceOperations::seedGeneratorAndAddMasterKey(device, seed);
+            if (!stillTheDrive(device))
+                return SeedOutcome::DriveGone;
+            return DeviceOperations::seedGeneratorAndAddMasterKey(device, seed) ==
+                           DeviceOperations::SeedResult::MacFailed
+                       ? SeedOutcome::MacFailed
+                       : SeedOutcome::Seeded;
         },
-        [this, reportFailure](AsyncTask::Outcome<DeviceOperations::SeedResult> result) {
-            bool failed = false;
-            bool seeded = false;
-            guarded(this, [&] {
-                failed = result.get() == DeviceOperations::SeedResult::MacFailed;
-                seeded = !failed;
-            });
-            if (failed) {
+        [this, device, reportFailure, driveGone](AsyncTask::Outcome<SeedOutcome> result) {
+            SeedOutcome outcome = SeedOutcome::Failed;
+            try {
+                outcome = result.get();
+            } catch (const DeviceOperations::SeedingFailed& failed) {
+                APP_LOG(APP_LOG_WARNING, "Seeding the generator stopped at step %d", static_cast<int>(failed.step()));
+                tell(this, seedingFailureText(failed), MessageFBox::Error);
+            } catch (...) {
+                showError(this, std::current_exception());
+            }
+            switch (outcome) {
+            case SeedOutcome::DriveGone:
+                driveGone();
+                return;
+            case SeedOutcome::MacFailed:
                 reportFailure();
                 return;
-            }
-            if (!seeded)
+            case SeedOutcome::Failed:
                 return;
+            case SeedOutcome::Seeded:
+                break;
+            }
             tell(this, tr("Initialization of PRNG was successful"), MessageFBox::Success);
-            enter2GuestMode();
+            // A drive that left meanwhile took its session along: the
+            // sign-out never goes to the drive that followed it.
+            if (stillTheDrive(device))
+                enter2GuestMode();
             exitFromAdminPage();
         });
 }
@@ -466,13 +532,19 @@ void MainWindow::on_regulatory_ctrl_of_pdsch_clicked()
         this, [device] { return DeviceOperations::runGeneratorSelfTest(device); },
         [this](AsyncTask::Outcome<bool> result) {
             bool passed = false;
-            bool ran = false;
-            guarded(this, [&] {
+            try {
                 passed = result.get();
-                ran = true;
-            });
-            if (!ran)
+            } catch (...) {
+                const QString reason = DeviceErrors::userText(std::current_exception());
+                APP_LOG(APP_LOG_WARNING, "The regulatory control of the generator could not run");
+                tell(this,
+                     tr("The regulatory control of the PDSCH could not be carried out: the device gave no random "
+                        "numbers for the test: %1\nRepeat the control; if the device refuses again, initialize "
+                        "its PDSCh.")
+                         .arg(reason),
+                     MessageFBox::Error);
                 return;
+            }
             if (passed) {
                 const LocalizedMessage& t = SharedMessages::kPdschControlPassed;
                 MessageDialog::displaySuccessfullMessage(t.title.text(), t.header.text(), t.details.text());

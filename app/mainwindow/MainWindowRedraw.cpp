@@ -50,10 +50,13 @@ void emptyLayout(QLayout* layout)
     }
 }
 
+// The window's own controls: a dialog it parents (the random-number
+// dialog's OK, for one) keeps the state its own logic gave it.
 template <class Button> void setEnabledAll(QWidget* root, bool enabled)
 {
     for (Button* b : root->findChildren<Button*>())
-        b->setEnabled(enabled);
+        if (b->window() == root->window())
+            b->setEnabled(enabled);
 }
 
 void setEnabledControls(QWidget* root, bool enabled)

@@ -1603,6 +1603,34 @@ QPushButton:disabled {
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>The drive was disconnected: sign in again</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The device did not accept the new seed of its generator: %1
+The generator keeps its previous state and no master key was added.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The generator was seeded, but the device gave no random numbers for the new master key: %1
+No master key was added.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The generator was seeded, but the new master key could not be stored on the device: %1
+No master key was added.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sign in again and repeat the initialization of the PDSCh.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The regulatory control of the PDSCH could not be carried out: the device gave no random numbers for the test: %1
+Repeat the control; if the device refuses again, initialize its PDSCh.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Journal was export successful</source>
         <translation type="unfinished"></translation>
     </message>

@@ -1624,6 +1624,38 @@ QPushButton:disabled {
         <translation>乱数生成器の初期化が完了しました</translation>
     </message>
     <message>
+        <source>The drive was disconnected: sign in again</source>
+        <translation>ドライブが取り外されました。もう一度サインインしてください</translation>
+    </message>
+    <message>
+        <source>The device did not accept the new seed of its generator: %1
+The generator keeps its previous state and no master key was added.</source>
+        <translation>デバイスは乱数生成器の新しいシードを受け付けませんでした: %1
+乱数生成器は以前の状態のままで、マスターキーは追加されていません。</translation>
+    </message>
+    <message>
+        <source>The generator was seeded, but the device gave no random numbers for the new master key: %1
+No master key was added.</source>
+        <translation>乱数生成器は初期化されましたが、デバイスは新しいマスターキー用の乱数を返しませんでした: %1
+マスターキーは追加されていません。</translation>
+    </message>
+    <message>
+        <source>The generator was seeded, but the new master key could not be stored on the device: %1
+No master key was added.</source>
+        <translation>乱数生成器は初期化されましたが、新しいマスターキーをデバイスに保存できませんでした: %1
+マスターキーは追加されていません。</translation>
+    </message>
+    <message>
+        <source>Sign in again and repeat the initialization of the PDSCh.</source>
+        <translation>もう一度サインインして、乱数生成器の初期化をやり直してください。</translation>
+    </message>
+    <message>
+        <source>The regulatory control of the PDSCH could not be carried out: the device gave no random numbers for the test: %1
+Repeat the control; if the device refuses again, initialize its PDSCh.</source>
+        <translation>乱数生成器の定期制御を実行できませんでした。デバイスはテスト用の乱数を返しませんでした: %1
+制御をやり直してください。再び拒否された場合は、デバイスの乱数生成器を初期化してください。</translation>
+    </message>
+    <message>
         <source>Journal was export successful</source>
         <translation>イベントログが正常にエクスポートされました</translation>
     </message>

@@ -1629,6 +1629,38 @@ QPushButton:disabled {
         <translation>ПДСЧ успешно инициализирован</translation>
     </message>
     <message>
+        <source>The drive was disconnected: sign in again</source>
+        <translation>Носитель был отключён: войдите снова</translation>
+    </message>
+    <message>
+        <source>The device did not accept the new seed of its generator: %1
+The generator keeps its previous state and no master key was added.</source>
+        <translation>Носитель не принял новое начальное значение своего ПДСЧ: %1
+ПДСЧ сохраняет прежнее состояние, мастер-ключ не добавлен.</translation>
+    </message>
+    <message>
+        <source>The generator was seeded, but the device gave no random numbers for the new master key: %1
+No master key was added.</source>
+        <translation>ПДСЧ инициализирован, но носитель не выдал случайные числа для нового мастер-ключа: %1
+Мастер-ключ не добавлен.</translation>
+    </message>
+    <message>
+        <source>The generator was seeded, but the new master key could not be stored on the device: %1
+No master key was added.</source>
+        <translation>ПДСЧ инициализирован, но новый мастер-ключ не удалось сохранить на носителе: %1
+Мастер-ключ не добавлен.</translation>
+    </message>
+    <message>
+        <source>Sign in again and repeat the initialization of the PDSCh.</source>
+        <translation>Войдите снова и повторите инициализацию ПДСЧ.</translation>
+    </message>
+    <message>
+        <source>The regulatory control of the PDSCH could not be carried out: the device gave no random numbers for the test: %1
+Repeat the control; if the device refuses again, initialize its PDSCh.</source>
+        <translation>Регламентный контроль ПДСЧ не выполнен: носитель не выдал случайные числа для проверки: %1
+Повторите контроль; если носитель снова откажет, инициализируйте его ПДСЧ.</translation>
+    </message>
+    <message>
         <source>Journal was export successful</source>
         <translation>Журнал событий успешно экспортирован</translation>
     </message>

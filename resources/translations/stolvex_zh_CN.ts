@@ -1624,6 +1624,38 @@ QPushButton:disabled {
         <translation>随机数发生器初始化成功</translation>
     </message>
     <message>
+        <source>The drive was disconnected: sign in again</source>
+        <translation>驱动器已断开：请重新登录</translation>
+    </message>
+    <message>
+        <source>The device did not accept the new seed of its generator: %1
+The generator keeps its previous state and no master key was added.</source>
+        <translation>设备未接受其随机数发生器的新种子：%1
+随机数发生器保持原有状态，未添加主密钥。</translation>
+    </message>
+    <message>
+        <source>The generator was seeded, but the device gave no random numbers for the new master key: %1
+No master key was added.</source>
+        <translation>随机数发生器已初始化，但设备未提供用于新主密钥的随机数：%1
+未添加主密钥。</translation>
+    </message>
+    <message>
+        <source>The generator was seeded, but the new master key could not be stored on the device: %1
+No master key was added.</source>
+        <translation>随机数发生器已初始化，但无法将新主密钥保存到设备：%1
+未添加主密钥。</translation>
+    </message>
+    <message>
+        <source>Sign in again and repeat the initialization of the PDSCh.</source>
+        <translation>请重新登录并再次初始化随机数发生器。</translation>
+    </message>
+    <message>
+        <source>The regulatory control of the PDSCH could not be carried out: the device gave no random numbers for the test: %1
+Repeat the control; if the device refuses again, initialize its PDSCh.</source>
+        <translation>无法执行随机数发生器的常规控制：设备未提供用于测试的随机数：%1
+请重新执行控制；如果设备再次拒绝，请初始化其随机数发生器。</translation>
+    </message>
+    <message>
         <source>Journal was export successful</source>
         <translation>事件日志已成功导出</translation>
     </message>

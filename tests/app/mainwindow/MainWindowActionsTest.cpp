@@ -20,6 +20,7 @@
 #include <optional>
 
 #include "ChipProvisioning.h"
+#include "TypeEntropy.h"
 #include "apptestsupport/DialogTestSupport.h"
 #include "apptestsupport/Heartbeat.h"
 #include "apptestsupport/ModalAnswerer.h"
@@ -401,25 +402,7 @@ TEST_F(MainWindowActionsTest, InitializationIsRefusedWhileTheDefaultPasswordStan
     DeviceControllerNoDubles::instance()->detachDevice(fresh->device->name);
 }
 
-// The random-number dialog answered by keystrokes until it accepts.
-struct SteppingClock {
-    uint64_t now = 1700000000000000ull;
-    uint64_t operator()() { return now += 1000003; }
-};
-
-void typeEntropy(BioDlg* d)
-{
-    d->setClock(SteppingClock());
-    auto* ok = d->findChild<QPushButton*>(QStringLiteral("ok_btn"));
-    for (int i = 0; i < 400 && ok && !ok->isEnabled(); ++i) {
-        const QChar c = d->findChild<QLabel*>(QStringLiteral("symbol_label"))->text().at(0);
-        QTest::keyClick(d, static_cast<Qt::Key>(c.toUpper().unicode()));
-    }
-    if (ok && ok->isEnabled())
-        QTest::mouseClick(ok, Qt::LeftButton);
-    else
-        d->reject();
-}
+using mwtest::typeEntropy;
 
 TEST_F(MainWindowActionsTest, SeedingTheGeneratorAddsAMasterKeyAndSignsOut)
 {
@@ -495,7 +478,12 @@ TEST_F(MainWindowActionsTest, GeneratorTestAndDeviceFailuresAreShown)
         click("regulatory_ctrl_of_pdsch");
         ASSERT_TRUE(failed.finish(20000)) << failed.report().toStdString();
         EXPECT_EQ(failed.records().at(0).messageType, MessageFBox::Error);
-        EXPECT_EQ(failed.records().at(0).text, dlgtest::appletText(0x6709));
+        // The refusal's text, told as the control's failure.
+        EXPECT_TRUE(failed.records().at(0).text.contains(dlgtest::appletText(0x6709)))
+            << failed.records().at(0).text.toStdString();
+        EXPECT_TRUE(failed.records().at(0).text.startsWith(
+            QStringLiteral("The regulatory control of the PDSCH could not be carried out")))
+            << failed.records().at(0).text.toStdString();
     }
     EXPECT_TRUE(window->isEnabled());
     EXPECT_TRUE(w("regulatory_ctrl_of_pdsch")->isEnabled());

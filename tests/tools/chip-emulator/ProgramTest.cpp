@@ -72,8 +72,25 @@ TEST_F(ProgramFixture, ControlLines)
     for (const char* bad : {"sw 6A82 at 0006", "sw 6A82 on 006", "sw 6A82 on 0006 0", "sw 6A82 on 0006 x"})
         EXPECT_FALSE(emu->control(bad)) << bad;
     EXPECT_FALSE(emu->control("fill-journal some"));
+    EXPECT_FALSE(emu->control("random"));
+    EXPECT_FALSE(emu->control("random sometimes"));
     EXPECT_FALSE(emu->control("no-such-line"));
     EXPECT_EQ(emu->lastReply(), "error unknown control line");
+
+    // A fixed generator: every GET RANDOM the same zero bytes, across a
+    // reboot, until switched back.
+    ASSERT_TRUE(emu->control("random fixed"));
+    Bytes first, second;
+    EXPECT_EQ(h.clear(0x00, 0x05, {240}, first), sw::OK);
+    ASSERT_TRUE(emu->control("reboot"));
+    EXPECT_EQ(h.clear(0x00, 0x05, {17}, second), sw::OK);
+    EXPECT_EQ(first, Bytes(240, 0));
+    EXPECT_EQ(second, Bytes(17, 0));
+    ASSERT_TRUE(emu->control("random normal"));
+    EXPECT_EQ(h.clear(0x00, 0x05, {240}, first), sw::OK);
+    EXPECT_EQ(h.clear(0x00, 0x05, {240}, second), sw::OK);
+    EXPECT_NE(first, second);
+    EXPECT_NE(first, Bytes(240, 0));
 
     ASSERT_TRUE(emu->control("pending 3"));
     auto r = tunnelTransmit(volume.path() + "/readme.pdf", ChipHost::command(0x00, 0x06, {}));

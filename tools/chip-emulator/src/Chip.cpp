@@ -182,6 +182,12 @@ void Chip::setStrict(bool on)
     m_config.strict = on;
 }
 
+void Chip::setFixedRandom(bool on)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_fixedRandom = on;
+}
+
 void Chip::setNextStatusWord(std::uint16_t sw)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

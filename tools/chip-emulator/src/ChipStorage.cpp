@@ -44,6 +44,8 @@ std::uint16_t Chip::cmdRandom(Request& r, Bytes& out)
     if (n == 0 || n > 240)
         return sw::INVALID_COMMAND_DATA;
     out.assign(n, 0);
+    if (m_fixedRandom)
+        return sw::OK;
     if (!crypto::randomize(out.data(), n))
         return sw::RNG_GENERATION_ERROR;
     return sw::OK;

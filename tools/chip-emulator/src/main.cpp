@@ -293,6 +293,13 @@ std::string controlLine(const std::string& line, Chip& chip, FrontEnd& front, co
         if (ok)
             chip.setStrict(on);
         why = "strict on|off";
+    } else if (cmd == "random") {
+        std::string mode;
+        in >> mode;
+        ok = mode == "fixed" || mode == "normal";
+        if (ok)
+            chip.setFixedRandom(mode == "fixed");
+        why = "random fixed|normal";
     } else if (cmd == "save") {
         ok = chip.save(o.stateFile, &why);
     } else {

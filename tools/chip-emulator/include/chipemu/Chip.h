@@ -120,6 +120,9 @@ public:
     void setPermissive(bool on);
     void setBareAnswers(bool on);
     void setStrict(bool on);
+    // GET RANDOM answers zero bytes (a generator that fails every
+    // statistical test) until switched back.
+    void setFixedRandom(bool on);
     // The next command gets this SW (no data, no processing).
     void setNextStatusWord(std::uint16_t sw);
     // The nth next command of one kind gets this SW (no data, no processing);
@@ -250,6 +253,7 @@ private:
     // The armed failure's SW when it takes this command (it is then disarmed).
     std::optional<std::uint16_t> failureHits(Target::Kind kind, std::uint16_t code);
     bool m_corruptNextMac = false;
+    bool m_fixedRandom = false;
     ScalarSource m_beta;
 };
 

@@ -1,0 +1,81 @@
+// The regulatory control of the drive's generator from the running program:
+// the administrator signs in by typing and clicks the control; a generator
+// whose output is fixed (the emulator's `random fixed`) gets the warning, a
+// random one the success box.
+#include <gtest/gtest.h>
+
+#include <QThread>
+
+#include <memory>
+
+#include "Desk.h"
+#include "ProgramFixture.h"
+#include "ui/messages/MessageDialog.h"
+#include "ui/messages/MessageDialogButton.h"
+
+using namespace desk;
+
+namespace {
+
+const QString kGetRandom = QStringLiteral("| GET RANDOM");
+
+// The one-button box of the control's result, as the program builds it.
+std::unique_ptr<QWidget> resultBox(const char* title, const char* header, MessageDialog::ICO icon)
+{
+    return std::make_unique<MessageDialog>(
+        QString::fromUtf8(title), QString::fromUtf8(header), QString(), icon,
+        std::vector<MessageDialogButton*>{MessageDialogButton::confirming(QString::fromUtf8("\u041E\u041A"))});
+}
+
+// The box titled TITLE shows HEADER as the offscreen box draws it; its OK
+// is then clicked.
+::testing::AssertionResult seeAndAnswer(Program& program, const char* title, const char* header,
+                                        MessageDialog::ICO icon, const char* shotName)
+{
+    const QString name = QStringLiteral("^%1$").arg(QString::fromUtf8(title));
+    if (!program.waitForWindow(60000, name))
+        return ::testing::AssertionFailure() << "no box titled " << title << "\n" << program.out().toStdString();
+    const unsigned long box = program.window(name);
+    const FormRects rects(resultBox(title, header, icon), windowSize(box));
+    QThread::msleep(300); // drawn once mapped
+    const QImage shot = screenshot(box, QString::fromLatin1(shotName));
+    if (!looksLike(shot, rects.image(), rects["message_label"]))
+        return ::testing::AssertionFailure() << "the box titled " << title << " does not read \"" << header << "\"";
+    clickAt(box, spot(rects["text:\u041E\u041A"], Spot::Centre));
+    if (!program.waitForNoWindow(5000, name))
+        return ::testing::AssertionFailure() << "the box titled " << title << " stayed";
+    return ::testing::AssertionSuccess();
+}
+
+class ProgramRandom : public ProgramFixture {};
+
+TEST_F(ProgramRandom, AFixedGeneratorFailsTheRegulatoryControl)
+{
+    auto drive = startDrive(0, "STX10001", provisionedState("STX10001", {"--user", "--admin-changed"}));
+    ASSERT_NE(drive, nullptr);
+    Program program;
+    ASSERT_TRUE(startAndWaitForDrive(program));
+    const unsigned long main = program.window();
+    ASSERT_TRUE(signInAsAdministrator(program, QString::fromLatin1(kChangedAdminPassword)));
+    ASSERT_TRUE(waitForPage(main, kAdminPage));
+
+    ASSERT_TRUE(drive->control("random fixed"));
+    const int before = program.out().count(kGetRandom);
+    clickWidget(main, kAdminPage, "regulatory_ctrl_of_pdsch");
+    // Both samples are taken: nine commands for the small one, 427 for the
+    // large one.
+    ASSERT_TRUE(program.waitForOutput(kGetRandom, 120000, before + 9 + 427))
+        << program.out().count(kGetRandom) - before;
+    EXPECT_TRUE(seeAndAnswer(program, "Attention", "The PDSCH's regulatory control\nhas failed!",
+                             MessageDialog::Warning, "regulatory-control-failed"));
+
+    // The same drive with its generator random again passes.
+    ASSERT_TRUE(drive->control("random normal"));
+    clickWidget(main, kAdminPage, "regulatory_ctrl_of_pdsch");
+    EXPECT_TRUE(seeAndAnswer(program, "Success", "The regular control of the PDSCH\nwas completed successfully",
+                             MessageDialog::Success, "regulatory-control-passed"));
+    program.terminate();
+    ASSERT_TRUE(program.waitForExit(10000));
+}
+
+} // namespace

@@ -1698,7 +1698,7 @@ QPushButton:disabled {
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>The administrator&apos;s device is no longer connected</source>
+        <source>The drive was disconnected: sign in again</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1729,7 +1729,8 @@ QPushButton:disabled {
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>The secured partition of the administrator&apos;s device is not writable</source>
+        <source>Nothing can be written to the secured partition of the administrator&apos;s device:
+%1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

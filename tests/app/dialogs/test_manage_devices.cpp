@@ -234,13 +234,14 @@ TEST(ManageDevicesDialog, EveryWayOfClosingAsksThenDisconnectsAndRebootsTheMaste
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_NE(bench.master.chip().lunState(1), 1);
         EXPECT_FALSE(hasCode(bench.master.drive(), kReboot));
-        // Confirmed: closed, disconnected, rebooted.
+        // Confirmed: disconnected, rebooted, then closed once the master
+        // answered.
         {
             ModalAnswerer confirm({ModalAnswer::accept()});
             close();
             ASSERT_TRUE(confirm.finish()) << confirm.report().toStdString();
         }
-        EXPECT_FALSE(dialog.isVisible());
+        ASSERT_TRUE(waitUntil([&] { return !dialog.isVisible(); }));
         EXPECT_EQ(dialog.result(), QDialog::Rejected);
         EXPECT_TRUE(hasCode(bench.master.drive(), kReboot));
     }
@@ -442,6 +443,7 @@ TEST(ManageDevicesDialog, UnlockAsksSetsThePasswordThenUnblocksAndRefreshesTheRo
         ASSERT_TRUE(confirm.finish()) << confirm.report().toStdString();
     }
     EXPECT_EQ(dialog.passwordCalls, 1);
+    ASSERT_TRUE(dlgtest::waitIdle(dialog));
     EXPECT_TRUE(slave.codes().empty());
 
     dialog.passwordChanger = setSlaveUserPassword;

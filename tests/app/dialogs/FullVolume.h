@@ -38,10 +38,7 @@ public:
             ::close(fd);
         }
     }
-    ~FullVolume()
-    {
-        ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
-    }
+    ~FullVolume() { ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH); }
     FullVolume(const FullVolume&) = delete;
     FullVolume& operator=(const FullVolume&) = delete;
 

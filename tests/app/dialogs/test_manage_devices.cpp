@@ -927,8 +927,9 @@ TEST(ManageDevicesDialog, TheMastersLateAnswerKeepsTheDialogLive)
             bench.master.device()->writeAdminTemplate(tmpl);
         }
         TestDialog dialog;
-        dialog.initializer = [](const std::shared_ptr<Device>&, const std::shared_ptr<Device>&,
-                                const AdminTemplate&) { return int(QDialog::Rejected); };
+        dialog.initializer = [](const std::shared_ptr<Device>&, const std::shared_ptr<Device>&, const AdminTemplate&) {
+            return int(QDialog::Rejected);
+        };
         dialog.show();
         waitRows(dialog, 1);
         const char* button = action == Action::Close ? "cancel_btn" : "exec_btn";
@@ -968,7 +969,8 @@ TEST(ManageDevicesDialog, TheMastersLateAnswerKeepsTheDialogLive)
         }
         EXPECT_TRUE(beat.keptRunning());
         QTest::qWait(100);
-        EXPECT_EQ(boxes.records().size(), action == Action::InitializeByTemplate ? 0 : 1) << boxes.report().toStdString();
+        EXPECT_EQ(boxes.records().size(), action == Action::InitializeByTemplate ? 0 : 1)
+            << boxes.report().toStdString();
         if (action == Action::Export) {
             EXPECT_EQ(AdminBench::filesBelow(bench.securedDir.path()).size(), 1);
         }

@@ -531,7 +531,9 @@ bool ManageDevicesDialog::runClosingSequence()
                         e.what());
             }
             if (ask && !app_global_state::instance()->umount_question_dialog()) {
+                // The user stays: the table is kept current again.
                 m_closing = false;
+                m_poller->startPolling();
                 return;
             }
             disconnectMasterAndClose(here);

@@ -249,6 +249,8 @@ TEST(ManageDevicesDialog, EveryWayOfClosingAsksThenDisconnectsAndRebootsTheMaste
         AdminBench bench;
         TestDialog dialog;
         dialog.show();
+        auto* pollTimer = dialog.poller()->findChild<QTimer*>();
+        ASSERT_TRUE(waitUntil([&] { return pollTimer->isActive(); }));
         auto close = [&]() {
             switch (way) {
             case Way::Cancel:
@@ -272,6 +274,8 @@ TEST(ManageDevicesDialog, EveryWayOfClosingAsksThenDisconnectsAndRebootsTheMaste
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_NE(bench.master.chip().lunState(1), 1);
         EXPECT_FALSE(hasCode(bench.master.drive(), kReboot));
+        // The table is kept current again.
+        EXPECT_TRUE(waitUntil([&] { return pollTimer->isActive(); }));
         // Confirmed: disconnected, rebooted, then closed once the master
         // answered.
         {

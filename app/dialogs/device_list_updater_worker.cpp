@@ -65,7 +65,11 @@ void DeviceListUpdaterWorker::doWork()
     for (const QString& s : current)
         if (!m_cache.contains(s))
             added.insert(s);
-    if (added.isEmpty() && removed.isEmpty())
+    QSet<QString> stale;
+    for (const QString& s : m_stale)
+        if (current.contains(s) && m_cache.contains(s))
+            stale.insert(s);
+    if (added.isEmpty() && removed.isEmpty() && stale.isEmpty())
         return;
 
     bool changed = false;
@@ -78,26 +82,42 @@ void DeviceListUpdaterWorker::doWork()
         APP_LOG(APP_LOG_DEBUG, "Adding Device %s to DeviceListUpdater cash: %s", serial.toUtf8().constData(),
                 serial.toUtf8().constData());
         const std::shared_ptr<Device> device = validDevice(serial);
-        if (!device)
-            continue;
         // A drive that fails to answer (pulled out mid-query) stays uncached
         // and is asked again at the next poll; the others are still listed,
         // so a removal is never held back by a drive that does not answer.
-        try {
-            const DeviceRowStatus status = readStatus(device);
-            APP_LOG(APP_LOG_DEBUG, "Checking Device state of %s before adding into DeviceListUpdater cash: %s",
-                    serial.toUtf8().constData(), serial.toUtf8().constData());
-            m_cache.insert(serial, DeviceData{serial, status});
+        if (device && readIntoCache(serial, device))
             changed = true;
-            APP_LOG(APP_LOG_DEBUG, "Device added to DeviceListUpdater cash: %s with status %d",
-                    serial.toUtf8().constData(), static_cast<int>(status));
-        } catch (const std::exception& e) {
-            const QByteArray s = serial.toUtf8();
-            APP_LOG(APP_LOG_ERROR, "Reading the state of device %s failed: %s", s.constData(), e.what());
-        }
+    }
+    for (const QString& serial : stale) {
+        const std::shared_ptr<Device> device = validDevice(serial);
+        if (device && readIntoCache(serial, device))
+            changed = true;
     }
     if (changed)
         Q_EMIT deviceListUpdated(m_cache.values());
+}
+
+bool DeviceListUpdaterWorker::readIntoCache(const QString& serial, const std::shared_ptr<Device>& device)
+{
+    try {
+        const DeviceRowStatus status = readStatus(device);
+        APP_LOG(APP_LOG_DEBUG, "Checking Device state of %s before adding into DeviceListUpdater cash: %s",
+                serial.toUtf8().constData(), serial.toUtf8().constData());
+        m_cache.insert(serial, DeviceData{serial, status});
+        m_stale.remove(serial);
+        APP_LOG(APP_LOG_DEBUG, "Device added to DeviceListUpdater cash: %s with status %d", serial.toUtf8().constData(),
+                static_cast<int>(status));
+        return true;
+    } catch (const std::exception& e) {
+        const QByteArray s = serial.toUtf8();
+        APP_LOG(APP_LOG_ERROR, "Reading the state of device %s failed: %s", s.constData(), e.what());
+        return false;
+    }
+}
+
+void DeviceListUpdaterWorker::rereadWhenBack(const QString& serial)
+{
+    m_stale.insert(serial);
 }
 
 void DeviceListUpdaterWorker::updateCashedDeviceInformation()

@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QMetaType>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -49,6 +50,10 @@ public Q_SLOTS:
     void stopPolling();
     // Reads the state of every cached drive again and always sends the list.
     void updateCashedDeviceInformation();
+    // The drive's row is read again at the first poll that finds the drive
+    // held and answering, even when it left and came back between two polls
+    // (a drive that restarts after a command).
+    void rereadWhenBack(const QString& serial);
 
 Q_SIGNALS:
     void deviceListUpdated(const QList<DeviceData>& devices);
@@ -60,6 +65,10 @@ private:
     // The controller's drive for the serial number while it still holds it.
     static std::shared_ptr<Device> validDevice(const QString& serial);
 
+    // Reads the drive's state into the cache; false when it did not answer.
+    bool readIntoCache(const QString& serial, const std::shared_ptr<Device>& device);
+
     QTimer* m_timer;
     QMap<QString, DeviceData> m_cache;
+    QSet<QString> m_stale;
 };

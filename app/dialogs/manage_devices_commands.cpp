@@ -3,16 +3,20 @@
 // template and the secured partition that receives exported journals.
 #include "dialogs/manage_devices_dialog.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 
 #include <exception>
 #include <memory>
 #include <stdexcept>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "ui/framework/app_log.h"
 #include "core/device_operations.h"
 #include "core/global_libstolvex_helper.h"
+#include "core/global_state.h"
 #include "core/journal_transfer.h"
 #include "core/sx_parsers.h"
 #include "dialogs/factory_reset_dialog.h"
@@ -97,6 +101,34 @@ bool confirmUnlock()
     return dialog.clickedButton() == confirm;
 }
 
+// The slave's administrator session of a command, ended when released, but
+// only while the slave is still the controller's drive: a Device whose drive
+// left may by now reach another drive in its place.
+class SlaveSession {
+public:
+    explicit SlaveSession(std::shared_ptr<Device> slave) : m_slave(std::move(slave)) {}
+    ~SlaveSession()
+    {
+        if (!app_global_state::instance()->isStillConnected(m_slave))
+            return;
+        SlaveSignOut signOut(m_slave);
+        signOut.arm();
+    }
+    SlaveSession(const SlaveSession&) = delete;
+    SlaveSession& operator=(const SlaveSession&) = delete;
+
+private:
+    std::shared_ptr<Device> m_slave;
+};
+
+// Where the export goes, found before the slave is touched.
+struct ExportTarget {
+    std::string serial;
+    bool safeName = false;
+    DeviceFile::LogicalDrivePtr drive;
+    QString why;
+};
+
 // "yyyy-MM-dd HH-mm-ss" in UTC.
 QString utcTimeText()
 {
@@ -105,40 +137,79 @@ QString utcTimeText()
 
 } // namespace
 
+// Ends whatever session a sub-dialog left on the slave, off the GUI thread
+// and only while the slave is still the controller's drive, then then().
+template <class Then> void endSlaveSession(ManageDevicesDialog* dialog, const std::shared_ptr<Device>& slave, Then then)
+{
+    if (!app_global_state::instance()->isStillConnected(slave)) {
+        then();
+        return;
+    }
+    AsyncTask::runDeviceWork(
+        dialog, [slave] { SlaveSignOut signOut(slave); },
+        [then = std::move(then)](AsyncTask::Outcome<void>) mutable { then(); });
+}
+
 void ManageDevicesDialog::initializeByTemplate(std::shared_ptr<Device> master, std::shared_ptr<Device> slave)
 {
-    SlaveSignOut signOut(slave);
-    const AdminTemplate tmpl = DeviceOperations::adminTemplate(master);
-    if (runSlaveInitialization(master, slave, tmpl) == QDialog::Accepted)
-        showSuccess(kInitialized);
+    runOnSlave(
+        slave, [master] { return DeviceOperations::adminTemplate(master); },
+        [this, master, slave](AsyncTask::Outcome<AdminTemplate> read) {
+            const AdminTemplate tmpl = read.get();
+            if (!drivesStillHere(slave))
+                return;
+            const bool initialized = runSlaveInitialization(master, slave, tmpl) == QDialog::Accepted;
+            // The slave restarts into its new state, often between two polls.
+            rereadRowOf(slave);
+            endSlaveSession(this, slave, [initialized] {
+                if (initialized)
+                    showSuccess(kInitialized);
+            });
+        });
 }
 
 void ManageDevicesDialog::exportLogEvents(std::shared_ptr<Device> master, std::shared_ptr<Device> slave)
 {
     // Everything that decides where the file goes is checked before the
     // slave is touched, so a refused export reads and clears nothing.
-    const std::string serial = DeviceOperations::serialNumber(slave);
-    if (!MasterPartition::isSafeFileNameComponent(serial)) {
-        const QByteArray s = QByteArray::fromStdString(serial).toPercentEncoding();
-        APP_LOG(APP_LOG_ERROR, "The serial number %s can't name a file; the event log was not exported", s.constData());
-        MessageFBox::tell(tr("The serial number of the device can't be used in a file name; the event log was not "
-                             "exported"),
-                          this, MessageFBox::Error);
-        return;
-    }
-    QString why;
-    if (!MasterPartition::find(master, &why)) {
-        MessageFBox::tell(tr("%1; the event log was not exported").arg(why), this, MessageFBox::Warning);
-        return;
-    }
+    runOnSlave(
+        slave,
+        [master, slave] {
+            ExportTarget target;
+            target.serial = DeviceOperations::serialNumber(slave);
+            target.safeName = MasterPartition::isSafeFileNameComponent(target.serial);
+            if (target.safeName)
+                target.drive = MasterPartition::find(master, &target.why);
+            return target;
+        },
+        [this, slave](AsyncTask::Outcome<ExportTarget> found) {
+            const ExportTarget target = found.get();
+            if (!target.safeName) {
+                const QByteArray s = QByteArray::fromStdString(target.serial).toPercentEncoding();
+                APP_LOG(APP_LOG_ERROR, "The serial number %s can't name a file; the event log was not exported",
+                        s.constData());
+                MessageFBox::tell(tr("The serial number of the device can't be used in a file name; the event log "
+                                     "was not exported"),
+                                  this, MessageFBox::Error);
+                return;
+            }
+            if (!target.drive) {
+                MessageFBox::tell(tr("%1; the event log was not exported").arg(target.why), this, MessageFBox::Warning);
+                return;
+            }
+            exportOnto(target.drive, target.serial, slave);
+        });
+}
 
+void ManageDevicesDialog::exportOnto(const DeviceFile::LogicalDrivePtr& drive, const std::string& serial,
+                                     const std::shared_ptr<Device>& slave)
+{
+    const std::shared_ptr<Device> master = m_master;
     // The slave's administrator session lasts from the sign-in to the
     // clearing; it travels with the device work and ends inside it, so the
     // slave is signed out off the GUI thread on every path.
-    auto session = std::make_shared<SlaveSignOut>(slave);
-    session->arm();
     JournalTransfer::Plan plan;
-    plan.session = std::move(session);
+    plan.session = std::make_shared<SlaveSession>(slave);
     // A refusal the program knows the cause of: the user reads why.
     const QString keyRefused = tr("Master key is not equal with slave key");
     plan.before = [master, slave, keyRefused]() {
@@ -147,12 +218,31 @@ void ManageDevicesDialog::exportLogEvents(std::shared_ptr<Device> master, std::s
             throw UserFacingError(keyRefused);
         }
     };
-    plan.write = [this, master, serial](const std::vector<EventItem>& journal) {
+    plan.write = [this, drive, serial](const std::vector<EventItem>& journal) {
         JournalTransfer::Written written;
-        written.ok = writeExport(master, serial, journal);
+        written.ok = writeExport(drive, serial, journal);
         return written;
     };
-    auto run = [this](auto work, auto next) { runOnSlave(std::move(work), std::move(next)); };
+    // The master is asked again right after the read, in the read's own
+    // device work: a master that left or lost its partition meanwhile gets
+    // no file, and the journal stays.
+    auto afterRead = std::make_shared<bool>(true);
+    auto run = [this, slave, master, afterRead](auto work, auto next) {
+        const bool check = std::exchange(*afterRead, false);
+        runOnSlave(
+            slave,
+            [work = std::move(work), master, check]() mutable {
+                if constexpr (std::is_void_v<decltype(work())>) {
+                    work();
+                } else {
+                    auto read = work();
+                    if (check)
+                        MasterPartition::requireConnected(master);
+                    return read;
+                }
+            },
+            std::move(next));
+    };
     JournalTransfer::exportThenClear(run, slave, std::move(plan), [](JournalTransfer::Result result) {
         // A device's failure reaches handleLocalException; a failed write
         // was told by writeExport and keeps the journal.
@@ -163,7 +253,7 @@ void ManageDevicesDialog::exportLogEvents(std::shared_ptr<Device> master, std::s
     });
 }
 
-bool ManageDevicesDialog::writeExport(const std::shared_ptr<Device>& master, const std::string& serial,
+bool ManageDevicesDialog::writeExport(const DeviceFile::LogicalDrivePtr& drive, const std::string& serial,
                                       const std::vector<EventItem>& journal)
 {
     const QByteArray content = JournalCsv::document(journal);
@@ -171,21 +261,26 @@ bool ManageDevicesDialog::writeExport(const std::shared_ptr<Device>& master, con
     const std::string directory = serial + "_logs";
     const std::string fileName = serial + "_" + time.toStdString() + ".csv";
 
-    // Asked again right before the write: the master may have left, or its
-    // partition been disconnected, while the journal was read.
-    QString why;
-    const DeviceFile::LogicalDrivePtr drive = MasterPartition::find(master, &why);
-    if (!drive) {
-        MessageFBox::tell(tr("%1; the event log was not exported").arg(why), this, MessageFBox::Warning);
+    // Looked at again right before the write: the master may have left
+    // while the journal was read. A volume that left the drive table since
+    // is refused by the writer.
+    if (!master()) {
+        MessageFBox::tell(
+            tr("%1; the event log was not exported")
+                .arg(QCoreApplication::translate("MasterPartition", "The administrator's device is not connected")),
+            this, MessageFBox::Warning);
         return false;
     }
     QString failure;
-    if (!MasterPartition::appendDurably(drive, directory, fileName, content, &failure)) {
+    int reason = 0;
+    if (!MasterPartition::appendDurably(drive, directory, fileName, content, &failure, &reason)) {
         const QByteArray f = failure.toUtf8();
         APP_LOG(APP_LOG_ERROR, "Error where writing logs to file in secured partition, exit: %s", f.constData());
-        MessageFBox::tell(tr("The event log could not be written to the secured partition; the journal of the "
-                             "device was not cleared"),
-                          this, MessageFBox::Error);
+        QString text = tr(
+            "The event log could not be written to the secured partition; the journal of the device was not cleared");
+        if (reason != 0)
+            text += QLatin1Char('\n') + JournalTransfer::systemReason(reason);
+        MessageFBox::tell(text, this, MessageFBox::Error);
         return false;
     }
     APP_LOG(APP_LOG_DEBUG, "Export was finished, The data wrote into the file!");
@@ -194,24 +289,28 @@ bool ManageDevicesDialog::writeExport(const std::shared_ptr<Device>& master, con
 
 void ManageDevicesDialog::unlockDevice(std::shared_ptr<Device> master, std::shared_ptr<Device> slave)
 {
-    // Signs the slave out on a path that ends here; otherwise it travels
-    // with the device work and goes at the end of it.
-    auto signOut = std::make_unique<SlaveSignOut>(slave);
     if (!confirmUnlock())
         return;
-    if (runSlaveUserPasswordChange(master, slave) != QDialog::Accepted)
+    if (!drivesStillHere(slave))
         return;
+    if (runSlaveUserPasswordChange(master, slave) != QDialog::Accepted) {
+        endSlaveSession(this, slave, [] {});
+        return;
+    }
     runOnSlave(
-        [master, slave, signOut = std::move(signOut)]() mutable {
-            const std::unique_ptr<SlaveSignOut> atEnd = std::move(signOut);
+        slave,
+        [master, slave]() {
+            // Signs the slave out at the end of this work, whichever way.
+            SlaveSignOut atEnd(slave);
             const uint32_t id = getLastAccountIDFor(slave);
             if (id == kNoAccount)
                 throw std::runtime_error(kNoUserAccount);
             if (!DeviceOperations::unlockSlaveAccount(master, slave, id))
                 throw std::runtime_error(kMasterKeyMismatch);
         },
-        [this](AsyncTask::Outcome<void> unlocked) {
+        [this, slave](AsyncTask::Outcome<void> unlocked) {
             unlocked.get();
+            rereadRowOf(slave);
             showSuccess(kUnlocked);
             updateInformationAboutDevices();
         });
@@ -219,31 +318,38 @@ void ManageDevicesDialog::unlockDevice(std::shared_ptr<Device> master, std::shar
 
 void ManageDevicesDialog::factoryReset(std::shared_ptr<Device>, std::shared_ptr<Device> slave)
 {
-    runOnSlave([slave] { return getLastAccountIDFor(slave); },
-               [this, slave](AsyncTask::Outcome<uint32_t> lastAccount) {
-                   SlaveSignOut signOut(slave);
-                   if (lastAccount.get() == kNoAccount)
-                       throw std::runtime_error(kNoUserAccount);
-                   FactoryReset4OtherDevDialog dialog(slave);
-                   // It has no parent: its device work is this dialog's for
-                   // the poller all the same.
-                   dialog.deviceWork().setOuter(&deviceWork());
-                   if (dialog.exec() != QDialog::Accepted)
-                       return;
-                   showSuccess(kReset);
-                   updateInformationAboutDevices();
-               });
+    runOnSlave(
+        slave, [slave] { return getLastAccountIDFor(slave); },
+        [this, slave](AsyncTask::Outcome<uint32_t> lastAccount) {
+            if (lastAccount.get() == kNoAccount)
+                throw std::runtime_error(kNoUserAccount);
+            if (!drivesStillHere(slave))
+                return;
+            FactoryReset4OtherDevDialog dialog(slave);
+            // It has no parent: its device work is this dialog's for
+            // the poller all the same.
+            dialog.deviceWork().setOuter(&deviceWork());
+            const bool reset = dialog.exec() == QDialog::Accepted;
+            rereadRowOf(slave);
+            endSlaveSession(this, slave, [this, reset] {
+                if (!reset)
+                    return;
+                showSuccess(kReset);
+                updateInformationAboutDevices();
+            });
+        });
 }
 
 void ManageDevicesDialog::RegulatoryCtrlOfPdsch(std::shared_ptr<Device> slave)
 {
-    runOnSlave([slave] { return DeviceOperations::runGeneratorSelfTest(slave); },
-               [](AsyncTask::Outcome<bool> passed) {
-                   if (passed.get())
-                       showSuccess(SharedMessages::kPdschControlPassed);
-                   else
-                       showWarning(SharedMessages::kPdschControlFailed);
-               });
+    runOnSlave(
+        slave, [slave] { return DeviceOperations::runGeneratorSelfTest(slave); },
+        [](AsyncTask::Outcome<bool> passed) {
+            if (passed.get())
+                showSuccess(SharedMessages::kPdschControlPassed);
+            else
+                showWarning(SharedMessages::kPdschControlFailed);
+        });
 }
 
 void ManageDevicesDialog::UpdatePdschOnDevice(std::shared_ptr<Device> master, std::shared_ptr<Device> slave)
@@ -254,21 +360,23 @@ void ManageDevicesDialog::UpdatePdschOnDevice(std::shared_ptr<Device> master, st
         MessageFBox::tell(tr("You didn't authanticate as administrator"), this, MessageFBox::Error);
         return;
     }
-    runOnSlave([master, slave] { return DeviceOperations::seedSlaveGenerator(master, slave); },
-               [this](AsyncTask::Outcome<DeviceOperations::SlaveSeeding> seeding) {
-                   switch (seeding.get()) {
-                   case DeviceOperations::SlaveSeeding::KeyRefused:
-                       showWarning(kSeedingRefused);
-                       return;
-                   case DeviceOperations::SlaveSeeding::MacFailed:
-                       MessageFBox::tell(tr("Failed to get new init sequense for DSCh"), this, MessageFBox::Warning);
-                       return;
-                   case DeviceOperations::SlaveSeeding::UpdateFailed:
-                       MessageFBox::tell(tr("The PDSCh status has not been updated"), this, MessageFBox::Error);
-                       return;
-                   case DeviceOperations::SlaveSeeding::Seeded:
-                       break;
-                   }
-                   MessageFBox::tell(tr("The PDSCh status has been updated"), this, MessageFBox::Success);
-               });
+    runOnSlave(
+        slave, [master, slave] { return DeviceOperations::seedSlaveGenerator(master, slave); },
+        [this, slave](AsyncTask::Outcome<DeviceOperations::SlaveSeeding> seeding) {
+            rereadRowOf(slave);
+            switch (seeding.get()) {
+            case DeviceOperations::SlaveSeeding::KeyRefused:
+                showWarning(kSeedingRefused);
+                return;
+            case DeviceOperations::SlaveSeeding::MacFailed:
+                MessageFBox::tell(tr("Failed to get new init sequense for DSCh"), this, MessageFBox::Warning);
+                return;
+            case DeviceOperations::SlaveSeeding::UpdateFailed:
+                MessageFBox::tell(tr("The PDSCh status has not been updated"), this, MessageFBox::Error);
+                return;
+            case DeviceOperations::SlaveSeeding::Seeded:
+                break;
+            }
+            MessageFBox::tell(tr("The PDSCh status has been updated"), this, MessageFBox::Success);
+        });
 }

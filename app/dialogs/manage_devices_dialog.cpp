@@ -3,20 +3,23 @@
 #include "ui_manage_devices_dialog.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
-#include <QScopedValueRollback>
 #include <QStandardItem>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 
 #include "ui/framework/app_log.h"
+#include "core/device_operations.h"
+#include "core/device_worker.h"
 #include "core/global_libstolvex_helper.h"
 #include "core/global_state.h"
+#include "core/master_partition.h"
 #include "dialogs/admin_subdialogs.h"
 #include "dialogs/dialog_helpers.h"
 #include "dialogs/status_delegate.h"
@@ -64,15 +67,14 @@ QString stateTextFor(DeviceRowStatus status)
     return QString();
 }
 
-// Whether the primary drive holds a template; a drive that cannot be asked
-// counts as holding none.
-bool primaryHoldsTemplate()
+// Whether the master holds a template; a drive that cannot be asked counts
+// as holding none.
+bool holdsTemplate(const std::shared_ptr<Device>& master)
 {
-    const std::shared_ptr<Device> primary = dialogs::primaryDevice();
-    if (!primary)
+    if (!master)
         return false;
     try {
-        return templateIsExistFor(primary);
+        return templateIsExistFor(master);
     } catch (const std::exception& e) {
         APP_LOG(APP_LOG_ERROR, "Reading the initialization template failed: %s", e.what());
         return false;
@@ -89,8 +91,14 @@ ManageDevicesDialog::ManageDevicesDialog(QWidget* parent) : BaseDialog(parent), 
     dialogs::fixSizeToFit(this, size());
     disableExecButton();
     disableCommandTableBox();
-    // The master is the drive that was primary when the dialog opened.
-    m_masterSerial = app_global_state::instance()->primarySerialNumber();
+    // The master is the drive that was primary when the dialog opened; once
+    // it has left it is gone for this dialog, even when it comes back.
+    app_global_state* state = app_global_state::instance();
+    m_master = state->primaryDevice();
+    connect(state, &app_global_state::sig_app_status_changed, this, [this, state] {
+        if (state->primaryDevice() != m_master)
+            m_masterLeft = true;
+    });
 
     buildFooterRows();
     m_noticeRow->hide();
@@ -212,21 +220,20 @@ void ManageDevicesDialog::updateTemplateBtnText()
 {
     if (!m_templateBtn)
         return;
-    m_templateBtn->setText(primaryHoldsTemplate() ? Text4Button[ButtonText::EditInitTemplate]
-                                                  : Text4Button[ButtonText::CreateInitTemplate]);
+    m_templateBtn->setText(holdsTemplate(master()) ? Text4Button[ButtonText::EditInitTemplate]
+                                                   : Text4Button[ButtonText::CreateInitTemplate]);
 }
 
 void ManageDevicesDialog::on_edit_template_btn_clicked()
 {
-    const std::shared_ptr<Device> primary = dialogs::primaryDeviceOrTell(this);
-    if (!primary)
+    if (isBusy() || !drivesStillHere(nullptr))
         return;
-    if (runTemplateEditor(primary) != QDialog::Accepted)
+    if (runTemplateEditor(m_master) != QDialog::Accepted)
         return;
     APP_LOG(APP_LOG_DEBUG, "Accepted EditTemplateDialog");
     MessageFBox::tell(tr("The template has been written successfully"), this, MessageFBox::Success);
     updateTemplateBtnText();
-    if (primaryHoldsTemplate())
+    if (holdsTemplate(master()))
         enableExecButton();
 }
 
@@ -256,7 +263,7 @@ void ManageDevicesDialog::actualizeTableByFirstDevState()
     case DeviceRowStatus::Uninitialized:
         enableCommandInTable(ListCommand::InitializeByTemplate);
         setCurrentCommandInTable(ListCommand::InitializeByTemplate);
-        if (!primaryHoldsTemplate())
+        if (!holdsTemplate(master()))
             disableExecButton();
         break;
     case DeviceRowStatus::NotFound:
@@ -398,37 +405,32 @@ void ManageDevicesDialog::on_exec_btn_clicked()
         MessageFBox::tell(tr("Connect the device to run the command on"), this, MessageFBox::Warning);
         return;
     }
-    app_global_state* state = app_global_state::instance();
-    const std::shared_ptr<Device> slave = state->deviceBySerial(first.serialNumber.toStdString());
+    // The master is the drive the dialog was opened for, never whichever
+    // drive is primary now.
+    if (!drivesStillHere(nullptr))
+        return;
+    const std::shared_ptr<Device> slave =
+        app_global_state::instance()->deviceBySerial(first.serialNumber.toStdString());
     if (!slave) {
         APP_LOG(APP_LOG_ALERT, "Device for initialization isn't valid!");
         MessageFBox::tell(tr("The device %1 is no longer connected").arg(first.serialNumber), this,
                           MessageFBox::Warning);
         return;
     }
-    const std::shared_ptr<Device> master = state->primaryDevice();
-    if (!master) {
-        dialogs::showNoDevice(this);
-        return;
-    }
-    // After the master left, the slave itself may have become the primary
-    // drive: a command would then use it as its own master.
-    if (state->primarySerialNumber() == first.serialNumber.toStdString()) {
-        MessageFBox::tell(tr("The administrator's device is no longer connected"), this, MessageFBox::Warning);
-        return;
-    }
+    const std::shared_ptr<Device> master = m_master;
 
     switch (command) {
     case ListCommand::InitializeByTemplate:
-        runOnSlave([slave] { return isPasswordMustBeChange(slave, 0); },
-                   [this, master, slave](AsyncTask::Outcome<bool> factoryPassword) {
-                       if (factoryPassword.get()) {
-                           initializeByTemplate(master, slave);
-                       } else {
-                           MessageFBox::tell(tr("Firstly you must to reset initializing device to factory settings"),
-                                             this, MessageFBox::Warning);
-                       }
-                   });
+        runOnSlave(
+            slave, [slave] { return isPasswordMustBeChange(slave, 0); },
+            [this, master, slave](AsyncTask::Outcome<bool> factoryPassword) {
+                if (factoryPassword.get()) {
+                    initializeByTemplate(master, slave);
+                } else {
+                    MessageFBox::tell(tr("Firstly you must to reset initializing device to factory settings"), this,
+                                      MessageFBox::Warning);
+                }
+            });
         break;
     case ListCommand::ExportEventLogs:
         exportLogEvents(master, slave);
@@ -450,20 +452,44 @@ void ManageDevicesDialog::on_exec_btn_clicked()
     }
 }
 
-std::shared_ptr<Device> ManageDevicesDialog::openingMaster() const
+std::shared_ptr<Device> ManageDevicesDialog::master() const
 {
     const app_global_state* state = app_global_state::instance();
-    std::shared_ptr<Device> primary = state->primaryDevice();
-    if (!primary || m_masterSerial.empty() || state->primarySerialNumber() != m_masterSerial)
+    if (!m_master || m_masterLeft || !state->isStillConnected(m_master) || state->primaryDevice() != m_master)
         return nullptr;
-    return primary;
+    return m_master;
+}
+
+bool ManageDevicesDialog::drivesStillHere(const std::shared_ptr<Device>& slave)
+{
+    if (!master()) {
+        // Its administrator's session went with it: nothing of this dialog
+        // is left to run, and no other drive takes its place.
+        APP_LOG(APP_LOG_WARNING, "The administrator's device has gone; the administration dialog closes");
+        MessageFBox::tell(tr("The drive was disconnected: sign in again"), this, MessageFBox::Warning);
+        m_closing = true;
+        BaseDialog::reject();
+        return false;
+    }
+    if (slave && !app_global_state::instance()->isStillConnected(slave)) {
+        const QString serial = QString::fromStdString(DeviceOperations::serialNumber(slave));
+        APP_LOG(APP_LOG_WARNING, "The device %s has gone; its command ends", serial.toUtf8().constData());
+        MessageFBox::tell(tr("The device %1 is no longer connected").arg(serial), this, MessageFBox::Warning);
+        return false;
+    }
+    return true;
+}
+
+void ManageDevicesDialog::rereadRowOf(const std::shared_ptr<Device>& slave)
+{
+    m_poller->rereadWhenBack(QString::fromStdString(DeviceOperations::serialNumber(slave)));
 }
 
 void ManageDevicesDialog::pausePolling(bool running)
 {
     if (running)
         m_poller->stopPolling();
-    else if (isVisible()) // a dialog that has finished polls no more
+    else if (isVisible() && !m_closing) // a dialog that has finished polls no more
         m_poller->startPolling();
 }
 
@@ -476,26 +502,85 @@ bool ManageDevicesDialog::runClosingSequence()
     }
     if (m_closing)
         return false;
-    QScopedValueRollback<bool> closing(m_closing, true);
-    app_global_state* state = app_global_state::instance();
+    m_closing = true;
     // Another drive that became primary after the master left is not the
     // master: its partition is left alone and it is not rebooted.
-    const bool masterHere = static_cast<bool>(openingMaster());
-    if (masterHere && state->PD_IsSPMounted(false) && !state->umount_question_dialog())
-        return false;
-    BaseDialog::reject();
-    if (!masterHere) {
+    const std::shared_ptr<Device> here = master();
+    if (!here) {
+        BaseDialog::reject();
         APP_LOG(APP_LOG_WARNING, "The administrator's device has gone; nothing to disconnect");
         return true;
     }
-    try {
-        state->PD_disconnectSecuredPartitons();
-    } catch (const std::exception& e) {
-        APP_LOG(APP_LOG_ERROR, "Disconnecting the secured partition of the administrator's device failed: %s",
-                e.what());
-        MessageFBox::tell(BaseDialog::userText(e), parentWidget(), MessageFBox::Error);
+    // The master is asked off the GUI thread; the dialog stays, busy, until
+    // it answered.
+    AsyncTask::runDeviceWork(
+        this,
+        [here] {
+            return std::make_pair(DeviceOperations::lunIsConnected(here, MasterPartition::kSecuredLun),
+                                  DeviceOperations::serialNumber(here));
+        },
+        [this, here](AsyncTask::Outcome<std::pair<bool, std::string>> state) {
+            // As PD_IsSPMounted(false): the question is skipped only for a
+            // connected partition whose drive the table does not list yet.
+            bool ask = true;
+            try {
+                const std::pair<bool, std::string> s = state.get();
+                ask = !s.first || MasterPartition::isInDriveTable(s.second);
+            } catch (const std::exception& e) {
+                APP_LOG(APP_LOG_ERROR, "Reading the secured partition of the administrator's device failed: %s",
+                        e.what());
+            }
+            if (ask && !app_global_state::instance()->umount_question_dialog()) {
+                // The user stays: the table is kept current again.
+                m_closing = false;
+                m_poller->startPolling();
+                return;
+            }
+            disconnectMasterAndClose(here);
+        });
+    return false;
+}
+
+void ManageDevicesDialog::disconnectMasterAndClose(const std::shared_ptr<Device>& here)
+{
+    auto stateText = [](const char* text) { return QCoreApplication::translate("app_global_state", text); };
+    uint32_t id = 255;
+    bool found = false;
+    app_global_state::instance()->getUserAccountID(id, found);
+    if (!found || id == 0) {
+        BaseDialog::reject();
+        MessageFBox::tell(stateText("Unfound registred users"), nullptr, MessageFBox::Warning);
+        return;
     }
-    return true;
+    // The LUNs, then the restart, as the last commands of the dialog.
+    AsyncTask::runDeviceWork(
+        this,
+        [here, id] {
+            const MasterPartition::Disconnection luns = MasterPartition::disconnectLuns(here, id);
+            if (luns.done())
+                DeviceOperations::restart(here);
+            return luns;
+        },
+        [this, here, stateText](AsyncTask::Outcome<MasterPartition::Disconnection> result) {
+            BaseDialog::reject();
+            QWidget* opener = parentWidget();
+            try {
+                const MasterPartition::Disconnection luns = result.get();
+                if (luns.nothing)
+                    MessageFBox::tell(stateText("Nothing for disconention"), nullptr, MessageFBox::Success);
+                else if (luns.failure)
+                    app_global_state::showErrorMessage(
+                        deviceErrorText(luns.failure, stateText("Error where Locking secured partition: %1"),
+                                        stateText("Undefined error where Locking secured partition")));
+            } catch (const std::exception& e) {
+                // The drive stayed and holds its new state: show it as it is.
+                if (dynamic_cast<const DeviceOperations::RestartFailed*>(&e))
+                    app_global_state::instance()->rereadIfPrimary(here);
+                APP_LOG(APP_LOG_ERROR, "Disconnecting the secured partition of the administrator's device failed: %s",
+                        e.what());
+                MessageFBox::tell(BaseDialog::userText(e), opener, MessageFBox::Error);
+            }
+        });
 }
 
 void ManageDevicesDialog::on_cancel_btn_clicked()
@@ -510,6 +595,8 @@ void ManageDevicesDialog::reject()
 
 void ManageDevicesDialog::closeEvent(QCloseEvent* event)
 {
+    // A sequence that goes on closes the dialog itself once the master
+    // answered.
     if (!isVisible() || runClosingSequence())
         event->accept();
     else

@@ -11,6 +11,12 @@
 // device work runs here or in a dialog a command opened (the host's
 // deviceWorkRunning), so nothing else reaches a drive meanwhile. Device
 // errors leave the callback to handleLocalException, which shows them.
+//
+// The dialog keeps the master it was opened for (its Device) and the slave of
+// each command: before every piece of device work both must still be the
+// drives the controller holds. A master that left, even one that came back
+// (its session went with it), is told and closes the dialog; a slave that
+// left ends the command with a sentence. Nothing then reaches another drive.
 
 #include <QList>
 #include <QString>
@@ -27,6 +33,9 @@
 #include "ui/messages/TextTables.h"
 
 class Device;
+namespace DeviceFile {
+class LogicalDrive;
+}
 class QCloseEvent;
 class QLabel;
 class QPushButton;
@@ -98,24 +107,44 @@ protected:
     virtual int runSlaveUserPasswordChange(const std::shared_ptr<Device>& master, const std::shared_ptr<Device>& slave);
 
 private:
-    // Runs work on a slave off the GUI thread on the dialog's host (busy,
-    // poller paused), then then(Outcome) on the GUI thread.
-    template <class Work, class Then> void runOnSlave(Work work, Then then)
+    // Runs work on the slave (and the master) off the GUI thread on the
+    // dialog's host (busy, poller paused), then then(Outcome) on the GUI
+    // thread. Starts nothing, after telling why, when the master or the
+    // slave is no longer the drive it was.
+    template <class Work, class Then> void runOnSlave(const std::shared_ptr<Device>& slave, Work work, Then then)
     {
+        if (!drivesStillHere(slave))
+            return;
         AsyncTask::runDeviceWork(this, std::move(work), std::move(then));
     }
+    // The master the dialog was opened for while it has not left; null
+    // otherwise.
+    std::shared_ptr<Device> master() const;
+    // Whether the master and the slave are still the controller's drives;
+    // false after telling the user (and closing the dialog when the master
+    // left).
+    bool drivesStillHere(const std::shared_ptr<Device>& slave);
+    // The slave's row is read again once the drive is back (after a command
+    // that changed it and may restart it).
+    void rereadRowOf(const std::shared_ptr<Device>& slave);
+    // The closing sequence's disconnection of the master's partition and its
+    // restart, then the dialog closes.
+    void disconnectMasterAndClose(const std::shared_ptr<Device>& master);
+    // The export once its place on the master's secured partition is known:
+    // sign-in, read, write, clear, sign-out.
+    void exportOnto(const std::shared_ptr<DeviceFile::LogicalDrive>& drive, const std::string& serial,
+                    const std::shared_ptr<Device>& slave);
     // Writes the export of a slave's journal onto the master's secured
     // partition; false, after telling why, when nothing was written.
-    bool writeExport(const std::shared_ptr<Device>& master, const std::string& serial,
+    bool writeExport(const std::shared_ptr<DeviceFile::LogicalDrive>& drive, const std::string& serial,
                      const std::vector<EventItem>& journal);
     // The poller sends nothing to any drive while device work runs.
     void pausePolling(bool running);
 
-    // False when the user chose to stay (the dialog is then still open).
+    // True when the dialog closed at once; otherwise it stays open, busy
+    // while the master is asked, and closes once the master answered unless
+    // the user chose to stay.
     bool runClosingSequence();
-    // The controller's primary device while it is still the drive the dialog
-    // was opened for.
-    std::shared_ptr<Device> openingMaster() const;
     void buildFooterRows();
 
     QLabel* m_noticeIcon = nullptr;
@@ -126,6 +155,8 @@ private:
     Ui_ManageDevicesDialog* ui;
     DeviceListUpdaterWorker* m_poller = nullptr;
     QStandardItemModel* m_model = nullptr;
-    std::string m_masterSerial;
+    std::shared_ptr<Device> m_master;
+    // The master left the controller at least once since the dialog opened.
+    bool m_masterLeft = false;
     bool m_closing = false;
 };

@@ -1726,7 +1726,7 @@ Repeat the control; if the device refuses again, initialize its PDSCh.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>The administrator&apos;s device is no longer connected</source>
+        <source>The drive was disconnected: sign in again</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1757,7 +1757,8 @@ Repeat the control; if the device refuses again, initialize its PDSCh.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>The secured partition of the administrator&apos;s device is not writable</source>
+        <source>Nothing can be written to the secured partition of the administrator&apos;s device:
+%1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

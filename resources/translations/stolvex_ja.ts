@@ -1739,8 +1739,8 @@ Repeat the control; if the device refuses again, initialize its PDSCh.</source>
         <translation>デバイス %1 は接続されていません</translation>
     </message>
     <message>
-        <source>The administrator&apos;s device is no longer connected</source>
-        <translation>管理者のデバイスが接続されていません</translation>
+        <source>The drive was disconnected: sign in again</source>
+        <translation>ドライブが切断されました。もう一度サインインしてください</translation>
     </message>
     <message>
         <source>Firstly you must to reset initializing device to factory settings</source>
@@ -1770,8 +1770,10 @@ Repeat the control; if the device refuses again, initialize its PDSCh.</source>
         <translation>管理者のデバイスの保護パーティションがマウントされていません</translation>
     </message>
     <message>
-        <source>The secured partition of the administrator&apos;s device is not writable</source>
-        <translation>管理者のデバイスの保護パーティションに書き込めません</translation>
+        <source>Nothing can be written to the secured partition of the administrator&apos;s device:
+%1</source>
+        <translation>管理者のデバイスの保護パーティションに書き込めません:
+%1</translation>
     </message>
 </context>
 <context>

@@ -1744,8 +1744,8 @@ Repeat the control; if the device refuses again, initialize its PDSCh.</source>
         <translation>Носитель %1 больше не подключён</translation>
     </message>
     <message>
-        <source>The administrator&apos;s device is no longer connected</source>
-        <translation>Носитель администратора больше не подключён</translation>
+        <source>The drive was disconnected: sign in again</source>
+        <translation>Носитель был отключён: войдите снова</translation>
     </message>
     <message>
         <source>Firstly you must to reset initializing device to factory settings</source>
@@ -1775,8 +1775,10 @@ Repeat the control; if the device refuses again, initialize its PDSCh.</source>
         <translation>Защищённый раздел носителя администратора не смонтирован</translation>
     </message>
     <message>
-        <source>The secured partition of the administrator&apos;s device is not writable</source>
-        <translation>Защищённый раздел носителя администратора недоступен для записи</translation>
+        <source>Nothing can be written to the secured partition of the administrator&apos;s device:
+%1</source>
+        <translation>В защищённый раздел носителя администратора ничего нельзя записать:
+%1</translation>
     </message>
 </context>
 <context>

@@ -1739,8 +1739,8 @@ Repeat the control; if the device refuses again, initialize its PDSCh.</source>
         <translation>设备 %1 已不再连接</translation>
     </message>
     <message>
-        <source>The administrator&apos;s device is no longer connected</source>
-        <translation>管理员设备已不再连接</translation>
+        <source>The drive was disconnected: sign in again</source>
+        <translation>驱动器已断开连接：请重新登录</translation>
     </message>
     <message>
         <source>Firstly you must to reset initializing device to factory settings</source>
@@ -1770,8 +1770,10 @@ Repeat the control; if the device refuses again, initialize its PDSCh.</source>
         <translation>管理员设备的安全分区未挂载</translation>
     </message>
     <message>
-        <source>The secured partition of the administrator&apos;s device is not writable</source>
-        <translation>管理员设备的安全分区不可写</translation>
+        <source>Nothing can be written to the secured partition of the administrator&apos;s device:
+%1</source>
+        <translation>无法写入管理员设备的受保护分区：
+%1</translation>
     </message>
 </context>
 <context>

@@ -19,6 +19,7 @@
 
 #include "apptestsupport/AdminBench.h"
 #include "apptestsupport/DialogTestSupport.h"
+#include "FullVolume.h"
 #include "UnwritableFolder.h"
 #include "apptestsupport/ModalAnswerer.h"
 #include "apptestsupport/ProgramTranslation.h"
@@ -101,45 +102,6 @@ size_t journalRecords(chipemu::Chip& chip)
 {
     return chip.state().journal.size();
 }
-
-// A real file system with no room left: a small tmpfs (mounting needs root)
-// filled to the last page. Files can still be created, their data cannot be
-// written.
-class FullVolume {
-public:
-    FullVolume()
-    {
-        const QByteArray dir = QFile::encodeName(m_dir.path());
-        m_mounted = ::mount("tmpfs", dir.constData(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=64k") == 0;
-        if (!m_mounted)
-            return;
-        const int fd = ::open((dir + "/filler").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-        const QByteArray page(4096, 'f');
-        while (fd >= 0 && ::write(fd, page.constData(), page.size()) > 0) {
-        }
-        // A partial page may still be free.
-        while (fd >= 0 && ::write(fd, page.constData(), 1) > 0) {
-        }
-        if (fd >= 0)
-            ::close(fd);
-    }
-    ~FullVolume()
-    {
-        if (m_mounted)
-            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
-    }
-    FullVolume(const FullVolume&) = delete;
-    FullVolume& operator=(const FullVolume&) = delete;
-
-    bool mounted() const { return m_mounted; }
-    QString path() const { return m_dir.path(); }
-    // The CSV files in it.
-    QStringList exports() const { return QDir(path()).entryList({QStringLiteral("stolvex_event_log_*")}, QDir::Files); }
-
-private:
-    QTemporaryDir m_dir;
-    bool m_mounted = false;
-};
 
 // The sentence for a full disk and for a slave of another master, as the user
 // reads them in the system's language.

@@ -14,6 +14,18 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "FullVolume.h"
+#include "apptestsupport/Heartbeat.h"
+#include "apptestsupport/ProgramTranslation.h"
+#include "core/journal_transfer.h"
 
 #include "apptestsupport/AdminBench.h"
 #include "apptestsupport/ModalAnswerer.h"
@@ -85,6 +97,24 @@ int setSlaveUserPassword(const std::shared_ptr<Device>& m, const std::shared_ptr
     return changed ? QDialog::Accepted : QDialog::Rejected;
 }
 
+// The drive's next main-applet command (of operation OP, or any when OP is
+// negative) is answered kLateDriveMs late; every other answer comes at once.
+void answerNextLate(apptest::EmulatedDrive& drive, int op = -1)
+{
+    auto armed = std::make_shared<std::atomic<bool>>(true);
+    drive.script([armed, op](const Bytes& c) -> std::optional<Bytes> {
+        const int code = mainCode(c);
+        if (code >= 0 && (op < 0 || code == op) && armed->exchange(false))
+            std::this_thread::sleep_for(std::chrono::milliseconds(apptest::kLateDriveMs));
+        return std::nullopt;
+    });
+}
+
+QString dialogText(const char* text)
+{
+    return QCoreApplication::translate("ManageDevicesDialog", text);
+}
+
 } // namespace
 
 TEST(ManageDevicesDialog, ListsTheOtherDrivesBySerialWithPillsAndFollowsPlugging)
@@ -141,10 +171,18 @@ TEST(ManageDevicesDialog, ListsTheOtherDrivesBySerialWithPillsAndFollowsPlugging
     waitRows(dialog, 2);
     EXPECT_EQ(dialog.serialAt(0), QStringLiteral("STX10002"));
 
-    // Polls without a change send nothing to the listed drives.
-    bench.slaves[0]->clearCodes();
-    QTest::qWait(1200);
-    EXPECT_TRUE(bench.slaves[0]->codes().empty());
+    // Polls without a change send nothing to the listed drives: several
+    // passes of the poller are counted, at whatever pace the machine allows.
+    for (auto& slave : bench.slaves)
+        slave->clearCodes();
+    auto* timer = dialog.poller()->findChild<QTimer*>();
+    ASSERT_NE(timer, nullptr);
+    int polls = 0;
+    const QMetaObject::Connection counting = QObject::connect(timer, &QTimer::timeout, [&polls] { ++polls; });
+    EXPECT_TRUE(waitUntil([&polls] { return polls >= 3; }, 30000)) << polls;
+    QObject::disconnect(counting);
+    for (auto& slave : bench.slaves)
+        EXPECT_TRUE(slave->codes().empty()) << slave->chip().config().serial;
     ModalAnswerer close({ModalAnswer::reject()});
     dialog.done(QDialog::Rejected);
 }
@@ -211,6 +249,8 @@ TEST(ManageDevicesDialog, EveryWayOfClosingAsksThenDisconnectsAndRebootsTheMaste
         AdminBench bench;
         TestDialog dialog;
         dialog.show();
+        auto* pollTimer = dialog.poller()->findChild<QTimer*>();
+        ASSERT_TRUE(waitUntil([&] { return pollTimer->isActive(); }));
         auto close = [&]() {
             switch (way) {
             case Way::Cancel:
@@ -234,13 +274,16 @@ TEST(ManageDevicesDialog, EveryWayOfClosingAsksThenDisconnectsAndRebootsTheMaste
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_NE(bench.master.chip().lunState(1), 1);
         EXPECT_FALSE(hasCode(bench.master.drive(), kReboot));
-        // Confirmed: closed, disconnected, rebooted.
+        // The table is kept current again.
+        EXPECT_TRUE(waitUntil([&] { return pollTimer->isActive(); }));
+        // Confirmed: disconnected, rebooted, then closed once the master
+        // answered.
         {
             ModalAnswerer confirm({ModalAnswer::accept()});
             close();
             ASSERT_TRUE(confirm.finish()) << confirm.report().toStdString();
         }
-        EXPECT_FALSE(dialog.isVisible());
+        ASSERT_TRUE(waitUntil([&] { return !dialog.isVisible(); }));
         EXPECT_EQ(dialog.result(), QDialog::Rejected);
         EXPECT_TRUE(hasCode(bench.master.drive(), kReboot));
     }
@@ -442,6 +485,7 @@ TEST(ManageDevicesDialog, UnlockAsksSetsThePasswordThenUnblocksAndRefreshesTheRo
         ASSERT_TRUE(confirm.finish()) << confirm.report().toStdString();
     }
     EXPECT_EQ(dialog.passwordCalls, 1);
+    ASSERT_TRUE(dlgtest::waitIdle(dialog));
     EXPECT_TRUE(slave.codes().empty());
 
     dialog.passwordChanger = setSlaveUserPassword;
@@ -767,4 +811,223 @@ TEST(ManageDevicesDialogByLanguage, UnlockConfirmationHasTwoLanguagesItsSuccessF
     EXPECT_TRUE(run.records().at(1).text.contains(successHeader)) << run.report().toStdString();
     ModalAnswerer close({ModalAnswer::reject()});
     dialog.done(QDialog::Rejected);
+}
+
+// A command goes to the drives the dialog was opened for and chose, or to
+// none. A master that left (another drive primary now, or the master back
+// with its session gone) is told and closes the dialog; a slave that left
+// during its command ends the command. No drive receives anything.
+TEST(ManageDevicesDialog, ACommandReachesOnlyTheDrivesItWasOpenedForOrNone)
+{
+    enum class Gone { MasterForAnotherPrimary, MasterAndBack, SlaveDuringItsCommand };
+    for (const Gone gone : {Gone::MasterForAnotherPrimary, Gone::MasterAndBack, Gone::SlaveDuringItsCommand}) {
+        SCOPED_TRACE(static_cast<int>(gone));
+        AdminBench bench;
+        apptest::EmulatedDrive& slave = bench.addSlave("STX10002", SlaveKind::Blocked);
+        apptest::EmulatedDrive& other = bench.addSlave("STX10003", SlaveKind::Owned);
+        TestDialog dialog;
+        // The real work of the password dialog, with whatever master it gets.
+        dialog.passwordChanger = setSlaveUserPassword;
+        dialog.show();
+        waitRows(dialog, 2);
+        ASSERT_EQ(dialog.commands()->currentText(), Text4CommandList[ListCommand::Unlocking]);
+        // No poll reads a drive that arrives below.
+        dialog.poller()->stopPolling();
+
+        QList<ModalAnswer> answers = {ModalAnswer::accept()};
+        QString expected = dialogText("The drive was disconnected: sign in again");
+        switch (gone) {
+        case Gone::MasterForAnotherPrimary:
+            // The master still answers, as the drive it is.
+            bench.master.drive().remove();
+            break;
+        case Gone::MasterAndBack:
+            bench.master.drive().remove();
+            bench.master.drive().insert();
+            break;
+        case Gone::SlaveDuringItsCommand:
+            dialog.passwordChanger = [&slave](const std::shared_ptr<Device>&, const std::shared_ptr<Device>&) {
+                slave.remove();
+                return int(QDialog::Accepted);
+            };
+            // The confirmation, then the sentence.
+            answers.append(ModalAnswer::accept());
+            expected = dialogText("The device %1 is no longer connected").arg(QStringLiteral("STX10002"));
+            break;
+        }
+        const bool closes = gone != Gone::SlaveDuringItsCommand;
+        for (apptest::EmulatedDrive* d : {&bench.master.drive(), &slave, &other})
+            d->clearCodes();
+
+        ModalAnswerer told(answers);
+        dlgtest::clickOn(&dialog, "exec_btn");
+        ASSERT_TRUE(told.finish()) << told.report().toStdString();
+        EXPECT_EQ(told.records().last().text, expected) << told.report().toStdString();
+        EXPECT_EQ(told.records().last().messageType, 4);
+        if (closes) {
+            EXPECT_TRUE(waitUntil([&] { return !dialog.isVisible(); }));
+            EXPECT_EQ(dialog.passwordCalls, 0);
+        } else {
+            EXPECT_TRUE(dlgtest::waitIdle(dialog));
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_EQ(dialog.passwordCalls, 1);
+        }
+        EXPECT_TRUE(bench.master.drive().codes().empty());
+        EXPECT_TRUE(slave.codes().empty());
+        EXPECT_TRUE(other.codes().empty());
+        EXPECT_EQ(slave.chip().state().accounts.size(), 2u);
+        ModalAnswerer close({ModalAnswer::reject()});
+        dialog.done(QDialog::Rejected);
+    }
+}
+
+// After a command that changes a slave, its row is read again once the
+// drive is back: here the slave's restart takes it away and back between two
+// polls, and Apply then offers what an initialized drive allows.
+TEST(ManageDevicesDialog, AChangedSlaveIsReadAgainAfterARestartFasterThanAPoll)
+{
+    AdminBench bench;
+    apptest::EmulatedDrive& fresh = bench.addSlave("STX10002", SlaveKind::Fresh);
+    AdminTemplate tmpl = apptest::sampleTemplate();
+    bench.master.device()->writeAdminTemplate(tmpl);
+    TestDialog dialog;
+    dialog.initializer = [&fresh](const std::shared_ptr<Device>&, const std::shared_ptr<Device>&,
+                                  const AdminTemplate&) {
+        fresh.initializeWithUser();
+        // The restart, gone and back within one turn of the event loop.
+        fresh.remove();
+        fresh.insert();
+        return int(QDialog::Accepted);
+    };
+    dialog.show();
+    waitRows(dialog, 1);
+    ASSERT_EQ(dialog.statusAt(0), 0);
+    ASSERT_TRUE(execButton(dialog)->isEnabled());
+
+    ModalAnswerer initialized({ModalAnswer::accept()});
+    dlgtest::clickOn(&dialog, "exec_btn");
+    ASSERT_TRUE(initialized.finish()) << initialized.report().toStdString();
+    EXPECT_EQ(dialog.initializerCalls, 1);
+    ASSERT_TRUE(waitUntil([&] { return dialog.statusAt(0) == 1; }, 10000)) << dialog.statusAt(0);
+    EXPECT_EQ(dialog.commands()->currentText(), Text4CommandList[ListCommand::ExportEventLogs]);
+    ModalAnswerer close({ModalAnswer::reject()});
+    dialog.done(QDialog::Rejected);
+}
+
+// The master answers late: the closing sequence (up to its REBOOT) and the
+// commands' reads of the master run off the GUI thread. The dialog keeps
+// painting and stays busy meanwhile, Escape and a second click start
+// nothing, and each action runs once.
+TEST(ManageDevicesDialog, TheMastersLateAnswerKeepsTheDialogLive)
+{
+    enum class Action { Close, Export, InitializeByTemplate };
+    for (const Action action : {Action::Close, Action::Export, Action::InitializeByTemplate}) {
+        SCOPED_TRACE(static_cast<int>(action));
+        AdminBench bench;
+        apptest::EmulatedDrive& slave =
+            bench.addSlave("STX10002", action == Action::InitializeByTemplate ? SlaveKind::Fresh : SlaveKind::Owned);
+        if (action == Action::InitializeByTemplate) {
+            AdminTemplate tmpl = apptest::sampleTemplate();
+            bench.master.device()->writeAdminTemplate(tmpl);
+        }
+        TestDialog dialog;
+        dialog.initializer = [](const std::shared_ptr<Device>&, const std::shared_ptr<Device>&, const AdminTemplate&) {
+            return int(QDialog::Rejected);
+        };
+        dialog.show();
+        waitRows(dialog, 1);
+        const char* button = action == Action::Close ? "cancel_btn" : "exec_btn";
+        // Closing: the question, asked at once. A command: no box before
+        // the late answer, then the export's success.
+        ModalAnswerer boxes(action == Action::InitializeByTemplate ? QList<ModalAnswer>{}
+                                                                   : QList<ModalAnswer>{ModalAnswer::accept()});
+        if (action == Action::Close) {
+            answerNextLate(bench.master.drive(), kReboot);
+        } else {
+            answerNextLate(bench.master.drive());
+        }
+        bench.master.drive().clearCodes();
+        apptest::Heartbeat beat;
+        dlgtest::clickOn(&dialog, button);
+        if (action == Action::Close) {
+            ASSERT_TRUE(boxes.finish()) << boxes.report().toStdString();
+            ASSERT_TRUE(waitUntil([&] { return hasCode(bench.master.drive(), kReboot); }, 10000));
+        }
+        // The master thinks: the dialog is busy and stays.
+        ASSERT_TRUE(dialog.isBusy());
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        dialog.close();
+        EXPECT_TRUE(dialog.isVisible());
+        auto* note = dialog.findChild<QLabel*>(QStringLiteral("busy_note_lbl"));
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(note->isVisible());
+        QMetaObject::invokeMethod(&dialog, action == Action::Close ? "on_cancel_btn_clicked" : "on_exec_btn_clicked");
+
+        if (action == Action::Close) {
+            ASSERT_TRUE(waitUntil([&] { return !dialog.isVisible(); }, 20000));
+            const std::vector<int> codes = bench.master.drive().codes();
+            EXPECT_EQ(std::count(codes.begin(), codes.end(), kReboot), 1);
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return !dialog.isBusy(); }, 20000));
+            ASSERT_TRUE(boxes.finish(10000)) << boxes.report().toStdString();
+        }
+        EXPECT_TRUE(beat.keptRunning());
+        QTest::qWait(100);
+        EXPECT_EQ(boxes.records().size(), action == Action::InitializeByTemplate ? 0 : 1)
+            << boxes.report().toStdString();
+        if (action == Action::Export) {
+            EXPECT_EQ(AdminBench::filesBelow(bench.securedDir.path()).size(), 1);
+        }
+        if (action == Action::InitializeByTemplate) {
+            EXPECT_EQ(dialog.initializerCalls, 1);
+        }
+        EXPECT_FALSE(slave.chip().sessionAccount().has_value());
+        ModalAnswerer close({ModalAnswer::reject()});
+        dialog.done(QDialog::Rejected);
+    }
+}
+
+// An export onto a full secured partition of the master says that the disk
+// is full, writes nothing and keeps the slave's journal: with no room for
+// any file, and with room for a small file but not for the journal.
+TEST(ManageDevicesDialogByLanguage, ExportOntoAFullSecuredPartitionSaysTheDiskIsFull)
+{
+    apptest::ProgramTranslation translation;
+    struct Case {
+        const char* name;
+        int freePages;
+        bool longJournal;
+    };
+    for (const Case& c : {Case{"no room at all", 0, false}, Case{"no room for the journal", 1, true}}) {
+        SCOPED_TRACE(c.name);
+        FullVolume full(c.freePages);
+        if (!full.mounted())
+            GTEST_SKIP() << "mounting a tmpfs needs root: " << std::strerror(errno);
+        AdminBench bench;
+        bench.unregisterVolume(bench.securedDir.path());
+        bench.registerVolume(full.path(), AdminBench::kSecuredBytes);
+        apptest::EmulatedDrive& slave = bench.addSlave("STX10002", SlaveKind::Owned);
+        if (c.longJournal)
+            slave.chip().fillJournal(20);
+        const size_t before = journalRecords(slave);
+        TestDialog dialog;
+        dialog.show();
+        waitRows(dialog, 1);
+        dialog.choose(ListCommand::ExportEventLogs);
+        slave.clearCodes();
+
+        ModalAnswerer told({ModalAnswer::accept()});
+        dlgtest::clickOn(&dialog, "exec_btn");
+        ASSERT_TRUE(told.finish()) << told.report().toStdString();
+        ASSERT_EQ(told.records().size(), 1) << told.report().toStdString();
+        EXPECT_TRUE(told.records().at(0).text.contains(JournalTransfer::systemReason(ENOSPC)))
+            << told.report().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isBusy(); }, 10000));
+        EXPECT_FALSE(hasCode(slave, kUpdateJournal));
+        EXPECT_GE(journalRecords(slave), before);
+        EXPECT_TRUE(QDir(full.path() + "/STX10002_logs").entryList(QDir::Files).isEmpty());
+        EXPECT_FALSE(slave.chip().sessionAccount().has_value());
+        ModalAnswerer close({ModalAnswer::reject()});
+        dialog.done(QDialog::Rejected);
+    }
 }

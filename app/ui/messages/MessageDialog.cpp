@@ -7,6 +7,7 @@
 #include <QSpacerItem>
 
 #include "ui/framework/ResoursesWrapper.h"
+#include "ui/messages/MessageFBox.h"
 #include "ui_MessageDialog.h"
 
 namespace {
@@ -35,9 +36,15 @@ MessageDialog::MessageDialog(const QString& title, const QString& header, const 
 
     setWindowTitle(title);
     ui->message_label->setText(header);
-    ui->description_label->setText(details);
+    constexpr int kWidestDetails = 400;
+    ui->description_label->ensurePolished();
+    int widestWord = 0;
+    ui->description_label->setText(
+        MessageFBox::wrappedForBox(details, ui->description_label->font(), kWidestDetails - 1, &widestWord));
     ui->description_label->setWordWrap(true);
-    ui->description_label->setMaximumWidth(400);
+    ui->description_label->setMaximumWidth(kWidestDetails);
+    // A word that must not break widens the details up to their limit.
+    ui->description_label->setMinimumWidth(qMax(ui->description_label->minimumWidth(), widestWord));
 
     if (!details.isEmpty()) {
         ui->verticalSpacer_2->changeSize(10, 23, QSizePolicy::Minimum, QSizePolicy::Fixed);

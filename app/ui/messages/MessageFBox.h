@@ -3,6 +3,7 @@
 // never smaller than its form and grows to show the whole text.
 #pragma once
 
+#include <QFont>
 #include <QPixmap>
 #include <QString>
 #include <QVector>
@@ -28,8 +29,17 @@ public:
 
     int messageType() const { return m_type; }
 
+    // A path as a message quotes it: its blanks do not break the line, so
+    // the box keeps it whole.
+    static QString quotedPath(const QString& path);
+    // TEXT as a box shows it at most WIDTH wide in FONT: a word that starts
+    // a path ("/" or "~/") breaks nowhere inside, and a word wider than the
+    // box is elided in its middle, so its start and end stay in sight. The
+    // widest word's width goes to widestWord: the least width of the text.
+    static QString wrappedForBox(const QString& text, const QFont& font, int width, int* widestWord = nullptr);
+
 private:
-    void fitToText();
+    void fitToText(const QString& text);
 
     Ui_MessageBox* ui;
     QVector<QString> m_titles; // by Type

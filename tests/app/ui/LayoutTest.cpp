@@ -11,6 +11,7 @@
 #include <QFontDatabase>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTextLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -167,6 +168,90 @@ TEST_F(TextFit, MessageBoxesGrowToTheirText)
                                                "уверены?"),
                              MessageDialog::Question, buttons, nullptr);
         expectWhole(&dialog);
+    }
+}
+
+// The lines a word-wrapped label breaks its text into, as start offsets.
+std::vector<int> lineOf(const QLabel* label)
+{
+    QTextLayout layout(label->text(), label->font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    std::vector<int> line(static_cast<std::size_t>(label->text().size()) + 1, -1);
+    layout.beginLayout();
+    for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+        l.setLineWidth(label->contentsRect().width());
+        for (int i = l.textStart(); i < l.textStart() + l.textLength(); ++i)
+            line[static_cast<std::size_t>(i)] = l.lineNumber();
+    }
+    layout.endLayout();
+    return line;
+}
+
+// A folder in a message breaks nowhere inside: the sentence wraps before
+// it, and one too long for the box loses its middle, not its start or end.
+TEST_F(TextFit, APathInAMessageStaysWholeOnOneLine)
+{
+    const QString sentence =
+        QCoreApplication::translate("QObject", "The journal could not be exported to the folder %1");
+    const QString reason =
+        QCoreApplication::translate("JournalTransfer", "The system refused to write the file (error %1)");
+    const QString paths[] = {
+        QStringLiteral("/home/user/Documents/stolvex/event logs"),
+        QStringLiteral("/home/a.long.user.name/Documents/stolvex/event logs"),
+        QStringLiteral("/media/user/USB/x"),
+        QStringLiteral("/home/user/Documents/a-folder-with-a-name-far-longer-than-any-line-of-a-box/stolvex/event "
+                       "logs"),
+    };
+    const QChar joiner(0x2060);
+    for (const QString& path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        const QString text = sentence.arg(MessageFBox::quotedPath(path)) + QLatin1Char('\n') + reason.arg(13);
+        std::vector<std::unique_ptr<QDialog>> boxes;
+        boxes.emplace_back(new MessageFBox(text, nullptr, MessageFBox::Error));
+        boxes.emplace_back(new MessageDialog(QStringLiteral("Error"), QStringLiteral("Export"), text,
+                                             MessageDialog::Error, {confirming(QStringLiteral("OK"))}, nullptr));
+        for (const auto& box : boxes) {
+            SCOPED_TRACE(box->metaObject()->className());
+            box->show();
+            QCoreApplication::processEvents();
+            const QStringList faults = textFaults(box.get());
+            EXPECT_TRUE(faults.isEmpty()) << report(faults);
+            const QLabel* label =
+                box->findChild<QLabel*>(qobject_cast<MessageFBox*>(box.get()) ? QStringLiteral("labelText")
+                                                                              : QStringLiteral("description_label"));
+            ASSERT_NE(label, nullptr);
+            EXPECT_LE(label->heightForWidth(label->width()), label->height());
+            QString shown = label->text();
+            shown.remove(joiner);
+            shown.replace(QChar(0x00A0), QLatin1Char(' '));
+            // The path as shown: whole, or its start and end around an ellipsis.
+            const QString start = path.left(6);
+            const QString end = path.right(10);
+            const int first = shown.indexOf(start);
+            const int last = shown.indexOf(end, first) + end.size() - 1;
+            ASSERT_GE(first, 0) << shown.toStdString();
+            ASSERT_GT(last, first) << shown.toStdString();
+            const QString kept = shown.mid(first, last - first + 1);
+            EXPECT_TRUE(kept == path || kept.contains(QChar(0x2026))) << kept.toStdString();
+            // Both ends on one line, in the label's own layout.
+            const QString raw = label->text();
+            int rawFirst = -1;
+            int rawLast = -1;
+            for (int i = 0, plain = 0; i < raw.size(); ++i) {
+                if (raw.at(i) == joiner)
+                    continue;
+                if (plain == first)
+                    rawFirst = i;
+                if (plain == last)
+                    rawLast = i;
+                ++plain;
+            }
+            const std::vector<int> line = lineOf(label);
+            EXPECT_EQ(line.at(static_cast<std::size_t>(rawFirst)), line.at(static_cast<std::size_t>(rawLast)))
+                << raw.toStdString();
+        }
     }
 }
 

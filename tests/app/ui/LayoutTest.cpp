@@ -14,6 +14,7 @@
 #include <QTextLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
@@ -318,6 +319,37 @@ TEST_F(TextFitByLanguage, ConnectionDialogWithItsCounters)
     ASSERT_TRUE(refusal.finish(10000)) << refusal.report().toStdString();
     ASSERT_TRUE(dlgtest::child(&dialog, "pwd_block_frame")->isVisible());
     expectWhole(&dialog);
+}
+
+// The administration page's caption names the open (unencrypted) partition,
+// as the secured one is named beside it, and fits in every language.
+TEST_F(TextFitByLanguage, AdministrationNamesTheOpenPartition)
+{
+    const char* caption = "Open partition";
+    switch (apptest::languageUnderTest()) {
+    case apptest::Lang::Russian:
+        caption = "Открытый раздел";
+        break;
+    case apptest::Lang::Japanese:
+        caption = "公開パーティション";
+        break;
+    case apptest::Lang::Chinese:
+        caption = "开放分区";
+        break;
+    case apptest::Lang::English:
+        break;
+    }
+    dlgtest::FollowPrimaryDevice follow;
+    MainWindow window;
+    window.show();
+    window.findChild<QStackedWidget*>(QStringLiteral("stackedWidget"))->setCurrentIndex(2);
+    QCoreApplication::processEvents();
+    auto* label = window.findChild<QLabel*>(QStringLiteral("opepen_part_label_2"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text().toStdString(), caption);
+    ASSERT_TRUE(label->isVisible());
+    const QStringList faults = textFaults(&window).filter(QStringLiteral("opepen_part_label_2"));
+    EXPECT_TRUE(faults.isEmpty()) << report(faults);
 }
 
 TEST_F(TextFit, AdministratorDialogs)

@@ -4,6 +4,7 @@
 
 #include <QHBoxLayout>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QSpacerItem>
 
 #include "ui/framework/ResoursesWrapper.h"
@@ -38,12 +39,15 @@ MessageDialog::MessageDialog(const QString& title, const QString& header, const 
     ui->message_label->setText(header);
     constexpr int kWidestDetails = 400;
     ui->description_label->ensurePolished();
+    const QFont font = ui->description_label->font();
     int widestWord = 0;
-    ui->description_label->setText(
-        MessageFBox::wrappedForBox(details, ui->description_label->font(), kWidestDetails - 1, &widestWord));
+    const QString shown = MessageFBox::elideLongWords(details, font, kWidestDetails - 1, &widestWord);
+    ui->description_label->setText(MessageFBox::breakBeforePaths(shown, font, kWidestDetails));
     ui->description_label->setWordWrap(true);
     ui->description_label->setMaximumWidth(kWidestDetails);
-    // A word that must not break widens the details up to their limit.
+    // Details with a path take the width they were laid out for.
+    if (shown.contains(QRegularExpression(QStringLiteral("(^|\\s)~?/"))))
+        ui->description_label->setMinimumWidth(kWidestDetails);
     ui->description_label->setMinimumWidth(qMax(ui->description_label->minimumWidth(), widestWord));
 
     if (!details.isEmpty()) {

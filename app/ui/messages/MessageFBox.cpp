@@ -2,7 +2,7 @@
 
 #include <QFontMetrics>
 #include <QLayout>
-#include <QTextBoundaryFinder>
+#include <QTextLayout>
 
 #include "ui/framework/ResoursesWrapper.h"
 #include "ui/messages/TextTables.h"
@@ -33,26 +33,34 @@ MessageFBox::MessageFBox(const QString& text, QWidget* parent, Type type)
 namespace {
 
 constexpr QChar kNoBreakSpace(0x00A0);
-constexpr QChar kWordJoiner(0x2060);
 
 bool isPath(const QString& word)
 {
     return word.startsWith(QLatin1Char('/')) || word.startsWith(QLatin1String("~/"));
 }
 
-// A word joiner between each two letters: no line break inside.
-QString unbreakable(const QString& word)
+bool isBlank(QChar c)
 {
-    QString out;
-    QTextBoundaryFinder letters(QTextBoundaryFinder::Grapheme, word);
-    int from = 0;
-    for (int to = letters.toNextBoundary(); to > 0; to = letters.toNextBoundary()) {
-        if (from > 0)
-            out += kWordJoiner;
-        out += word.midRef(from, to - from);
-        from = to;
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n');
+}
+
+// The width of the last line of TEXT wrapped LINEWIDTH wide, as a label
+// lays it out.
+qreal lastLineWidth(QString text, const QFont& font, int lineWidth)
+{
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    qreal width = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(lineWidth);
+        width = line.naturalTextWidth();
     }
-    return out;
+    layout.endLayout();
+    return width;
 }
 
 } // namespace
@@ -64,30 +72,48 @@ QString MessageFBox::quotedPath(const QString& path)
     return quoted;
 }
 
-QString MessageFBox::wrappedForBox(const QString& text, const QFont& font, int width, int* widestWord)
+QString MessageFBox::elideLongWords(const QString& text, const QFont& font, int width, int* widestWord)
 {
     const QFontMetrics metrics(font);
     QString out;
     int start = 0;
     int widest = 0;
-    const auto endWord = [&](int end) {
-        QString word = text.mid(start, end - start);
+    for (int i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !isBlank(text.at(i)))
+            continue;
+        QString word = text.mid(start, i - start);
         if (metrics.horizontalAdvance(word) > width)
             word = metrics.elidedText(word, Qt::ElideMiddle, width);
         widest = qMax(widest, metrics.horizontalAdvance(word) + 1);
-        out += isPath(word) ? unbreakable(word) : word;
-    };
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')) {
-            endWord(i);
-            out += c;
-            start = i + 1;
-        }
+        out += word;
+        if (i < text.size())
+            out += text.at(i);
+        start = i + 1;
     }
-    endWord(text.size());
     if (widestWord)
         *widestWord = widest;
+    return out;
+}
+
+QString MessageFBox::breakBeforePaths(const QString& text, const QFont& font, int lineWidth)
+{
+    const QFontMetrics metrics(font);
+    QString out = text;
+    int start = 0;
+    for (int i = 0; i <= out.size(); ++i) {
+        if (i < out.size() && !isBlank(out.at(i)))
+            continue;
+        const QString word = out.mid(start, i - start);
+        // A path that would not fit the rest of its line starts the next
+        // one (a label would break it after a "/"); a little room is kept
+        // for rounding.
+        if (start > 0 && out.at(start - 1) == QLatin1Char(' ') && isPath(word) &&
+            lastLineWidth(out.left(start - 1), font, lineWidth) + metrics.horizontalAdvance(QLatin1Char(' ')) +
+                    metrics.horizontalAdvance(word) >
+                lineWidth - 2)
+            out[start - 1] = QLatin1Char('\n');
+        start = i + 1;
+    }
     return out;
 }
 
@@ -101,11 +127,12 @@ void MessageFBox::fitToText(const QString& text)
     constexpr int kGapAboveButton = 16;
     ensurePolished();
     ui->labelText->ensurePolished();
+    const QFont font = ui->labelText->font();
     int widestWord = 0;
-    ui->labelText->setText(wrappedForBox(text, ui->labelText->font(), kWidestWord - 1, &widestWord));
-    const QFontMetrics metrics(ui->labelText->font());
+    const QString shown = elideLongWords(text, font, kWidestWord - 1, &widestWord);
+    const QFontMetrics metrics(font);
     int widestLine = 0;
-    for (const QString& line : ui->labelText->text().split(QLatin1Char('\n')))
+    for (const QString& line : shown.split(QLatin1Char('\n')))
         widestLine = qMax(widestLine, metrics.horizontalAdvance(line) + 1);
 
     const QMargins margins = layout()->contentsMargins();
@@ -113,6 +140,7 @@ void MessageFBox::fitToText(const QString& text)
         margins.left() + margins.right() + ui->labelIcon->minimumWidth() + ui->horizontalLayout->spacing();
     const QSize least = minimumSize();
     const int textWidth = qBound(least.width() - besideText, widestLine, qMax(kWidestText, widestWord));
+    ui->labelText->setText(breakBeforePaths(shown, font, textWidth));
     const int textHeight = ui->labelText->heightForWidth(textWidth);
     const int rowHeight = qMax(ui->labelIcon->minimumHeight(), textHeight);
     const int height = margins.top() + rowHeight + kGapAboveButton + ui->pbOk->minimumHeight() + margins.bottom();

@@ -32,11 +32,14 @@ public:
     // A path as a message quotes it: its blanks do not break the line, so
     // the box keeps it whole.
     static QString quotedPath(const QString& path);
-    // TEXT as a box shows it at most WIDTH wide in FONT: a word that starts
-    // a path ("/" or "~/") breaks nowhere inside, and a word wider than the
-    // box is elided in its middle, so its start and end stay in sight. The
-    // widest word's width goes to widestWord: the least width of the text.
-    static QString wrappedForBox(const QString& text, const QFont& font, int width, int* widestWord = nullptr);
+    // TEXT with each word wider than WIDTH in FONT elided in its middle, so
+    // its start and end stay in sight; the widest word's width goes to
+    // widestWord: the least width of the text.
+    static QString elideLongWords(const QString& text, const QFont& font, int width, int* widestWord = nullptr);
+    // TEXT for a label LINEWIDTH wide: a word starting a path ("/" or "~/")
+    // that would break at the end of a line starts the next line instead, so
+    // it shows whole. Nothing else of the text changes.
+    static QString breakBeforePaths(const QString& text, const QFont& font, int lineWidth);
 
 private:
     void fitToText(const QString& text);

@@ -175,7 +175,9 @@ TEST_F(TextFit, MessageBoxesGrowToTheirText)
 // The lines a word-wrapped label breaks its text into, as start offsets.
 std::vector<int> lineOf(const QLabel* label)
 {
-    QTextLayout layout(label->text(), label->font());
+    QString text = label->text();
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, label->font());
     QTextOption option;
     option.setWrapMode(QTextOption::WordWrap);
     layout.setTextOption(option);
@@ -205,7 +207,6 @@ TEST_F(TextFit, APathInAMessageStaysWholeOnOneLine)
         QStringLiteral("/home/user/Documents/a-folder-with-a-name-far-longer-than-any-line-of-a-box/stolvex/event "
                        "logs"),
     };
-    const QChar joiner(0x2060);
     for (const QString& path : paths) {
         SCOPED_TRACE(path.toStdString());
         const QString text = sentence.arg(MessageFBox::quotedPath(path)) + QLatin1Char('\n') + reason.arg(13);
@@ -225,7 +226,6 @@ TEST_F(TextFit, APathInAMessageStaysWholeOnOneLine)
             ASSERT_NE(label, nullptr);
             EXPECT_LE(label->heightForWidth(label->width()), label->height());
             QString shown = label->text();
-            shown.remove(joiner);
             shown.replace(QChar(0x00A0), QLatin1Char(' '));
             // The path as shown: whole, or its start and end around an ellipsis.
             const QString start = path.left(6);
@@ -236,22 +236,15 @@ TEST_F(TextFit, APathInAMessageStaysWholeOnOneLine)
             ASSERT_GT(last, first) << shown.toStdString();
             const QString kept = shown.mid(first, last - first + 1);
             EXPECT_TRUE(kept == path || kept.contains(QChar(0x2026))) << kept.toStdString();
-            // Both ends on one line, in the label's own layout.
-            const QString raw = label->text();
-            int rawFirst = -1;
-            int rawLast = -1;
-            for (int i = 0, plain = 0; i < raw.size(); ++i) {
-                if (raw.at(i) == joiner)
-                    continue;
-                if (plain == first)
-                    rawFirst = i;
-                if (plain == last)
-                    rawLast = i;
-                ++plain;
+            // Else the text is the message's own, a line break for a blank at most.
+            if (kept == path) {
+                EXPECT_EQ(QString(label->text()).replace(QLatin1Char('\n'), QLatin1Char(' ')).toStdString(),
+                          QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).toStdString());
             }
+            // Both ends on one line, laid out as the label lays it out.
             const std::vector<int> line = lineOf(label);
-            EXPECT_EQ(line.at(static_cast<std::size_t>(rawFirst)), line.at(static_cast<std::size_t>(rawLast)))
-                << raw.toStdString();
+            EXPECT_EQ(line.at(static_cast<std::size_t>(first)), line.at(static_cast<std::size_t>(last)))
+                << label->text().toStdString();
         }
     }
 }

@@ -5,6 +5,7 @@
 #include <QTextCodec>
 #include <QUuid>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -288,9 +289,10 @@ Found value(const std::string& data, const QString& key, QString& text)
     while (nextLine(data, pos, line)) {
         const std::size_t end = line.start + line.length;
         if (data[line.start] == '[') {
-            std::size_t close = data.find(']', line.start);
-            if (close == std::string::npos || close >= end)
-                close = end;
+            // Looked for in this line only: a file of unclosed sections
+            // costs one pass.
+            const std::size_t close =
+                static_cast<std::size_t>(std::find(data.begin() + line.start, data.begin() + end, ']') - data.begin());
             std::size_t a = line.start + 1;
             std::size_t b = close;
             while (a < b && isSpace(data[a]))

@@ -5,9 +5,12 @@
 // out in SecureBuffers and never logged.
 //
 // Only the user's own settings file is read, and only when it is a regular
-// file of at most kMaxFileBytes: anything else (a FIFO would block the
-// program for ever) gives every setting its default, with a warning in the
-// log. A setting that is not a plain text is refused the same way.
+// file of that user, not a link, of at most kMaxFileBytes: anything else (a
+// FIFO would block the program for ever) gives every setting its default,
+// with a warning in the log. The file is opened once per read and those
+// bytes are parsed as the INI file QSettings writes, raw bytes as UTF-8. A
+// setting that is not a plain text (a list, a typed value, a NUL, bytes that
+// are not UTF-8) is refused the same way.
 
 #include <QString>
 

@@ -74,7 +74,8 @@ JournalTransfer::Written writeToFolder(const QString& folder, const std::vector<
         JournalCsv::writeNew(folder, QDateTime::currentDateTime(), JournalCsv::document(journal));
     if (!written.ok) {
         APP_LOG(APP_LOG_WARNING, "%s", written.error.toUtf8().constData());
-        out.why = QObject::tr("The journal could not be exported to the folder %1").arg(folder);
+        out.why =
+            QObject::tr("The journal could not be exported to the folder %1").arg(MessageFBox::quotedPath(folder));
         if (written.errorNumber != 0)
             out.why += QLatin1Char('\n') + JournalTransfer::systemReason(written.errorNumber);
         return out;

@@ -1367,7 +1367,7 @@ color: #232323;</source>
     </message>
     <message>
         <source>Open partition</source>
-        <translation>パーティションを開く</translation>
+        <translation>公開パーティション</translation>
     </message>
     <message>
         <source>font-size: 14px;

@@ -1376,7 +1376,7 @@ color: #232323;</source>
     </message>
     <message>
         <source>Open partition</source>
-        <translation>Открыть раздел</translation>
+        <translation>Открытый раздел</translation>
     </message>
     <message>
         <source>font-size: 14px;

@@ -1367,7 +1367,7 @@ color: #232323;</source>
     </message>
     <message>
         <source>Open partition</source>
-        <translation>打开分区</translation>
+        <translation>开放分区</translation>
     </message>
     <message>
         <source>font-size: 14px;

@@ -4,9 +4,11 @@
 
 #include <QHBoxLayout>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QSpacerItem>
 
 #include "ui/framework/ResoursesWrapper.h"
+#include "ui/messages/MessageFBox.h"
 #include "ui_MessageDialog.h"
 
 namespace {
@@ -35,9 +37,18 @@ MessageDialog::MessageDialog(const QString& title, const QString& header, const 
 
     setWindowTitle(title);
     ui->message_label->setText(header);
-    ui->description_label->setText(details);
+    constexpr int kWidestDetails = 400;
+    ui->description_label->ensurePolished();
+    const QFont font = ui->description_label->font();
+    int widestWord = 0;
+    const QString shown = MessageFBox::elideLongWords(details, font, kWidestDetails - 1, &widestWord);
+    ui->description_label->setText(MessageFBox::breakBeforePaths(shown, font, kWidestDetails));
     ui->description_label->setWordWrap(true);
-    ui->description_label->setMaximumWidth(400);
+    ui->description_label->setMaximumWidth(kWidestDetails);
+    // Details with a path take the width they were laid out for.
+    if (shown.contains(QRegularExpression(QStringLiteral("(^|\\s)~?/"))))
+        ui->description_label->setMinimumWidth(kWidestDetails);
+    ui->description_label->setMinimumWidth(qMax(ui->description_label->minimumWidth(), widestWord));
 
     if (!details.isEmpty()) {
         ui->verticalSpacer_2->changeSize(10, 23, QSizePolicy::Minimum, QSizePolicy::Fixed);

@@ -3,6 +3,7 @@
 // never smaller than its form and grows to show the whole text.
 #pragma once
 
+#include <QFont>
 #include <QPixmap>
 #include <QString>
 #include <QVector>
@@ -28,8 +29,20 @@ public:
 
     int messageType() const { return m_type; }
 
+    // A path as a message quotes it: its blanks do not break the line, so
+    // the box keeps it whole.
+    static QString quotedPath(const QString& path);
+    // TEXT with each word wider than WIDTH in FONT elided in its middle, so
+    // its start and end stay in sight; the widest word's width goes to
+    // widestWord: the least width of the text.
+    static QString elideLongWords(const QString& text, const QFont& font, int width, int* widestWord = nullptr);
+    // TEXT for a label LINEWIDTH wide: a word starting a path ("/" or "~/")
+    // that would break at the end of a line starts the next line instead, so
+    // it shows whole. Nothing else of the text changes.
+    static QString breakBeforePaths(const QString& text, const QFont& font, int lineWidth);
+
 private:
-    void fitToText();
+    void fitToText(const QString& text);
 
     Ui_MessageBox* ui;
     QVector<QString> m_titles; // by Type

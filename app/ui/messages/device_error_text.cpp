@@ -43,12 +43,16 @@ QString unknownStatusWord(int64_t code)
 QString cardText(const CardException& e)
 {
     switch (static_cast<uint32_t>(e.code)) {
+    // The reader itself is gone: so is the drive that holds it.
     case 0x80100009U: // SCARD_E_UNKNOWN_READER
-    case 0x8010000CU: // SCARD_E_NO_SMARTCARD
     case 0x80100017U: // SCARD_E_READER_UNAVAILABLE
     case 0x8010002EU: // SCARD_E_NO_READERS_AVAILABLE
-    case 0x80100069U: // SCARD_W_REMOVED_CARD
         return tr("The drive was removed");
+    // The reader is there but its chip is silent or reported absent. A chip
+    // that stops answering is soon reported removed, in either order, and a
+    // drive pulled out looks the same: one sentence, true of both.
+    case 0x8010000CU: // SCARD_E_NO_SMARTCARD
+    case 0x80100069U: // SCARD_W_REMOVED_CARD
     case 0x8010000AU: // SCARD_E_TIMEOUT
     case 0x80100013U: // SCARD_F_COMM_ERROR
     case 0x80100016U: // SCARD_E_NOT_TRANSACTED

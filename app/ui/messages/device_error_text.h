@@ -34,9 +34,10 @@ namespace DeviceErrors {
 // - a main-applet status word: its text from the applet-error table, or
 //   "The device reported error XXXX" for a word without one;
 // - a configuration or checksum applet status word: the same generic text;
-// - a PC/SC failure: the drive was removed, did not answer, is in use by
-//   another program, the smart-card service is not running, or a generic text
-//   with the code;
+// - a PC/SC failure: the drive was removed (its reader is gone), did not
+//   answer (its chip is silent or reported absent, whichever comes first),
+//   is in use by another program, the smart-card service is not running, or
+//   a generic text with the code;
 // - a transport that got no answer: the drive did not answer;
 // - a failed key exchange: the wrong-password text, or a text that the secure
 //   connection failed;

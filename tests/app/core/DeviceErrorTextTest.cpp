@@ -41,7 +41,7 @@ TEST_F(LangDeviceErrorText, WorkerTextsKeepTheirFormatOnlyAroundOtherFailures)
         {"own sentence alone", [] { throw UserFacingError(QStringLiteral("No device")); }, QStringLiteral("No device")},
         {"wrong password alone", [] { throw SespakeError("Fail confirm MACb", ZKR_SESPAKE_FAIL_AUTH); },
          appletText(0x6703)},
-        {"removal in the format", [] { throw CardException(0x80100069); },
+        {"removal in the format", [] { throw CardException(0x80100017); },
          QStringLiteral("Error where read event log: The drive was removed")},
         {"non-standard", [] { throw 1; }, undefined},
     };

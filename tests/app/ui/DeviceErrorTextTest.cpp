@@ -3,6 +3,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -52,8 +53,9 @@ TEST(DeviceErrorTextByLanguage, EveryFailureReadsAsASentenceWithoutInternalNames
          QStringLiteral("The device reported error 6A82"), false},
         {"checksum applet", [] { throw ChecksumAppletException(0x6F00); },
          QStringLiteral("The device reported error 6F00"), false},
-        {"card removed", [] { throw CardException(0x80100069); }, QStringLiteral("The drive was removed"), false},
+        {"card reported removed", [] { throw CardException(0x80100069); }, silent, false},
         {"reader gone", [] { throw CardException(0x80100009); }, QStringLiteral("The drive was removed"), false},
+        {"reader unavailable", [] { throw CardException(0x80100017); }, QStringLiteral("The drive was removed"), false},
         {"transport timeout", [] { throw CardException(0x8010000A); }, silent, false},
         {"no answer in the tunnel", [] { throw std::runtime_error("No answer from the device"); }, silent, false},
         {"sharing violation", [] { throw CardException(0x8010000B); },
@@ -81,6 +83,34 @@ TEST(DeviceErrorTextByLanguage, EveryFailureReadsAsASentenceWithoutInternalNames
         for (const char* internal : {"SCARD_", "SW_", "ZKR_", "VQ_GOST", "SESPAKE", "Journal:", "CS_MISSING"})
             EXPECT_FALSE(shown.contains(QLatin1String(internal))) << internal;
         EXPECT_EQ(DeviceErrors::isWrongPassword(e), c.wrongPassword);
+    }
+}
+
+// A drive that stops answering in the middle of a command: the secure
+// channel drops on one PC/SC result and the next exchange or reconnect gets
+// another, in an order the load of the machine decides. Whichever comes
+// first, the user reads the one sentence for a drive that did not answer.
+TEST(DeviceErrorText, ADriveFallingSilentReadsTheSameWhicheverResultComesFirst)
+{
+    const QString silent = QStringLiteral("The drive did not answer. Check that it is connected and try again");
+    const struct {
+        const char* name;
+        uint32_t first;
+        uint32_t then;
+    } orders[] = {
+        {"unresponsive, then removed", 0x80100066U, 0x80100069U},
+        {"removed, then unresponsive", 0x80100069U, 0x80100066U},
+        {"removed, then no card", 0x80100069U, 0x8010000CU},
+        {"no card, then unresponsive", 0x8010000CU, 0x80100066U},
+        {"timeout, then removed", 0x8010000AU, 0x80100069U},
+        {"unpowered, then removed", 0x80100067U, 0x80100069U},
+    };
+    for (const auto& order : orders) {
+        SCOPED_TRACE(order.name);
+        const QString first = DeviceErrors::userText(caught([&] { throw CardException(order.first); }));
+        const QString then = DeviceErrors::userText(caught([&] { throw CardException(order.then); }));
+        EXPECT_EQ(first.toStdString(), silent.toStdString());
+        EXPECT_EQ(then.toStdString(), first.toStdString());
     }
 }
 

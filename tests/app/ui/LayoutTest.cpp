@@ -11,8 +11,10 @@
 #include <QFontDatabase>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTextLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
@@ -170,6 +172,83 @@ TEST_F(TextFit, MessageBoxesGrowToTheirText)
     }
 }
 
+// The lines a word-wrapped label breaks its text into, as start offsets.
+std::vector<int> lineOf(const QLabel* label)
+{
+    QString text = label->text();
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, label->font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    std::vector<int> line(static_cast<std::size_t>(label->text().size()) + 1, -1);
+    layout.beginLayout();
+    for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+        l.setLineWidth(label->contentsRect().width());
+        for (int i = l.textStart(); i < l.textStart() + l.textLength(); ++i)
+            line[static_cast<std::size_t>(i)] = l.lineNumber();
+    }
+    layout.endLayout();
+    return line;
+}
+
+// A folder in a message breaks nowhere inside: the sentence wraps before
+// it, and one too long for the box loses its middle, not its start or end.
+TEST_F(TextFit, APathInAMessageStaysWholeOnOneLine)
+{
+    const QString sentence =
+        QCoreApplication::translate("QObject", "The journal could not be exported to the folder %1");
+    const QString reason =
+        QCoreApplication::translate("JournalTransfer", "The system refused to write the file (error %1)");
+    const QString paths[] = {
+        QStringLiteral("/home/user/Documents/stolvex/event logs"),
+        QStringLiteral("/home/a.long.user.name/Documents/stolvex/event logs"),
+        QStringLiteral("/media/user/USB/x"),
+        QStringLiteral("/home/user/Documents/a-folder-with-a-name-far-longer-than-any-line-of-a-box/stolvex/event "
+                       "logs"),
+    };
+    for (const QString& path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        const QString text = sentence.arg(MessageFBox::quotedPath(path)) + QLatin1Char('\n') + reason.arg(13);
+        std::vector<std::unique_ptr<QDialog>> boxes;
+        boxes.emplace_back(new MessageFBox(text, nullptr, MessageFBox::Error));
+        boxes.emplace_back(new MessageDialog(QStringLiteral("Error"), QStringLiteral("Export"), text,
+                                             MessageDialog::Error, {confirming(QStringLiteral("OK"))}, nullptr));
+        for (const auto& box : boxes) {
+            SCOPED_TRACE(box->metaObject()->className());
+            box->show();
+            QCoreApplication::processEvents();
+            const QStringList faults = textFaults(box.get());
+            EXPECT_TRUE(faults.isEmpty()) << report(faults);
+            const QLabel* label =
+                box->findChild<QLabel*>(qobject_cast<MessageFBox*>(box.get()) ? QStringLiteral("labelText")
+                                                                              : QStringLiteral("description_label"));
+            ASSERT_NE(label, nullptr);
+            EXPECT_LE(label->heightForWidth(label->width()), label->height());
+            QString shown = label->text();
+            shown.replace(QChar(0x00A0), QLatin1Char(' '));
+            // The path as shown: whole, or its start and end around an ellipsis.
+            const QString start = path.left(6);
+            const QString end = path.right(10);
+            const int first = shown.indexOf(start);
+            const int last = shown.indexOf(end, first) + end.size() - 1;
+            ASSERT_GE(first, 0) << shown.toStdString();
+            ASSERT_GT(last, first) << shown.toStdString();
+            const QString kept = shown.mid(first, last - first + 1);
+            EXPECT_TRUE(kept == path || kept.contains(QChar(0x2026))) << kept.toStdString();
+            // Else the text is the message's own, a line break for a blank at most.
+            if (kept == path) {
+                EXPECT_EQ(QString(label->text()).replace(QLatin1Char('\n'), QLatin1Char(' ')).toStdString(),
+                          QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).toStdString());
+            }
+            // Both ends on one line, laid out as the label lays it out.
+            const std::vector<int> line = lineOf(label);
+            EXPECT_EQ(line.at(static_cast<std::size_t>(first)), line.at(static_cast<std::size_t>(last)))
+                << label->text().toStdString();
+        }
+    }
+}
+
 TEST_F(TextFit, MainWindowPages)
 {
     dlgtest::FollowPrimaryDevice follow;
@@ -233,6 +312,37 @@ TEST_F(TextFitByLanguage, ConnectionDialogWithItsCounters)
     ASSERT_TRUE(refusal.finish(10000)) << refusal.report().toStdString();
     ASSERT_TRUE(dlgtest::child(&dialog, "pwd_block_frame")->isVisible());
     expectWhole(&dialog);
+}
+
+// The administration page's caption names the open (unencrypted) partition,
+// as the secured one is named beside it, and fits in every language.
+TEST_F(TextFitByLanguage, AdministrationNamesTheOpenPartition)
+{
+    const char* caption = "Open partition";
+    switch (apptest::languageUnderTest()) {
+    case apptest::Lang::Russian:
+        caption = "Открытый раздел";
+        break;
+    case apptest::Lang::Japanese:
+        caption = "公開パーティション";
+        break;
+    case apptest::Lang::Chinese:
+        caption = "开放分区";
+        break;
+    case apptest::Lang::English:
+        break;
+    }
+    dlgtest::FollowPrimaryDevice follow;
+    MainWindow window;
+    window.show();
+    window.findChild<QStackedWidget*>(QStringLiteral("stackedWidget"))->setCurrentIndex(2);
+    QCoreApplication::processEvents();
+    auto* label = window.findChild<QLabel*>(QStringLiteral("opepen_part_label_2"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text().toStdString(), caption);
+    ASSERT_TRUE(label->isVisible());
+    const QStringList faults = textFaults(&window).filter(QStringLiteral("opepen_part_label_2"));
+    EXPECT_TRUE(faults.isEmpty()) << report(faults);
 }
 
 TEST_F(TextFit, AdministratorDialogs)

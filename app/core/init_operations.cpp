@@ -7,7 +7,11 @@ namespace InitOperations {
 
 bool stillHeld(const std::shared_ptr<Device>& device)
 {
-    return device && DeviceControllerNoDubles::instance()->isValid(device);
+    if (!device)
+        return false;
+    // The serial number was read when the controller made the device; the
+    // query does not reach the drive again.
+    return DeviceControllerNoDubles::instance()->getDeviceBySerialNumber(device->getSerialNumber()) == device;
 }
 
 } // namespace InitOperations

@@ -338,7 +338,7 @@ Unplug the device and plug it in again.</source>
     <name>EditTemplateDialog</name>
     <message>
         <source>The drive was disconnected: sign in again</source>
-        <translation type="unfinished"></translation>
+        <translation>设备已断开连接：请重新登录</translation>
     </message>
     <message>
         <source>The template stored on the device could not be read. The pages show the default settings, and the stored template cannot be overwritten from here.</source>
@@ -577,11 +577,11 @@ Unplug the device and plug it in again.</source>
     <name>InitStickByTemplateDialog</name>
     <message>
         <source>The device to initialize already holds its new administrator key. Press Initialize to try again; once this window is closed, reset the device to its factory settings before initializing it again.</source>
-        <translation type="unfinished"></translation>
+        <translation>待初始化的设备已持有新的管理员密钥。请按“初始化”重试；关闭此窗口后，须先将设备恢复出厂设置，才能再次初始化。</translation>
     </message>
     <message>
         <source>The drive was disconnected: sign in again</source>
-        <translation type="unfinished"></translation>
+        <translation>设备已断开连接：请重新登录</translation>
     </message>
     <message>
         <source>Entered the passwords of user aren&apos;t equals</source>
@@ -707,7 +707,7 @@ Unplug the device and plug it in again.</source>
     <name>InitStickDialog</name>
     <message>
         <source>The drive was disconnected: sign in again</source>
-        <translation type="unfinished"></translation>
+        <translation>设备已断开连接：请重新登录</translation>
     </message>
     <message>
         <source>Entered the passwords of user aren&apos;t equals</source>

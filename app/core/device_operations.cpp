@@ -9,6 +9,7 @@
 #include "core/global_libstolvex_helper.h"
 #include "core/sx_parsers.h"
 #include "ui/messages/TextTables.h"
+#include "ui/messages/device_error_text.h"
 #include "stolvex/Device.h"
 #include "stolvex/InitDSChObj.h"
 #include "ui/framework/app_log.h"
@@ -289,6 +290,10 @@ bool signInToFreshSlave(const std::shared_ptr<Device>& master, const std::shared
         if (slave->signIn(0, password))
             return true;
     } catch (const std::exception& e) {
+        // Only a refused password is a reason to try the master's keys: a
+        // slave that did not answer or failed otherwise is reported as such.
+        if (!DeviceErrors::isWrongPassword(e))
+            throw;
         APP_LOG(APP_LOG_WARNING, "The slave refused the factory administrator password: %s", e.what());
     }
     // An earlier attempt may have installed a key of this master already.
@@ -305,11 +310,16 @@ bool signInToFreshSlave(const std::shared_ptr<Device>& master, const std::shared
 SlaveInit initializeSlave(const std::shared_ptr<Device>& master, const std::shared_ptr<Device>& slave,
                           const AdminTemplate& tmpl, const SecureBuffer& generated,
                           const std::function<AdditionalInitInformation()>& makeInfo,
-                          std::vector<uint8_t>& userPassword)
+                          std::vector<uint8_t>& userPassword, SlaveInitStep* reached)
 {
     stolvex::WipeGuard wipeUser(userPassword);
+    SlaveInitStep step = SlaveInitStep::SignIn;
+    if (!reached)
+        reached = &step;
+    *reached = SlaveInitStep::SignIn;
     if (!signInToFreshSlave(master, slave))
         return SlaveInit::SignInRefused;
+    *reached = SlaveInitStep::KeyInstall;
     bool keySet = false;
     try {
         std::vector<uint8_t> key = generated.toVector();
@@ -320,6 +330,7 @@ SlaveInit initializeSlave(const std::shared_ptr<Device>& master, const std::shar
     }
     if (!keySet)
         return SlaveInit::KeyNotInstalled;
+    *reached = SlaveInitStep::Seed;
     InitDSChObj seed;
     stolvex::WipeGuard wipeSeed(seed.seed);
     stolvex::WipeGuard wipeMac(&seed.mac, sizeof(seed.mac));
@@ -330,6 +341,7 @@ SlaveInit initializeSlave(const std::shared_ptr<Device>& master, const std::shar
     slave->updateInternalDSPState(seed.seed, seed.mac);
     seed.wipe();
 
+    *reached = SlaveInitStep::Initialize;
     slave->signOut();
     {
         std::vector<uint8_t> key = generated.toVector();

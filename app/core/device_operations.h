@@ -176,6 +176,9 @@ enum class SlaveSeeding { Seeded, KeyRefused, MacFailed, UpdateFailed };
 SlaveSeeding seedSlaveGenerator(const std::shared_ptr<Device>& master, const std::shared_ptr<Device>& slave);
 
 enum class SlaveInit { Initialized, SignInRefused, KeyNotInstalled, MacFailed };
+// How far a slave initialization went: when a device error passes through,
+// the step it came from.
+enum class SlaveInitStep { SignIn, KeyInstall, Seed, Initialize };
 
 // Initializes a slave from the master's template: signs in with the factory
 // administrator password (or, after an earlier attempt, a key of this
@@ -183,12 +186,14 @@ enum class SlaveInit { Initialized, SignInRefused, KeyNotInstalled, MacFailed };
 // from the master, signs in again with GENERATED, then initializes the slave
 // with TMPL, the record MAKEINFO builds at that point, GENERATED and
 // USERPASSWORD. A failed MAC signs the slave out before returning. Errors
-// after the key was installed pass through. USERPASSWORD and every copy made
-// here are wiped on every path; the slave is not restarted.
+// after the key was installed pass through, and so does a first sign-in that
+// failed for another reason than a refused password (a silent or removed
+// slave, a device error); REACHED then names the step. USERPASSWORD and every
+// copy made here are wiped on every path; the slave is not restarted.
 SlaveInit initializeSlave(const std::shared_ptr<Device>& master, const std::shared_ptr<Device>& slave,
                           const AdminTemplate& tmpl, const SecureBuffer& generated,
                           const std::function<AdditionalInitInformation()>& makeInfo,
-                          std::vector<uint8_t>& userPassword);
+                          std::vector<uint8_t>& userPassword, SlaveInitStep* reached = nullptr);
 
 // Sends the restart command and ignores its answer.
 void sendRestart(const std::shared_ptr<Device>& device);

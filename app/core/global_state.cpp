@@ -9,6 +9,7 @@
 #include "core/device_operations.h"
 #include "core/device_worker.h"
 #include "core/global_libstolvex_helper.h"
+#include "core/init_operations.h"
 #include "core/integrity_control.h"
 #include "ui/framework/thread_check.h"
 #include "stolvex/Device.h"
@@ -157,6 +158,7 @@ void app_global_state::clear_current_device_information()
     if (!m_deviceInformation)
         return;
     m_deviceInformation.reset();
+    m_initialized = false;
     APP_LOG(APP_LOG_DEBUG, "deleted _current_device information obj from memory");
 }
 
@@ -204,7 +206,10 @@ bool app_global_state::readDeviceInformation(const std::shared_ptr<Device>& devi
             info->version = device->getAppletVersion();
             info->accountIds = device->getAccountIds();
             info->memoryCardInfo = device->getMemoryCardInfo();
+            const bool initialized = info->accountIds.size() >= 2 &&
+                                     InitOperations::initializationFinished(device->getAdditionalInitInformation());
             m_deviceInformation = std::move(info);
+            m_initialized = initialized;
             APP_LOG(APP_LOG_INFO, "allocated _current_device information obj for device name: %s",
                     m_deviceInformation->name.c_str());
         } catch (...) {

@@ -66,6 +66,11 @@ public:
     bool rereadIfPrimary(const std::shared_ptr<Device>& device);
     // Null until the first successful read and after clearing.
     const DeviceInformation* getCurrentDeviceInformation() const { return m_deviceInformation.get(); }
+    // The primary device holds a user account and the record that a finished
+    // initialization writes (InitOperations::initializationFinished); false
+    // before the first read and for a drive an interrupted initialization left
+    // half-set.
+    bool currentDeviceIsInitialized() const { return m_deviceInformation && m_initialized; }
     const std::vector<UserInformation>* getCurrentUserInformation() const { return m_userInformation.get(); }
 
     void clear_current_device_information();
@@ -138,6 +143,7 @@ private:
     void setStatus(application_status status) { m_status = status; }
 
     std::unique_ptr<DeviceInformation> m_deviceInformation;
+    bool m_initialized = false; // with m_deviceInformation
     std::unique_ptr<std::vector<UserInformation>> m_userInformation;
     application_status m_status = NoDevice;
     std::string m_applicationPath;

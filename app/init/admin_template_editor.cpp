@@ -1,7 +1,6 @@
 #include "init/admin_template_editor.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -10,7 +9,7 @@
 #include "ui/framework/app_log.h"
 #include "core/async_task.h"
 #include "core/device_operations.h"
-#include "core/global_state.h"
+#include "core/init_operations.h"
 #include "ui/messages/device_error_text.h"
 #include "ui/messages/MessageFBox.h"
 
@@ -189,7 +188,7 @@ EditTemplateDialog::EditTemplateDialog(std::shared_ptr<Device> device, QWidget* 
             &EditTemplateDialog::on_limit_input_lofed);
     ui->settings.setInitialNumbers();
 
-    if (!app_global_state::instance()->isStillConnected(m_device))
+    if (!InitOperations::stillHeld(m_device))
         return;
     // The pages show the defaults until the stored template arrives; the
     // dialog is busy meanwhile, so nothing can be saved over it.
@@ -278,9 +277,9 @@ void EditTemplateDialog::save_btn_clicked()
     if (m_loaded == Loaded::ReadFailed || isBusy())
         return;
     AdminTemplate tmpl = ui->settings.makeTemplate();
-    if (!app_global_state::instance()->isStillConnected(m_device)) {
-        failedSave(tr("The template could not be saved on the device: %1")
-                       .arg(QCoreApplication::translate("dialogs", "The device is not connected")));
+    // A drive that left, even one that came back, is not written to.
+    if (!InitOperations::stillHeld(m_device)) {
+        InitPages::closeForLostDrive(this, kContext);
         return;
     }
     AsyncTask::runDeviceWork(

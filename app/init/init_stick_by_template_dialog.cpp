@@ -9,13 +9,13 @@
 #include "core/async_task.h"
 #include "core/device_operations.h"
 #include "core/global_libstolvex_helper.h"
-#include "core/global_state.h"
 #include "core/init_operations.h"
 #include "core/zkr_rng_clear_wrapper.h"
 #include "core/master_partition.h"
 #include "init/init_secrets.h"
 #include "init/slave_init_record.h"
 #include "ui/messages/MessageFBox.h"
+#include "ui/messages/device_error_text.h"
 
 namespace {
 
@@ -209,7 +209,16 @@ InitStickByTemplateDialog::Attempt InitStickByTemplateDialog::initializeSlave(co
     };
     std::vector<uint8_t> user = userPassword.toVector();
     userPassword.clear();
-    attempt.init = DeviceOperations::initializeSlave(master, slave, tmpl, generated, makeInfo, user);
+    try {
+        attempt.init = DeviceOperations::initializeSlave(master, slave, tmpl, generated, makeInfo, user, &attempt.step);
+    } catch (...) {
+        // Once the slave is being initialized its errors go their usual way;
+        // an earlier one is told with the step it ended.
+        if (attempt.step == DeviceOperations::SlaveInitStep::Initialize)
+            throw;
+        attempt.failure = std::current_exception();
+        return attempt;
+    }
     if (attempt.init != DeviceOperations::SlaveInit::Initialized)
         return attempt;
     rebootInitedSlaveDevice(slave);
@@ -226,14 +235,11 @@ void InitStickByTemplateDialog::on_init_btn_clicked()
         resetPasswordLineEdits();
         return;
     }
-    const app_global_state* state = app_global_state::instance();
-    QString failure;
-    if (!state->isStillConnected(m_master))
-        failure = tr("The master device is not connected.");
-    else if (!state->isStillConnected(m_slave))
-        failure = tr("The device to initialize is not connected.");
-    if (!failure.isEmpty()) {
-        refused(failure);
+    // Both drives must be the ones the dialog was opened for: one that left,
+    // even one that came back, gets nothing.
+    if (!InitOperations::stillHeld(m_master) || !InitOperations::stillHeld(m_slave)) {
+        APP_LOG(APP_LOG_WARNING, "%s", "The master or the slave device was disconnected; nothing is sent");
+        InitPages::closeForLostDrive(this, kContext);
         return;
     }
 
@@ -255,6 +261,23 @@ void InitStickByTemplateDialog::on_init_btn_clicked()
         [this](AsyncTask::Outcome<Attempt> outcome) { showAttempt(outcome.get()); });
 }
 
+QString InitStickByTemplateDialog::keyInstalledAdvice()
+{
+    return tr("The device to initialize already holds its new administrator key. Press Initialize to try again; "
+              "once this window is closed, reset the device to its factory settings before initializing it again.");
+}
+
+QString InitStickByTemplateDialog::failureText(const Attempt& attempt) const
+{
+    const QString reason = DeviceErrors::userText(attempt.failure);
+    if (attempt.step == DeviceOperations::SlaveInitStep::Seed)
+        return tr("Failed to get new init sequense for DSCh") + QLatin1Char('\n') + reason + QLatin1Char('\n') +
+               keyInstalledAdvice();
+    if (attempt.step == DeviceOperations::SlaveInitStep::KeyInstall)
+        return tr("Failed to install admin key on slave device") + QLatin1Char('\n') + reason;
+    return tr("Failed to chack default password on slave device") + QLatin1Char('\n') + reason;
+}
+
 void InitStickByTemplateDialog::refused(const QString& why)
 {
     APP_LOG(APP_LOG_WARNING, "%s", "Slave initialization refused before touching the slave");
@@ -267,6 +290,10 @@ void InitStickByTemplateDialog::showAttempt(const Attempt& attempt)
         refused(attempt.refusal);
         return;
     }
+    if (attempt.failure) {
+        warn(failureText(attempt));
+        return;
+    }
     switch (attempt.init) {
     case DeviceOperations::SlaveInit::SignInRefused:
         warn(tr("Failed to chack default password on slave device") + QLatin1Char('\n') +
@@ -276,7 +303,7 @@ void InitStickByTemplateDialog::showAttempt(const Attempt& attempt)
         warn(tr("Failed to install admin key on slave device"));
         return;
     case DeviceOperations::SlaveInit::MacFailed:
-        warn(tr("Failed to get new init sequense for DSCh"));
+        warn(tr("Failed to get new init sequense for DSCh") + QLatin1Char('\n') + keyInstalledAdvice());
         return;
     case DeviceOperations::SlaveInit::Initialized:
         break;

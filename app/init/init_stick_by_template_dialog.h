@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <memory>
 
 #include "core/device_operations.h"
@@ -67,6 +68,9 @@ private:
         AdditionalInitInformation info;
         bool recorded = false;
         QString recordFailure; // for the log
+        // A device error before the slave was initialized, and its step.
+        std::exception_ptr failure;
+        DeviceOperations::SlaveInitStep step = DeviceOperations::SlaveInitStep::SignIn;
     };
     // The whole attempt, off the GUI thread: it touches no widget and no
     // application state. USERPASSWORD is wiped; device errors pass through.
@@ -82,6 +86,10 @@ private:
     void refused(const QString& why);
     void warn(const QString& text);
     void showAttempt(const Attempt& attempt);
+    // The warning for an attempt that a device error ended before the slave
+    // was initialized: the step's sentence, the reason and what to do.
+    QString failureText(const Attempt& attempt) const;
+    static QString keyInstalledAdvice();
 
     Ui_InitStickByTmpDialog* ui;
     std::shared_ptr<Device> m_master;

@@ -14,6 +14,7 @@
 #include "ui/messages/device_error_text.h"
 #include "core/global_libstolvex_helper.h"
 #include "core/global_state.h"
+#include "core/init_operations.h"
 #include "core/zkr_rng_clear_wrapper.h"
 #include "init/init_secrets.h"
 #include "stolvex/SecureBuffer.h"
@@ -215,7 +216,13 @@ int getNewAccID()
     return 1;
 }
 
-InitStickDialog::InitStickDialog(QWidget* parent) : BaseDialog(parent), ui(new Ui_InitStickDialog)
+InitStickDialog::InitStickDialog(QWidget* parent)
+    : InitStickDialog(app_global_state::instance()->primaryDevice(), parent)
+{
+}
+
+InitStickDialog::InitStickDialog(std::shared_ptr<Device> device, QWidget* parent)
+    : BaseDialog(parent), ui(new Ui_InitStickDialog), m_device(std::move(device))
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
@@ -343,19 +350,11 @@ AdminTemplate InitStickDialog::makeTemplateFromUI()
     return ui->settings.makeTemplate();
 }
 
-bool InitStickDialog::deviceIsStillPrimary(const std::shared_ptr<Device>& device, bool reject)
+bool InitStickDialog::driveIsStillHere() const
 {
-    const app_global_state* state = app_global_state::instance();
-    if (state->isStillConnected(device) && state->primaryDevice() == device)
+    if (InitOperations::stillHeld(m_device))
         return true;
-    APP_LOG(APP_LOG_WARNING, "%s", "The device to initialize is no longer the primary device");
-    const QString text = tr("The device to initialize was disconnected or is no longer the current device. "
-                            "Nothing more was sent to it.");
-    if (reject) {
-        onProcessingError(text);
-    } else {
-        MessageFBox::tell(text, this, MessageFBox::Error);
-    }
+    APP_LOG(APP_LOG_WARNING, "%s", "The device to initialize was disconnected; nothing more is sent to it");
     return false;
 }
 
@@ -367,9 +366,10 @@ void InitStickDialog::on_init_btn_clicked()
         resetPasswordLineEdits();
         return;
     }
-    m_device = app_global_state::instance()->primaryDevice();
-    if (!deviceIsStillPrimary(m_device, false))
+    if (!driveIsStillHere()) {
+        InitPages::closeForLostDrive(this, kContext);
         return;
+    }
 
     // The three copies of the password, wiped however this scope is left;
     // the work gets a wiping buffer of its own.
@@ -379,8 +379,6 @@ void InitStickDialog::on_init_btn_clicked()
     m_info = getAdditionalInitInformationBy(
         tmpl, 1, ui->generalInfo.department->text(), ui->generalInfo.position->text(), ui->generalInfo.fullName->text(),
         ui->generalInfo.additionalInfo->text(), ui->generalInfo.accountNumber->text());
-    if (!deviceIsStillPrimary(m_device, false))
-        return;
     std::vector<uint8_t> bytes = password.bytes();
     SecureBuffer secret(bytes);
     zkr_rng_clear_wrapper(bytes);
@@ -434,7 +432,8 @@ bool InitStickDialog::offerSaveTemplate()
 
 void InitStickDialog::saveTamplate(AdminTemplate& tmpl, std::function<void(bool saved)> then)
 {
-    if (!deviceIsStillPrimary(m_device, false)) {
+    // A drive that left is told about at the restart that follows.
+    if (!driveIsStillHere()) {
         then(false);
         return;
     }
@@ -466,7 +465,9 @@ void InitStickDialog::saveTamplate(AdminTemplate& tmpl, std::function<void(bool 
 void InitStickDialog::rebootInitedDevice()
 {
     APP_LOG(APP_LOG_DEBUG, "%s", "rebootInitedDevice()");
-    if (!deviceIsStillPrimary(m_device, true)) {
+    if (!driveIsStillHere()) {
+        // The drive was initialized before it left: the run is complete.
+        MessageFBox::tell(tr("The drive was disconnected: sign in again"), nullptr, MessageFBox::Error);
         finishInitialization();
         return;
     }

@@ -5,10 +5,11 @@
 // template of the pages, the descriptive record and the user's password,
 // offers to store the template on it and reboots it.
 //
-// The device is taken from the controller once, when Initialize is pressed,
-// and checked before each later step: a drive that went away, or one that is
-// no longer the primary device, gets no further command. Every copy of the
-// password is wiped on every way out.
+// The wizard keeps the drive it was opened for and never asks for the
+// primary device again: before each step it checks that the controller still
+// holds that very drive. A drive that went away, even one that came back
+// (its session went with it), gets no further command; the user is told and
+// the wizard closes. Every copy of the password is wiped on every way out.
 //
 // The device commands run off the GUI thread one step after the other
 // (initialize, store the template, restart); the wizard is busy meanwhile and
@@ -50,7 +51,10 @@ int getNewAccID();
 class InitStickDialog : public BaseDialog {
     Q_OBJECT
 public:
+    // For the primary device as it is when the wizard opens.
     explicit InitStickDialog(QWidget* parent = nullptr);
+    // For DEVICE, the drive the administrator chose.
+    InitStickDialog(std::shared_ptr<Device> device, QWidget* parent);
     ~InitStickDialog() override;
 
     // The descriptive record of the last Initialize (all zero before).
@@ -80,11 +84,10 @@ private:
     void showWarnings(QVector<QString> messages) const;
     void resetPasswordLineEdits();
 
-    // True while `device` is still held by the controller and is its primary
-    // device; otherwise tells the user and returns false.
-    bool deviceIsStillPrimary(const std::shared_ptr<Device>& device, bool reject);
+    // True while the wizard's drive is still the one the controller holds.
+    bool driveIsStillHere() const;
 
     Ui_InitStickDialog* ui;
     AdditionalInitInformation m_info;
-    std::shared_ptr<Device> m_device; // taken by Initialize
+    std::shared_ptr<Device> m_device; // the drive the wizard was opened for
 };

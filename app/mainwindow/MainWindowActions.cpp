@@ -368,12 +368,12 @@ void MainWindow::on_init_dev_btn_clicked()
         return;
     runDeviceWork(
         this, [device] { return isPasswordMustBeChange(device, 0); },
-        [this](AsyncTask::Outcome<bool> mustChange) {
+        [this, device](AsyncTask::Outcome<bool> mustChange) {
             bool allowed = false;
             guarded(this, [&] { allowed = checkAccountAdminState(mustChange.get()); });
             if (!allowed)
                 return;
-            InitStickDialog dialog(this);
+            InitStickDialog dialog(device, this);
             if (dialog.exec() == QDialog::Accepted)
                 exitFromAdminPage();
         });

@@ -127,8 +127,7 @@ void MainWindow::proc_on_new_app_state()
 
 bool MainWindow::deviceHasUser() const
 {
-    const DeviceInformation* info = app_global_state::instance()->getCurrentDeviceInformation();
-    return info && info->accountIds.size() >= 2;
+    return app_global_state::instance()->currentDeviceIsInitialized();
 }
 
 void MainWindow::update_integrity_control_status_area()
@@ -286,10 +285,13 @@ void MainWindow::proc_on_new_app_state_status_area(application_status& status)
         const DeviceInformation* info = app_global_state::instance()->getCurrentDeviceInformation();
         const size_t accounts = info ? info->accountIds.size() : 0;
         showDevice = true;
-        deviceText = accounts >= 2   ? DeviceStatus::Initialized
-                     : accounts == 1 ? DeviceStatus::Uninitialized
+        // A drive an interrupted initialization left half-set shows as not
+        // initialized, so the administrator can initialize it again.
+        const bool initialized = app_global_state::instance()->currentDeviceIsInitialized();
+        deviceText = initialized     ? DeviceStatus::Initialized
+                     : accounts >= 1 ? DeviceStatus::Uninitialized
                                      : DeviceStatus::Undefined;
-        deviceImage = accounts >= 2 ? TokenICO::Green : TokenICO::Gray;
+        deviceImage = initialized ? TokenICO::Green : TokenICO::Gray;
         partitionText = DeviceStatus::Disconnected;
         if (app_global_state::instance()->PD_IsBlocked()) {
             deviceText = DeviceStatus::Blocked;

@@ -336,6 +336,10 @@ Unplug the device and plug it in again.</source>
 <context>
     <name>EditTemplateDialog</name>
     <message>
+        <source>The drive was disconnected: sign in again</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>The template stored on the device could not be read. The pages show the default settings, and the stored template cannot be overwritten from here.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -570,6 +574,14 @@ Unplug the device and plug it in again.</source>
 <context>
     <name>InitStickByTemplateDialog</name>
     <message>
+        <source>The device to initialize already holds its new administrator key. Press Initialize to try again; once this window is closed, reset the device to its factory settings before initializing it again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The drive was disconnected: sign in again</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source> characters</source>
         <translation> symbols</translation>
     </message>
@@ -579,14 +591,6 @@ Unplug the device and plug it in again.</source>
     </message>
     <message>
         <source>Entered the passwords of user aren&apos;t equals</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The master device is not connected.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The device to initialize is not connected.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -700,6 +704,10 @@ Unplug the device and plug it in again.</source>
 <context>
     <name>InitStickDialog</name>
     <message>
+        <source>The drive was disconnected: sign in again</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Cancle</source>
         <translation>Cancel</translation>
     </message>
@@ -729,10 +737,6 @@ Unplug the device and plug it in again.</source>
     </message>
     <message>
         <source>Entered the passwords of user aren&apos;t equals</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The device to initialize was disconnected or is no longer the current device. Nothing more was sent to it.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>

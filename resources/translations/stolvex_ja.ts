@@ -337,6 +337,10 @@ Unplug the device and plug it in again.</source>
 <context>
     <name>EditTemplateDialog</name>
     <message>
+        <source>The drive was disconnected: sign in again</source>
+        <translation>デバイスが取り外されました。もう一度サインインしてください</translation>
+    </message>
+    <message>
         <source>The template stored on the device could not be read. The pages show the default settings, and the stored template cannot be overwritten from here.</source>
         <translation>デバイスに保存されているテンプレートを読み取れませんでした。各ページには既定の設定が表示されています。ここから保存済みのテンプレートを上書きすることはできません。</translation>
     </message>
@@ -572,16 +576,16 @@ Unplug the device and plug it in again.</source>
 <context>
     <name>InitStickByTemplateDialog</name>
     <message>
+        <source>The device to initialize already holds its new administrator key. Press Initialize to try again; once this window is closed, reset the device to its factory settings before initializing it again.</source>
+        <translation>初期化するデバイスには、すでに新しい管理者キーが設定されています。「初期化」を押すと再試行できます。このウィンドウを閉じた後は、もう一度初期化する前にデバイスを工場出荷時の設定にリセットしてください。</translation>
+    </message>
+    <message>
+        <source>The drive was disconnected: sign in again</source>
+        <translation>デバイスが取り外されました。もう一度サインインしてください</translation>
+    </message>
+    <message>
         <source>Entered the passwords of user aren&apos;t equals</source>
         <translation>入力されたユーザーパスワードが一致しません</translation>
-    </message>
-    <message>
-        <source>The master device is not connected.</source>
-        <translation>マスターデバイスが接続されていません。</translation>
-    </message>
-    <message>
-        <source>The device to initialize is not connected.</source>
-        <translation>初期化するデバイスが接続されていません。</translation>
     </message>
     <message>
         <source>The device to initialize is the master device itself.</source>
@@ -702,12 +706,12 @@ Unplug the device and plug it in again.</source>
 <context>
     <name>InitStickDialog</name>
     <message>
-        <source>Entered the passwords of user aren&apos;t equals</source>
-        <translation>入力されたユーザーパスワードが一致しません</translation>
+        <source>The drive was disconnected: sign in again</source>
+        <translation>デバイスが取り外されました。もう一度サインインしてください</translation>
     </message>
     <message>
-        <source>The device to initialize was disconnected or is no longer the current device. Nothing more was sent to it.</source>
-        <translation>初期化するデバイスが切断されたか、現在のデバイスではなくなりました。これ以上は何も送信されていません。</translation>
+        <source>Entered the passwords of user aren&apos;t equals</source>
+        <translation>入力されたユーザーパスワードが一致しません</translation>
     </message>
     <message>
         <source>The device could not be initialized: the data written to it did not read back correctly, and the device reverted the initialization. Try again.</source>

@@ -337,6 +337,10 @@ Unplug the device and plug it in again.</source>
 <context>
     <name>EditTemplateDialog</name>
     <message>
+        <source>The drive was disconnected: sign in again</source>
+        <translation>Носитель был отключён: войдите снова</translation>
+    </message>
+    <message>
         <source>The template stored on the device could not be read. The pages show the default settings, and the stored template cannot be overwritten from here.</source>
         <translation>Не удалось прочитать шаблон, сохранённый на носителе. На страницах показаны настройки по умолчанию, и перезаписать сохранённый шаблон отсюда нельзя.</translation>
     </message>
@@ -572,16 +576,16 @@ Unplug the device and plug it in again.</source>
 <context>
     <name>InitStickByTemplateDialog</name>
     <message>
+        <source>The device to initialize already holds its new administrator key. Press Initialize to try again; once this window is closed, reset the device to its factory settings before initializing it again.</source>
+        <translation>Инициализируемый носитель уже хранит свой новый ключ администратора. Нажмите «Инициализировать», чтобы повторить попытку; после закрытия этого окна сбросьте носитель к заводским настройкам перед новой инициализацией.</translation>
+    </message>
+    <message>
+        <source>The drive was disconnected: sign in again</source>
+        <translation>Носитель был отключён: войдите снова</translation>
+    </message>
+    <message>
         <source>Entered the passwords of user aren&apos;t equals</source>
         <translation>Введённые пароли пользователя не совпадают</translation>
-    </message>
-    <message>
-        <source>The master device is not connected.</source>
-        <translation>Мастер-носитель не подключён.</translation>
-    </message>
-    <message>
-        <source>The device to initialize is not connected.</source>
-        <translation>Инициализируемый носитель не подключён.</translation>
     </message>
     <message>
         <source>The device to initialize is the master device itself.</source>
@@ -702,12 +706,12 @@ Unplug the device and plug it in again.</source>
 <context>
     <name>InitStickDialog</name>
     <message>
-        <source>Entered the passwords of user aren&apos;t equals</source>
-        <translation>Введённые пароли пользователя не совпадают</translation>
+        <source>The drive was disconnected: sign in again</source>
+        <translation>Носитель был отключён: войдите снова</translation>
     </message>
     <message>
-        <source>The device to initialize was disconnected or is no longer the current device. Nothing more was sent to it.</source>
-        <translation>Инициализируемый носитель отключён или больше не является текущим. Больше ничего на него не отправлено.</translation>
+        <source>Entered the passwords of user aren&apos;t equals</source>
+        <translation>Введённые пароли пользователя не совпадают</translation>
     </message>
     <message>
         <source>The device could not be initialized: the data written to it did not read back correctly, and the device reverted the initialization. Try again.</source>

@@ -13,6 +13,7 @@
 
 #include "Desk.h"
 #include "ProgramFixture.h"
+#include "WizardWalk.h"
 #include "dialogs/change_pwd_dialog.h"
 #include "dialogs/connect_secure_part_dialog.h"
 #include "init/init_stick_dialog.h"
@@ -136,34 +137,10 @@ TEST_F(ProgramAdmin, FactoryFreshDriveFromFirstSignInToInitializedWithAUser)
     const QString wizardTitle = QStringLiteral("^Device Initialization$");
     ASSERT_TRUE(program.waitForWindow(5000, wizardTitle));
     const unsigned long wizard = program.window(wizardTitle);
-    const QSize wizardSize = windowSize(wizard);
-    auto page = [&](int index) {
-        return std::make_unique<FormRects>(std::make_unique<InitStickDialog>(), wizardSize, [index](QWidget& w) {
-            w.findChild<QStackedWidget*>(QStringLiteral("stackedWidget"))->setCurrentIndex(index);
-        });
-    };
+    const auto password = walkWizardToPasswordPage(wizard, QStringLiteral("Demo User"), QStringLiteral("SKZI-0001"),
+                                                   QStringLiteral("wizard-page-"));
+    ASSERT_NE(password, nullptr);
     {
-        const auto general = page(0);
-        clickAt(wizard, spot((*general)["full_name_lE"], Spot::Centre));
-        type(QStringLiteral("Demo User"));
-        clickAt(wizard, spot((*general)["account_number_of_skzi_lE"], Spot::Centre));
-        type(QStringLiteral("SKZI-0001"));
-        clickAt(wizard, spot((*general)["next_btn"], Spot::Centre));
-    }
-    const char* const nextButtons[] = {"next_btn_2", "next_btn_3", "next_btn_4", "next_btn_5", "next_btn_6"};
-    for (int index = 1; index <= 5; ++index) {
-        const auto rects = page(index);
-        ASSERT_TRUE(waitFor(
-            [&] {
-                return looksLike(screenshot(wizard, QStringLiteral("wizard-page-%1").arg(index)), rects->image(),
-                                 (*rects)[nextButtons[index - 1]]);
-            },
-            5000))
-            << "wizard page " << index;
-        clickAt(wizard, spot((*rects)[nextButtons[index - 1]], index % 2 ? Spot::Centre : Spot::NearTop));
-    }
-    {
-        const auto password = page(6);
         clickAt(wizard, spot((*password)["password_lE"], Spot::Centre));
         type(QStringLiteral("NewUser#2026"));
         clickAt(wizard, spot((*password)["approve_password_lE"], Spot::Centre));

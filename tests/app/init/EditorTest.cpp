@@ -264,6 +264,33 @@ TEST(Editor, ADeviceNotHeldIsNeitherReadNorWritten)
     EXPECT_TRUE(drive.drive.codes().empty());
 }
 
+// The editor's drive leaves after the template was read and comes back as a
+// new device (its session gone) behind another drive that is now the primary
+// one: Save tells the user, closes, and writes to no drive.
+TEST(Editor, ADriveThatCameBackIsNotWrittenNorIsTheNewPrimary)
+{
+    AttachedDrive drive("STX10002", "Stolvex Virtual Drive 00 01");
+    ASSERT_TRUE(drive.drive.signInAdmin());
+    EditTemplateDialog e(drive.device());
+    e.show();
+    ASSERT_TRUE(inittest::idle(e));
+    AttachedDrive other("STX10001", "Stolvex Virtual Drive 00 00");
+    drive.detach();
+    AttachedDrive back("STX10002", "Stolvex Virtual Drive 00 01");
+    drive.drive.clearCodes();
+    other.drive.clearCodes();
+    ModalAnswerer answerer({ModalAnswer::accept()});
+    save(e);
+    ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
+    EXPECT_EQ(answerer.records().at(0).messageType, 3);
+    EXPECT_TRUE(answerer.records().at(0).text.contains(
+        QCoreApplication::translate("EditTemplateDialog", "The drive was disconnected: sign in again")));
+    EXPECT_EQ(e.result(), QDialog::Rejected);
+    EXPECT_TRUE(drive.drive.codes().empty());
+    EXPECT_TRUE(other.drive.codes().empty());
+    EXPECT_TRUE(back.drive.codes().empty());
+}
+
 TEST(Editor, CancelEscapeAndCloseWriteNothing)
 {
     AttachedDrive drive;

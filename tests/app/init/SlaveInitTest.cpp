@@ -2,6 +2,7 @@
 // emulated drives and the master's volumes in temporary folders.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -22,6 +23,8 @@
 #include "init/init_stick_by_template_dialog.h"
 #include "init/slave_init_record.h"
 #include "stolvex/DeviceUtils.h"
+#include "stolvex/StolvexAppletException.h"
+#include "ui/messages/device_error_text.h"
 #include "tokenmonitor/DeviceFileWriterThread.h"
 
 using apptest::ModalAnswer;
@@ -139,6 +142,24 @@ QList<apptest::ModalRecord> fillAndInitialize(InitStickByTemplateDialog& d, int 
 Bytes derivedPassword(const std::string& serial)
 {
     return getPasswordFromMasterKey(SecureBuffer(kMasterKey), Bytes(serial.begin(), serial.end())).toVector();
+}
+
+QString slaveText(const char* text)
+{
+    return QCoreApplication::translate("InitStickByTemplateDialog", text);
+}
+
+QString keyHeldAdvice()
+{
+    return slaveText("The device to initialize already holds its new administrator key. Press Initialize to try "
+                     "again; once this window is closed, reset the device to its factory settings before "
+                     "initializing it again.");
+}
+
+QString kNoAnswer()
+{
+    return QCoreApplication::translate("DeviceErrors",
+                                       "The drive did not answer. Check that it is connected and try again");
 }
 
 QStringList recordFiles(const TwoDrives& t)
@@ -362,6 +383,93 @@ TEST(SlaveInit, ASlaveRemovedMidwayEndsInAMessageAndSignedOut)
     EXPECT_TRUE(d.isVisible());
     EXPECT_FALSE(t.slave.device()->currentSessionIsAuthenticated());
     EXPECT_TRUE(recordFiles(t).isEmpty());
+}
+
+// A step that fails before the slave is initialized is told with its own
+// sentence and the reason; only a refused default password advises the
+// factory reset, and a slave that already took its new key is said to hold
+// it, and a second Initialize then goes through.
+TEST(SlaveInit, AFailedStepSaysWhyAndWhatToDo)
+{
+    using Target = chipemu::Chip::Target;
+    struct Case {
+        const char* what;
+        std::function<void(TwoDrives&)> arm;
+        const char* step;
+        QString reason;
+        bool keyHeld;
+    };
+    const QString unknown6A82 = QCoreApplication::translate("DeviceErrors", "The device reported error %1").arg("6A82");
+    const QString refusedData = DeviceErrors::userText(StolvexAppletException(0x670B));
+    const std::vector<Case> cases = {
+        {"the master refuses the seed",
+         [](TwoDrives& t) {
+             t.master.chip().setStatusWordFor({Target::Operation, 0x0005}, 0x6A82);
+         },
+         "Failed to get new init sequense for DSCh", unknown6A82, true},
+        {"the slave is silent", [](TwoDrives& t) { t.slave.drive.pullOut(); },
+         "Failed to chack default password on slave device", kNoAnswer(), false},
+        {"a one-off error at the slave's sign-in",
+         [](TwoDrives& t) {
+             t.slave.chip().setStatusWordFor({Target::Operation, 0x4000}, 0x670B);
+         },
+         "Failed to chack default password on slave device", refusedData, false},
+    };
+    const QString resetAdvice =
+        slaveText("Reset the device to its factory settings before initializing it from the template.");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TwoDrives t;
+        c.arm(t);
+        InitStickByTemplateDialog d(t.master.device(), t.slave.device(), slaveTemplate());
+        const QList<apptest::ModalRecord> boxes = fillAndInitialize(d, 1);
+        ASSERT_EQ(boxes.size(), 1);
+        const QString text = boxes.at(0).text;
+        EXPECT_EQ(boxes.at(0).messageType, 4);
+        EXPECT_TRUE(text.contains(slaveText(c.step))) << text.toStdString();
+        EXPECT_TRUE(text.contains(c.reason)) << text.toStdString();
+        EXPECT_FALSE(text.contains(resetAdvice)) << text.toStdString();
+        EXPECT_EQ(text.contains(keyHeldAdvice()), c.keyHeld) << text.toStdString();
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_TRUE(recordFiles(t).isEmpty());
+        if (!c.keyHeld)
+            continue;
+        ModalAnswerer none({});
+        initialize(d);
+        ASSERT_TRUE(inittest::idle(d));
+        ASSERT_TRUE(none.finish()) << none.report().toStdString();
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        EXPECT_EQ(recordFiles(t).size(), 1);
+    }
+}
+
+// The slave (or the master) left and came back as a new device, its session
+// gone: Initialize tells the user, closes, and sends neither drive anything.
+TEST(SlaveInit, ADriveThatCameBackGetsNothing)
+{
+    for (const bool slaveLeaves : {true, false}) {
+        SCOPED_TRACE(slaveLeaves ? "the slave" : "the master");
+        TwoDrives t;
+        InitStickByTemplateDialog d(t.master.device(), t.slave.device(), slaveTemplate());
+        d.show();
+        fillAndGoToPassword(d);
+        AttachedDrive& leaving = slaveLeaves ? t.slave : t.master;
+        leaving.detach();
+        AttachedDrive back(slaveLeaves ? "STX20002" : "STX10001",
+                           slaveLeaves ? "Stolvex Virtual Drive 01 00" : "Stolvex Virtual Drive 00 00");
+        t.master.drive.clearCodes();
+        t.slave.drive.clearCodes();
+        ModalAnswerer answerer({ModalAnswer::accept()});
+        initialize(d);
+        ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
+        ASSERT_TRUE(inittest::idle(d));
+        EXPECT_EQ(answerer.records().at(0).messageType, 3);
+        EXPECT_TRUE(answerer.records().at(0).text.contains(slaveText("The drive was disconnected: sign in again")));
+        EXPECT_EQ(d.result(), QDialog::Rejected);
+        EXPECT_TRUE(t.master.drive.codes().empty());
+        EXPECT_TRUE(t.slave.drive.codes().empty());
+        EXPECT_TRUE(back.drive.codes().empty());
+    }
 }
 
 TEST(SlaveInit, PasswordChecksAndCancelTouchNoDevice)

@@ -16,10 +16,12 @@
 #include <QTranslator>
 
 #include <functional>
+#include <memory>
 
 #include "InitTestSupport.h"
 #include "apptestsupport/DialogTestSupport.h"
 #include "apptestsupport/ModalAnswerer.h"
+#include "core/global_state.h"
 #include "core/sx_password_policies.h"
 #include "init/admin_template_editor.h"
 #include "init/init_pdsh_sensor_dialog.h"
@@ -586,18 +588,37 @@ TEST(WizardInitFailures, ARebootFailureIsShownAndTheWizardStillCloses)
     EXPECT_FALSE(run.w.isVisible());
 }
 
-TEST(WizardInitFailures, ADriveRemovedBeforeInitializeGetsNothing)
+// The wizard's drive leaves before Initialize, alone or coming back (a new
+// device without the session) while another drive became the primary one:
+// the user is told, the wizard closes, and no drive gets a command.
+TEST(WizardInitFailures, ADriveThatLeftGetsNothingNorDoesTheNewPrimary)
 {
-    AttachedDrive drive;
-    WizardRun run(drive);
-    drive.detach();
-    ModalAnswerer answerer({ModalAnswer::accept()});
-    run.initialize();
-    ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
-    ASSERT_TRUE(inittest::idle(run.w));
-    EXPECT_EQ(answerer.records().at(0).messageType, 3);
-    EXPECT_TRUE(drive.drive.codes().empty());
-    EXPECT_TRUE(run.w.isVisible());
+    for (const bool comesBack : {false, true}) {
+        SCOPED_TRACE(comesBack ? "comes back" : "stays away");
+        AttachedDrive drive("STX10002", "Stolvex Virtual Drive 00 01");
+        WizardRun run(drive);
+        AttachedDrive other("STX10001", "Stolvex Virtual Drive 00 00");
+        drive.detach();
+        std::unique_ptr<AttachedDrive> back;
+        if (comesBack)
+            back = std::make_unique<AttachedDrive>("STX10002", "Stolvex Virtual Drive 00 01");
+        ASSERT_EQ(app_global_state::instance()->primaryDevice(), other.device());
+        other.drive.clearCodes();
+        ModalAnswerer answerer({ModalAnswer::accept()});
+        run.initialize();
+        ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
+        ASSERT_TRUE(inittest::idle(run.w));
+        EXPECT_EQ(answerer.records().at(0).messageType, 3);
+        EXPECT_TRUE(answerer.records().at(0).text.contains(
+            QCoreApplication::translate("InitStickDialog", "The drive was disconnected: sign in again")));
+        EXPECT_TRUE(drive.drive.codes().empty());
+        EXPECT_TRUE(other.drive.codes().empty());
+        if (back) {
+            EXPECT_TRUE(back->drive.codes().empty());
+        }
+        EXPECT_FALSE(run.w.isVisible());
+        EXPECT_EQ(run.w.result(), QDialog::Rejected);
+    }
 }
 
 TEST(WizardInitFailures, ADriveRemovedDuringTheOfferIsNotRebooted)

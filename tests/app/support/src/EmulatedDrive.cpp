@@ -1,5 +1,6 @@
 #include "apptestsupport/EmulatedDrive.h"
 
+#include <ctime>
 #include <stdexcept>
 
 #include "apptestsupport/SampleSettings.h"
@@ -74,7 +75,12 @@ void EmulatedDrive::initializeWithUser()
 {
     if (!signInAdmin())
         throw std::runtime_error("administrator sign-in refused");
-    if (!device->initDevice(sampleTemplate(), sampleInitInformation(), kUserPassword))
+    // Stamped as the program's builder stamps it: a record without its time
+    // is one an initialization did not finish.
+    AdditionalInitInformation info = sampleInitInformation();
+    info._number_of_user = 1;
+    info._unix_time_of_device_initialized = static_cast<uint32_t>(std::time(nullptr));
+    if (!device->initDevice(sampleTemplate(), info, kUserPassword))
         throw std::runtime_error("initialization failed");
     device->signOut();
 }

@@ -1,0 +1,47 @@
+#include "WizardWalk.h"
+
+#include <gtest/gtest.h>
+
+#include <QStackedWidget>
+
+#include "init/init_stick_dialog.h"
+
+using namespace desk;
+
+std::unique_ptr<FormRects> wizardPage(QSize size, int index)
+{
+    return std::make_unique<FormRects>(std::make_unique<InitStickDialog>(), size, [index](QWidget& w) {
+        w.findChild<QStackedWidget*>(QStringLiteral("stackedWidget"))->setCurrentIndex(index);
+    });
+}
+
+std::unique_ptr<FormRects> walkWizardToPasswordPage(unsigned long wizard, const QString& fullName,
+                                                    const QString& account, const QString& shotPrefix)
+{
+    const QSize size = windowSize(wizard);
+    {
+        const auto general = wizardPage(size, 0);
+        clickAt(wizard, spot((*general)["full_name_lE"], Spot::Centre));
+        type(fullName);
+        clickAt(wizard, spot((*general)["account_number_of_skzi_lE"], Spot::Centre));
+        type(account);
+        clickAt(wizard, spot((*general)["next_btn"], Spot::Centre));
+    }
+    const char* const nextButtons[] = {"next_btn_2", "next_btn_3", "next_btn_4", "next_btn_5", "next_btn_6"};
+    for (int index = 1; index <= 5; ++index) {
+        const auto rects = wizardPage(size, index);
+        const char* next = nextButtons[index - 1];
+        if (!waitFor(
+                [&] {
+                    return looksLike(screenshot(wizard, shotPrefix + QString::number(index)), rects->image(),
+                                     (*rects)[next]);
+                },
+                5000)) {
+            ADD_FAILURE() << "wizard page " << index << " did not show";
+            return nullptr;
+        }
+        // Near the top edge on every other page: the whole button takes the click.
+        clickAt(wizard, spot((*rects)[next], index % 2 ? Spot::Centre : Spot::NearTop));
+    }
+    return wizardPage(size, 6);
+}

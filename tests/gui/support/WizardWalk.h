@@ -1,0 +1,20 @@
+#pragma once
+// The initialization wizard as an administrator walks it: the general
+// information typed, the five settings pages passed with their defaults.
+
+#include <QSize>
+#include <QString>
+
+#include <memory>
+
+#include "Desk.h"
+
+// The wizard laid out offscreen at its window's size, on one page.
+std::unique_ptr<desk::FormRects> wizardPage(QSize size, int index);
+
+// From the first page to the user-password page: types the full name and
+// the account number, then clicks each settings page's forward button once
+// the page shows. The password page's rectangles; null (with a test
+// failure) when a page did not show.
+std::unique_ptr<desk::FormRects> walkWizardToPasswordPage(unsigned long wizard, const QString& fullName,
+                                                          const QString& account, const QString& shotPrefix);

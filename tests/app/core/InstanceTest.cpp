@@ -279,14 +279,22 @@ TEST(InstanceTest, AFullStandardOutputDoesNotHoldTheQuit)
         ASSERT_GT(n, 0);
         seen.append(buf, static_cast<std::size_t>(n));
     }
-    // From here on nothing is read: wait until the log has filled the pipe.
+    // From here on nothing is read: wait until the log has filled the pipe,
+    // that is until what it holds stops growing while the program logs a
+    // line every millisecond.
     const int size = ::fcntl(out[0], F_GETPIPE_SZ);
     QElapsedTimer filling;
     filling.start();
     int queued = 0;
-    while ((::ioctl(out[0], FIONREAD, &queued) != 0 || queued < size - 4096) && filling.elapsed() < 10000)
+    int unchangedFor = 0;
+    while (unchangedFor < 30 && filling.elapsed() < 10000) {
         ::usleep(10000);
-    EXPECT_GE(queued, size - 4096);
+        int now = 0;
+        ::ioctl(out[0], FIONREAD, &now);
+        unchangedFor = now == queued && now > 0 ? unchangedFor + 1 : 0;
+        queued = now;
+    }
+    EXPECT_GT(queued, size / 2); // pages of whole lines, each with a tail left unused
 
     QElapsedTimer since;
     since.start();

@@ -6,6 +6,7 @@
 #include <QTranslator>
 
 #include <csignal>
+#include <cstdio>
 #include <exception>
 #include <memory>
 
@@ -102,8 +103,13 @@ int run(int argc, char* argv[])
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     ErrorAwareApplication app(argc, argv);
 
-    if (!proc::takeProgramGuard())
+    // Never destroyed: the program ends through proc::finishProgram, which
+    // releases the guard as its very last act.
+    proc::RunGuard guard(QStringLiteral("stolvex-app"));
+    if (guard.isAnotherRunning()) {
+        std::fputs("Application already running\n", stderr);
         return 1;
+    }
     proc::startQuitWatchdog();
 
     app.setStyleSheet(QString::fromLatin1(kMenuStyle));

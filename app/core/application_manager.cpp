@@ -399,17 +399,6 @@ bool waitForWorkerThreads(int timeoutMs)
                                          [] { return workerThreads().running == 0; });
 }
 
-bool takeProgramGuard(const QString& key)
-{
-    auto* guard = new RunGuard(key);
-    if (guard->isAnotherRunning()) {
-        delete guard;
-        std::fputs("Application already running\n", stderr);
-        return false;
-    }
-    return true; // released by endProcessNow alone
-}
-
 void finishProgram(int code, const QuitSteps& steps)
 {
     g_loopCode.store(code);

@@ -106,11 +106,6 @@ constexpr int kQuitWatchdogMs = 1900;
 // device work or left a drive unlocked.
 constexpr int kExitAbandoned = 2;
 
-// Takes the program's single-instance guard for KEY. False, after "Application
-// already running" on standard error, when another copy holds it. The guard
-// then lives until endProcessNow releases it.
-bool takeProgramGuard(const QString& key = QStringLiteral("stolvex-app"));
-
 // Starts the thread that ends the process kQuitWatchdogMs after the quit
 // began when the orderly end has not come (the GUI thread itself may be
 // waiting for a drive).

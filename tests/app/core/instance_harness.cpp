@@ -101,8 +101,11 @@ int main(int argc, char** argv)
 
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication app(argc, argv);
-    if (!proc::takeProgramGuard())
+    proc::RunGuard guard(QStringLiteral("stolvex-app"));
+    if (guard.isAnotherRunning()) {
+        std::fputs("Application already running\n", stderr);
         return 1;
+    }
     proc::startQuitWatchdog();
     BaseDialog window;
     QTimer flood;

@@ -9,6 +9,7 @@
 
 #include "ui/framework/app_log.h"
 #include "core/async_task.h"
+#include "core/device_change_hold.h"
 #include "core/device_operations.h"
 #include "core/global_state.h"
 #include "ui/messages/device_error_text.h"
@@ -283,6 +284,7 @@ void EditTemplateDialog::save_btn_clicked()
                        .arg(QCoreApplication::translate("dialogs", "The device is not connected")));
         return;
     }
+    DeviceChangeHold::take(this);
     AsyncTask::runDeviceWork(
         this, [device = m_device, tmpl]() mutable { DeviceOperations::writeAdminTemplate(device, tmpl); },
         [this](AsyncTask::Outcome<void> written) {

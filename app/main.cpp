@@ -3,7 +3,6 @@
 // shuts everything down in the reverse order.
 #include <QMessageBox>
 #include <QSystemTrayIcon>
-#include <QThreadPool>
 #include <QTranslator>
 
 #include <csignal>
@@ -74,20 +73,21 @@ struct Monitors {
     }
 };
 
-// After the event loop, whatever ended it: no further command, the monitors
-// stopped, the device work of the pools given what is left of the quit's
-// time. Work still waiting for a drive then cannot be called back (a PC/SC
-// exchange runs to the drive's answer) and the objects it uses must not be
-// destroyed under it: the process ends here, through endProcessNow, which
-// releases the single-instance guard last. Otherwise the usual end follows.
-void endDeviceWork(Monitors& monitors, int code)
+// After the event loop, whatever ended it: the sources of new work stopped,
+// the device work given what is left of the quit's time, the drives locked,
+// then the process ends with the single-instance guard released last
+// (proc::finishProgram). Nothing is destroyed on the way: work still waiting
+// for a drive may use any of it.
+[[noreturn]] void endProgram(Monitors& monitors, int code)
 {
-    proc::beginQuit();
-    if (!monitors.shutdown() || !DeviceControllerNoDubles::instance()->finishArrivals(proc::quitTimeLeftMs()) ||
-        !QThreadPool::globalInstance()->waitForDone(proc::quitTimeLeftMs())) {
-        APP_LOG(APP_LOG_WARNING, "Device work did not end in time; the program ends without waiting for the drive");
-        proc::endProcessNow(code);
-    }
+    proc::QuitSteps steps;
+    steps.stopSources = [&monitors](int) {
+        return monitors.shutdown() && DeviceControllerNoDubles::instance()->finishArrivals(proc::quitTimeLeftMs());
+    };
+    steps.lockDrives = [](int timeLeftMs) {
+        return DeviceControllerNoDubles::instance()->lockStoredDevices(timeLeftMs);
+    };
+    proc::finishProgram(code, steps);
 }
 
 int run(int argc, char* argv[])
@@ -103,6 +103,8 @@ int run(int argc, char* argv[])
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     ErrorAwareApplication app(argc, argv);
 
+    // Never destroyed: the program ends through proc::finishProgram, which
+    // releases the guard as its very last act.
     proc::RunGuard guard(QStringLiteral("stolvex-app"));
     if (guard.isAnotherRunning()) {
         std::fputs("Application already running\n", stderr);
@@ -124,7 +126,7 @@ int run(int argc, char* argv[])
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         QMessageBox::critical(nullptr, QObject::tr("Error"),
                               QObject::tr("System tray doesn't support on this platform."));
-        return -1;
+        proc::endProcessNow(255);
     }
 
     // The application state opens the connection dialog through this hook.
@@ -170,8 +172,7 @@ int run(int argc, char* argv[])
         APP_LOG(APP_LOG_ERROR, "CRIT: Unknown unhandled exception reached main function. Terminating.");
         code = 1;
     }
-    endDeviceWork(monitors, code);
-    return code;
+    endProgram(monitors, code);
 }
 
 } // namespace

@@ -4,22 +4,27 @@
 #include <QSharedMemory>
 #include <QSocketNotifier>
 #include <QSystemSemaphore>
+#include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <thread>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include "core/device_change_hold.h"
 #include "ui/framework/app_log.h"
 #include "stolvex/ProcessQuit.h"
 #include "zkr_hash.h"
@@ -71,21 +76,37 @@ const QuitWake& g_quitWakeAtStart = quitWake();
 // When the quit began (monotonic milliseconds); 0 before.
 static_assert(ATOMIC_LLONG_LOCK_FREE == 2, "the signal handler stores the quit's start");
 std::atomic<long long> g_quitStartMs{0};
+// When a signal asked to quit while a change of a drive ran; 0 before.
+std::atomic<long long> g_quitRequestMs{0};
+// The event loop's code once it ended, for the watchdog; -1 before.
+std::atomic<int> g_loopCode{-1};
 
 long long monotonicMs() noexcept
 {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return std::max(1LL, static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
+    return stolvex::monotonicMs();
 }
 
-// Async-signal-safe: an atomic flag, an atomic store and sem_post.
-void markQuitStart() noexcept
+void wakeWatchdog() noexcept
+{
+    if (quitWake().valid)
+        ::sem_post(&quitWake().semaphore);
+}
+
+// Async-signal-safe: an atomic flag, atomic stores and sem_post. AT is when
+// the quit's time starts counting.
+void markQuitStart(long long at) noexcept
 {
     stolvex::beginProcessQuit();
     long long notYet = 0;
-    if (g_quitStartMs.compare_exchange_strong(notYet, monotonicMs()) && quitWake().valid)
-        ::sem_post(&quitWake().semaphore);
+    if (g_quitStartMs.compare_exchange_strong(notYet, at))
+        wakeWatchdog();
+}
+
+void markQuitRequest() noexcept
+{
+    long long notYet = 0;
+    if (g_quitRequestMs.compare_exchange_strong(notYet, monotonicMs()))
+        wakeWatchdog();
 }
 
 // The guard that endProcessNow releases; guarded, since the watchdog may end
@@ -97,15 +118,62 @@ std::mutex& guardMutex()
 }
 RunGuard* g_heldGuard = nullptr;
 
+// The exit status of an end that abandoned work.
+int abandonedCode(int loopCode)
+{
+    return loopCode > 0 ? loopCode : kExitAbandoned;
+}
+
 void watchQuit()
 {
     while (::sem_wait(&quitWake().semaphore) != 0 && errno == EINTR) {
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(quitTimeLeftMs() + (kQuitWatchdogMs - kQuitBudgetMs)));
+    for (;;) {
+        const long long start = g_quitStartMs.load();
+        const long long deadline =
+            start ? start + kQuitWatchdogMs : g_quitRequestMs.load() + DeviceChangeHold::kBoundMs + kQuitWatchdogMs;
+        const long long left = deadline - monotonicMs();
+        if (left <= 0)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(left, 20LL)));
+    }
     APP_LOG(APP_LOG_WARNING,
             "Device work did not end within %d ms of the quit; the program ends without waiting for the drive",
             kQuitWatchdogMs);
-    endProcessNow(0);
+    endProcessNow(abandonedCode(g_loopCode.load()));
+}
+
+// A signal's quit while a change of a drive runs: the change ends first,
+// unless it outlasts its bound or the drive stops answering.
+void waitForChangesThenQuit()
+{
+    DeviceChangeHold::deferQuit();
+    APP_LOG(APP_LOG_INFO, "Quitting once the change of the drive in progress has ended");
+    auto* timer = new QTimer(QCoreApplication::instance());
+    QObject::connect(timer, &QTimer::timeout, timer, [timer] {
+        const long long now = monotonicMs();
+        const long long requested = g_quitRequestMs.load();
+        const long long heard = std::max(requested, stolvex::lastDriveAnswerMs());
+        long long start = now;
+        if (DeviceChangeHold::count() > 0) {
+            if (now - requested >= DeviceChangeHold::kBoundMs) {
+                APP_LOG(APP_LOG_WARNING, "The change of the drive did not end within %d ms; quitting",
+                        DeviceChangeHold::kBoundMs);
+            } else if (now - heard >= DeviceChangeHold::kSilentDriveMs) {
+                APP_LOG(APP_LOG_WARNING, "The drive stopped answering during its change; quitting");
+                // The quit's time counts from the drive's last answer.
+                start = heard;
+            } else {
+                return;
+            }
+        }
+        timer->stop();
+        timer->deleteLater();
+        markQuitStart(start);
+        applicationManager.cleanup();
+        quitApplication();
+    });
+    timer->start(20);
 }
 
 void processSignal(int signalNumber)
@@ -113,6 +181,14 @@ void processSignal(int signalNumber)
     APP_LOG(APP_LOG_INFO, "[handleSignalStatic] Received hard signal %i.", signalNumber);
     APP_LOG(APP_LOG_WARNING, "[handleSignalStatic] Signal: %i. Can be processed without free some memory!",
             signalNumber);
+    if (g_quitStartMs.load() == 0 && g_quitRequestMs.load() != 0) {
+        static bool deferred = false;
+        if (!deferred) {
+            deferred = true;
+            waitForChangesThenQuit();
+        }
+        return;
+    }
     applicationManager.cleanup();
     quitApplication();
 }
@@ -259,7 +335,7 @@ void beginQuit()
     // loop ends, and the process keeps its drives.
     if (!g_quitArmed)
         return;
-    markQuitStart();
+    markQuitStart(monotonicMs());
     static bool logged = false;
     if (!logged) {
         logged = true;
@@ -281,13 +357,83 @@ int quitTimeLeftMs()
     return static_cast<int>(std::max(0LL, kQuitBudgetMs - (monotonicMs() - start)));
 }
 
+namespace {
+
+struct WorkerThreads {
+    std::mutex mutex;
+    std::condition_variable none;
+    int running = 0;
+};
+
+WorkerThreads& workerThreads()
+{
+    static WorkerThreads* threads = new WorkerThreads; // outlives every thread
+    return *threads;
+}
+
+int lockTimeLeftMs()
+{
+    const long long start = g_quitStartMs.load();
+    return static_cast<int>(std::max(0LL, kLockBudgetMs - (start ? monotonicMs() - start : 0)));
+}
+
+} // namespace
+
+WorkerThreadScope::WorkerThreadScope()
+{
+    std::lock_guard<std::mutex> lock(workerThreads().mutex);
+    ++workerThreads().running;
+}
+
+WorkerThreadScope::~WorkerThreadScope()
+{
+    std::lock_guard<std::mutex> lock(workerThreads().mutex);
+    if (--workerThreads().running == 0)
+        workerThreads().none.notify_all();
+}
+
+bool waitForWorkerThreads(int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(workerThreads().mutex);
+    return workerThreads().none.wait_for(lock, std::chrono::milliseconds(std::max(0, timeoutMs)),
+                                         [] { return workerThreads().running == 0; });
+}
+
+void finishProgram(int code, const QuitSteps& steps)
+{
+    g_loopCode.store(code);
+    beginQuit();
+    bool abandoned = false;
+    if ((steps.stopSources && !steps.stopSources(quitTimeLeftMs())) ||
+        !QThreadPool::globalInstance()->waitForDone(quitTimeLeftMs()) || !waitForWorkerThreads(quitTimeLeftMs())) {
+        APP_LOG(APP_LOG_WARNING, "Device work did not end in time; the program ends without waiting for the drive");
+        abandoned = true;
+    }
+    if (steps.lockDrives && !steps.lockDrives(lockTimeLeftMs()).empty())
+        abandoned = true;
+    endProcessNow(abandoned ? abandonedCode(code) : code);
+}
+
+namespace {
+
+// Standard output's buffered bytes, written only when the output takes them
+// now: a full pipe must not hold the end.
+void flushWithoutWaiting(FILE* stream, int fd)
+{
+    pollfd p{fd, POLLOUT, 0};
+    if (::poll(&p, 1, 0) == 1 && (p.revents & POLLOUT))
+        std::fflush(stream);
+}
+
+} // namespace
+
 void endProcessNow(int code)
 {
     static std::mutex* ending = new std::mutex;
     ending->lock(); // a second caller waits here for the first one's _exit
     applicationManager.cleanup();
-    std::fflush(stdout);
-    std::fflush(stderr);
+    flushWithoutWaiting(stdout, STDOUT_FILENO);
+    flushWithoutWaiting(stderr, STDERR_FILENO);
     {
         std::lock_guard<std::mutex> lock(guardMutex());
         if (g_heldGuard)
@@ -315,8 +461,11 @@ extern "C" void handleSignalStatic(int signalNumber)
 {
     const int savedErrno = errno;
     // At once, not when the GUI thread reads the pipe: that thread may be
-    // waiting for a drive itself.
-    proc::markQuitStart();
+    // waiting for a drive itself. A change of a drive under way is let end.
+    if (DeviceChangeHold::count() > 0)
+        proc::markQuitRequest();
+    else
+        proc::markQuitStart(proc::monotonicMs());
     const unsigned char number = static_cast<unsigned char>(signalNumber);
     const int fd = proc::signalPipe().fds[1];
     if (fd >= 0) {

@@ -8,6 +8,10 @@
 
 #include <QString>
 
+#include <functional>
+#include <list>
+#include <string>
+
 #include <memory>
 #include <mutex>
 
@@ -79,15 +83,28 @@ private:
 };
 
 // Quitting (the tray's "Close application", SIGINT, SIGTERM). From its
-// start no command goes to a drive (stolvex/ProcessQuit.h) and the program
-// ends within kQuitBudgetMs whatever the drives do: work that is still
-// waiting for a drive by then is abandoned with the process, never waited
-// for, and the single-instance guard goes last, so that no second copy
-// reaches a drive this one may still be talking to.
+// start no new command goes to a drive (stolvex/ProcessQuit.h) and the
+// program ends within kQuitWatchdogMs whatever the drives do: device work
+// gets until kQuitBudgetMs, then the drives are locked (secured partition
+// disconnected, session signed out: the last commands) until kLockBudgetMs;
+// what still waits for a drive then is abandoned with the process, never
+// waited for. The run marker is cleaned up and the single-instance guard
+// released as the very last act, so that no second copy reaches a drive this
+// one may still be talking to.
+//
+// A signal that comes while a change of a drive runs (DeviceChangeHold)
+// lets it end first: at most DeviceChangeHold::kBoundMs, and only while the
+// drive answers.
 constexpr int kQuitBudgetMs = 1200;
+constexpr int kLockBudgetMs = 1700;
 // The watchdog's own time: a little more, so that it acts only when the GUI
 // thread cannot end the process itself.
-constexpr int kQuitWatchdogMs = 1500;
+constexpr int kQuitWatchdogMs = 1900;
+
+// Exit status: 0 for an orderly end, 1 when another copy runs or an
+// exception ended the event loop, kExitAbandoned when the quit abandoned
+// device work or left a drive unlocked.
+constexpr int kExitAbandoned = 2;
 
 // Starts the thread that ends the process kQuitWatchdogMs after the quit
 // began when the orderly end has not come (the GUI thread itself may be
@@ -102,9 +119,40 @@ void beginQuit();
 void quitApplication();
 // What is left of the budget since the quit began; all of it before.
 int quitTimeLeftMs();
-// Ends the process at once with CODE: the run marker cleaned up, standard
-// output and error flushed, the guard released last, then _exit. No
-// destructor runs, so none can meet a thread still waiting for a drive.
+
+// A device worker thread (DeviceWorker_*) while it runs: the quit knows of
+// every one and waits for them with the pool's work.
+class WorkerThreadScope {
+public:
+    WorkerThreadScope();
+    ~WorkerThreadScope();
+    WorkerThreadScope(const WorkerThreadScope&) = delete;
+    WorkerThreadScope& operator=(const WorkerThreadScope&) = delete;
+};
+// True once no worker thread runs; false when one still runs after timeoutMs.
+bool waitForWorkerThreads(int timeoutMs);
+
+// What the program's end does besides the pools and workers, each given the
+// milliseconds it may take.
+struct QuitSteps {
+    // Stops whatever makes new work (the monitors); false when something
+    // did not stop in time.
+    std::function<bool(int timeLeftMs)> stopSources;
+    // Locks the drives; gives the drives it left unlocked.
+    std::function<std::list<std::string>(int timeLeftMs)> lockDrives;
+};
+
+// The program's end after its event loop ended with CODE, on the GUI
+// thread: the quit begun (no new command), the sources stopped, the pool's
+// work and the worker threads given what is left of kQuitBudgetMs, the
+// drives locked within kLockBudgetMs, then endProcessNow with CODE, or with
+// kExitAbandoned when work was abandoned or a drive left unlocked. No
+// destructor runs: none can meet a thread still waiting for a drive.
+[[noreturn]] void finishProgram(int code, const QuitSteps& steps);
+
+// Ends the process at once with CODE: the run marker cleaned up, what the
+// output holds written when it can be without waiting, the guard released
+// last, then _exit.
 [[noreturn]] void endProcessNow(int code);
 
 // The monitor threads' error texts, logged at warning level on the calling

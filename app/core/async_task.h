@@ -207,6 +207,9 @@ template <class Window, class Work, class Then> void runDeviceWork(Window* windo
     if (!REQUIRE_GUI_THREAD())
         return;
     DeviceWorkHost* host = &window->deviceWork();
+    // The program waits to quit for another window's change of a drive.
+    if (host->startRefused())
+        return;
     host->begin();
     runThenCallback(host->window(), std::move(work), [host, then = std::move(then)](auto outcome) mutable {
         // The callback runs only while the window, and so its host, lives.

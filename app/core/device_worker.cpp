@@ -1,5 +1,7 @@
 #include "core/device_worker.h"
 
+#include "core/application_manager.h"
+
 #include "ui/messages/device_error_text.h"
 #include "core/device_meta_types.h"
 #include "stolvex/StolvexAppletException.h"
@@ -39,6 +41,7 @@ DeviceWorker::~DeviceWorker()
 
 void DeviceWorker::run()
 {
+    const proc::WorkerThreadScope counted; // the quit waits for it
     const std::exception_ptr failure = [this]() -> std::exception_ptr {
         try {
             work();

@@ -1,4 +1,5 @@
 #include "core/async_task.h"
+#include "core/device_change_hold.h"
 #include "dialogs/change_factory_reset_pwd.h"
 
 #include "ui_change_factory_reset_pwd.h"
@@ -134,6 +135,7 @@ void ChangeFactoryResetPassword::on_change_btn_clicked()
     resetLineEdits();
     // The vectors move into the work (no copy is left here) and are wiped
     // there, whether the device accepts the command or not.
+    DeviceChangeHold::take(this);
     AsyncTask::runDeviceWork(
         this,
         [device, current = std::move(currentBytes), fresh = std::move(newBytes)]() mutable {

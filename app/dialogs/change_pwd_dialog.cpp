@@ -1,5 +1,6 @@
 #include "dialogs/change_pwd_dialog.h"
 #include "core/async_task.h"
+#include "core/device_change_hold.h"
 
 #include "ui_change_pwd_dialog.h"
 
@@ -214,6 +215,7 @@ void ChangePwdDialog::on_change_btn_clicked()
     const bool assumeSession = m_mode == Authenticated;
     // The vectors move into the work, which wipes them whatever the device
     // answers.
+    DeviceChangeHold::take(this);
     AsyncTask::runDeviceWork(
         this,
         [device, who, target, current = std::move(currentBytes), fresh = std::move(newBytes), assumeSession]() mutable {
@@ -384,6 +386,7 @@ void ChangePwd4OtherDevDialog::on_change_btn_clicked()
     if (!m_slave || m_target == 0 || m_target == kNoAccount)
         throw UserFacingError(tr("The slave device does not have other accounts insted of admin"));
 
+    DeviceChangeHold::take(this);
     AsyncTask::runDeviceWork(
         this,
         [master = m_master, slave = m_slave, target = m_target, fresh = std::move(newBytes)]() mutable {

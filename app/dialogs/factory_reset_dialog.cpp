@@ -4,6 +4,7 @@
 #include "ui/framework/app_log.h"
 
 #include "core/async_task.h"
+#include "core/device_change_hold.h"
 #include "core/device_operations.h"
 #include "core/factoryreset.h"
 #include "dialogs/dialog_helpers.h"
@@ -39,6 +40,7 @@ void FactoryResetDialog::on_ok_btn_clicked()
     auto* worker = new DeviceWorker_FactoryReset(device, dialogs::passwordSecret(ui->lineEdit));
     connect(worker, &DeviceWorker_FactoryReset::commandExecuted, this, &FactoryResetDialog::onProcessingCommandAnswer);
     connect(worker, &DeviceWorker_FactoryReset::errorOccurred, this, &FactoryResetDialog::onProcessingError);
+    DeviceChangeHold::take(this);
     setBusy(true);
     worker->start(QThread::InheritPriority);
 }
@@ -75,6 +77,7 @@ void FactoryReset4OtherDevDialog::on_ok_btn_clicked()
     }
     // The administration dialog that opened this one leaves the drive alone
     // until the reset has answered.
+    DeviceChangeHold::take(this);
     AsyncTask::runDeviceWork(
         this,
         [device = m_device, password = std::move(password)]() mutable {

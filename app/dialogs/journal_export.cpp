@@ -6,6 +6,7 @@
 
 #include "ui/framework/app_log.h"
 #include "core/async_task.h"
+#include "core/device_change_hold.h"
 #include "dialogs/dialog_helpers.h"
 #include "dialogs/journal_csv.h"
 #include "ui/framework/BaseDialog.h"
@@ -103,6 +104,7 @@ void exportThenClear(BaseDialog* dialog, const QString& folder,
         return;
     }
     auto run = [dialog](auto work, auto next) { AsyncTask::runDeviceWork(dialog, std::move(work), std::move(next)); };
+    DeviceChangeHold::take(dialog);
     JournalTransfer::Plan plan;
     plan.write = [folder](const std::vector<EventItem>& journal) { return writeToFolder(folder, journal); };
     JournalTransfer::exportThenClear(

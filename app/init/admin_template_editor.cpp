@@ -8,6 +8,7 @@
 
 #include "ui/framework/app_log.h"
 #include "core/async_task.h"
+#include "core/device_change_hold.h"
 #include "core/device_operations.h"
 #include "core/init_operations.h"
 #include "ui/messages/device_error_text.h"
@@ -282,6 +283,7 @@ void EditTemplateDialog::save_btn_clicked()
         InitPages::closeForLostDrive(this, kContext);
         return;
     }
+    DeviceChangeHold::take(this);
     AsyncTask::runDeviceWork(
         this, [device = m_device, tmpl]() mutable { DeviceOperations::writeAdminTemplate(device, tmpl); },
         [this](AsyncTask::Outcome<void> written) {

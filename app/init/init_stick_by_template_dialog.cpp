@@ -7,6 +7,7 @@
 
 #include "ui/framework/app_log.h"
 #include "core/async_task.h"
+#include "core/device_change_hold.h"
 #include "core/device_operations.h"
 #include "core/global_libstolvex_helper.h"
 #include "core/init_operations.h"
@@ -253,6 +254,7 @@ void InitStickByTemplateDialog::on_init_btn_clicked()
     const QStringList owner = {ui->generalInfo.department->text(), ui->generalInfo.position->text(),
                                ui->generalInfo.fullName->text(), ui->generalInfo.additionalInfo->text(),
                                ui->generalInfo.accountNumber->text()};
+    DeviceChangeHold::take(this);
     AsyncTask::runDeviceWork(
         this,
         [master = m_master, slave = m_slave, tmpl = m_template, owner, secret = std::move(secret)]() mutable {

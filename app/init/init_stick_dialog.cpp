@@ -10,6 +10,7 @@
 
 #include "ui/framework/app_log.h"
 #include "core/async_task.h"
+#include "core/device_change_hold.h"
 #include "core/device_operations.h"
 #include "ui/messages/device_error_text.h"
 #include "core/global_libstolvex_helper.h"
@@ -382,6 +383,7 @@ void InitStickDialog::on_init_btn_clicked()
     std::vector<uint8_t> bytes = password.bytes();
     SecureBuffer secret(bytes);
     zkr_rng_clear_wrapper(bytes);
+    DeviceChangeHold::take(this);
     AsyncTask::runDeviceWork(
         this,
         [device = m_device, tmpl, info = m_info, secret = std::move(secret)]() mutable {
@@ -437,6 +439,7 @@ void InitStickDialog::saveTamplate(AdminTemplate& tmpl, std::function<void(bool 
         then(false);
         return;
     }
+    DeviceChangeHold::take(this);
     AsyncTask::runDeviceWork(
         this, [device = m_device, tmpl]() mutable { DeviceOperations::writeAdminTemplate(device, tmpl); },
         [this, then = std::move(then)](AsyncTask::Outcome<void> written) {

@@ -8,6 +8,7 @@
 
 #include "ui/framework/app_log.h"
 #include "core/application_manager.h"
+#include "core/device_change_hold.h"
 #include "ui/framework/Global_UID_Generator.h"
 #include "ui/messages/MessageDialog.h"
 #include "ui/messages/MessageDialogButton.h"
@@ -82,12 +83,16 @@ void TrayAction::trayIconActivated(QSystemTrayIcon::ActivationReason reason)
 
 void TrayAction::closeFromTray()
 {
+    // A change of a drive under way is never cut: refused with its window's
+    // note, as its Escape is.
+    if (DeviceChangeHold::tellBusy())
+        return;
     // The question is asked over the window it is about; a hidden window is
     // hidden again afterwards, whatever the answer.
     const bool wasHidden = m_mainWindow->isHidden();
     if (wasHidden)
         m_mainWindow->showNormal();
-    const bool confirmed = display_shutdown_question_dialog();
+    const bool confirmed = display_shutdown_question_dialog() && !DeviceChangeHold::tellBusy();
     if (confirmed) {
         m_trayIcon->hide();
         proc::quitApplication();

@@ -1,13 +1,15 @@
-// Quitting the whole program while a drive does not answer: SIGTERM (or the
-// tray's "Close application") during a command that the drive answers only 30 s later, on a pool thread, on a
-// dialog's worker thread and in the reader monitor's probe. The program ends
-// within the quit's 1.2 s (1.5 s when the GUI thread waits for the worker)
-// and not the drive's 30 s (5 s allows for a loaded machine), sends no
-// command after the signal, and holds the single-instance guard until it is
-// gone.
+// Quitting the whole program. It locks the drive again (the secured
+// partition disconnected, the session signed out), as its last commands.
+// While a drive does not answer (SIGTERM or the tray's "Close application"
+// during a command that the drive answers only 30 s later, on a pool thread,
+// on a dialog's worker thread and in the reader monitor's probe) the program
+// ends within the quit's 1.9 s and not the drive's 30 s (5 s allows for a
+// loaded machine), sends no command of its work after the signal, and holds
+// the single-instance guard until it is gone.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QStackedWidget>
 #include <QThread>
 
 #include <functional>
@@ -17,7 +19,12 @@
 #include "Desk.h"
 #include "ProgramFixture.h"
 #include "core/application_manager.h"
+#include "dialogs/connect_secure_part_dialog.h"
 #include "dialogs/signin_dialog.h"
+#include "init/init_stick_dialog.h"
+#include "stolvex/Device.h"
+#include "stolvex/StolvexAppletException.h"
+#include "testsupport/PcscEnv.h"
 
 using namespace desk;
 
@@ -29,6 +36,88 @@ constexpr int kQuitBoundMs = 5000;
 const QString kCommand = QStringLiteral("capdu: ");
 
 class ProgramQuit : public ProgramFixture {};
+
+const QString kQuitting = QStringLiteral("Quitting: no further command is sent to a device");
+const QString kSwitched = QStringLiteral("| UPDATE DISK CONNECTION STATE");
+
+// A second start, tried every 10 ms from the quit until the program is gone:
+// the number of tries that found the guard free while the program still ran
+// on (longer than the moment between its last act and its end).
+int secondStartsLetIn(Program& program)
+{
+    int letIn = 0;
+    QElapsedTimer since;
+    since.start();
+    while (!program.waitForExit(10) && since.elapsed() < kSilentMs) {
+        bool free = false;
+        {
+            proc::RunGuard second(QStringLiteral("stolvex-app"));
+            free = !second.isAnotherRunning();
+        }
+        if (free) {
+            applicationManager.cleanup(); // the try took the guard, and made a marker
+            if (!program.waitForExit(100))
+                ++letIn;
+        }
+    }
+    return letIn;
+}
+
+// The quit (SIGTERM, or the answer to the tray's question), then the end
+// awaited while a second start is tried all along; the exit's delay is
+// recorded as FIGURE and held to the bound. False when the program did not
+// end.
+bool quitAndTimeTheEnd(Program& program, bool byTray, const char* figure)
+{
+    QElapsedTimer since;
+    since.start();
+    if (byTray)
+        key(QStringLiteral("Return"));
+    else
+        program.terminate();
+    // Every second start is refused until this copy is gone.
+    EXPECT_EQ(secondStartsLetIn(program), 0);
+    if (!program.waitForExit(kSilentMs))
+        return false;
+    const qint64 exitMs = since.elapsed();
+    ::testing::Test::RecordProperty(figure, static_cast<int>(exitMs));
+    EXPECT_LT(exitMs, kQuitBoundMs);
+    return true;
+}
+
+// The user's password typed into the connection dialog from the device page,
+// and its success box answered.
+bool connectAsUser(Program& program)
+{
+    const QString title = QStringLiteral("^Connection secured partition$");
+    clickWidget(program.window(), kMainPage, "connect_btn");
+    if (!program.waitForWindow(5000, title))
+        return false;
+    const unsigned long dialog = program.window(title);
+    const FormRects rects(std::make_unique<ConnectSecurePartDialog>(1), windowSize(dialog));
+    return enterPassword(dialog, rects, "lineEdit", "connect_btn", QString::fromLatin1(kUserPassword)) &&
+           answerMessageBox(program, QStringLiteral("^Success$"), 15000);
+}
+
+// What the chip holds once the program is gone, asked by a host of its own:
+// whether the secured partition is connected, and whether a session is open
+// (the journal, which needs one, is then read in clear).
+struct ChipAfterQuit {
+    bool partitionConnected = true;
+    bool sessionOpen = true;
+};
+ChipAfterQuit askTheChip()
+{
+    ChipAfterQuit chip;
+    auto device = std::make_shared<Device>(BaseApplet::CCID, testsupport::readerName(0), "");
+    chip.partitionConnected = device->diskIsConnected(1);
+    try {
+        device->readEventLog();
+    } catch (const StolvexAppletException&) {
+        chip.sessionOpen = false;
+    }
+    return chip;
+}
 
 // Up to the tray's question: the window closed to the tray, the menu's
 // "Close application"; the question's accepting button has the focus.
@@ -106,33 +195,158 @@ TEST_F(ProgramQuit, QuitDuringASilentDrivesCommandEndsTheProgramAtOnce)
             ASSERT_TRUE(askToCloseFromTheTray(program));
         }
 
-        QElapsedTimer since;
-        since.start();
-        if (c.byTray)
-            key(QStringLiteral("Return"));
-        else
-            program.terminate();
-        {
-            // What a second start checks first: refused while this copy ends.
-            proc::RunGuard second(QStringLiteral("stolvex-app"));
-            EXPECT_TRUE(second.isAnotherRunning());
-        }
-        applicationManager.cleanup(); // in case the check above took the guard
-        ASSERT_TRUE(program.waitForExit(kSilentMs));
-        const qint64 exitMs = since.elapsed();
-        RecordProperty(c.figure, static_cast<int>(exitMs));
-        EXPECT_LT(exitMs, kQuitBoundMs);
+        ASSERT_TRUE(quitAndTimeTheEnd(program, c.byTray, c.figure));
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.exitCode(), 0);
+        EXPECT_EQ(program.exitCode(), proc::kExitAbandoned);
 
         const QString out = program.out();
-        const int signalAt = out.indexOf(c.byTray ? QStringLiteral("Quitting: no further command is sent to a device")
-                                                  : QStringLiteral("[handleSignalStatic] Received hard signal 15."));
+        const int signalAt =
+            out.indexOf(c.byTray ? kQuitting : QStringLiteral("[handleSignalStatic] Received hard signal 15."));
         ASSERT_GE(signalAt, 0) << out.toStdString();
+        // The drive is busy with the late command: the lock cannot reach it
+        // either, and nothing else is sent.
         EXPECT_EQ(out.indexOf(kCommand, signalAt), -1) << out.mid(signalAt).toStdString();
         EXPECT_TRUE(out.contains(QStringLiteral("the program ends without waiting for the drive")))
             << out.mid(signalAt > 2000 ? signalAt - 2000 : 0).toStdString();
     }
+}
+
+// The user connects the secured partition, then the program is quit by
+// SIGTERM or by the tray's "Close application": its last commands
+// disconnect the partition and close the session, so the chip holds neither
+// once the program is gone. With a drive that stops answering right after
+// the connection, the program still ends within the quit's time, names the
+// drive it left unlocked and exits with the status of abandoned work.
+TEST_F(ProgramQuit, QuittingLocksTheDriveAgain)
+{
+    struct Case {
+        const char* name;
+        const char* figure;
+        bool byTray;
+        bool silent;
+    };
+    const Case cases[] = {
+        {"SIGTERM", "lock_at_sigterm_ms", false, false},
+        {"the tray's close", "lock_at_tray_close_ms", true, false},
+        {"SIGTERM, the drive silent", "exit_after_sigterm_ms_silent_lock", false, true},
+    };
+    const std::string state = provisionedState("STX10001", {"--user", "--admin-changed"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto drive = startDrive(0, "STX10001", state);
+        ASSERT_NE(drive, nullptr);
+        Program program;
+        ASSERT_TRUE(startAndWaitForDrive(program));
+        ASSERT_TRUE(connectAsUser(program)) << program.out().toStdString();
+        if (c.byTray) {
+            ASSERT_TRUE(askToCloseFromTheTray(program));
+        }
+        if (c.silent) {
+            ASSERT_TRUE(drive->control("delay " + std::to_string(kSilentMs)));
+        }
+        ASSERT_TRUE(quitAndTimeTheEnd(program, c.byTray, c.figure));
+        const QString out = program.out();
+        const int quitAt = out.indexOf(kQuitting);
+        ASSERT_GE(quitAt, 0) << out.toStdString();
+        if (c.silent) {
+            EXPECT_EQ(program.exitCode(), proc::kExitAbandoned);
+            EXPECT_TRUE(out.contains(QStringLiteral("The drive STX10001 did not answer at the quit: left unlocked")))
+                << out.mid(quitAt).toStdString();
+            continue;
+        }
+        EXPECT_EQ(program.exitCode(), 0) << out.mid(quitAt).toStdString();
+        EXPECT_EQ(out.indexOf(kSwitched, quitAt) >= 0, true) << out.mid(quitAt).toStdString();
+        const ChipAfterQuit chip = askTheChip();
+        EXPECT_FALSE(chip.partitionConnected);
+        EXPECT_FALSE(chip.sessionOpen);
+    }
+}
+
+// The wizard walked from the administration page to its initialize button,
+// pressed after beforeTheButton ran; false when a page did not show.
+bool initializeThroughTheWizard(Program& program, const std::function<void()>& beforeTheButton)
+{
+    clickWidget(program.window(), kAdminPage, "init_dev_btn");
+    const QString title = QStringLiteral("^Device Initialization$");
+    if (!program.waitForWindow(5000, title))
+        return false;
+    const unsigned long wizard = program.window(title);
+    const QSize size = windowSize(wizard);
+    auto page = [&](int index) {
+        return std::make_unique<FormRects>(std::make_unique<InitStickDialog>(), size, [index](QWidget& w) {
+            w.findChild<QStackedWidget*>(QStringLiteral("stackedWidget"))->setCurrentIndex(index);
+        });
+    };
+    {
+        const auto general = page(0);
+        clickAt(wizard, spot((*general)["full_name_lE"], Spot::Centre));
+        type(QStringLiteral("Demo User"));
+        clickAt(wizard, spot((*general)["account_number_of_skzi_lE"], Spot::Centre));
+        type(QStringLiteral("SKZI-0001"));
+        clickAt(wizard, spot((*general)["next_btn"], Spot::Centre));
+    }
+    const char* const nextButtons[] = {"next_btn_2", "next_btn_3", "next_btn_4", "next_btn_5", "next_btn_6"};
+    for (int index = 1; index <= 5; ++index) {
+        const auto rects = page(index);
+        if (!waitFor(
+                [&] {
+                    return looksLike(screenshot(wizard, QStringLiteral("quit-wizard-page-%1").arg(index)),
+                                     rects->image(), (*rects)[nextButtons[index - 1]]);
+                },
+                5000))
+            return false;
+        clickAt(wizard, spot((*rects)[nextButtons[index - 1]], index % 2 ? Spot::Centre : Spot::NearTop));
+    }
+    const auto password = page(6);
+    clickAt(wizard, spot((*password)["password_lE"], Spot::Centre));
+    type(QStringLiteral("NewUser#2026"));
+    clickAt(wizard, spot((*password)["approve_password_lE"], Spot::Centre));
+    type(QStringLiteral("NewUser#2026"));
+    beforeTheButton();
+    clickAt(wizard, spot((*password)["init_btn"], Spot::Centre));
+    return true;
+}
+
+// SIGTERM in the middle of an initialization, while the drive answers (its
+// first command answered 0.7 s late, the signal sent meanwhile): the
+// initialization runs to its end, its last command included, then the
+// program ends in order; the drive is left initialized with its user, not
+// half-set. A second start stays refused throughout.
+TEST_F(ProgramQuit, SigtermDuringAnInitializationLetsItEnd)
+{
+    auto drive = startDrive(0, "STX10001", provisionedState("STX10001", {"--admin-changed"}));
+    ASSERT_NE(drive, nullptr);
+    const uint8_t factoryLifecycle = [] {
+        auto device = std::make_shared<Device>(BaseApplet::CCID, testsupport::readerName(0), "");
+        return device->getMemoryCardInfo().lifecycle;
+    }();
+    Program program;
+    ASSERT_TRUE(startAndWaitForDrive(program));
+    ASSERT_TRUE(signInAsAdministrator(program, QString::fromLatin1(kChangedAdminPassword)));
+    ASSERT_TRUE(waitForPage(program.window(), kAdminPage));
+    const QString lifecycle = QStringLiteral("| UPDATE LIFECYCLE");
+    int sent = 0;
+    ASSERT_TRUE(initializeThroughTheWizard(program, [&] {
+        sent = program.out().count(kCommand);
+        drive->control("delay 700");
+    }));
+    ASSERT_TRUE(program.waitForOutput(kCommand, 15000, sent + 1)) << program.out().toStdString();
+    program.terminate();
+    EXPECT_EQ(secondStartsLetIn(program), 0);
+    ASSERT_TRUE(program.waitForExit(kSilentMs));
+    EXPECT_EQ(program.exitCode(), 0);
+
+    const QString out = program.out();
+    const int signalAt = out.indexOf(QStringLiteral("[handleSignalStatic] Received hard signal 15."));
+    ASSERT_GE(signalAt, 0) << out.toStdString();
+    EXPECT_GT(out.indexOf(QStringLiteral("Quitting once the change of the drive in progress has ended"), signalAt), 0);
+    EXPECT_GT(out.indexOf(lifecycle, signalAt), signalAt) << out.mid(signalAt).toStdString();
+    EXPECT_LT(out.indexOf(lifecycle, signalAt), out.indexOf(kQuitting, signalAt));
+
+    auto device = std::make_shared<Device>(BaseApplet::CCID, testsupport::readerName(0), "");
+    EXPECT_NE(device->getMemoryCardInfo().lifecycle, factoryLifecycle);
+    const std::vector<uint32_t> accounts = device->getAccountIds();
+    EXPECT_EQ(accounts.size(), 2u);
 }
 
 } // namespace

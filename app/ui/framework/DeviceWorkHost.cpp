@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "stolvex/ProcessQuit.h"
 #include "ui/framework/thread_check.h"
 
 DeviceWorkHost::DeviceWorkHost(QWidget* window, Input input, std::function<void()> tellBusy,
@@ -136,4 +137,28 @@ void DeviceWorkHost::addRunning(int delta)
         m_toldOuter = nullptr;
         outer->addRunning(-1);
     }
+}
+
+namespace {
+DeviceWorkHost::StartFilter g_startFilter = nullptr;
+} // namespace
+
+void DeviceWorkHost::tellBusy()
+{
+    if (m_tellBusy)
+        m_tellBusy();
+}
+
+void DeviceWorkHost::setStartFilter(StartFilter filter)
+{
+    g_startFilter = filter;
+}
+
+bool DeviceWorkHost::startRefused() const
+{
+    // After the quit began no new work starts: its commands would only be
+    // refused, and its failure shown to a user who is leaving.
+    if (stolvex::processQuitting())
+        return true;
+    return g_startFilter && g_startFilter(this);
 }

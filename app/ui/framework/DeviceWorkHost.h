@@ -75,6 +75,17 @@ public:
     void begin();
     bool end();
 
+    // Shows the note a refused close shows, if the window has one.
+    void tellBusy();
+
+    // Once the quit began no window starts device work, and while the
+    // program waits to quit only some windows may: the filter names the
+    // others (set by the one who decides). runDeviceWork starts nothing
+    // where startRefused().
+    using StartFilter = bool (*)(const DeviceWorkHost* host);
+    static void setStartFilter(StartFilter filter);
+    bool startRefused() const;
+
 Q_SIGNALS:
     // The window became busy (true) or idle again (false).
     void busyChanged(bool busy);

@@ -1,10 +1,15 @@
 #include "stolvex/Logger.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 #include <paths.h>
+#include <poll.h>
 #include <syslog.h>
 #include <unistd.h>
 
@@ -101,6 +106,53 @@ size_t formatConsoleLine(char* buf, int category, int level, int line, const cha
     return static_cast<size_t>(n) < size ? static_cast<size_t>(n) : size - 1;
 }
 
+// Standard output that is not read (a full pipe, a stopped terminal) must
+// never hold a thread, the quit's least of all: a line goes out only in the
+// pieces the output takes at once, and is dropped otherwise. A piece of at
+// most PIPE_BUF bytes, written after poll() reported room, is taken whole
+// by a pipe without waiting; the lock keeps this process's lines from
+// taking each other's room and from mixing.
+std::mutex g_consoleLock;
+unsigned long g_droppedLines = 0; // under g_consoleLock
+
+bool writeNowOrDrop(const char* data, size_t length)
+{
+    while (length > 0) {
+        pollfd p{STDOUT_FILENO, POLLOUT, 0};
+        int ready;
+        do
+            ready = poll(&p, 1, 0);
+        while (ready < 0 && errno == EINTR);
+        if (ready != 1 || !(p.revents & POLLOUT))
+            return false;
+        const ssize_t n = write(STDOUT_FILENO, data, std::min<size_t>(length, PIPE_BUF));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        length -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void writeConsoleLine(const char* line, size_t length)
+{
+    std::lock_guard<std::mutex> lock(g_consoleLock);
+    if (g_droppedLines > 0) {
+        char note[96];
+        const int n =
+            snprintf(note, sizeof note, "[%lu log lines dropped: standard output was not read]\n", g_droppedLines);
+        if (n <= 0 || !writeNowOrDrop(note, static_cast<size_t>(n))) {
+            ++g_droppedLines;
+            return;
+        }
+        g_droppedLines = 0;
+    }
+    if (!writeNowOrDrop(line, length))
+        ++g_droppedLines;
+}
+
 } // namespace
 
 void filelog(int /*level*/, const char* /*line*/) {}
@@ -162,9 +214,6 @@ void WriteLog(int category, int level, int line, const char* function, const cha
         filelog(level, consoleLine);
     }
 
-    if (toConsole && lineLength > 0) {
-        // One write per line so that lines of different threads never mix.
-        fwrite(consoleLine, 1, lineLength, stdout);
-        fflush(stdout);
-    }
+    if (toConsole && lineLength > 0)
+        writeConsoleLine(consoleLine, lineLength);
 }

@@ -99,7 +99,7 @@ bool TunnelFileTransport::exchange(const std::vector<uint8_t>& command, std::vec
     stolvex::WipeGuard sectorWipe(sector);
     for (unsigned poll = 0; poll < m_settings.maxPolls; ++poll) {
         // The drive's answer is not waited for once the program quits.
-        if (stolvex::processQuitting()) {
+        if (stolvex::commandsRefused()) {
             UnixFIOHelpers::CloseFileHandler(fd);
             throw stolvex::ProcessQuitting();
         }

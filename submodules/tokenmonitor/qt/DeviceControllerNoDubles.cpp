@@ -7,9 +7,16 @@
 #include "ArrivalTransports.h"
 #include "BackgroundCall.h"
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <stdexcept>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "stolvex/Logger.h"
+#include "stolvex/ProcessQuit.h"
 #include "stolvex/StolvexApplet.h"
 #include "stolvex/TunnelFileTransport.h"
 
@@ -35,19 +42,8 @@ DeviceControllerNoDubles::~DeviceControllerNoDubles()
     m_worker.clear();
     m_worker.waitForDone();
     // The monitor threads have been joined: nothing else touches the store.
-    for (auto& entry : m_store) {
-        const std::shared_ptr<Device>& device = entry.second;
-        try {
-            if (device->diskIsConnected(1))
-                device->disconnectPrivateDisk(1);
-        } catch (...) {
-        }
-        try {
-            if (device->currentSessionIsAuthenticated())
-                device->signOut();
-        } catch (...) {
-        }
-    }
+    for (auto& entry : m_store)
+        lockDevice(*entry.second, entry.first);
     m_pending.clear();
     m_store.clear();
     m_primaryDeviceName.clear();
@@ -57,6 +53,57 @@ bool DeviceControllerNoDubles::finishArrivals(int timeoutMs)
 {
     m_worker.clear();
     return m_worker.waitForDone(timeoutMs);
+}
+
+void DeviceControllerNoDubles::lockDevice(Device& device, const std::string& serial)
+{
+    const stolvex::QuitLockCommands lockCommands;
+    try {
+        if (device.diskIsConnected(1))
+            device.disconnectPrivateDisk(1);
+    } catch (const std::exception& e) {
+        SX_LOG(SX_LOG_WARNING, "[%s] The secured partition was not disconnected: %s", serial.c_str(), e.what());
+    } catch (...) {
+    }
+    try {
+        if (device.currentSessionIsAuthenticated())
+            device.signOut();
+    } catch (const std::exception& e) {
+        SX_LOG(SX_LOG_WARNING, "[%s] The session was not closed: %s", serial.c_str(), e.what());
+    } catch (...) {
+    }
+}
+
+std::list<std::string> DeviceControllerNoDubles::lockStoredDevices(int timeoutMs)
+{
+    struct Progress {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::list<std::string> left;
+    };
+    // Shared with the threads, which may outlive this call.
+    auto progress = std::make_shared<Progress>();
+    std::vector<std::pair<std::string, std::shared_ptr<Device>>> devices;
+    {
+        std::lock_guard<std::mutex> lock(m_storeLock);
+        for (const auto& entry : m_store)
+            devices.emplace_back(entry.first, entry.second);
+    }
+    for (const auto& entry : devices) {
+        progress->left.push_back(entry.first);
+        std::thread([progress, entry] {
+            lockDevice(*entry.second, entry.first);
+            std::lock_guard<std::mutex> lock(progress->mutex);
+            progress->left.remove(entry.first);
+            progress->changed.notify_all();
+        }).detach();
+    }
+    std::unique_lock<std::mutex> lock(progress->mutex);
+    progress->changed.wait_for(lock, std::chrono::milliseconds(std::max(0, timeoutMs)),
+                               [&] { return progress->left.empty(); });
+    for (const std::string& serial : progress->left)
+        SX_LOG(SX_LOG_WARNING, "The drive %s did not answer at the quit: left unlocked", serial.c_str());
+    return progress->left;
 }
 
 std::string DeviceControllerNoDubles::getPrimaryDeviceName()

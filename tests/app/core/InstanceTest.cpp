@@ -13,7 +13,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "core/application_manager.h"
@@ -65,12 +67,13 @@ public:
     }
     bool finish()
     {
-        const bool done = m_process.waitForFinished(10000);
+        const bool done = m_process.state() == QProcess::NotRunning || m_process.waitForFinished(10000);
         m_out += m_process.readAllStandardOutput();
         m_err += m_process.readAllStandardError();
         return done;
     }
     void signal(int number) { ::kill(static_cast<pid_t>(m_process.processId()), number); }
+    bool exitedWithin(int ms) { return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(ms); }
     int exitCode() const { return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1; }
     const QByteArray& out() const { return m_out; }
     const QByteArray& err() const { return m_err; }
@@ -148,40 +151,64 @@ TEST(InstanceTest, KilledCopyDoesNotBlockTheNextStart)
     expectOrderlyEnd(next, SIGTERM);
 }
 
-// SIGTERM while work waits for a drive that answers 30 s late, on a pool
-// thread or on the GUI thread itself: the process ends within the quit's
-// 1.2 s (1.5 s when the GUI thread waits), not the drive's 30 s (5 s allows
-// for a loaded machine); a second start meanwhile is refused, since the
-// guard goes last; the marker is cleaned up and what was logged reaches the
-// output.
+// What a second start finds, tried every 10 ms from the signal until COPY is
+// gone. A guard found free while the copy still lives a while longer (more
+// than the moment between its last act and its end) is a start let in.
+struct SecondStarts {
+    int tries = 0;
+    int letIn = 0;
+};
+SecondStarts trySecondStartsUntilGone(Copy& copy)
+{
+    SecondStarts seen;
+    QElapsedTimer since;
+    since.start();
+    while (!copy.exitedWithin(10) && since.elapsed() < 20000) {
+        ++seen.tries;
+        bool free = false;
+        {
+            proc::RunGuard second(QStringLiteral("stolvex-app"));
+            free = !second.isAnotherRunning();
+        }
+        if (free) {
+            applicationManager.cleanup(); // the try took the guard, and made a marker
+            if (!copy.exitedWithin(100))
+                ++seen.letIn;
+        }
+    }
+    return seen;
+}
+
+// SIGTERM while work waits for a drive that answers 30 s late: on a pool
+// thread, on the GUI thread itself, on a dialog's self-deleting worker
+// thread, or in the drives' lock at the end. The process ends within the
+// quit's 1.9 s, not the drive's 30 s (5 s allows for a loaded machine), and
+// with the status of an end that abandoned work; every second start from the
+// signal to the end is refused, since the guard goes last; the marker is
+// cleaned up and what was logged reaches the output.
 TEST(InstanceTest, QuitDoesNotWaitForWorkStuckOnADrive)
 {
     struct Case {
         const char* option;
         const char* lastLine; // logged on the way out
     };
-    for (const Case& c : {Case{"--stuck-pool", "event loop ended, marker held: 0"},
-                          Case{"--stuck-gui", "the program ends without waiting for the drive"}}) {
+    for (const Case& c : {Case{"--stuck-pool", "Device work did not end in time"},
+                          Case{"--stuck-gui", "the program ends without waiting for the drive"},
+                          Case{"--stuck-worker", "Device work did not end in time"},
+                          Case{"--stuck-lock", "the program ends without waiting for the drive"}}) {
         SCOPED_TRACE(c.option);
         Copy copy({QString::fromLatin1(c.option)});
         ASSERT_TRUE(copy.waitFor("stuck\n"));
         QElapsedTimer since;
         since.start();
         copy.signal(SIGTERM);
-        // What a second start checks first; with the pool's work, also once
-        // the event loop has ended, where the guard once went.
-        for (const bool loopEnded : {false, true}) {
-            if (loopEnded && !copy.waitFor(c.lastLine))
-                break;
-            proc::RunGuard second(QStringLiteral("stolvex-app"));
-            EXPECT_TRUE(second.isAnotherRunning()) << (loopEnded ? "after the event loop" : "at once");
-            if (std::strcmp(c.option, "--stuck-gui") == 0)
-                break;
-        }
-        applicationManager.cleanup(); // in case a check above took the guard
+        const SecondStarts seen = trySecondStartsUntilGone(copy);
+        const qint64 endMs = since.elapsed();
+        EXPECT_GT(seen.tries, 0);
+        EXPECT_EQ(seen.letIn, 0) << "of " << seen.tries << " tries";
         ASSERT_TRUE(copy.finish());
-        EXPECT_LT(since.elapsed(), 5000);
-        EXPECT_EQ(copy.exitCode(), 0);
+        EXPECT_LT(endMs, 5000);
+        EXPECT_EQ(copy.exitCode(), proc::kExitAbandoned);
         EXPECT_TRUE(copy.out().contains(c.lastLine)) << copy.out().toStdString();
         EXPECT_FALSE(QFile::exists(kMarker));
         EXPECT_FALSE(QFile::exists(kMarkerSemaphore));
@@ -192,6 +219,102 @@ TEST(InstanceTest, QuitDoesNotWaitForWorkStuckOnADrive)
         next.signal(SIGTERM);
         expectOrderlyEnd(next, SIGTERM);
     }
+}
+
+// SIGTERM in the middle of a change of the drive (a hold taken, twelve
+// steps of commands the drive answers): the change runs to its end, then
+// the program ends in order; a second start stays refused throughout. When
+// the drive stops answering during the change the quit waits no longer than
+// without it.
+TEST(InstanceTest, SignalDuringAChangeOfTheDriveLetsItEndWhileTheDriveAnswers)
+{
+    {
+        Copy copy({QStringLiteral("--change")});
+        ASSERT_TRUE(copy.waitFor("changing\n"));
+        copy.signal(SIGTERM);
+        const SecondStarts seen = trySecondStartsUntilGone(copy);
+        EXPECT_EQ(seen.letIn, 0);
+        expectOrderlyEnd(copy, SIGTERM);
+        const QByteArray& out = copy.out();
+        EXPECT_TRUE(out.contains("step 12\nchange done\n")) << out.toStdString();
+        EXPECT_LT(out.indexOf("change done"), out.indexOf("Quitting: no further command is sent to a device"));
+    }
+    {
+        Copy copy({QStringLiteral("--change-silent")});
+        ASSERT_TRUE(copy.waitFor("stuck\n"));
+        QElapsedTimer since;
+        since.start();
+        copy.signal(SIGTERM);
+        const SecondStarts seen = trySecondStartsUntilGone(copy);
+        EXPECT_LT(since.elapsed(), 5000);
+        EXPECT_EQ(seen.letIn, 0);
+        ASSERT_TRUE(copy.finish());
+        EXPECT_EQ(copy.exitCode(), proc::kExitAbandoned);
+        EXPECT_TRUE(copy.out().contains("The drive stopped answering during its change")) << copy.out().toStdString();
+        EXPECT_FALSE(copy.out().contains("change done"));
+    }
+}
+
+// Standard output a pipe that nobody reads any more, filled by the
+// program's log: SIGTERM still ends it, in order and within the quit's time
+// (5 s allows for a loaded machine; the pipe stays full for the test's 15).
+TEST(InstanceTest, AFullStandardOutputDoesNotHoldTheQuit)
+{
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        ::close(out[1]);
+        ::execl(INSTANCE_HARNESS_PATH, INSTANCE_HARNESS_PATH, "--flood", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string seen;
+    char buf[4096];
+    while (seen.find("ready\n") == std::string::npos) {
+        const ssize_t n = ::read(out[0], buf, sizeof buf);
+        ASSERT_GT(n, 0);
+        seen.append(buf, static_cast<std::size_t>(n));
+    }
+    // From here on nothing is read: wait until the log has filled the pipe,
+    // that is until what it holds stops growing while the program logs a
+    // line every millisecond.
+    const int size = ::fcntl(out[0], F_GETPIPE_SZ);
+    QElapsedTimer filling;
+    filling.start();
+    int queued = 0;
+    int unchangedFor = 0;
+    while (unchangedFor < 30 && filling.elapsed() < 10000) {
+        ::usleep(10000);
+        int now = 0;
+        ::ioctl(out[0], FIONREAD, &now);
+        unchangedFor = now == queued && now > 0 ? unchangedFor + 1 : 0;
+        queued = now;
+    }
+    EXPECT_GT(queued, size / 2); // pages of whole lines, each with a tail left unused
+
+    QElapsedTimer since;
+    since.start();
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 && since.elapsed() < 15000)
+        ::usleep(10000);
+    const qint64 exitMs = since.elapsed();
+    if (ended == 0) {
+        ::close(out[0]); // let it out
+        ::waitpid(pid, &status, 0);
+    } else {
+        ::close(out[0]);
+    }
+    ::testing::Test::RecordProperty("exit_with_full_stdout_ms", static_cast<int>(exitMs));
+    EXPECT_EQ(ended, pid) << "still running after " << exitMs << " ms";
+    EXPECT_LT(exitMs, 5000);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_FALSE(QFile::exists(kMarker));
 }
 
 TEST(InstanceTest, SignalBeforeTheApplicationObjectIsHandledByTheLoop)

@@ -6,20 +6,26 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QLocale>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <QTest>
 #include <QTimer>
 #include <QTranslator>
 
 #include <functional>
+#include <future>
 #include <utility>
 
 #include "apptestsupport/ModalAnswerer.h"
+#include "core/async_task.h"
+#include "core/device_change_hold.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/StartupTranslations.h"
 #include "mainwindow/TrayAction.h"
+#include "ui/framework/BaseDialog.h"
 
 namespace {
 
@@ -216,4 +222,40 @@ TEST_F(TrayActionByLanguage, ConfirmedCloseWhileHiddenQuitsAndStaysHidden)
     EXPECT_TRUE(windowShown);
     EXPECT_TRUE(window.isHidden());
     EXPECT_FALSE(tray->trayIcon()->isVisible());
+}
+
+// A change of the drive under way (a dialog's hold, its work waiting for the
+// drive): the tray's close is refused with the dialog's busy note and asks
+// nothing; once the change has ended the close asks again.
+TEST_F(TrayActionByLanguage, CloseIsRefusedWithTheNoteWhileAChangeOfTheDriveRuns)
+{
+    BaseDialog changing(&window);
+    changing.resize(400, 300);
+    changing.show();
+    std::promise<void> answer;
+    std::shared_future<void> answered = answer.get_future().share();
+    DeviceChangeHold::take(&changing);
+    AsyncTask::runDeviceWork(
+        &changing, [answered] { answered.wait(); }, [](AsyncTask::Outcome<void>) {});
+    int asked = 0;
+    ShowWatcher watcher("MessageDialog", [&asked] {
+        ++asked;
+        QTimer::singleShot(0, [] {
+            if (QWidget* question = QApplication::activeModalWidget())
+                question->close();
+        });
+    });
+
+    EXPECT_FALSE(closeQuits());
+    EXPECT_EQ(asked, 0);
+    const auto* note = changing.findChild<QLabel*>(QStringLiteral("busy_note_lbl"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+
+    answer.set_value();
+    for (int waited = 0; DeviceChangeHold::count() > 0 && waited < 5000; waited += 10)
+        QTest::qWait(10);
+    EXPECT_EQ(DeviceChangeHold::count(), 0);
+    EXPECT_FALSE(closeQuits()); // the question, answered by closing it
+    EXPECT_EQ(asked, 1);
 }

@@ -101,7 +101,7 @@ bool Program::waitForOutput(const QString& text, int timeoutMs, int times)
 
 bool Program::waitForExit(int timeoutMs)
 {
-    return m_process.waitForFinished(timeoutMs);
+    return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(timeoutMs);
 }
 
 int Program::exitCode() const

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -219,6 +220,70 @@ TEST_F(LoggerTest, LinesOfThreadsDoNotMix)
         EXPECT_EQ(msg, std::string(1, msg[0]) + ":" + std::string(300, c) + "\33[39m") << line;
     }
     EXPECT_EQ(count, 800);
+    current_log_level = 6;
+}
+
+// Standard output a pipe nobody reads, filled to the brim: every thread's
+// log call returns at once (the line is dropped), and once the pipe is read
+// again the next line says how many went, then follows whole.
+TEST_F(LoggerTest, AFullPipeOnStandardOutputDropsLinesInsteadOfWaiting)
+{
+    current_log_level = 0; // console only
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    fcntl(fds[1], F_SETPIPE_SZ, 4096);
+    const int flags = fcntl(fds[1], F_GETFL);
+    fcntl(fds[1], F_SETFL, flags | O_NONBLOCK);
+    const std::string filler(512, 'x');
+    while (write(fds[1], filler.data(), filler.size()) > 0) {
+    }
+    fcntl(fds[1], F_SETFL, flags); // as a program's output is: blocking
+    fflush(stdout);
+    const int saved = dup(1);
+    dup2(fds[1], 1);
+
+    std::atomic<int> returned{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back([&returned] {
+            for (int i = 0; i < 10; ++i)
+                WriteLog(0, 4, i, "quit", "%s", std::string(300, 'w').c_str());
+            ++returned;
+        });
+    for (int waited = 0; returned.load() < 3 && waited < 5000; waited += 10)
+        usleep(10000);
+    const int done = returned.load();
+    if (done < 3) {
+        // Let the stuck writers out before failing.
+        fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+        char sink[65536];
+        for (int i = 0; i < 100 && returned.load() < 3; ++i) {
+            while (read(fds[0], sink, sizeof sink) > 0) {
+            }
+            usleep(10000);
+        }
+    }
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(done, 3) << "a log call waited for the full pipe";
+
+    // Read the pipe empty, then log once more.
+    fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+    char buf[65536];
+    while (read(fds[0], buf, sizeof buf) > 0) {
+    }
+    fcntl(fds[1], F_SETPIPE_SZ, 65536); // room for the note and the line
+    WriteLog(0, 4, 1, "after", "%s", "read again");
+    dup2(saved, 1);
+    close(saved);
+    close(fds[1]);
+    std::string out;
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0)
+        out.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    EXPECT_EQ(out.find("[30 log lines dropped: standard output was not read]\n"), 0u) << out;
+    EXPECT_NE(out.find("read again"), std::string::npos) << out;
     current_log_level = 6;
 }
 

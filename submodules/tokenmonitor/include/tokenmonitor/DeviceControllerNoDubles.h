@@ -53,6 +53,14 @@ public:
     // answer), and the controller must then not be destroyed.
     bool finishArrivals(int timeoutMs);
 
+    // The last commands of the program, also after the quit began: every
+    // stored drive's secured partition disconnected and its session signed
+    // out, each drive on a thread of its own so that one that does not
+    // answer holds back no other. Waits at most timeoutMs; gives the serials
+    // of the drives not done by then (each logged as left unlocked), whose
+    // threads are left to the process's end.
+    std::list<std::string> lockStoredDevices(int timeoutMs);
+
     // Test hooks: a Device built by the caller (for example over an
     // in-process chip) enters and leaves the store as a monitored arrival
     // and departure would, with the same signals.
@@ -85,6 +93,8 @@ private:
     void onDisconnectToken(InfoBuilderDevObj object);
     void remTokenFromStore(InfoBuilderDevObj object);
     void setPrimaryDevice();
+    // One drive's lock: partition, then session; errors are logged.
+    static void lockDevice(Device& device, const std::string& serial);
 
     std::string m_primaryDeviceName;
     std::unordered_map<std::string, std::shared_ptr<Device>> m_store;

@@ -1,0 +1,54 @@
+#pragma once
+// A change of a drive that must end whole once begun: an initialization, a
+// slave initialization, the template save, a password change, a factory
+// reset, an export with delete. The window that runs it takes a hold at its
+// start:
+//
+//     DeviceChangeHold::take(this);
+//
+// and the hold lasts while the window's device work goes on, step after
+// step: it ends when the window's host stays idle past the callback of a
+// step (the sequence ended, or stopped to show its result), or when the
+// window goes.
+//
+// While any hold lasts, a SIGINT or SIGTERM does not cut the change: the
+// quit waits until the last hold ends, at most kBoundMs and only while the
+// drive answers (no answer for kSilentDriveMs: the drive is taken as silent
+// and the quit goes on as usual). Meanwhile only the holding windows start
+// device work. The tray's "Close application" is refused while a hold lasts.
+//
+// GUI thread only, except count(), which the signal handler reads.
+
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
+
+class DeviceWorkHost;
+
+class DeviceChangeHold {
+public:
+    static constexpr int kBoundMs = 10000;
+    static constexpr int kSilentDriveMs = 1000;
+
+    // Takes a hold for WINDOW, which has deviceWork() (a BaseDialog, the
+    // main window); a second take for the same window does nothing.
+    template <class Window> static void take(Window* window) { takeFor(window, &window->deviceWork()); }
+    // Ends WINDOW's hold, if any.
+    static void release(QWidget* window);
+
+    // Holds in force; async-signal-safe.
+    static int count() noexcept;
+    // The windows holding, for the note that refuses a close.
+    static std::vector<QPointer<QWidget>> windows();
+    // Shows each holding window's busy note; false when no hold lasts.
+    static bool tellBusy();
+
+    // The quit began while holds lasted: from now on only the holding
+    // windows start device work.
+    static void deferQuit();
+    static bool quitDeferred();
+
+private:
+    static void takeFor(QWidget* window, DeviceWorkHost* host);
+};

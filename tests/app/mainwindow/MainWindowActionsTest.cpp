@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -812,15 +814,19 @@ TEST_F(MainWindowActionsTest, AFailedRestartIntoANewModeReadsTheDeviceAgain)
 }
 
 // A drive that resets before it answers the restart is reported removed while
-// the restart still runs on the pool: before its answer, or right after it,
-// while the pool is still on the failed restart. The state changes on the GUI
-// thread only (the removal, then the callback that would read the drive
-// again), so nothing reads what the removal freed; a state change off the GUI
-// thread would abort this test.
+// the restart still runs on the pool: before its answer, or once the pool has
+// finished the failed restart but before its result reached the window. The
+// state changes on the GUI thread only (the removal, then the callback that
+// would read the drive again), so nothing reads what the removal freed; a
+// state change off the GUI thread would abort this test.
+//
+// The second order is held by a latch: the removal waits until the pool has
+// left the restart, so the pool sees the drive still primary after the
+// refusal. Work that re-reads the state there is caught every time.
 TEST_F(MainWindowActionsTest, AFailedRestartOfADriveRemovedMeanwhileLeavesNoDevice)
 {
     for (const bool removedBeforeTheAnswer : {true, false}) {
-        SCOPED_TRACE(removedBeforeTheAnswer ? "removed before the answer" : "removed after the answer");
+        SCOPED_TRACE(removedBeforeTheAnswer ? "removed before the answer" : "removed after the pool's restart");
         drive.reset();
         PrimaryDrive& d = attach();
         enterAdministration();
@@ -836,13 +842,22 @@ TEST_F(MainWindowActionsTest, AFailedRestartOfADriveRemovedMeanwhileLeavesNoDevi
             Qt::DirectConnection);
         std::atomic<bool> removed{false};
         std::atomic<bool> restartOnPool{false};
+        std::atomic<bool> poolLeftTheRestart{false};
         d.drive().script([&, removedBeforeTheAnswer](const dlgtest::Bytes& c) -> std::optional<dlgtest::Bytes> {
             if (apptest::mainCode(c) != kReboot)
                 return std::nullopt;
             restartOnPool = QThread::currentThread() != QCoreApplication::instance()->thread();
             QMetaObject::invokeMethod(
                 window.get(),
-                [this, &removed] {
+                [this, &removed, &poolLeftTheRestart, removedBeforeTheAnswer] {
+                    // The GUI thread holds here, so the window's callback
+                    // cannot run before the removal.
+                    QElapsedTimer held;
+                    held.start();
+                    while (!removedBeforeTheAnswer && !poolLeftTheRestart && held.elapsed() < 20000) {
+                        poolLeftTheRestart = QThreadPool::globalInstance()->activeThreadCount() == 0;
+                        QThread::msleep(2);
+                    }
                     drive->remove();
                     removed = true;
                 },
@@ -860,6 +875,7 @@ TEST_F(MainWindowActionsTest, AFailedRestartOfADriveRemovedMeanwhileLeavesNoDevi
         ASSERT_TRUE(QTest::qWaitFor([&removed] { return removed.load(); }, 5000));
         QObject::disconnect(watch);
         EXPECT_TRUE(restartOnPool);
+        EXPECT_TRUE(removedBeforeTheAnswer || poolLeftTheRestart) << "the pool never left the restart";
         EXPECT_EQ(offGuiThread, 0);
         EXPECT_EQ(answers.records().at(1).messageType, MessageFBox::Error);
         EXPECT_TRUE(answers.records().at(1).text.contains("plug it in again")) << answers.report().toStdString();

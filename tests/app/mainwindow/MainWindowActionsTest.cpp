@@ -211,6 +211,7 @@ TEST_F(MainWindowActionsTest, UserConnectsClearsAndDisconnectsTheSecuredPartitio
     // Disconnect: not mounted here, so no unmount question; the partition
     // goes and the drive restarts.
     click("connect_btn");
+    settle();
     EXPECT_EQ(d.chip().lunState(1), 1u);
     EXPECT_EQ(count(kReboot), 1);
 }
@@ -234,6 +235,7 @@ TEST_F(MainWindowActionsTest, AdministratorClearsWithANewKeyAndSwitchesTheOpenPa
     // The administrator connects the user's partition without its password.
     adminMaySwitchLuns(d);
     click("connecting_secrd_part_btn");
+    settle();
     ASSERT_EQ(app_global_state::instance()->getStatus(), PartitionConnected);
     EXPECT_NE(d.chip().lunState(1), 1u);
 
@@ -333,6 +335,7 @@ TEST_F(MainWindowActionsTest, PasswordChangesAndUnlock)
         EXPECT_TRUE(question.contains(inLanguage("Unlock the device?", "Разблокировать носитель?")))
             << question.toStdString();
     }
+    settle();
     EXPECT_GT(d.chip().state().accounts.at(1).attemptsLeftSession, 0);
 
     // The administrator's own password: signed out, back to the device page.
@@ -341,6 +344,7 @@ TEST_F(MainWindowActionsTest, PasswordChangesAndUnlock)
     click("change_admin_pwd_btn");
     ASSERT_TRUE(QTest::qWaitFor([&] { return *adminChanged && (*adminChanged)->finish(); }, 10000));
     EXPECT_EQ((*adminChanged)->records().back().text, "Password changed successfuly");
+    settle();
     EXPECT_EQ(page(), 0);
     EXPECT_FALSE(d.device()->currentSessionIsAuthenticated());
 }
@@ -374,6 +378,7 @@ TEST_F(MainWindowActionsTest, AdministrationButtonsFollowTheMustChangeFlagTheSta
     auto changed = dlgtest::answerBoxesWhenShown({ModalAnswer::accept()});
     click("change_admin_pwd_btn");
     ASSERT_TRUE(QTest::qWaitFor([&] { return *changed && (*changed)->finish(); }, 10000));
+    settle();
     EXPECT_EQ(page(), 0);
     EXPECT_TRUE(w("init_pdsch_btn")->isEnabled());
     EXPECT_TRUE(w("init_dev_btn")->isEnabled());
@@ -923,8 +928,10 @@ TEST_F(MainWindowActionsTest, MoreDetailsAndIntegrityViewOpen)
             opened = true;
             dialog->reject();
         });
-        if (std::string(button) == "integ_conl_btn_1")
+        if (std::string(button) == "integ_conl_btn_1") {
             click("back_btn_2");
+            settle();
+        }
         click(button);
         EXPECT_TRUE(opened) << button;
     }

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 
 #include "ChipProvisioning.h"
 #include "apptestsupport/LateDrive.h"
@@ -147,6 +148,11 @@ struct PartitionAction {
     const char* slot;
     bool connectedAfter; // the state shows the partition connected afterwards
 };
+
+void PrintTo(const PartitionAction& a, std::ostream* os)
+{
+    *os << a.name;
+}
 
 class MainWindowLateDrivePartitionTest : public MainWindowLateDriveTest,
                                          public ::testing::WithParamInterface<PartitionAction> {};

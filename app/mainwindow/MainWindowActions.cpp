@@ -180,8 +180,9 @@ void MainWindow::on_back_btn_2_clicked()
 {
     if (isBusy())
         return;
-    enter2GuestMode();
-    exitFromAdminPage();
+    // The page goes once the drive has ended the session, so nothing is
+    // clicked on the device page while the sign-out still runs.
+    enter2GuestMode([this] { exitFromAdminPage(); });
 }
 
 void MainWindow::enter2GuestMode(std::function<void()> then)
@@ -479,8 +480,7 @@ void MainWindow::on_init_pdsch_btn_clicked()
 
     const auto reportFailure = [this] {
         tell(this, tr("Initialization of PRNG failed"), MessageFBox::Error);
-        enter2GuestMode();
-        exitFromAdminPage();
+        enter2GuestMode([this] { exitFromAdminPage(); });
     };
     // A seed that could not be drawn, or whose MAC could not be made, never
     // reaches the device.
@@ -516,8 +516,7 @@ void MainWindow::on_init_pdsch_btn_clicked()
             if (!seeded)
                 return;
             tell(this, tr("Initialization of PRNG was successful"), MessageFBox::Success);
-            enter2GuestMode();
-            exitFromAdminPage();
+            enter2GuestMode([this] { exitFromAdminPage(); });
         });
 }
 
@@ -528,8 +527,7 @@ void MainWindow::on_factory_reset_btn_clicked()
         &dialog, &FactoryResetSelectDialog::FactoryResetSuccessfulExecuted_sig, this,
         [this] {
             app_global_state::instance()->rereadPrimaryDevice();
-            enter2GuestMode();
-            exitFromAdminPage();
+            enter2GuestMode([this] { exitFromAdminPage(); });
         },
         Qt::DirectConnection);
     dialog.exec();

@@ -453,6 +453,7 @@ TEST_F(MainWindowActionsTest, SeedingTheGeneratorAddsAMasterKeyAndSignsOut)
     EXPECT_EQ((*done)->records().at(0).text, "Initialization of PRNG was successful");
     // The chip took the seed (its MAC checked out) and the new key is stored.
     EXPECT_EQ(count(kUpdatePrng), 1);
+    settle(); // the sign-out
     EXPECT_EQ(page(), 0);
     EXPECT_FALSE(d.device()->currentSessionIsAuthenticated());
     dlgtest::Bytes pw = bytesOf(PrimaryDrive::kAdminPassword);
@@ -473,6 +474,7 @@ TEST_F(MainWindowActionsTest, SeedingWithoutEntropySendsNothing)
     EXPECT_EQ((*failed)->records().at(0).messageType, MessageFBox::Error);
     EXPECT_EQ((*failed)->records().at(0).text, "Initialization of PRNG failed");
     EXPECT_EQ(count(kUpdatePrng), 0);
+    settle(); // the sign-out
     EXPECT_EQ(page(), 0);
     dlgtest::Bytes pw = bytesOf(PrimaryDrive::kAdminPassword);
     ASSERT_TRUE(d.device()->signIn(0, pw));
@@ -914,6 +916,7 @@ TEST_F(MainWindowActionsTest, FactoryResetReadsTheDeviceAgainAndLeavesAdministra
     const DeviceInformation* info = app_global_state::instance()->getCurrentDeviceInformation();
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->accountIds.size(), 1u);
+    settle(); // the sign-out
     EXPECT_EQ(page(), 0);
     EXPECT_EQ(w<QLabel>("stick_status_dyn_textarea")->text(), Text4DeviceStatus[DeviceStatus(2)]);
 }

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <exception>
 
 #include "core/app_settings.h"
@@ -17,6 +18,7 @@
 #include "stolvex/StolvexApplet.h"
 #include "stolvex/StolvexAppletException.h"
 #include "stolvex/Wipe.h"
+#include "tokenmonitor/DeviceFileWriterThread.h"
 #include "tokenmonitor/DeviceState.h"
 #include "zkr_random.h"
 
@@ -26,6 +28,7 @@ namespace {
 
 constexpr std::size_t kSeedSize = 36;
 constexpr std::size_t kMasterKeySize = 32;
+constexpr unsigned kLunCount = 8;
 
 QString tr(const char* text)
 {
@@ -129,6 +132,70 @@ bool isSignedIn(const std::shared_ptr<Device>& device)
 bool lunIsConnected(const std::shared_ptr<Device>& device, uint8_t lun)
 {
     return device && device->diskIsConnected(lun);
+}
+
+SecuredPartitionMount securedPartitionMount(const std::shared_ptr<Device>& device)
+{
+    if (!device)
+        return SecuredPartitionMount::NoDevice;
+    if (!device->diskIsConnected(kSecuredLun))
+        return SecuredPartitionMount::NotMounted;
+    const DeviceFile::DeviceSerialNumber serial{device->getSerialNumber()};
+    DeviceFile::WriterThread* table = DeviceFile::WriterThread::instance();
+    const std::vector<DeviceFile::DeviceSerialNumber> known = table->getSerialNumbers();
+    if (std::find(known.begin(), known.end(), serial) == known.end())
+        return SecuredPartitionMount::NotInTable;
+    const DeviceFile::LogicalDriveStack drives = table->getLogicalDrivesFor(serial);
+    if (drives.size() > 1 && isVolumeWritable(drives.top()->mountPoint.getMountPoint()))
+        return SecuredPartitionMount::Mounted;
+    return SecuredPartitionMount::NotMounted;
+}
+
+LunSwitch switchAccountLuns(const std::shared_ptr<Device>& device, uint32_t accountId, bool connect)
+{
+    const AccountParameters params = device->getAccountInfoById(accountId);
+    struct Lun {
+        uint8_t number;
+        bool readOnly;
+    };
+    std::vector<Lun> luns;
+    for (unsigned mode : {3u, 2u})
+        for (unsigned lun = 0; lun < kLunCount; ++lun)
+            if (((params.partitionPrivileges >> (2 * lun)) & 3u) == mode)
+                luns.push_back({static_cast<uint8_t>(lun), mode == 2});
+    LunSwitch result;
+    if (luns.empty()) {
+        result.nothingToSwitch = true;
+        return result;
+    }
+    try {
+        for (const Lun& lun : luns) {
+            if (connect) {
+                APP_LOG(APP_LOG_DEBUG, "%s Trying to unlock %u disk", lun.readOnly ? "RO" : "RW",
+                        static_cast<unsigned>(lun.number));
+                device->connectPrivateDisk(lun.number, lun.readOnly);
+            } else {
+                APP_LOG(APP_LOG_DEBUG, "%s Trying to lock %u disk", lun.readOnly ? "RO" : "RW",
+                        static_cast<unsigned>(lun.number));
+                device->disconnectPrivateDisk(lun.number);
+            }
+        }
+    } catch (...) {
+        result.failure = std::current_exception();
+    }
+    return result;
+}
+
+std::exception_ptr unlockAccountCounters(const std::shared_ptr<Device>& device, uint32_t accountId)
+{
+    device->getAccountInfoById(accountId);
+    APP_LOG(APP_LOG_DEBUG, "Got actual params for id: %u", static_cast<unsigned>(accountId));
+    try {
+        device->unlockAccountById(accountId);
+        return nullptr;
+    } catch (...) {
+        return std::current_exception();
+    }
 }
 
 uint32_t lunSectorCount(const std::shared_ptr<Device>& device, uint8_t lun)

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -97,6 +98,33 @@ AccountParameters accountParameters(const std::shared_ptr<Device>& device, uint3
 AdminTemplate adminTemplate(const std::shared_ptr<Device>& device);
 AdditionalInitInformation additionalInitInformation(const std::shared_ptr<Device>& device);
 JournalParameters journalParameters(const std::shared_ptr<Device>& device);
+
+// The LUN that holds the user's secured partition.
+constexpr uint8_t kSecuredLun = 1;
+
+enum class SecuredPartitionMount { NoDevice, NotInTable, Mounted, NotMounted };
+
+// Where the secured partition of DEVICE stands: Mounted when its LUN is
+// connected, the drive table holds more than the open volume for the drive
+// and the last volume is writable; NotInTable when the LUN is connected but
+// the drive is not in the drive table.
+SecuredPartitionMount securedPartitionMount(const std::shared_ptr<Device>& device);
+
+// What switching an account's LUNs came to: nothing to switch, or the
+// failure of a switch (the LUNs switched before it stay switched). A failed
+// read of the account's parameters is thrown instead.
+struct LunSwitch {
+    bool nothingToSwitch = false;
+    std::exception_ptr failure;
+};
+
+// Connects (read/write LUNs, then read-only ones, each in ascending order) or
+// disconnects the LUNs that ACCOUNTID's privileges open.
+LunSwitch switchAccountLuns(const std::shared_ptr<Device>& device, uint32_t accountId, bool connect);
+
+// Restores the attempt counters of ACCOUNTID once its parameters were read
+// (a failed read is thrown); the unlock's own failure is returned.
+std::exception_ptr unlockAccountCounters(const std::shared_ptr<Device>& device, uint32_t accountId);
 
 enum class SetupState { Initialized, Uninitialized, Blocked };
 

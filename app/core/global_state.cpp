@@ -24,8 +24,8 @@
 
 namespace {
 
-constexpr unsigned kLunCount = 8;
-constexpr uint8_t kSecuredLun = 1;
+using DeviceOperations::kSecuredLun;
+using DeviceOperations::SecuredPartitionMount;
 constexpr int kReadTries = 3;
 
 // Logs a failed device read at error level in the program's three forms.
@@ -54,28 +54,6 @@ const LocalizedMessage kFirmwareAlarm = {
      "メディアのファームウェアの\nチェックサムが一致しません。\nメディアの使用がブロックされました。\n"
      "管理者に連絡してください。",
      "介质固件的校验和不匹配。\n该介质已被锁定。\n请联系管理员。"}};
-
-enum class MountState { NoDevice, NotInTable, Mounted, NotMounted };
-
-// Where the secured partition of DEVICE stands: connected (LUN 1), its
-// drive in the drive table with more than the open volume, and the last
-// volume writable.
-MountState mountStateOf(const std::shared_ptr<Device>& device)
-{
-    if (!device)
-        return MountState::NoDevice;
-    if (!device->diskIsConnected(kSecuredLun))
-        return MountState::NotMounted;
-    const DeviceFile::DeviceSerialNumber serial{device->getSerialNumber()};
-    DeviceFile::WriterThread* table = DeviceFile::WriterThread::instance();
-    const std::vector<DeviceFile::DeviceSerialNumber> known = table->getSerialNumbers();
-    if (std::find(known.begin(), known.end(), serial) == known.end())
-        return MountState::NotInTable;
-    const DeviceFile::LogicalDriveStack drives = table->getLogicalDrivesFor(serial);
-    if (drives.size() > 1 && isVolumeWritable(drives.top()->mountPoint.getMountPoint()))
-        return MountState::Mounted;
-    return MountState::NotMounted;
-}
 
 } // namespace
 
@@ -132,13 +110,13 @@ bool app_global_state::isStillConnected(const std::shared_ptr<Device>& device) c
     return device && DeviceControllerNoDubles::instance()->isValid(device);
 }
 
-void app_global_state::rereadPrimaryDevice()
+void app_global_state::rereadPrimaryDevice(bool partitionConnected)
 {
     if (!REQUIRE_GUI_THREAD())
         return;
     clear_current_device_information();
     clear_current_user_information();
-    slot_on_choisedToken();
+    chooseDevice(partitionConnected);
 }
 
 bool app_global_state::rereadIfPrimary(const std::shared_ptr<Device>& device)
@@ -223,6 +201,13 @@ void app_global_state::slot_on_choisedToken()
 {
     if (!REQUIRE_GUI_THREAD())
         return;
+    chooseDevice(false);
+}
+
+void app_global_state::chooseDevice(bool partitionConnected)
+{
+    if (!REQUIRE_GUI_THREAD())
+        return;
     setStatus(DeviceChosen);
     const std::shared_ptr<Device> device = primaryDevice();
 
@@ -279,6 +264,8 @@ void app_global_state::slot_on_choisedToken()
     APP_LOG(APP_LOG_INFO, "choised device: %s", m_deviceInformation->str().c_str());
     if (!m_deviceInformation || !m_userInformation)
         setStatus(NoDevice);
+    else if (partitionConnected)
+        setStatus(PartitionConnected);
     Q_EMIT sig_app_status_changed();
 }
 
@@ -354,6 +341,11 @@ bool app_global_state::PD_IsBlocked()
 
 bool app_global_state::PD_IsSPMounted(bool ask)
 {
+    return answerMounted(DeviceOperations::securedPartitionMount(primaryDevice()), ask);
+}
+
+bool app_global_state::answerMounted(SecuredPartitionMount mount, bool ask)
+{
     // A caller that asks is refused with the reason in every case.
     auto refuse = [ask](const QString& why) {
         if (ask) {
@@ -361,16 +353,16 @@ bool app_global_state::PD_IsSPMounted(bool ask)
         }
         return false;
     };
-    switch (mountStateOf(primaryDevice())) {
-    case MountState::NoDevice:
+    switch (mount) {
+    case SecuredPartitionMount::NoDevice:
         return refuse(tr("The device is not connected"));
-    case MountState::NotInTable:
+    case SecuredPartitionMount::NotInTable:
         APP_LOG(APP_LOG_WARNING, "Didn't fount actual SN in DFW!Is there the DFW staretd?");
         return refuse(tr("The secured partition of the admin device is connected, but the system has not "
                          "mounted its volumes yet. Wait until it appears in the file manager and try again."));
-    case MountState::Mounted:
+    case SecuredPartitionMount::Mounted:
         return true;
-    case MountState::NotMounted:
+    case SecuredPartitionMount::NotMounted:
         break;
     }
     if (ask)
@@ -381,7 +373,7 @@ bool app_global_state::PD_IsSPMounted(bool ask)
 
 bool app_global_state::securedPartitionIsMounted()
 {
-    return mountStateOf(primaryDevice()) == MountState::Mounted;
+    return DeviceOperations::securedPartitionMount(primaryDevice()) == SecuredPartitionMount::Mounted;
 }
 
 void app_global_state::setMountWait(std::chrono::milliseconds wait)
@@ -439,10 +431,18 @@ void app_global_state::PD_enterToGuestMode()
     const std::shared_ptr<Device> device = primaryDevice();
     if (!device)
         return;
-    if (device->signOut()) {
-        APP_LOG(APP_LOG_INFO, "It was entered to guest mod");
-        slot_on_choisedToken();
-    }
+    const bool signedOut = device->signOut();
+    finishSignOut(signedOut, signedOut && DeviceOperations::lunIsConnected(device, kSecuredLun));
+}
+
+void app_global_state::finishSignOut(bool signedOut, bool partitionConnected)
+{
+    if (!REQUIRE_GUI_THREAD())
+        return;
+    if (!signedOut)
+        return;
+    APP_LOG(APP_LOG_INFO, "It was entered to guest mod");
+    chooseDevice(partitionConnected);
 }
 
 void app_global_state::showErrorMessage(const QString& text)
@@ -452,16 +452,16 @@ void app_global_state::showErrorMessage(const QString& text)
 
 bool app_global_state::unlockAccountCountersBy(const std::shared_ptr<Device>& device, uint32_t accountId)
 {
-    device->getAccountInfoById(accountId);
-    APP_LOG(APP_LOG_DEBUG, "Got actual params for id: %u", static_cast<unsigned>(accountId));
-    try {
-        device->unlockAccountById(accountId);
+    return finishUnlock(DeviceOperations::unlockAccountCounters(device, accountId));
+}
+
+bool app_global_state::finishUnlock(std::exception_ptr failure)
+{
+    if (!failure)
         return true;
-    } catch (...) {
-        showErrorMessage(deviceErrorText(std::current_exception(), tr("Error where Unlocking secured partition: %1"),
-                                         tr("Undefined error where Unlocking secured partition")));
-        return false;
-    }
+    showErrorMessage(deviceErrorText(failure, tr("Error where Unlocking secured partition: %1"),
+                                     tr("Undefined error where Unlocking secured partition")));
+    return false;
 }
 
 bool app_global_state::PD_unlockByAdmin()
@@ -472,43 +472,20 @@ bool app_global_state::PD_unlockByAdmin()
     return unlockAccountCountersBy(primaryDevice(), id);
 }
 
-bool app_global_state::switchLUNsBy(const std::shared_ptr<Device>& device, uint32_t accountId, bool connect)
+bool app_global_state::finishLunSwitch(const DeviceOperations::LunSwitch& done, bool connect)
 {
-    const AccountParameters params = device->getAccountInfoById(accountId);
-    // Read/write LUNs first, then read-only ones, each in ascending order.
-    struct Lun {
-        uint8_t number;
-        bool readOnly;
-    };
-    std::vector<Lun> luns;
-    for (unsigned mode : {3u, 2u})
-        for (unsigned lun = 0; lun < kLunCount; ++lun)
-            if (((params.partitionPrivileges >> (2 * lun)) & 3u) == mode)
-                luns.push_back({static_cast<uint8_t>(lun), mode == 2});
-    if (luns.empty()) {
+    if (!REQUIRE_GUI_THREAD())
+        return false;
+    if (done.nothingToSwitch) {
         MessageFBox::tell(connect ? tr("Nothing for connection") : tr("Nothing for disconention"), nullptr,
                           MessageFBox::Success);
         return false;
     }
-    try {
-        for (const Lun& lun : luns) {
-            if (connect) {
-                APP_LOG(APP_LOG_DEBUG, "%s Trying to unlock %u disk", lun.readOnly ? "RO" : "RW",
-                        static_cast<unsigned>(lun.number));
-                device->connectPrivateDisk(lun.number, lun.readOnly);
-            } else {
-                APP_LOG(APP_LOG_DEBUG, "%s Trying to lock %u disk", lun.readOnly ? "RO" : "RW",
-                        static_cast<unsigned>(lun.number));
-                device->disconnectPrivateDisk(lun.number);
-            }
-        }
-    } catch (...) {
-        // LUNs switched before the error stay switched.
-        showErrorMessage(
-            connect ? deviceErrorText(std::current_exception(), tr("Error where Unlocking secured partition: %1"),
-                                      tr("Undefined error where Unlocking secured partition"))
-                    : deviceErrorText(std::current_exception(), tr("Error where Locking secured partition: %1"),
-                                      tr("Undefined error where Locking secured partition")));
+    if (done.failure) {
+        showErrorMessage(connect ? deviceErrorText(done.failure, tr("Error where Unlocking secured partition: %1"),
+                                                   tr("Undefined error where Unlocking secured partition"))
+                                 : deviceErrorText(done.failure, tr("Error where Locking secured partition: %1"),
+                                                   tr("Undefined error where Locking secured partition")));
         return false;
     }
     if (connect) {
@@ -525,14 +502,14 @@ bool app_global_state::connectLUNsBy(const std::shared_ptr<Device>& device, uint
 {
     if (!REQUIRE_GUI_THREAD())
         return false;
-    return switchLUNsBy(device, accountId, true);
+    return finishLunSwitch(DeviceOperations::switchAccountLuns(device, accountId, true), true);
 }
 
 bool app_global_state::disconectLUNsBy(const std::shared_ptr<Device>& device, uint32_t accountId)
 {
     if (!REQUIRE_GUI_THREAD())
         return false;
-    return switchLUNsBy(device, accountId, false);
+    return finishLunSwitch(DeviceOperations::switchAccountLuns(device, accountId, false), false);
 }
 
 bool app_global_state::PD_connectSecuredPartitions()

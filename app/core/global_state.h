@@ -13,11 +13,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/device_operations.h"
 #include "stolvex/AccountParameters.h"
 #include "stolvex/DeviceInformation.h"
 
@@ -60,7 +62,9 @@ public:
     // The device is still the one the controller holds for its drive.
     bool isStillConnected(const std::shared_ptr<Device>& device) const;
     // Drops what was read from the primary device and reads it again.
-    void rereadPrimaryDevice();
+    // PARTITIONCONNECTED: the secured partition is still connected (as read
+    // before), and the state says so.
+    void rereadPrimaryDevice(bool partitionConnected = false);
     // The same, when DEVICE is still the primary device (after a failed
     // restart, for one); true when it was read again.
     bool rereadIfPrimary(const std::shared_ptr<Device>& device);
@@ -79,6 +83,8 @@ public:
     // The first user account (id not 0) of the user list, when the list
     // holds at least two entries.
     void getUserAccountID(uint32_t& id, bool& found) const;
+    // The same, or false after the "Unfound registred users" warning.
+    bool firstUserAccount(uint32_t& id);
 
     bool PD_IsSPConnacted();
     // The first user account has no authentication or password attempts left.
@@ -88,6 +94,9 @@ public:
     // without ASK the answer for a partition that is not mounted is true
     // (see the source).
     bool PD_IsSPMounted(bool ask);
+    // PD_IsSPMounted's answer for a mount state read before (off the GUI
+    // thread, DeviceOperations::securedPartitionMount).
+    bool answerMounted(DeviceOperations::SecuredPartitionMount mount, bool ask);
     // The same test, asking nothing and showing nothing.
     bool securedPartitionIsMounted();
     // Runs THEN once the secured partition is mounted, the primary device is
@@ -98,12 +107,21 @@ public:
     void whenSecuredPartitionMounted(QObject* context, std::function<void()> then);
     // The longest wait of whenSecuredPartitionMounted (10 s).
     void setMountWait(std::chrono::milliseconds wait);
+    // Signs the primary device out; the state then shows the secured
+    // partition as it is (still connected by the user, or not).
     void PD_enterToGuestMode();
+    // The state's half of the sign-out, for a sign-out sent elsewhere.
+    void finishSignOut(bool signedOut, bool partitionConnected);
 
     static void showErrorMessage(const QString& text);
 
     bool unlockAccountCountersBy(const std::shared_ptr<Device>& device, uint32_t accountId);
     bool PD_unlockByAdmin();
+    // The state's halves of unlockAccountCountersBy and of connectLUNsBy and
+    // disconectLUNsBy, for the commands sent elsewhere: the boxes the
+    // operations show, and the state's change; true when it was done.
+    bool finishUnlock(std::exception_ptr failure);
+    bool finishLunSwitch(const DeviceOperations::LunSwitch& done, bool connect);
     bool connectLUNsBy(const std::shared_ptr<Device>& device, uint32_t accountId);
     bool disconectLUNsBy(const std::shared_ptr<Device>& device, uint32_t accountId);
     bool PD_connectSecuredPartitions();
@@ -136,10 +154,9 @@ Q_SIGNALS:
 
 private:
     explicit app_global_state(QObject* parent = nullptr);
-    // The first user account, or the "Unfound registred users" warning.
-    bool firstUserAccount(uint32_t& id);
+    // slot_on_choisedToken; PARTITIONCONNECTED as rereadPrimaryDevice.
+    void chooseDevice(bool partitionConnected);
     bool readDeviceInformation(const std::shared_ptr<Device>& device);
-    bool switchLUNsBy(const std::shared_ptr<Device>& device, uint32_t accountId, bool connect);
     void setStatus(application_status status) { m_status = status; }
 
     std::unique_ptr<DeviceInformation> m_deviceInformation;

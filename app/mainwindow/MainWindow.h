@@ -126,8 +126,16 @@ private:
     void fillJournalTable(const std::vector<const EventItem*>& events);
 
     // Actions (MainWindowActions.cpp).
-    void enter2GuestMode();
+    // Signs the administrator out off the GUI thread; THEN runs once the
+    // state shows the sign-out (at once without a device).
+    void enter2GuestMode(std::function<void()> then = {});
     void connectSecuredPartition();
+    // The administrator's connection of the user's partition, off the GUI
+    // thread; THEN runs once it is connected.
+    void connectUserPartitionAsAdmin(std::function<void()> then);
+    // app_global_state::disconnectSecuredPartition, each command off the GUI
+    // thread.
+    void disconnectUserPartition();
     // False, after the warning, while the administrator must still change
     // the factory password.
     bool checkAccountAdminState(bool mustChange);
@@ -137,6 +145,8 @@ private:
     // Runs the administration of the other drives over the connected and
     // mounted master partition.
     void openDeviceAdministration();
+    // The same once the system has mounted the partition just connected.
+    void openDeviceAdministrationWhenMounted();
 
     DeviceWorkHost* m_deviceWork; // a child of the window
 

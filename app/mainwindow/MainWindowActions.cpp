@@ -173,6 +173,30 @@ QString seedingFailureText(const DeviceOperations::SeedingFailed& failed)
 using AsyncTask::runDeviceWork;
 using dialogs::primaryDeviceOrTell;
 
+// The end of a restart: a drive that did not restart stayed, in its new
+// state, and the window shows it as it is before the failure is shown.
+void showRestartOutcome(QWidget* parent, const AsyncTask::Outcome<void>& restarted,
+                        const std::shared_ptr<Device>& device)
+{
+    guarded(parent, [&restarted, &device] {
+        try {
+            restarted.get();
+        } catch (const DeviceOperations::RestartFailed&) {
+            app_global_state::instance()->rereadIfPrimary(device);
+            throw;
+        }
+    });
+}
+
+// The primary device with its first user account in ID, or empty once the
+// user was told why not.
+std::shared_ptr<Device> userAccountOnPrimary(QWidget* parent, uint32_t& id)
+{
+    if (!app_global_state::instance()->firstUserAccount(id))
+        return nullptr;
+    return primaryDeviceOrTell(parent);
+}
+
 // The password change of an administrator's session; true when accepted.
 bool changePassword(QWidget* parent, ChangePwdDialog::Change whose)
 {
@@ -194,13 +218,39 @@ void MainWindow::on_back_btn_clicked()
 
 void MainWindow::on_back_btn_2_clicked()
 {
-    enter2GuestMode();
-    exitFromAdminPage();
+    if (isBusy())
+        return;
+    // The page goes once the drive has ended the session, so nothing is
+    // clicked on the device page while the sign-out still runs.
+    enter2GuestMode([this] { exitFromAdminPage(); });
 }
 
-void MainWindow::enter2GuestMode()
+void MainWindow::enter2GuestMode(std::function<void()> then)
 {
-    guarded(this, [] { app_global_state::instance()->PD_enterToGuestMode(); });
+    const std::shared_ptr<Device> device = app_global_state::instance()->primaryDevice();
+    if (!device) {
+        if (then)
+            then();
+        return;
+    }
+    runDeviceWork(
+        this,
+        [device] {
+            const bool signedOut = DeviceOperations::signOut(device);
+            // A partition the user connected stays connected after the
+            // administrator left: the state must not show it disconnected.
+            const bool connected = signedOut && DeviceOperations::lunIsConnected(device, DeviceOperations::kSecuredLun);
+            return std::make_pair(signedOut, connected);
+        },
+        [this, device, then = std::move(then)](AsyncTask::Outcome<std::pair<bool, bool>> done) {
+            guarded(this, [&done, &device] {
+                const std::pair<bool, bool> signedOut = done.get();
+                app_global_state* state = app_global_state::instance();
+                state->finishSignOut(signedOut.first, signedOut.second && state->primaryDevice() == device);
+            });
+            if (then)
+                then();
+        });
 }
 
 void MainWindow::on_settings_btn_clicked()
@@ -231,15 +281,16 @@ void MainWindow::connectSecuredPartition()
 
 void MainWindow::on_connect_btn_clicked()
 {
+    if (isBusy())
+        return;
     guarded(this, [this] {
-        app_global_state* state = app_global_state::instance();
         const QString page = ui->stackedWidget->currentWidget()->objectName();
         if (page == mainPageName) {
             const QString caption = ui->connect_btn->text();
             if (caption == Text4Button[ButtonText::Connect])
                 connectSecuredPartition();
             else if (caption == Text4Button[ButtonText::Disconnect])
-                state->disconnectSecuredPartition();
+                disconnectUserPartition();
             else
                 APP_LOG(APP_LOG_DEBUG, "undefined connect_sec_part_btn state where on_connect_btn_clicked()");
             return;
@@ -264,10 +315,64 @@ void MainWindow::on_connect_btn_clicked()
             return;
         }
         if (connect)
-            state->PD_connectSecuredPartitions();
+            connectUserPartitionAsAdmin({});
         else
-            state->disconnectSecuredPartition();
+            disconnectUserPartition();
     });
+}
+
+void MainWindow::connectUserPartitionAsAdmin(std::function<void()> then)
+{
+    uint32_t id = 255;
+    const std::shared_ptr<Device> device = userAccountOnPrimary(this, id);
+    if (!device)
+        return;
+    runDeviceWork(
+        this, [device, id] { return DeviceOperations::switchAccountLuns(device, id, true); },
+        [this, then = std::move(then)](AsyncTask::Outcome<DeviceOperations::LunSwitch> done) {
+            bool connected = false;
+            guarded(this, [&done, &connected] {
+                connected = app_global_state::instance()->finishLunSwitch(done.get(), true);
+            });
+            if (connected && then)
+                then();
+        });
+}
+
+void MainWindow::disconnectUserPartition()
+{
+    const std::shared_ptr<Device> device = primaryDeviceOrTell(this);
+    if (!device)
+        return;
+    // The forced-unmount question, the LUNs, then the restart: each step
+    // waits for the drive's answer to the one before.
+    runDeviceWork(
+        this, [device] { return DeviceOperations::securedPartitionMount(device); },
+        [this, device](AsyncTask::Outcome<DeviceOperations::SecuredPartitionMount> mount) {
+            guarded(this, [this, &mount, &device] {
+                app_global_state* state = app_global_state::instance();
+                if (state->answerMounted(mount.get(), false) && !state->umount_question_dialog())
+                    return;
+                uint32_t id = 255;
+                if (!state->firstUserAccount(id))
+                    return;
+                runDeviceWork(
+                    this, [device, id] { return DeviceOperations::switchAccountLuns(device, id, false); },
+                    [this, device](AsyncTask::Outcome<DeviceOperations::LunSwitch> done) {
+                        bool disconnected = false;
+                        guarded(this, [&done, &disconnected] {
+                            disconnected = app_global_state::instance()->finishLunSwitch(done.get(), false);
+                        });
+                        if (!disconnected)
+                            return;
+                        runDeviceWork(
+                            this, [device] { DeviceOperations::restart(device); },
+                            [this, device](AsyncTask::Outcome<void> restarted) {
+                                showRestartOutcome(this, restarted, device);
+                            });
+                    });
+            });
+        });
 }
 
 void MainWindow::on_clear_sd_card_btn_1_clicked()
@@ -315,19 +420,43 @@ void MainWindow::clear_secured_partition(bool byAdmin)
 
 void MainWindow::on_unlock_sec_part_btn_clicked()
 {
+    if (isBusy())
+        return;
     if (!confirm(SharedMessages::kUnlockConfirmation, MessageDialog::Warning))
         return;
+    const auto tellFailure = [this](const std::exception& e) {
+        APP_LOG(APP_LOG_WARNING, "Unlocking the user failed: %s", e.what());
+        tell(this, dialogs::errorText(e), MessageFBox::Warning);
+    };
     try {
         if (!changePassword(this, ChangePwdDialog::ChangeUser))
             return;
-        tell(this, tr("Password was changed successful"), MessageFBox::Success);
-        app_global_state* state = app_global_state::instance();
-        if (state->PD_unlockByAdmin())
-            state->rereadPrimaryDevice();
     } catch (const std::exception& e) {
-        APP_LOG(APP_LOG_WARNING, "Unlocking the user failed: %s", e.what());
-        tell(this, dialogs::errorText(e), MessageFBox::Warning);
+        tellFailure(e);
+        return;
     }
+    tell(this, tr("Password was changed successful"), MessageFBox::Success);
+    uint32_t id = 255;
+    const std::shared_ptr<Device> device = userAccountOnPrimary(this, id);
+    if (!device)
+        return;
+    runDeviceWork(
+        this,
+        [device, id] {
+            std::exception_ptr failure = DeviceOperations::unlockAccountCounters(device, id);
+            const bool connected = !failure && DeviceOperations::lunIsConnected(device, DeviceOperations::kSecuredLun);
+            return std::make_pair(failure, connected);
+        },
+        [device, tellFailure](AsyncTask::Outcome<std::pair<std::exception_ptr, bool>> done) {
+            try {
+                const std::pair<std::exception_ptr, bool> unlocked = done.get();
+                app_global_state* now = app_global_state::instance();
+                if (now->finishUnlock(unlocked.first))
+                    now->rereadPrimaryDevice(unlocked.second && now->primaryDevice() == device);
+            } catch (const std::exception& e) {
+                tellFailure(e);
+            }
+        });
 }
 
 void MainWindow::on_change_admin_pwd_btn_clicked()
@@ -339,10 +468,11 @@ void MainWindow::on_change_admin_pwd_btn_clicked()
     // state read them: they are read again with the new policy.
     app_global_state* state = app_global_state::instance();
     state->clear_current_user_information();
-    enter2GuestMode();
-    if (!state->getCurrentUserInformation())
-        state->slot_on_choisedToken();
-    exitFromAdminPage();
+    enter2GuestMode([this, state] {
+        if (!state->getCurrentUserInformation())
+            state->slot_on_choisedToken();
+        exitFromAdminPage();
+    });
 }
 
 void MainWindow::on_change_user_pwd_btn_clicked()
@@ -404,8 +534,9 @@ void MainWindow::on_init_pdsch_btn_clicked()
     const auto reportFailure = [this, device] {
         tell(this, tr("Initialization of PRNG failed"), MessageFBox::Error);
         if (stillTheDrive(device))
-            enter2GuestMode();
-        exitFromAdminPage();
+            enter2GuestMode([this] { exitFromAdminPage(); });
+        else
+            exitFromAdminPage();
     };
     // A seed that could not be drawn, or whose MAC could not be made, never
     // reaches the device.
@@ -453,8 +584,9 @@ void MainWindow::on_init_pdsch_btn_clicked()
             // A drive that left meanwhile took its session along: the
             // sign-out never goes to the drive that followed it.
             if (stillTheDrive(device))
-                enter2GuestMode();
-            exitFromAdminPage();
+                enter2GuestMode([this] { exitFromAdminPage(); });
+            else
+                exitFromAdminPage();
         });
 }
 
@@ -465,8 +597,7 @@ void MainWindow::on_factory_reset_btn_clicked()
         &dialog, &FactoryResetSelectDialog::FactoryResetSuccessfulExecuted_sig, this,
         [this] {
             app_global_state::instance()->rereadPrimaryDevice();
-            enter2GuestMode();
-            exitFromAdminPage();
+            enter2GuestMode([this] { exitFromAdminPage(); });
         },
         Qt::DirectConnection);
     dialog.exec();
@@ -508,15 +639,7 @@ void MainWindow::on_open_part_status_switchBox_2_clicked(SwitchBoxState state)
     runDeviceWork(
         this, [device, target] { DeviceOperations::switchLifecycleAndRestart(device, target); },
         [this, device](AsyncTask::Outcome<void> switched) {
-            guarded(this, [&switched, &device] {
-                try {
-                    switched.get();
-                } catch (const DeviceOperations::RestartFailed&) {
-                    // The drive stayed, in its new mode: the window shows it as it is.
-                    app_global_state::instance()->rereadIfPrimary(device);
-                    throw;
-                }
-            });
+            showRestartOutcome(this, switched, device);
             check_lifecycle();
         });
 }
@@ -563,30 +686,47 @@ void MainWindow::on_admin_devices_btn_clicked()
     if (!device)
         return;
     runDeviceWork(
-        this, [device] { return masterKeyIsExpired(device); },
-        [this](AsyncTask::Outcome<bool> expired) {
-            guarded(this, [&] {
-                if (expired.get()) {
+        this,
+        [device] {
+            const bool expired = masterKeyIsExpired(device);
+            const bool connected = !expired && DeviceOperations::lunIsConnected(device, DeviceOperations::kSecuredLun);
+            return std::make_pair(expired, connected);
+        },
+        [this](AsyncTask::Outcome<std::pair<bool, bool>> read) {
+            guarded(this, [this, &read] {
+                const std::pair<bool, bool> key = read.get();
+                if (key.first) {
                     const LocalizedMessage& t = kNoKey;
                     MessageDialog::displayWarningMessage(t.title.text(), t.header.text(), t.details.text());
                     return;
                 }
-                // Each refusal below has told the user why.
-                app_global_state* state = app_global_state::instance();
-                if (!state->PD_IsSPConnacted() && !state->PD_connectSecuredPartitions())
-                    return;
-                // The system mounts the partition a moment after it was
-                // connected; the window stays busy until then.
-                deviceWork().begin();
-                state->whenSecuredPartitionMounted(this, [this, state] {
-                    deviceWork().end();
-                    guarded(this, [this, state] {
-                        if (state->PD_IsSPMounted(true))
-                            openDeviceAdministration();
-                    });
-                });
+                // Each refusal on the way has told the user why.
+                if (key.second)
+                    openDeviceAdministrationWhenMounted();
+                else
+                    connectUserPartitionAsAdmin([this] { openDeviceAdministrationWhenMounted(); });
             });
         });
+}
+
+void MainWindow::openDeviceAdministrationWhenMounted()
+{
+    // The system mounts the partition a moment after it was connected; the
+    // window stays busy until then.
+    app_global_state* state = app_global_state::instance();
+    deviceWork().begin();
+    state->whenSecuredPartitionMounted(this, [this, state] {
+        deviceWork().end();
+        const std::shared_ptr<Device> device = state->primaryDevice();
+        runDeviceWork(
+            this, [device] { return DeviceOperations::securedPartitionMount(device); },
+            [this](AsyncTask::Outcome<DeviceOperations::SecuredPartitionMount> mount) {
+                guarded(this, [this, &mount] {
+                    if (app_global_state::instance()->answerMounted(mount.get(), true))
+                        openDeviceAdministration();
+                });
+            });
+    });
 }
 
 void MainWindow::openDeviceAdministration()

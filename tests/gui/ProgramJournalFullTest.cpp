@@ -1,7 +1,7 @@
 // A journal that fills up, walked with real clicks: the user's connection
 // takes its last room and the window warns that the log is full; the
-// administrator still signs in, opens the journal and erases it, and at the
-// next connection the window has no warning.
+// administrator still signs in, opens the journal and erases it, and back on
+// the device page, the partition still connected, the window has no warning.
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -135,9 +135,9 @@ TEST_F(ProgramJournalFull, TheAdministratorClearsAFullJournalAndTheWarningGoes)
     clickWidget(main, kAdminPage, "back_btn_2");
     ASSERT_TRUE(waitForPage(main, kMainPage));
 
-    // The administrator's sign-in ended the user's connection. It connects
-    // again (a full journal would refuse it), and there is no warning.
-    ASSERT_TRUE(connectUser(program)) << program.out().toStdString();
+    // The user's partition stayed connected through the administrator's
+    // session, and the device page shows it so; the journal has room again,
+    // so the warning is gone.
     ASSERT_TRUE(waitFor(showsConnected, 10000));
     EXPECT_FALSE(warns(main, QStringLiteral("journal-full-gone"))) << "the warning is gone once the journal has room";
     program.terminate();

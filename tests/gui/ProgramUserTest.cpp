@@ -77,26 +77,22 @@ protected:
         const FormRects rects(std::make_unique<ConnectSecurePartDialog>(1), windowSize(dialog));
         return enterPassword(dialog, rects, "lineEdit", "connect_btn", password) ? dialog : 0;
     }
-};
-
-TEST_F(ProgramUser, ConnectsAndDisconnectsWithTheUserPassword)
-{
-    auto drive = startDrive(0, "STX10001", provisionedState("STX10001", {"--user", "--admin-changed"}));
-    ASSERT_NE(drive, nullptr);
-    Program program;
-    ASSERT_TRUE(startAndWaitForDrive(program));
-    const unsigned long main = program.window();
-
-    ASSERT_NE(connectWith(program, QString::fromLatin1(kUserPassword)), 0u);
-    ASSERT_TRUE(answerMessageBox(program, QStringLiteral("^Success$"), 15000)) << program.out().toStdString();
-    EXPECT_EQ(program.out().count(kSwitched), 1);
-    QThread::msleep(500);
-    screenshot(main, QStringLiteral("user-connected"));
-
-    // Disconnect. A partition that is still mounted is first warned about;
-    // this one never was (no volume of it exists here).
-    clickWidget(main, kMainPage, "connect_btn");
-    if (program.waitForWindow(2000, QStringLiteral("^Warning$"))) {
+    // The program over an initialized drive, the user's partition connected
+    // with the user's password.
+    void startConnected(Program& program)
+    {
+        m_drive = startDrive(0, "STX10001", provisionedState("STX10001", {"--user", "--admin-changed"}));
+        ASSERT_NE(m_drive, nullptr);
+        ASSERT_TRUE(startAndWaitForDrive(program));
+        ASSERT_NE(connectWith(program, QString::fromLatin1(kUserPassword)), 0u);
+        ASSERT_TRUE(answerMessageBox(program, QStringLiteral("^Success$"), 15000)) << program.out().toStdString();
+    }
+    // A partition that is still mounted is first warned about before it is
+    // disconnected; the warning, when it comes, is confirmed.
+    static void answerUnmountQuestionIfAsked(Program& program)
+    {
+        if (!program.waitForWindow(2000, QStringLiteral("^Warning$")))
+            return;
         ASSERT_TRUE(answerDialog(
             program, QStringLiteral("^Warning$"),
             [] {
@@ -107,6 +103,23 @@ TEST_F(ProgramUser, ConnectsAndDisconnectsWithTheUserPassword)
             },
             "text:Yes"));
     }
+
+    std::unique_ptr<testsupport::EmulatorProcess> m_drive;
+};
+
+TEST_F(ProgramUser, ConnectsAndDisconnectsWithTheUserPassword)
+{
+    Program program;
+    ASSERT_NO_FATAL_FAILURE(startConnected(program));
+    const unsigned long main = program.window();
+    EXPECT_EQ(program.out().count(kSwitched), 1);
+    QThread::msleep(500);
+    screenshot(main, QStringLiteral("user-connected"));
+
+    // Disconnect. A partition that is still mounted is first warned about;
+    // this one never was (no volume of it exists here).
+    clickWidget(main, kMainPage, "connect_btn");
+    answerUnmountQuestionIfAsked(program);
     ASSERT_TRUE(program.waitForOutput(kSwitched, 10000, 2)) << program.out().toStdString();
     answerMessageBox(program, QStringLiteral("^Success$"), 2000);
     QThread::msleep(500);
@@ -116,6 +129,30 @@ TEST_F(ProgramUser, ConnectsAndDisconnectsWithTheUserPassword)
     ASSERT_NE(connectWith(program, QString::fromLatin1(kUserPassword)), 0u);
     ASSERT_TRUE(answerMessageBox(program, QStringLiteral("^Success$"), 15000));
     EXPECT_EQ(program.out().count(kSwitched), 3);
+    program.terminate();
+    ASSERT_TRUE(program.waitForExit(10000));
+}
+
+// The user's partition connected, then the administrator signs in and
+// leaves by the back arrow: the device page still offers Disconnect, so the
+// next click disconnects instead of asking for the password again.
+TEST_F(ProgramUser, AfterTheAdministratorLeftTheConnectedPartitionIsOfferedForDisconnection)
+{
+    Program program;
+    ASSERT_NO_FATAL_FAILURE(startConnected(program));
+    const unsigned long main = program.window();
+    ASSERT_TRUE(signInAsAdministrator(program, QString::fromLatin1(kChangedAdminPassword)));
+    ASSERT_TRUE(waitForPage(main, kAdminPage));
+    clickWidget(main, kAdminPage, "back_btn_2");
+    ASSERT_TRUE(waitForPage(main, kMainPage));
+    ASSERT_TRUE(program.waitForOutput(QStringLiteral("It was entered to guest mod"), 10000))
+        << program.out().toStdString();
+    screenshot(main, QStringLiteral("user-connected-after-administration"));
+
+    clickWidget(main, kMainPage, "connect_btn");
+    answerUnmountQuestionIfAsked(program);
+    ASSERT_TRUE(program.waitForOutput(kSwitched, 10000, 2)) << program.out().toStdString();
+    EXPECT_FALSE(program.window(kConnectTitle)) << "the click asked for the password instead";
     program.terminate();
     ASSERT_TRUE(program.waitForExit(10000));
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -210,6 +212,7 @@ TEST_F(MainWindowActionsTest, UserConnectsClearsAndDisconnectsTheSecuredPartitio
     // Disconnect: not mounted here, so no unmount question; the partition
     // goes and the drive restarts.
     click("connect_btn");
+    settle();
     EXPECT_EQ(d.chip().lunState(1), 1u);
     EXPECT_EQ(count(kReboot), 1);
 }
@@ -233,6 +236,7 @@ TEST_F(MainWindowActionsTest, AdministratorClearsWithANewKeyAndSwitchesTheOpenPa
     // The administrator connects the user's partition without its password.
     adminMaySwitchLuns(d);
     click("connecting_secrd_part_btn");
+    settle();
     ASSERT_EQ(app_global_state::instance()->getStatus(), PartitionConnected);
     EXPECT_NE(d.chip().lunState(1), 1u);
 
@@ -332,6 +336,7 @@ TEST_F(MainWindowActionsTest, PasswordChangesAndUnlock)
         EXPECT_TRUE(question.contains(inLanguage("Unlock the device?", "Разблокировать носитель?")))
             << question.toStdString();
     }
+    settle();
     EXPECT_GT(d.chip().state().accounts.at(1).attemptsLeftSession, 0);
 
     // The administrator's own password: signed out, back to the device page.
@@ -340,6 +345,7 @@ TEST_F(MainWindowActionsTest, PasswordChangesAndUnlock)
     click("change_admin_pwd_btn");
     ASSERT_TRUE(QTest::qWaitFor([&] { return *adminChanged && (*adminChanged)->finish(); }, 10000));
     EXPECT_EQ((*adminChanged)->records().back().text, "Password changed successfuly");
+    settle();
     EXPECT_EQ(page(), 0);
     EXPECT_FALSE(d.device()->currentSessionIsAuthenticated());
 }
@@ -373,6 +379,7 @@ TEST_F(MainWindowActionsTest, AdministrationButtonsFollowTheMustChangeFlagTheSta
     auto changed = dlgtest::answerBoxesWhenShown({ModalAnswer::accept()});
     click("change_admin_pwd_btn");
     ASSERT_TRUE(QTest::qWaitFor([&] { return *changed && (*changed)->finish(); }, 10000));
+    settle();
     EXPECT_EQ(page(), 0);
     EXPECT_TRUE(w("init_pdsch_btn")->isEnabled());
     EXPECT_TRUE(w("init_dev_btn")->isEnabled());
@@ -429,6 +436,7 @@ TEST_F(MainWindowActionsTest, SeedingTheGeneratorAddsAMasterKeyAndSignsOut)
     EXPECT_EQ((*done)->records().at(0).text, "Initialization of PRNG was successful");
     // The chip took the seed (its MAC checked out) and the new key is stored.
     EXPECT_EQ(count(kUpdatePrng), 1);
+    settle(); // the sign-out
     EXPECT_EQ(page(), 0);
     EXPECT_FALSE(d.device()->currentSessionIsAuthenticated());
     dlgtest::Bytes pw = bytesOf(PrimaryDrive::kAdminPassword);
@@ -449,6 +457,7 @@ TEST_F(MainWindowActionsTest, SeedingWithoutEntropySendsNothing)
     EXPECT_EQ((*failed)->records().at(0).messageType, MessageFBox::Error);
     EXPECT_EQ((*failed)->records().at(0).text, "Initialization of PRNG failed");
     EXPECT_EQ(count(kUpdatePrng), 0);
+    settle(); // the sign-out
     EXPECT_EQ(page(), 0);
     dlgtest::Bytes pw = bytesOf(PrimaryDrive::kAdminPassword);
     ASSERT_TRUE(d.device()->signIn(0, pw));
@@ -800,15 +809,19 @@ TEST_F(MainWindowActionsTest, AFailedRestartIntoANewModeReadsTheDeviceAgain)
 }
 
 // A drive that resets before it answers the restart is reported removed while
-// the restart still runs on the pool: before its answer, or right after it,
-// while the pool is still on the failed restart. The state changes on the GUI
-// thread only (the removal, then the callback that would read the drive
-// again), so nothing reads what the removal freed; a state change off the GUI
-// thread would abort this test.
+// the restart still runs on the pool: before its answer, or once the pool has
+// finished the failed restart but before its result reached the window. The
+// state changes on the GUI thread only (the removal, then the callback that
+// would read the drive again), so nothing reads what the removal freed; a
+// state change off the GUI thread would abort this test.
+//
+// The second order is held by a latch: the removal waits until the pool has
+// left the restart, so the pool sees the drive still primary after the
+// refusal. Work that re-reads the state there is caught every time.
 TEST_F(MainWindowActionsTest, AFailedRestartOfADriveRemovedMeanwhileLeavesNoDevice)
 {
     for (const bool removedBeforeTheAnswer : {true, false}) {
-        SCOPED_TRACE(removedBeforeTheAnswer ? "removed before the answer" : "removed after the answer");
+        SCOPED_TRACE(removedBeforeTheAnswer ? "removed before the answer" : "removed after the pool's restart");
         drive.reset();
         PrimaryDrive& d = attach();
         enterAdministration();
@@ -824,13 +837,22 @@ TEST_F(MainWindowActionsTest, AFailedRestartOfADriveRemovedMeanwhileLeavesNoDevi
             Qt::DirectConnection);
         std::atomic<bool> removed{false};
         std::atomic<bool> restartOnPool{false};
+        std::atomic<bool> poolLeftTheRestart{false};
         d.drive().script([&, removedBeforeTheAnswer](const dlgtest::Bytes& c) -> std::optional<dlgtest::Bytes> {
             if (apptest::mainCode(c) != kReboot)
                 return std::nullopt;
             restartOnPool = QThread::currentThread() != QCoreApplication::instance()->thread();
             QMetaObject::invokeMethod(
                 window.get(),
-                [this, &removed] {
+                [this, &removed, &poolLeftTheRestart, removedBeforeTheAnswer] {
+                    // The GUI thread holds here, so the window's callback
+                    // cannot run before the removal.
+                    QElapsedTimer held;
+                    held.start();
+                    while (!removedBeforeTheAnswer && !poolLeftTheRestart && held.elapsed() < 20000) {
+                        poolLeftTheRestart = QThreadPool::globalInstance()->activeThreadCount() == 0;
+                        QThread::msleep(2);
+                    }
                     drive->remove();
                     removed = true;
                 },
@@ -848,6 +870,7 @@ TEST_F(MainWindowActionsTest, AFailedRestartOfADriveRemovedMeanwhileLeavesNoDevi
         ASSERT_TRUE(QTest::qWaitFor([&removed] { return removed.load(); }, 5000));
         QObject::disconnect(watch);
         EXPECT_TRUE(restartOnPool);
+        EXPECT_TRUE(removedBeforeTheAnswer || poolLeftTheRestart) << "the pool never left the restart";
         EXPECT_EQ(offGuiThread, 0);
         EXPECT_EQ(answers.records().at(1).messageType, MessageFBox::Error);
         EXPECT_TRUE(answers.records().at(1).text.contains("plug it in again")) << answers.report().toStdString();
@@ -881,6 +904,7 @@ TEST_F(MainWindowActionsTest, FactoryResetReadsTheDeviceAgainAndLeavesAdministra
     const DeviceInformation* info = app_global_state::instance()->getCurrentDeviceInformation();
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->accountIds.size(), 1u);
+    settle(); // the sign-out
     EXPECT_EQ(page(), 0);
     EXPECT_EQ(w<QLabel>("stick_status_dyn_textarea")->text(), Text4DeviceStatus[DeviceStatus(2)]);
 }
@@ -895,8 +919,10 @@ TEST_F(MainWindowActionsTest, MoreDetailsAndIntegrityViewOpen)
             opened = true;
             dialog->reject();
         });
-        if (std::string(button) == "integ_conl_btn_1")
+        if (std::string(button) == "integ_conl_btn_1") {
             click("back_btn_2");
+            settle();
+        }
         click(button);
         EXPECT_TRUE(opened) << button;
     }

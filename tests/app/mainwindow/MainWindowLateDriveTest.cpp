@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QAbstractButton>
+#include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStandardItemModel>
@@ -16,19 +18,25 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <ostream>
 
 #include "ChipProvisioning.h"
 #include "apptestsupport/LateDrive.h"
 #include "apptestsupport/DialogTestSupport.h"
 #include "apptestsupport/ModalAnswerer.h"
 #include "core/global_state.h"
+#include "dialogs/change_pwd_dialog.h"
 #include "mainwindow/MainWindow.h"
 #include "stolvex/CardException.h"
 #include "stolvex/Device.h"
 #include "testsupport/EmulatorProcess.h"
 #include "testsupport/PcscEnv.h"
 #include "tokenmonitor/DeviceControllerNoDubles.h"
+#include "ui/messages/MessageDialog.h"
+#include "ui/messages/MessageDialogButton.h"
 #include "ui/messages/MessageFBox.h"
+#include "ui/messages/TextTables.h"
 #include "ui/messages/device_error_text.h"
 
 using apptest::ModalAnswer;
@@ -100,7 +108,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([this] { return window->isBusy(); }, 5000));
         EXPECT_FALSE(window->isEnabled());
         EXPECT_EQ(window->cursor().shape(), Qt::WaitCursor);
-        QTest::mouseClick(w<QPushButton>(button), Qt::LeftButton);
+        QTest::mouseClick(w<QAbstractButton>(button), Qt::LeftButton);
         QMetaObject::invokeMethod(window.get(), slot);
         QTest::qWait(50);
         EXPECT_TRUE(window->isBusy());
@@ -113,11 +121,137 @@ protected:
         EXPECT_NE(window->cursor().shape(), Qt::WaitCursor);
     }
 
+    // The user's secured partition connected, by the user as the connection
+    // dialog leaves it, or by the administrator whose session goes on.
+    void connectUsersPartition(bool byAdministrator)
+    {
+        if (!byAdministrator)
+            provision::signIn(*m_device, true);
+        m_device->connectPrivateDisk(1, false);
+        app_global_state::instance()->slot_on_connectedToken();
+        ASSERT_EQ(app_global_state::instance()->getStatus(), PartitionConnected);
+    }
+
     std::unique_ptr<testsupport::EmulatorProcess> m_emulator;
     std::shared_ptr<Device> m_device;
     std::unique_ptr<dlgtest::FollowPrimaryDevice> m_follow;
     std::unique_ptr<MainWindow> window;
 };
+
+// One action on the secured partition or the session, started by its button
+// while the drive answers late.
+struct PartitionAction {
+    const char* name;
+    bool administrator;   // on the administration page, signed in
+    bool connectedBefore; // the user's partition connected before the click
+    const char* button;
+    const char* slot;
+    bool connectedAfter; // the state shows the partition connected afterwards
+};
+
+void PrintTo(const PartitionAction& a, std::ostream* os)
+{
+    *os << a.name;
+}
+
+class MainWindowLateDrivePartitionTest : public MainWindowLateDriveTest,
+                                         public ::testing::WithParamInterface<PartitionAction> {};
+
+// The window keeps running through the late answer, is busy meanwhile, and
+// a second click (or the slot called again) starts nothing: a disconnect is
+// not followed by a connect, nor a connect by a disconnect.
+TEST_P(MainWindowLateDrivePartitionTest, StaysLiveAndActsOnce)
+{
+    const PartitionAction& a = GetParam();
+    if (a.administrator)
+        enterAdministration();
+    if (a.connectedBefore)
+        connectUsersPartition(a.administrator);
+    ModalAnswerer noBox({});
+    answerLate();
+    Heartbeat beat;
+    QTest::mouseClick(w<QAbstractButton>(a.button), Qt::LeftButton);
+    busyRefusesASecondStart(a.button, a.slot);
+    endsIdle();
+    keptRunning(beat);
+    RecordProperty("longestStallMs", static_cast<int>(beat.longestGapMs()));
+    // A second action would show its dialog or box only now.
+    QTest::qWait(300);
+    EXPECT_TRUE(noBox.records().isEmpty()) << noBox.report().toStdString();
+    EXPECT_EQ(app_global_state::instance()->getStatus() == PartitionConnected, a.connectedAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, MainWindowLateDrivePartitionTest,
+    ::testing::Values(PartitionAction{"UserDisconnects", false, true, "connect_btn", "on_connect_btn_clicked", false},
+                      PartitionAction{"AdministratorConnects", true, false, "connecting_secrd_part_btn",
+                                      "on_connect_btn_clicked", true},
+                      PartitionAction{"AdministratorDisconnects", true, true, "connecting_secrd_part_btn",
+                                      "on_connect_btn_clicked", false},
+                      // The user's partition stays connected when the administrator leaves.
+                      PartitionAction{"AdministratorLeaves", true, true, "back_btn_2", "on_back_btn_2_clicked", true}),
+    [](const ::testing::TestParamInfo<PartitionAction>& p) { return std::string(p.param.name); });
+
+// The administrator leaves while the user's partition is connected: the
+// device page shows it connected and offers Disconnect, as the drive has it.
+TEST_F(MainWindowLateDriveTest, AfterTheAdministratorLeftTheDevicePageShowsThePartitionConnected)
+{
+    enterAdministration();
+    connectUsersPartition(true);
+    QTest::mouseClick(w<QToolButton>("back_btn_2"), Qt::LeftButton);
+    endsIdle();
+    EXPECT_EQ(page(), 0);
+    EXPECT_FALSE(m_device->currentSessionIsAuthenticated());
+    EXPECT_TRUE(m_device->diskIsConnected(1));
+    EXPECT_EQ(app_global_state::instance()->getStatus(), PartitionConnected);
+    EXPECT_EQ(w<QPushButton>("connect_btn")->text(), Text4Button[ButtonText::Disconnect]);
+    EXPECT_EQ(w<QLabel>("state_of_sp_dyn_textarea")->text(), Text4DeviceStatus[DeviceStatus::Connected]);
+}
+
+// The unlock after the new user password: the drive is late with the
+// unlock itself, the window stays live, and the counters come back once.
+TEST_F(MainWindowLateDriveTest, UnlockStaysLiveAndUnlocksOnce)
+{
+    provision::blockUser(*m_device, 3);
+    app_global_state::instance()->rereadPrimaryDevice();
+    enterAdministration();
+    ASSERT_TRUE(w<QPushButton>("unlock_device_btn")->isEnabled());
+    dlgtest::whenModal<MessageDialog>([](MessageDialog* question) {
+        for (MessageDialogButton* b : question->findChildren<MessageDialogButton*>())
+            if (b->action() == MessageDialogButton::Accept)
+                QMetaObject::invokeMethod(b, "click", Qt::QueuedConnection);
+    });
+    dlgtest::whenModal<ChangePwdDialog>([](ChangePwdDialog* dialog) {
+        ASSERT_TRUE(dlgtest::waitIdle(*dialog));
+        dlgtest::typeInto(dialog, "new_pwd_le", QStringLiteral("Unlocked2026"));
+        dlgtest::typeInto(dialog, "approve_new_pwd_le", QStringLiteral("Unlocked2026"));
+        dlgtest::clickOn(dialog, "change_btn");
+    });
+    // The drive is late from the answer to the success box on: with the unlock.
+    std::optional<Heartbeat> beat;
+    bool told = false;
+    dlgtest::whenModal<MessageFBox>(
+        [this, &beat, &told](MessageFBox* box) {
+            told = box->messageType() == MessageFBox::Success;
+            answerLate();
+            beat.emplace();
+            QMetaObject::invokeMethod(box, "accept", Qt::QueuedConnection);
+        },
+        20000);
+    QTest::mouseClick(w<QPushButton>("unlock_device_btn"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&beat] { return beat.has_value(); }, 20000));
+    EXPECT_TRUE(told);
+    ModalAnswerer noBox({});
+    busyRefusesASecondStart("unlock_device_btn", "on_unlock_sec_part_btn_clicked");
+    endsIdle();
+    keptRunning(*beat);
+    RecordProperty("longestStallMs", static_cast<int>(beat->longestGapMs()));
+    QTest::qWait(300);
+    EXPECT_TRUE(noBox.records().isEmpty()) << noBox.report().toStdString();
+    const AccountParameters user = m_device->getAccountInfoById(1);
+    EXPECT_GT(user.attempts[AccountParameters::SessionLeft], 0);
+    EXPECT_GT(user.attempts[AccountParameters::TotalLeft], 0);
+}
 
 TEST_F(MainWindowLateDriveTest, AdministratorsClearOfTheCardStaysLiveAndRunsOnce)
 {

@@ -26,12 +26,17 @@ constexpr int kMinPasswordChars = 6;
 } // namespace
 
 ChangePwdDialog::ChangePwdDialog(Mode mode, IAM iam, Change change, QWidget* parent)
-    : ChangePwdDialog(mode, iam, change, parent, NoPolicyRead{})
+    : ChangePwdDialog(mode, iam, change, dialogs::DialogDrive(dialogs::DialogDrive::Advice::SignInAgain), parent)
+{
+}
+
+ChangePwdDialog::ChangePwdDialog(Mode mode, IAM iam, Change change, const dialogs::DialogDrive& drive, QWidget* parent)
+    : ChangePwdDialog(mode, iam, change, drive, parent, NoPolicyRead{})
 {
     setPolicy(PasswordPolicy());
-    std::shared_ptr<Device> device = dialogs::primaryDevice();
+    std::shared_ptr<Device> device = m_drive.device();
     const uint32_t target = getUserIdFor(false);
-    if (!device || target == kNoAccount)
+    if (!m_drive.stillHere() || target == kNoAccount)
         return;
     // Until the policy arrives the dialog is busy, so nothing is sent
     // without it.
@@ -52,8 +57,9 @@ void ChangePwdDialog::applyReadPolicy(AsyncTask::Outcome<PasswordPolicy>& policy
     }
 }
 
-ChangePwdDialog::ChangePwdDialog(Mode mode, IAM iam, Change change, QWidget* parent, NoPolicyRead)
-    : BaseDialog(parent), m_policyText(std::make_unique<SXPasswordPolicies::SXPasswordPolicies4UI>()),
+ChangePwdDialog::ChangePwdDialog(Mode mode, IAM iam, Change change, const dialogs::DialogDrive& drive, QWidget* parent,
+                                 NoPolicyRead)
+    : BaseDialog(parent), m_drive(drive), m_policyText(std::make_unique<SXPasswordPolicies::SXPasswordPolicies4UI>()),
       m_validator(std::make_unique<TextFieldsValidator>(0, std::vector<SXPasswordPolicies::policy>{})), m_mode(mode),
       m_iam(iam), m_change(change)
 {
@@ -175,6 +181,11 @@ bool ChangePwdDialog::newPasswordAccepted(const QString& fresh, const QString& c
     return passes;
 }
 
+QLineEdit* ChangePwdDialog::firstField() const
+{
+    return m_mode == Authenticate ? ui->current_pwd_le : ui->new_pwd_le;
+}
+
 void ChangePwdDialog::on_change_btn_clicked()
 {
     QString current = ui->current_pwd_le->text();
@@ -186,11 +197,9 @@ void ChangePwdDialog::on_change_btn_clicked()
     if (!newPasswordAccepted(fresh, confirmation, true))
         return;
 
-    std::shared_ptr<Device> device = dialogs::primaryDevice();
-    if (!device) {
-        dialogs::showNoDevice(this);
+    std::shared_ptr<Device> device = m_drive.orClose(this);
+    if (!device)
         return;
-    }
     const uint32_t target = getUserIdFor();
     if (target == kNoAccount)
         return;
@@ -282,9 +291,10 @@ bool ChangePwdDialog::onAppletProcessingError(const MainAppletExceptionType& e)
 void ChangePwdDialog::showWrongPassword()
 {
     resetLineEdits();
-    std::shared_ptr<Device> device = dialogs::primaryDevice();
+    // The counters of the drive that refused, while it is here.
+    std::shared_ptr<Device> device = m_drive.device();
     const uint32_t target = getUserIdFor(false);
-    if (!device || target == kNoAccount) {
+    if (!m_drive.stillHere() || target == kNoAccount) {
         showWrongPassword(false, 0, 0);
         return;
     }
@@ -308,7 +318,7 @@ void ChangePwdDialog::showWrongPassword(bool countersKnown, int sessionLeft, int
     if (countersKnown && (sessionLeft == 0 || totalLeft == 0)) {
         app_global_state* state = app_global_state::instance();
         if (state->PD_IsBlocked())
-            state->rereadPrimaryDevice();
+            state->rereadIfPrimary(m_drive.device());
         MessageFBox::tell(text, this, MessageFBox::Error);
         reject();
         return;
@@ -338,8 +348,9 @@ void ChangePwdDialog::onLocalProcessingError(const QString& errorMessage)
 
 ChangePwd4OtherDevDialog::ChangePwd4OtherDevDialog(std::shared_ptr<Device> master, std::shared_ptr<Device> slave,
                                                    QWidget* parent)
-    : ChangePwdDialog(Authenticated, IamAdmin, ChangeUser, parent, NoPolicyRead{}), m_master(std::move(master)),
-      m_slave(std::move(slave))
+    : ChangePwdDialog(Authenticated, IamAdmin, ChangeUser,
+                      dialogs::DialogDrive(dialogs::DialogDrive::Advice::SignInAgain), parent, NoPolicyRead{}),
+      m_master(std::move(master)), m_slave(std::move(slave))
 {
     // The slave's own policy for the account that will change.
     setPolicy(PasswordPolicy());

@@ -530,15 +530,15 @@ TEST(ConnectSecurePartDialog, DriveGoneOrSilent)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.connecting(); }, 10000));
     EXPECT_TRUE(dialog.isVisible());
 
-    // Removed: nothing is sent, the user is told.
+    // Removed: nothing is sent, the user is told, and the dialog closes.
     drive.remove();
     ModalAnswerer gone({ModalAnswer::accept()});
     dlgtest::typeInto(&dialog, "lineEdit", PrimaryDrive::kUserPassword);
     dlgtest::clickOn(&dialog, "connect_btn");
     ASSERT_TRUE(gone.finish()) << gone.report().toStdString();
-    EXPECT_EQ(gone.records().at(0).text, QStringLiteral("The device is not connected"));
-    dialog.reject();
+    EXPECT_EQ(gone.records().at(0).text, QStringLiteral("The drive was disconnected: sign in again"));
     EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
 
 TEST(ConnectSecurePartDialog, TheUsersConnectOpensTheDialogForTheFirstUser)

@@ -248,7 +248,8 @@ TEST(SigninDialog, UserTypeAndMissingDeviceSendNothing)
     dlgtest::clickOn(&admin, "signin_btn");
     ASSERT_TRUE(why.finish()) << why.report().toStdString();
     EXPECT_EQ(why.records().at(0).text, QStringLiteral("The device is not connected"));
-    EXPECT_TRUE(admin.isVisible());
+    // Opened without a drive, it can do nothing: it closes.
+    EXPECT_FALSE(admin.isVisible());
 }
 
 TEST(SigninDialog, FilteredFieldEyeButtonAndEnter)

@@ -272,6 +272,9 @@ void ConnectSecurePartDialog::on_change_pwd_btn_clicked()
                 m_drive.closeIfToldGone(this);
                 return;
             }
+            // The old password typed before the change would only grow with
+            // the new one typed after it.
+            dialogs::clearField(ui->lineEdit);
             MessageFBox::tell(tr("Password change successful"), nullptr, MessageFBox::Information);
             // A drive that has gone took its session with it.
             if (!m_drive.stillHere())

@@ -49,6 +49,14 @@ bool signsIn(Device& device, uint32_t id, const QString& password)
     }
 }
 
+// The drive's user must change the password before connecting.
+bool userMustChangeThePassword(PrimaryDrive& drive)
+{
+    chipemu::Account user = drive.chip().state().accounts.at(1);
+    user.policy |= chipemu::policy::kMustChange;
+    return drive.chip().provisionAccount(user, dlgtest::Bytes(apptest::EmulatedDrive::kUserPassword));
+}
+
 void fillNew(QWidget* d, const QString& fresh, const QString& confirmation)
 {
     field(d, "new_pwd_le")->clear();
@@ -454,10 +462,7 @@ TEST(ConnectSecurePartDialog, MustChangeAccountIsRefusedWithoutAWorker)
 {
     dlgtest::FollowPrimaryDevice follow;
     PrimaryDrive drive;
-    chipemu::ChipState state = drive.chip().state();
-    chipemu::Account user = state.accounts.at(1);
-    user.policy |= chipemu::policy::kMustChange;
-    ASSERT_TRUE(drive.chip().provisionAccount(user, dlgtest::Bytes(apptest::EmulatedDrive::kUserPassword)));
+    ASSERT_TRUE(userMustChangeThePassword(drive));
     ConnectSecurePartDialog dialog(1);
     dialog.show();
     ModalAnswerer warning({ModalAnswer::accept()});
@@ -472,26 +477,42 @@ TEST(ConnectSecurePartDialog, MustChangeAccountIsRefusedWithoutAWorker)
     EXPECT_EQ(drive.chip().lunState(1), 1);
 }
 
+namespace {
+
+// Changes the user's password through the connection dialog's link; the
+// boxes shown afterwards, empty when none was.
+QList<apptest::ModalRecord> changeFromTheDialog(ConnectSecurePartDialog& dialog, const QString& current,
+                                                const QString& fresh)
+{
+    dlgtest::whenModal<ChangePwdDialog>([current, fresh](ChangePwdDialog* change) {
+        ASSERT_TRUE(waitIdle(*change));
+        dlgtest::submitPasswordChange(change, current, fresh, fresh);
+    });
+    auto boxes = dlgtest::answerBoxesWhenShown({ModalAnswer::accept()});
+    dlgtest::clickOn(&dialog, "change_pwd_btn");
+    // The policy is read, the change runs, and the drive signs out.
+    EXPECT_TRUE(waitIdle(dialog));
+    if (!*boxes || !(*boxes)->finish()) {
+        ADD_FAILURE() << (*boxes ? (*boxes)->report().toStdString() : std::string("no box"));
+        return {};
+    }
+    return (*boxes)->records();
+}
+
+} // namespace
+
 TEST(ConnectSecurePartDialog, ChangingThePasswordFromTheDialog)
 {
     dlgtest::FollowPrimaryDevice follow;
     PrimaryDrive drive;
     ConnectSecurePartDialog dialog(1);
     dialog.show();
-    dlgtest::whenModal<ChangePwdDialog>([](ChangePwdDialog* change) {
-        ASSERT_TRUE(waitIdle(*change));
-        dlgtest::submitPasswordChange(change, PrimaryDrive::kUserPassword, QStringLiteral("Fresh2025"),
-                                      QStringLiteral("Fresh2025"));
-    });
-    auto boxes = dlgtest::answerBoxesWhenShown({ModalAnswer::accept()});
-    dlgtest::clickOn(&dialog, "change_pwd_btn");
-    // The policy is read, the change runs, and the drive signs out.
-    ASSERT_TRUE(waitIdle(dialog));
-    ASSERT_TRUE(*boxes);
-    ASSERT_TRUE((*boxes)->finish()) << (*boxes)->report().toStdString();
-    EXPECT_EQ((*boxes)->records().at(0).messageType, MessageFBox::Information);
-    EXPECT_EQ((*boxes)->records().at(0).text, QStringLiteral("Password change successful"));
-    EXPECT_EQ((*boxes)->records().at(0).parentClass, QString());
+    const QList<apptest::ModalRecord> boxes =
+        changeFromTheDialog(dialog, PrimaryDrive::kUserPassword, QStringLiteral("Fresh2025"));
+    ASSERT_FALSE(boxes.isEmpty());
+    EXPECT_EQ(boxes.at(0).messageType, MessageFBox::Information);
+    EXPECT_EQ(boxes.at(0).text, QStringLiteral("Password change successful"));
+    EXPECT_EQ(boxes.at(0).parentClass, QString());
     // Signed out afterwards: the next connection signs in with the new one.
     EXPECT_FALSE(drive.device()->currentSessionIsAuthenticated());
     dlgtest::typeInto(&dialog, "lineEdit", QStringLiteral("Fresh2025"));
@@ -619,4 +640,37 @@ TEST(ConnectSecurePartDialog, SuccessOnlyWhenTheDeviceShowsThePartitionConnected
     EXPECT_EQ(error.records().at(0).parentClass, QStringLiteral("ConnectSecurePartDialog"));
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_NE(dialog.result(), QDialog::Accepted);
+}
+
+// An account that must change its password: the user is told, changes it
+// from the dialog and types the new one into an empty field, so the first
+// attempt with it connects and costs no attempt.
+TEST(ConnectSecurePartDialog, ForcedChangeLeavesTheFieldEmptyForTheNewPassword)
+{
+    dlgtest::FollowPrimaryDevice follow;
+    PrimaryDrive drive;
+    ASSERT_TRUE(userMustChangeThePassword(drive));
+    ConnectSecurePartDialog dialog(1);
+    dialog.show();
+    {
+        ModalAnswerer warning({ModalAnswer::accept()});
+        dlgtest::typeInto(&dialog, "lineEdit", PrimaryDrive::kUserPassword);
+        dlgtest::clickOn(&dialog, "connect_btn");
+        ASSERT_TRUE(warning.finish()) << warning.report().toStdString();
+        ASSERT_EQ(warning.records().at(0).text, QStringLiteral("This user must be change his password!"));
+    }
+
+    const QList<apptest::ModalRecord> boxes =
+        changeFromTheDialog(dialog, PrimaryDrive::kUserPassword, QStringLiteral("Fresh2025"));
+    ASSERT_FALSE(boxes.isEmpty());
+    ASSERT_EQ(boxes.at(0).text, QStringLiteral("Password change successful"));
+    EXPECT_TRUE(field(&dialog, "lineEdit")->text().isEmpty());
+
+    const int attemptsBefore = drive.chip().state().accounts.at(1).attemptsLeftTotal;
+    dlgtest::typeInto(&dialog, "lineEdit", QStringLiteral("Fresh2025"));
+    dlgtest::clickOn(&dialog, "connect_btn");
+    ASSERT_TRUE(waitFinished(dialog));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(drive.chip().lunState(1), 3);
+    EXPECT_EQ(drive.chip().state().accounts.at(1).attemptsLeftTotal, attemptsBefore);
 }

@@ -119,6 +119,8 @@ void ChangeFactoryResetPassword::on_change_btn_clicked()
         MessageFBox::tell(tr("The new password and its confirmation don't match"), this, MessageFBox::Warning);
         resetLineEdits();
         setDefaultPwdPolicyFrame();
+        // Typing again starts at the top, not on the button that was pressed.
+        ui->current_pwd_le->setFocus(Qt::OtherFocusReason);
         return;
     }
     const bool passes = dialogs::checkNewPassword(fresh, *m_validator, *m_policyText);

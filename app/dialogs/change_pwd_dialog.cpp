@@ -172,6 +172,8 @@ bool ChangePwdDialog::newPasswordAccepted(const QString& fresh, const QString& c
         MessageFBox::tell(tr("The new password and its confirmation don't match"), this, MessageFBox::Warning);
         resetLineEdits();
         setDefaultPwdPolicyFrame();
+        // Typing again starts at the top, not on the button that was pressed.
+        firstField()->setFocus(Qt::OtherFocusReason);
         return false;
     }
     const bool passes = dialogs::checkNewPassword(fresh, *m_validator, *m_policyText);

@@ -2,12 +2,14 @@
 // in-process chip.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 #include "apptestsupport/DialogTestSupport.h"
@@ -15,6 +17,7 @@
 #include "core/app_settings.h"
 #include "core/global_libstolvex_helper.h"
 #include "core/global_state.h"
+#include "dialogs/change_factory_reset_pwd.h"
 #include "dialogs/change_pwd_dialog.h"
 #include "dialogs/connect_secure_part_dialog.h"
 #include "stolvex/Device.h"
@@ -673,4 +676,62 @@ TEST(ConnectSecurePartDialog, ForcedChangeLeavesTheFieldEmptyForTheNewPassword)
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(drive.chip().lunState(1), 3);
     EXPECT_EQ(drive.chip().state().accounts.at(1).attemptsLeftTotal, attemptsBefore);
+}
+
+// After the mismatch warning every password dialog puts the cursor back
+// into its first field, so the user types the passwords again from the top.
+TEST(PasswordDialogs, MismatchReturnsTheFocusToTheFirstField)
+{
+    dlgtest::FollowPrimaryDevice follow;
+    PrimaryDrive drive;
+    Bytes admin = bytes(PrimaryDrive::kAdminPassword);
+    ASSERT_TRUE(drive.device()->signIn(0, admin));
+    apptest::EmulatedDrive slave("STX10002", "Stolvex Virtual Drive 00 01");
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<BaseDialog>()> open;
+        const char* first;
+    };
+    const Case cases[] = {
+        {"current and new password",
+         [] {
+             return std::make_unique<ChangePwdDialog>(ChangePwdDialog::Authenticate, ChangePwdDialog::IamUser,
+                                                      ChangePwdDialog::ChangeUser);
+         },
+         "current_pwd_le"},
+        {"new password in the session",
+         [] {
+             return std::make_unique<ChangePwdDialog>(ChangePwdDialog::Authenticated, ChangePwdDialog::IamAdmin,
+                                                      ChangePwdDialog::ChangeUser);
+         },
+         "new_pwd_le"},
+        {"the slave's user", [&] { return std::make_unique<ChangePwd4OtherDevDialog>(drive.device(), slave.device); },
+         "new_pwd_le"},
+        {"factory-reset password", [] { return std::make_unique<ChangeFactoryResetPassword>(); }, "current_pwd_le"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<BaseDialog> dialog = c.open();
+        dialog->show();
+        QApplication::setActiveWindow(dialog.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        ASSERT_TRUE(waitIdle(*dialog));
+        if (field(dialog.get(), "current_pwd_le")->isVisible())
+            dlgtest::typeInto(dialog.get(), "current_pwd_le", QStringLiteral("Current2025"));
+        dlgtest::typeInto(dialog.get(), "new_pwd_le", QStringLiteral("Fresh2025"));
+        dlgtest::typeInto(dialog.get(), "approve_new_pwd_le", QStringLiteral("Fresh2026"));
+        drive.drive().clearCodes();
+        ModalAnswerer mismatch({ModalAnswer::accept()});
+        dlgtest::clickOn(dialog.get(), "change_btn");
+        ASSERT_TRUE(mismatch.finish()) << mismatch.report().toStdString();
+        EXPECT_EQ(mismatch.records().at(0).text, QStringLiteral("The new password and its confirmation don't match"));
+        // The widget that takes the focus whenever the window is active.
+        QWidget* first = field(dialog.get(), c.first);
+        EXPECT_EQ(dialog->focusWidget(), first)
+            << (dialog->focusWidget() ? dialog->focusWidget()->objectName().toStdString() : "none");
+        QApplication::setActiveWindow(dialog.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        EXPECT_TRUE(first->hasFocus());
+        EXPECT_TRUE(drive.drive().codes().empty());
+    }
 }

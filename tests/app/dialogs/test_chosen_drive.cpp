@@ -5,9 +5,13 @@
 // user, and closes.
 #include <gtest/gtest.h>
 
+#include <QEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringList>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -219,6 +223,30 @@ TEST(DialogForOneDriveByLanguage, ItsDriveGoneAndBackItSendsNothingTellsAndClose
     }
 }
 
+// Answers every message box as it shows and keeps what it said; touches no
+// other window, so the dialogs under the box close by themselves.
+class MessageBoxes : public QObject {
+public:
+    MessageBoxes() { qApp->installEventFilter(this); }
+    ~MessageBoxes() override { qApp->removeEventFilter(this); }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* box = qobject_cast<MessageFBox*>(watched);
+        if (box && event->type() == QEvent::Show) {
+            QStringList labels;
+            for (const QLabel* label : box->findChildren<QLabel*>())
+                if (!label->text().isEmpty())
+                    labels << label->text();
+            texts << labels.join(QLatin1Char('\n'));
+            QTimer::singleShot(0, box, &QDialog::accept);
+        }
+        return false;
+    }
+};
+
 // The reset opened from the sign-in: the drive goes while the reset dialog
 // is open; its press tells once, and the three dialogs close.
 TEST(DialogForOneDrive, DialogsOverOneAnotherTellOnceAndAllClose)
@@ -226,26 +254,26 @@ TEST(DialogForOneDrive, DialogsOverOneAnotherTellOnceAndAllClose)
     TwoDrives drives;
     SigninDialog signin(SigninDialog::Administrator);
     signin.show();
-    std::unique_ptr<ModalAnswerer> told;
+    MessageBoxes boxes;
     bool resetClosed = false;
+    bool selectClosed = false;
     dlgtest::whenModal<FactoryResetSelectDialog>([&](FactoryResetSelectDialog* select) {
         dlgtest::whenModal<FactoryResetDialog>([&](FactoryResetDialog* reset) {
             ASSERT_TRUE(drives.swap());
-            told = std::make_unique<ModalAnswerer>(QList<ModalAnswer>{ModalAnswer::accept()});
             typeAndClick(reset, "lineEdit", PrimaryDrive::kFactoryResetPassword, "ok_btn");
             resetClosed = !reset->isVisible();
         });
         dlgtest::clickOn(select, "run_reset_btn");
-        EXPECT_FALSE(select->isVisible());
+        selectClosed = !select->isVisible();
     });
     dlgtest::clickOn(&signin, "factory_reset_pwd_btn");
-    ASSERT_TRUE(told);
-    ASSERT_TRUE(told->finish()) << told->report().toStdString();
-    QTest::qWait(50);
-    EXPECT_EQ(told->records().size(), 1) << told->report().toStdString();
     EXPECT_TRUE(resetClosed);
+    EXPECT_TRUE(selectClosed);
     EXPECT_FALSE(signin.isVisible());
     EXPECT_EQ(signin.result(), QDialog::Rejected);
+    ASSERT_EQ(boxes.texts.size(), 1) << boxes.texts.join(QStringLiteral(" | ")).toStdString();
+    // The advice of the dialog the user started from.
+    EXPECT_EQ(boxes.texts.at(0), QStringLiteral("The drive was disconnected: sign in again"));
     EXPECT_EQ(drives.firstCodes(), std::vector<int>());
     EXPECT_EQ(drives.backCodes(), std::vector<int>());
     // Drive 2 was not reset either: its user is still there.

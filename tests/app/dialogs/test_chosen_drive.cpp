@@ -5,13 +5,9 @@
 // user, and closes.
 #include <gtest/gtest.h>
 
-#include <QEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStringList>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -20,6 +16,7 @@
 
 #include "apptestsupport/DialogTestSupport.h"
 #include "apptestsupport/ModalAnswerer.h"
+#include "MessageBoxes.h"
 #include "apptestsupport/ProgramTranslation.h"
 #include "core/global_state.h"
 #include "dialogs/change_factory_reset_pwd.h"
@@ -223,30 +220,6 @@ TEST(DialogForOneDriveByLanguage, ItsDriveGoneAndBackItSendsNothingTellsAndClose
     }
 }
 
-// Answers every message box as it shows and keeps what it said; touches no
-// other window, so the dialogs under the box close by themselves.
-class MessageBoxes : public QObject {
-public:
-    MessageBoxes() { qApp->installEventFilter(this); }
-    ~MessageBoxes() override { qApp->removeEventFilter(this); }
-    QStringList texts;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        auto* box = qobject_cast<MessageFBox*>(watched);
-        if (box && event->type() == QEvent::Show) {
-            QStringList labels;
-            for (const QLabel* label : box->findChildren<QLabel*>())
-                if (!label->text().isEmpty())
-                    labels << label->text();
-            texts << labels.join(QLatin1Char('\n'));
-            QTimer::singleShot(0, box, &QDialog::accept);
-        }
-        return false;
-    }
-};
-
 // The reset opened from the sign-in: the drive goes while the reset dialog
 // is open; its press tells once, and the three dialogs close.
 TEST(DialogForOneDrive, DialogsOverOneAnotherTellOnceAndAllClose)
@@ -254,7 +227,7 @@ TEST(DialogForOneDrive, DialogsOverOneAnotherTellOnceAndAllClose)
     TwoDrives drives;
     SigninDialog signin(SigninDialog::Administrator);
     signin.show();
-    MessageBoxes boxes;
+    dlgtest::MessageBoxes boxes;
     bool resetClosed = false;
     bool selectClosed = false;
     dlgtest::whenModal<FactoryResetSelectDialog>([&](FactoryResetSelectDialog* select) {
@@ -271,9 +244,10 @@ TEST(DialogForOneDrive, DialogsOverOneAnotherTellOnceAndAllClose)
     EXPECT_TRUE(selectClosed);
     EXPECT_FALSE(signin.isVisible());
     EXPECT_EQ(signin.result(), QDialog::Rejected);
-    ASSERT_EQ(boxes.texts.size(), 1) << boxes.texts.join(QStringLiteral(" | ")).toStdString();
+    ASSERT_EQ(boxes.boxes().size(), 1) << boxes.report().toStdString();
+    EXPECT_EQ(boxes.boxes().at(0).messageType, MessageFBox::Error);
     // The advice of the dialog the user started from.
-    EXPECT_EQ(boxes.texts.at(0), QStringLiteral("The drive was disconnected: sign in again"));
+    EXPECT_EQ(boxes.boxes().at(0).text, QStringLiteral("The drive was disconnected: sign in again"));
     EXPECT_EQ(drives.firstCodes(), std::vector<int>());
     EXPECT_EQ(drives.backCodes(), std::vector<int>());
     // Drive 2 was not reset either: its user is still there.

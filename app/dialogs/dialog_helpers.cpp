@@ -82,7 +82,13 @@ std::shared_ptr<Device> primaryDeviceOrTell(QWidget* parent)
     return device;
 }
 
-DialogDrive::DialogDrive(Advice advice) : DialogDrive(primaryDevice(), advice) {}
+DialogDrive::DialogDrive(Advice advice)
+    : m_device(primaryDevice()), m_advice(advice), m_told(std::make_shared<bool>(false))
+{
+    // The controller's own record: the drive is not asked.
+    if (m_device)
+        m_serial = app_global_state::instance()->primarySerialNumber();
+}
 
 DialogDrive::DialogDrive(std::shared_ptr<Device> device, Advice advice)
     : m_device(std::move(device)), m_advice(advice), m_told(std::make_shared<bool>(false))

@@ -57,6 +57,12 @@ void ChangePwdDialog::applyReadPolicy(AsyncTask::Outcome<PasswordPolicy>& policy
     }
 }
 
+ChangePwdDialog::ChangePwdDialog(Mode mode, IAM iam, Change change, QWidget* parent, NoPolicyRead)
+    : ChangePwdDialog(mode, iam, change, dialogs::DialogDrive(dialogs::DialogDrive::Advice::SignInAgain), parent,
+                      NoPolicyRead{})
+{
+}
+
 ChangePwdDialog::ChangePwdDialog(Mode mode, IAM iam, Change change, const dialogs::DialogDrive& drive, QWidget* parent,
                                  NoPolicyRead)
     : BaseDialog(parent), m_drive(drive), m_policyText(std::make_unique<SXPasswordPolicies::SXPasswordPolicies4UI>()),
@@ -350,9 +356,8 @@ void ChangePwdDialog::onLocalProcessingError(const QString& errorMessage)
 
 ChangePwd4OtherDevDialog::ChangePwd4OtherDevDialog(std::shared_ptr<Device> master, std::shared_ptr<Device> slave,
                                                    QWidget* parent)
-    : ChangePwdDialog(Authenticated, IamAdmin, ChangeUser,
-                      dialogs::DialogDrive(dialogs::DialogDrive::Advice::SignInAgain), parent, NoPolicyRead{}),
-      m_master(std::move(master)), m_slave(std::move(slave))
+    : ChangePwdDialog(Authenticated, IamAdmin, ChangeUser, parent, NoPolicyRead{}), m_master(std::move(master)),
+      m_slave(std::move(slave))
 {
     // The slave's own policy for the account that will change.
     setPolicy(PasswordPolicy());

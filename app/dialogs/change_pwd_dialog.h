@@ -53,8 +53,10 @@ protected Q_SLOTS:
     void onLocalProcessingError(const QString& errorMessage);
 
 protected:
-    // For a variant that reads its policy from another device (DRIVE).
+    // For a variant that reads its policy from another device; the dialog's
+    // own drive is the primary one at the opening, or DRIVE.
     struct NoPolicyRead {};
+    ChangePwdDialog(Mode mode, IAM iam, Change change, QWidget* parent, NoPolicyRead);
     ChangePwdDialog(Mode mode, IAM iam, Change change, const dialogs::DialogDrive& drive, QWidget* parent,
                     NoPolicyRead);
 

@@ -12,7 +12,12 @@
 #include "stolvex/Wipe.h"
 
 ChangeFactoryResetPassword::ChangeFactoryResetPassword(QWidget* parent)
-    : BaseDialog(parent), ui(new Ui_ChangeFactoryResetPassword)
+    : ChangeFactoryResetPassword(dialogs::DialogDrive(dialogs::DialogDrive::Advice::StartResetAgain), parent)
+{
+}
+
+ChangeFactoryResetPassword::ChangeFactoryResetPassword(const dialogs::DialogDrive& drive, QWidget* parent)
+    : BaseDialog(parent), ui(new Ui_ChangeFactoryResetPassword), m_drive(drive)
 {
     ui->setupUi(this);
     init();
@@ -48,8 +53,8 @@ void ChangeFactoryResetPassword::resetLineEdits()
 
 void ChangeFactoryResetPassword::getPwdPoliciesFor(unsigned int accountId)
 {
-    std::shared_ptr<Device> device = dialogs::primaryDevice();
-    if (!device)
+    std::shared_ptr<Device> device = m_drive.device();
+    if (!m_drive.stillHere())
         return;
     AsyncTask::runDeviceWork(
         this, [device, accountId]() { return DeviceOperations::accountParameters(device, accountId).policy; },
@@ -115,6 +120,8 @@ void ChangeFactoryResetPassword::on_change_btn_clicked()
         MessageFBox::tell(tr("The new password and its confirmation don't match"), this, MessageFBox::Warning);
         resetLineEdits();
         setDefaultPwdPolicyFrame();
+        // Typing again starts at the top, not on the button that was pressed.
+        ui->current_pwd_le->setFocus(Qt::OtherFocusReason);
         return;
     }
     const bool passes = dialogs::checkNewPassword(fresh, *m_validator, *m_policyText);
@@ -125,11 +132,9 @@ void ChangeFactoryResetPassword::on_change_btn_clicked()
         return;
     }
 
-    std::shared_ptr<Device> device = dialogs::primaryDevice();
-    if (!device) {
-        dialogs::showNoDevice(this);
+    std::shared_ptr<Device> device = m_drive.orClose(this);
+    if (!device)
         return;
-    }
     std::vector<uint8_t> currentBytes = dialogs::passwordBytes(ui->current_pwd_le);
     std::vector<uint8_t> newBytes = dialogs::passwordBytes(ui->new_pwd_le);
     resetLineEdits();

@@ -1,5 +1,6 @@
 #pragma once
-// Changes the factory-reset password of the primary device. The new password
+// Changes the factory-reset password of the drive that was primary when the
+// dialog opened. The new password
 // must satisfy the administrator account's policy, checked on the host
 // before anything is sent; the device alone judges the current one.
 
@@ -8,6 +9,7 @@
 #include <QString>
 
 #include "core/sx_password_policies.h"
+#include "dialogs/dialog_helpers.h"
 #include "stolvex/PasswordPolicy.h"
 #include "ui/framework/BaseDialog.h"
 
@@ -18,6 +20,8 @@ class ChangeFactoryResetPassword : public BaseDialog {
     Q_OBJECT
 public:
     explicit ChangeFactoryResetPassword(QWidget* parent = nullptr);
+    // For the drive of the dialog that opens this one.
+    ChangeFactoryResetPassword(const dialogs::DialogDrive& drive, QWidget* parent);
     ~ChangeFactoryResetPassword() override;
 
 protected Q_SLOTS:
@@ -26,9 +30,9 @@ protected Q_SLOTS:
 private:
     void init();
     void resetLineEdits();
-    // Reads the policy word of an account of the primary device off the GUI
-    // thread (the dialog is busy meanwhile) and applies it. Without a primary
-    // device the policy stays 0 (no requirement). When the read fails, the
+    // Reads the policy word of an account of the dialog's drive off the GUI
+    // thread (the dialog is busy meanwhile) and applies it. Without the drive
+    // the policy stays 0 (no requirement). When the read fails, the
     // error is shown and the dialog is rejected.
     void getPwdPoliciesFor(unsigned int accountId);
     void applyPolicy(PasswordPolicy policy);
@@ -42,4 +46,5 @@ private:
     std::unique_ptr<SXPasswordPolicies::SXPasswordPolicies4UI> m_policyText;
     std::unique_ptr<TextFieldsValidator> m_validator;
     Ui_ChangeFactoryResetPassword* ui;
+    dialogs::DialogDrive m_drive;
 };

@@ -27,12 +27,17 @@ constexpr int kMinPasswordChars = 6;
 } // namespace
 
 ChangePwdDialog::ChangePwdDialog(Mode mode, IAM iam, Change change, QWidget* parent)
-    : ChangePwdDialog(mode, iam, change, parent, NoPolicyRead{})
+    : ChangePwdDialog(mode, iam, change, dialogs::DialogDrive(dialogs::DialogDrive::Advice::SignInAgain), parent)
+{
+}
+
+ChangePwdDialog::ChangePwdDialog(Mode mode, IAM iam, Change change, const dialogs::DialogDrive& drive, QWidget* parent)
+    : ChangePwdDialog(mode, iam, change, drive, parent, NoPolicyRead{})
 {
     setPolicy(PasswordPolicy());
-    std::shared_ptr<Device> device = dialogs::primaryDevice();
+    std::shared_ptr<Device> device = m_drive.device();
     const uint32_t target = getUserIdFor(false);
-    if (!device || target == kNoAccount)
+    if (!m_drive.stillHere() || target == kNoAccount)
         return;
     // Until the policy arrives the dialog is busy, so nothing is sent
     // without it.
@@ -54,7 +59,14 @@ void ChangePwdDialog::applyReadPolicy(AsyncTask::Outcome<PasswordPolicy>& policy
 }
 
 ChangePwdDialog::ChangePwdDialog(Mode mode, IAM iam, Change change, QWidget* parent, NoPolicyRead)
-    : BaseDialog(parent), m_policyText(std::make_unique<SXPasswordPolicies::SXPasswordPolicies4UI>()),
+    : ChangePwdDialog(mode, iam, change, dialogs::DialogDrive(dialogs::DialogDrive::Advice::SignInAgain), parent,
+                      NoPolicyRead{})
+{
+}
+
+ChangePwdDialog::ChangePwdDialog(Mode mode, IAM iam, Change change, const dialogs::DialogDrive& drive, QWidget* parent,
+                                 NoPolicyRead)
+    : BaseDialog(parent), m_drive(drive), m_policyText(std::make_unique<SXPasswordPolicies::SXPasswordPolicies4UI>()),
       m_validator(std::make_unique<TextFieldsValidator>(0, std::vector<SXPasswordPolicies::policy>{})), m_mode(mode),
       m_iam(iam), m_change(change)
 {
@@ -167,6 +179,8 @@ bool ChangePwdDialog::newPasswordAccepted(const QString& fresh, const QString& c
         MessageFBox::tell(tr("The new password and its confirmation don't match"), this, MessageFBox::Warning);
         resetLineEdits();
         setDefaultPwdPolicyFrame();
+        // Typing again starts at the top, not on the button that was pressed.
+        firstField()->setFocus(Qt::OtherFocusReason);
         return false;
     }
     const bool passes = dialogs::checkNewPassword(fresh, *m_validator, *m_policyText);
@@ -174,6 +188,11 @@ bool ChangePwdDialog::newPasswordAccepted(const QString& fresh, const QString& c
     if (!passes && warnOnPolicy)
         dialogs::showPolicyViolation(this);
     return passes;
+}
+
+QLineEdit* ChangePwdDialog::firstField() const
+{
+    return m_mode == Authenticate ? ui->current_pwd_le : ui->new_pwd_le;
 }
 
 void ChangePwdDialog::on_change_btn_clicked()
@@ -187,11 +206,9 @@ void ChangePwdDialog::on_change_btn_clicked()
     if (!newPasswordAccepted(fresh, confirmation, true))
         return;
 
-    std::shared_ptr<Device> device = dialogs::primaryDevice();
-    if (!device) {
-        dialogs::showNoDevice(this);
+    std::shared_ptr<Device> device = m_drive.orClose(this);
+    if (!device)
         return;
-    }
     const uint32_t target = getUserIdFor();
     if (target == kNoAccount)
         return;
@@ -284,9 +301,10 @@ bool ChangePwdDialog::onAppletProcessingError(const MainAppletExceptionType& e)
 void ChangePwdDialog::showWrongPassword()
 {
     resetLineEdits();
-    std::shared_ptr<Device> device = dialogs::primaryDevice();
+    // The counters of the drive that refused, while it is here.
+    std::shared_ptr<Device> device = m_drive.device();
     const uint32_t target = getUserIdFor(false);
-    if (!device || target == kNoAccount) {
+    if (!m_drive.stillHere() || target == kNoAccount) {
         showWrongPassword(false, 0, 0);
         return;
     }
@@ -310,7 +328,7 @@ void ChangePwdDialog::showWrongPassword(bool countersKnown, int sessionLeft, int
     if (countersKnown && (sessionLeft == 0 || totalLeft == 0)) {
         app_global_state* state = app_global_state::instance();
         if (state->PD_IsBlocked())
-            state->rereadPrimaryDevice();
+            state->rereadIfPrimary(m_drive.device());
         MessageFBox::tell(text, this, MessageFBox::Error);
         reject();
         return;

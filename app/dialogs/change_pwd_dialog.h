@@ -1,6 +1,7 @@
 #pragma once
-// Sets a new password for the administrator or the user account of the
-// primary device (ChangePwdDialog), or for the last account of another
+// Sets a new password for the administrator or the user account of the drive
+// that was primary when the dialog opened, or of the drive it is given
+// (ChangePwdDialog), or for the last account of another
 // connected device signed in with the master device's keys
 // (ChangePwd4OtherDevDialog). The new password is checked on the host
 // against the target account's policy before anything is sent. A typed
@@ -14,10 +15,12 @@
 
 #include "core/async_task.h"
 #include "core/sx_password_policies.h"
+#include "dialogs/dialog_helpers.h"
 #include "stolvex/PasswordPolicy.h"
 #include "ui/framework/BaseDialog.h"
 
 class Device;
+class QLineEdit;
 class StolvexAppletException;
 class TextFieldsValidator;
 class Ui_ChangePwdDialog;
@@ -38,6 +41,8 @@ public:
     static constexpr uint32_t kNoAccount = 255;
 
     ChangePwdDialog(Mode mode, IAM iam, Change change, QWidget* parent = nullptr);
+    // For the drive of the dialog that opens this one.
+    ChangePwdDialog(Mode mode, IAM iam, Change change, const dialogs::DialogDrive& drive, QWidget* parent);
     ~ChangePwdDialog() override;
 
     bool handleLocalException(const std::exception& e) override;
@@ -48,9 +53,12 @@ protected Q_SLOTS:
     void onLocalProcessingError(const QString& errorMessage);
 
 protected:
-    // For a variant that reads its policy from another device.
+    // For a variant that reads its policy from another device; the dialog's
+    // own drive is the primary one at the opening, or DRIVE.
     struct NoPolicyRead {};
     ChangePwdDialog(Mode mode, IAM iam, Change change, QWidget* parent, NoPolicyRead);
+    ChangePwdDialog(Mode mode, IAM iam, Change change, const dialogs::DialogDrive& drive, QWidget* parent,
+                    NoPolicyRead);
 
     // The target account; with Change 0 the administrator. Without a user
     // account on the device: "No users found" (when tell) and kNoAccount.
@@ -63,8 +71,11 @@ protected:
     // True when new password and confirmation match and satisfy the policy;
     // otherwise the user has been told and the frame shows what is missing.
     bool newPasswordAccepted(const QString& fresh, const QString& confirmation, bool warnOnPolicy);
+    // The first password field the dialog shows.
+    QLineEdit* firstField() const;
 
     Ui_ChangePwdDialog* ui;
+    dialogs::DialogDrive m_drive;
 
 private:
     void init();

@@ -21,7 +21,8 @@ constexpr int kBlockCounterShownAt = 9;
 } // namespace
 
 ConnectSecurePartDialog::ConnectSecurePartDialog(uint32_t accountId, QWidget* parent)
-    : BaseDialog(parent), m_accountId(accountId), ui(new Ui_ConnectSecurePartDialog)
+    : BaseDialog(parent), m_accountId(accountId), m_drive(dialogs::DialogDrive::Advice::SignInAgain),
+      ui(new Ui_ConnectSecurePartDialog)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
@@ -96,7 +97,7 @@ void ConnectSecurePartDialog::on_connect_btn_clicked()
     wipePassword();
     m_password = dialogs::passwordBytes(ui->lineEdit);
 
-    std::shared_ptr<Device> device = dialogs::primaryDeviceOrTell(this);
+    std::shared_ptr<Device> device = m_drive.orClose(this);
     if (!device) {
         wipePassword();
         return;
@@ -107,7 +108,7 @@ void ConnectSecurePartDialog::on_connect_btn_clicked()
     const uint32_t accountId = m_accountId;
     AsyncTask::runDeviceWork(
         this, [device, accountId]() { return DeviceOperations::accountParameters(device, accountId); },
-        [this, device](AsyncTask::Outcome<AccountParameters> account) {
+        [this](AsyncTask::Outcome<AccountParameters> account) {
             setConnecting(false);
             bool mustChange = false;
             try {
@@ -121,7 +122,13 @@ void ConnectSecurePartDialog::on_connect_btn_clicked()
                 MessageFBox::tell(tr("This user must be change his password!"), this, MessageFBox::Warning);
                 return;
             }
-            startConnecting(device);
+            // The drive may have gone while its account was read.
+            std::shared_ptr<Device> still = m_drive.orClose(this);
+            if (!still) {
+                wipePassword();
+                return;
+            }
+            startConnecting(still);
         });
 }
 
@@ -146,8 +153,8 @@ void ConnectSecurePartDialog::onSecuredPartitionExecuted(DeviceLUNStatus answer)
     // Only a partition the device reports connected counts as success.
     const uint8_t lun = static_cast<uint8_t>(m_accountId);
     const bool reported = answer.lun() == lun && (answer.state() == 2 || answer.state() == 3);
-    std::shared_ptr<Device> device = app_global_state::instance()->primaryDevice();
-    if (!reported || !device) {
+    std::shared_ptr<Device> device = m_drive.device();
+    if (!reported || !m_drive.stillHere()) {
         showNotConnected();
         return;
     }
@@ -195,15 +202,17 @@ void ConnectSecurePartDialog::onPasswordCheckError(const QString& errorMessage, 
 
 void ConnectSecurePartDialog::updateCounters(std::function<void(bool)> then)
 {
-    std::shared_ptr<Device> device = dialogs::primaryDevice();
-    if (!device) {
+    // Only the drive that refused has the counters; a drive that has gone
+    // is told at the next action.
+    std::shared_ptr<Device> device = m_drive.device();
+    if (!m_drive.stillHere()) {
         then(false);
         return;
     }
     const uint32_t accountId = m_accountId;
     AsyncTask::runDeviceWork(
         this, [device, accountId]() { return DeviceOperations::accountParameters(device, accountId); },
-        [this, then = std::move(then)](AsyncTask::Outcome<AccountParameters> answer) {
+        [this, device, then = std::move(then)](AsyncTask::Outcome<AccountParameters> answer) {
             try {
                 const AccountParameters account = answer.get();
                 m_attemptsLeft = account.attempts[AccountParameters::SessionLeft];
@@ -217,7 +226,7 @@ void ConnectSecurePartDialog::updateCounters(std::function<void(bool)> then)
             if (m_attemptsLeft == 0 || m_attemptsBeforeBlock == 0) {
                 app_global_state* state = app_global_state::instance();
                 if (state->PD_IsBlocked())
-                    state->rereadPrimaryDevice();
+                    state->rereadIfPrimary(device);
             }
             then(true);
         });
@@ -236,13 +245,12 @@ void ConnectSecurePartDialog::showCounters()
 void ConnectSecurePartDialog::on_change_pwd_btn_clicked()
 {
     ui->change_pwd_btn->setChecked(false);
-    std::shared_ptr<Device> device = dialogs::primaryDevice();
-    const auto* info = app_global_state::instance()->getCurrentDeviceInformation();
-    if (!device || !info || info->accountIds.size() < 2) {
-        if (!device)
-            dialogs::showNoDevice(this);
+    std::shared_ptr<Device> device = m_drive.orClose(this);
+    if (!device)
         return;
-    }
+    const auto* info = app_global_state::instance()->getCurrentDeviceInformation();
+    if (!info || info->accountIds.size() < 2)
+        return;
     uint32_t user = ChangePwdDialog::kNoAccount;
     for (uint32_t id : info->accountIds)
         if (id != 0) {
@@ -259,10 +267,18 @@ void ConnectSecurePartDialog::on_change_pwd_btn_clicked()
                 return;
             }
             ChangePwdDialog change(ChangePwdDialog::Authenticate, ChangePwdDialog::IamUser, ChangePwdDialog::ChangeUser,
-                                   this);
-            if (change.exec() != QDialog::Accepted)
+                                   m_drive, this);
+            if (change.exec() != QDialog::Accepted) {
+                m_drive.closeIfToldGone(this);
                 return;
+            }
+            // The old password typed before the change would only grow with
+            // the new one typed after it.
+            dialogs::clearField(ui->lineEdit);
             MessageFBox::tell(tr("Password change successful"), nullptr, MessageFBox::Information);
+            // A drive that has gone took its session with it.
+            if (!m_drive.stillHere())
+                return;
             AsyncTask::runDeviceWork(
                 this, [device]() { DeviceOperations::signOut(device); },
                 [](AsyncTask::Outcome<void> signedOut) { signedOut.get(); });

@@ -1,6 +1,7 @@
 #pragma once
-// Connects the secured partition of the primary device for one account with
-// the account's password, optionally read-only. The password check and the
+// Connects the secured partition of the drive that was primary when the
+// dialog opened, for one account with the account's password, optionally
+// read-only. The password check and the
 // connection run on a worker thread; after a wrong password the dialog shows
 // the attempts that remain, after any other failure only what happened.
 
@@ -11,6 +12,7 @@
 
 #include <QString>
 
+#include "dialogs/dialog_helpers.h"
 #include "stolvex/DeviceLUNStatus.h"
 #include "ui/framework/BaseDialog.h"
 
@@ -56,6 +58,7 @@ private:
     void showCounters();
 
     uint32_t m_accountId;
+    dialogs::DialogDrive m_drive;
     std::vector<uint8_t> m_password;
     int m_attemptsLeft = 0;
     int m_attemptsBeforeBlock = 0;

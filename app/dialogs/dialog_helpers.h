@@ -1,13 +1,14 @@
 #pragma once
 // Small pieces the device dialogs share: taking a password out of a field
-// without leaving copies behind, and the primary device with the report
-// shown when there is none.
+// without leaving copies behind, the primary device with the report shown
+// when there is none, and the drive a dialog was opened for.
 
 #include <QSize>
 #include <QString>
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/sx_password_policies.h"
@@ -15,6 +16,7 @@
 #include "stolvex/SecureBuffer.h"
 
 class Device;
+class QDialog;
 class QLineEdit;
 class QToolButton;
 class QWidget;
@@ -52,6 +54,41 @@ void showNoDevice(QWidget* parent);
 // The primary device; without one the user is told (over parent) and the
 // result is empty.
 std::shared_ptr<Device> primaryDeviceOrTell(QWidget* parent);
+
+// The drive a dialog was opened for, kept for the dialog's whole life: its
+// commands go to that drive or to none, never to whatever drive is primary
+// at the press. Before each command the dialog asks for it again; once the
+// drive has left the controller (even when it came back: its session went
+// with it) the user is told and the dialog closes. Copies share what was
+// told, so the dialogs opened over one another say it once.
+class DialogDrive {
+public:
+    // What the user is advised once the drive has gone.
+    enum class Advice { SignInAgain, StartResetAgain };
+
+    // The primary device at the opening.
+    explicit DialogDrive(Advice advice = Advice::SignInAgain);
+    DialogDrive(std::shared_ptr<Device> device, Advice advice);
+
+    const std::shared_ptr<Device>& device() const { return m_device; }
+    // The controller still holds this very device for its drive.
+    bool stillHere() const;
+    // The device while it is still here; otherwise the user is told over
+    // DIALOG (unless a dialog sharing this drive told it already), DIALOG
+    // closes as rejected, and the result is empty.
+    std::shared_ptr<Device> orClose(QDialog* dialog) const;
+    // After a dialog opened over DIALOG for the same drive returned: when it
+    // told the user that the drive has gone, DIALOG closes as well (true).
+    bool closeIfToldGone(QDialog* dialog) const;
+    // The sentence for a drive that has gone.
+    QString goneText() const;
+
+private:
+    std::shared_ptr<Device> m_device;
+    std::string m_serial;
+    Advice m_advice;
+    std::shared_ptr<bool> m_told;
+};
 
 // The text shown for an exception: the applet error's user text, else the
 // exception's own text.

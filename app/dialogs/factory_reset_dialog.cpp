@@ -11,7 +11,13 @@
 #include "ui/messages/MessageFBox.h"
 #include "stolvex/Wipe.h"
 
-FactoryResetDialog::FactoryResetDialog(QWidget* parent) : BaseDialog(parent), ui(new Ui_FactoryResetDialog)
+FactoryResetDialog::FactoryResetDialog(QWidget* parent)
+    : FactoryResetDialog(dialogs::DialogDrive(dialogs::DialogDrive::Advice::StartResetAgain), parent)
+{
+}
+
+FactoryResetDialog::FactoryResetDialog(const dialogs::DialogDrive& drive, QWidget* parent)
+    : BaseDialog(parent), ui(new Ui_FactoryResetDialog), m_drive(drive)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
@@ -33,8 +39,9 @@ void FactoryResetDialog::on_ok_btn_clicked()
 {
     if (isBusy())
         return;
-    // The device is the one that is primary at the press.
-    std::shared_ptr<Device> device = dialogs::primaryDeviceOrTell(this);
+    // The drive the dialog was opened for, never another one that became
+    // primary meanwhile.
+    std::shared_ptr<Device> device = m_drive.orClose(this);
     if (!device)
         return;
     auto* worker = new DeviceWorker_FactoryReset(device, dialogs::passwordSecret(ui->lineEdit));
@@ -59,7 +66,8 @@ void FactoryResetDialog::onProcessingError(const QString& errorMessage)
 }
 
 FactoryReset4OtherDevDialog::FactoryReset4OtherDevDialog(std::shared_ptr<Device> device, QWidget* parent)
-    : FactoryResetDialog(parent), m_device(std::move(device))
+    : FactoryResetDialog(dialogs::DialogDrive(device, dialogs::DialogDrive::Advice::StartResetAgain), parent),
+      m_device(std::move(device))
 {
 }
 

@@ -1,13 +1,15 @@
 #pragma once
-// The factory reset of the primary device (on a worker thread) and of
-// another connected device (off the GUI thread through AsyncTask). The factory-reset password is
-// the device's own; no sign-in is needed.
+// The factory reset of the drive that was primary when the dialog opened (on
+// a worker thread) and of another connected device (off the GUI thread
+// through AsyncTask). The factory-reset password is the device's own; no
+// sign-in is needed.
 
 #include <memory>
 #include <vector>
 
 #include <QString>
 
+#include "dialogs/dialog_helpers.h"
 #include "ui/framework/BaseDialog.h"
 
 class Device;
@@ -17,6 +19,8 @@ class FactoryResetDialog : public BaseDialog {
     Q_OBJECT
 public:
     explicit FactoryResetDialog(QWidget* parent = nullptr);
+    // For the drive of the dialog that opens this one.
+    FactoryResetDialog(const dialogs::DialogDrive& drive, QWidget* parent);
     ~FactoryResetDialog() override;
 
     // True from the start of a reset until its answer or error arrived. The
@@ -31,6 +35,7 @@ protected Q_SLOTS:
 
 protected:
     Ui_FactoryResetDialog* ui;
+    dialogs::DialogDrive m_drive;
 };
 
 class FactoryReset4OtherDevDialog : public FactoryResetDialog {

@@ -7,7 +7,12 @@
 #include "ui/messages/MessageFBox.h"
 
 FactoryResetSelectDialog::FactoryResetSelectDialog(QWidget* parent)
-    : BaseDialog(parent), ui(new Ui_FactoryResetSelectDialog)
+    : FactoryResetSelectDialog(dialogs::DialogDrive(dialogs::DialogDrive::Advice::StartResetAgain), parent)
+{
+}
+
+FactoryResetSelectDialog::FactoryResetSelectDialog(const dialogs::DialogDrive& drive, QWidget* parent)
+    : BaseDialog(parent), ui(new Ui_FactoryResetSelectDialog), m_drive(drive)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
@@ -21,9 +26,13 @@ FactoryResetSelectDialog::~FactoryResetSelectDialog()
 
 void FactoryResetSelectDialog::on_run_reset_btn_clicked()
 {
-    FactoryResetDialog reset(this);
-    if (reset.exec() != QDialog::Accepted)
+    if (!m_drive.orClose(this))
         return;
+    FactoryResetDialog reset(m_drive, this);
+    if (reset.exec() != QDialog::Accepted) {
+        m_drive.closeIfToldGone(this);
+        return;
+    }
     {
         MessageFBox::tell(tr("The device has been reset to factory settings"), this, MessageFBox::Success);
     }
@@ -33,9 +42,13 @@ void FactoryResetSelectDialog::on_run_reset_btn_clicked()
 
 void FactoryResetSelectDialog::on_change_pwd_btn_clicked()
 {
-    ChangeFactoryResetPassword change(this);
-    if (change.exec() != QDialog::Accepted)
+    if (!m_drive.orClose(this))
         return;
+    ChangeFactoryResetPassword change(m_drive, this);
+    if (change.exec() != QDialog::Accepted) {
+        m_drive.closeIfToldGone(this);
+        return;
+    }
     {
         MessageFBox::tell(tr("The factory reset password was changed"), this, MessageFBox::Success);
     }

@@ -1,7 +1,9 @@
 #pragma once
-// Entry point of the factory reset: run a reset of the primary device,
-// change the factory-reset password, or leave.
+// Entry point of the factory reset: run a reset of the drive that was
+// primary when the dialog opened, change its factory-reset password, or
+// leave.
 
+#include "dialogs/dialog_helpers.h"
 #include "ui/framework/BaseDialog.h"
 
 class Ui_FactoryResetSelectDialog;
@@ -10,6 +12,8 @@ class FactoryResetSelectDialog : public BaseDialog {
     Q_OBJECT
 public:
     explicit FactoryResetSelectDialog(QWidget* parent = nullptr);
+    // For the drive of the dialog that opens this one.
+    FactoryResetSelectDialog(const dialogs::DialogDrive& drive, QWidget* parent);
     ~FactoryResetSelectDialog() override;
 
 Q_SIGNALS:
@@ -23,4 +27,5 @@ private Q_SLOTS:
 
 private:
     Ui_FactoryResetSelectDialog* ui;
+    dialogs::DialogDrive m_drive;
 };

@@ -12,7 +12,8 @@
 #include "dialogs/factory_reset_select_dialog.h"
 #include "ui/messages/MessageFBox.h"
 
-SigninDialog::SigninDialog(Type type, QWidget* parent) : BaseDialog(parent), m_type(type), ui(new Ui_SigninDialog)
+SigninDialog::SigninDialog(Type type, QWidget* parent)
+    : BaseDialog(parent), m_type(type), m_drive(dialogs::DialogDrive::Advice::SignInAgain), ui(new Ui_SigninDialog)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
@@ -42,7 +43,7 @@ void SigninDialog::on_signin_btn_clicked()
 {
     if (m_type != Administrator || m_checking)
         return;
-    std::shared_ptr<Device> device = dialogs::primaryDeviceOrTell(this);
+    std::shared_ptr<Device> device = m_drive.orClose(this);
     if (!device)
         return;
     SecureBuffer password = dialogs::passwordSecret(ui->lineEdit);
@@ -81,21 +82,22 @@ void SigninDialog::onPasswordCheckError(const QString& errorMessage, bool passwo
 void SigninDialog::refreshAfterRefusal()
 {
     const uint32_t account = m_type == Administrator ? 0 : 1;
-    std::shared_ptr<Device> device = dialogs::primaryDevice();
-    if (!device) {
+    // The counters of the drive that refused, when it is still here.
+    std::shared_ptr<Device> device = m_drive.device();
+    if (!m_drive.stillHere()) {
         displayIncorrectPwdMessage();
         return;
     }
     AsyncTask::runDeviceWork(
         this, [device, account]() { return DeviceOperations::accountParameters(device, account); },
-        [this](AsyncTask::Outcome<AccountParameters> answer) {
+        [this, device](AsyncTask::Outcome<AccountParameters> answer) {
             try {
                 const AccountParameters params = answer.get();
                 const bool refusedBlocked = params.attempts[AccountParameters::SessionLeft] == 0 ||
                                             params.attempts[AccountParameters::TotalLeft] == 0;
                 app_global_state* state = app_global_state::instance();
                 if (refusedBlocked || state->PD_IsBlocked())
-                    state->rereadPrimaryDevice();
+                    state->rereadIfPrimary(device);
             } catch (const std::exception& e) {
                 // The refusal is still shown; the drive may have gone meanwhile.
                 APP_LOG(APP_LOG_WARNING, "The attempt counters could not be read: %s", e.what());
@@ -114,10 +116,16 @@ void SigninDialog::displayIncorrectPwdMessage()
 void SigninDialog::on_factory_reset_pwd_btn_clicked()
 {
     ui->factory_reset_pwd_btn->setChecked(false);
-    FactoryResetSelectDialog reset(this);
-    connect(&reset, &FactoryResetSelectDialog::FactoryResetSuccessfulExecuted_sig, &reset, [this]() {
-        app_global_state::instance()->rereadPrimaryDevice();
+    std::shared_ptr<Device> device = m_drive.orClose(this);
+    if (!device)
+        return;
+    // The reset is for this dialog's drive; the user is told once when it
+    // goes meanwhile.
+    FactoryResetSelectDialog reset(m_drive, this);
+    connect(&reset, &FactoryResetSelectDialog::FactoryResetSuccessfulExecuted_sig, &reset, [this, device]() {
+        app_global_state::instance()->rereadIfPrimary(device);
         close();
     });
     reset.exec();
+    m_drive.closeIfToldGone(this);
 }

@@ -1,12 +1,13 @@
 #pragma once
-// Asks for the administrator's password and has the primary device check it
-// on a worker thread. A text equal to the default administrator password is
+// Asks for the administrator's password and has the drive that was primary
+// when the dialog opened check it on a worker thread. A text equal to the default administrator password is
 // sent in the factory form. A wrong password reads "Incorrect password of
 // administrator"; every other failure reads as its own sentence. Leads to the
 // factory reset for an administrator who cannot sign in.
 
 #include <QString>
 
+#include "dialogs/dialog_helpers.h"
 #include "ui/framework/BaseDialog.h"
 
 class Ui_SigninDialog;
@@ -35,6 +36,7 @@ private:
     void setChecking(bool checking);
 
     Type m_type;
+    dialogs::DialogDrive m_drive;
     Ui_SigninDialog* ui;
     bool m_checking = false;
 };

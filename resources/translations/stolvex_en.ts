@@ -2133,5 +2133,13 @@ Disconnecting a secured partition via – </source>
         <source>The device is not connected</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The drive was disconnected: sign in again</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The drive was disconnected: start the factory reset again</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

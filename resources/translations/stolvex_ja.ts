@@ -2161,5 +2161,13 @@ Disconnecting a secured partition via – </source>
         <source>The device is not connected</source>
         <translation>デバイスが接続されていません</translation>
     </message>
+    <message>
+        <source>The drive was disconnected: sign in again</source>
+        <translation>デバイスが切断されました: もう一度サインインしてください</translation>
+    </message>
+    <message>
+        <source>The drive was disconnected: start the factory reset again</source>
+        <translation>デバイスが切断されました: 工場出荷時設定へのリセットをもう一度始めてください</translation>
+    </message>
 </context>
 </TS>

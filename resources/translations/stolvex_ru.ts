@@ -2168,5 +2168,13 @@ Disconnecting a secured partition via – </source>
         <source>The device is not connected</source>
         <translation>Носитель не подключён</translation>
     </message>
+    <message>
+        <source>The drive was disconnected: sign in again</source>
+        <translation>Носитель был отключён: войдите снова</translation>
+    </message>
+    <message>
+        <source>The drive was disconnected: start the factory reset again</source>
+        <translation>Носитель был отключён: начните сброс к заводским настройкам заново</translation>
+    </message>
 </context>
 </TS>

@@ -2161,5 +2161,13 @@ Disconnecting a secured partition via – </source>
         <source>The device is not connected</source>
         <translation>设备未连接</translation>
     </message>
+    <message>
+        <source>The drive was disconnected: sign in again</source>
+        <translation>设备已断开连接：请重新登录</translation>
+    </message>
+    <message>
+        <source>The drive was disconnected: start the factory reset again</source>
+        <translation>设备已断开连接：请重新开始恢复出厂设置</translation>
+    </message>
 </context>
 </TS>

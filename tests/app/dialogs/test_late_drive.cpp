@@ -19,12 +19,14 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "apptestsupport/LateDrive.h"
 #include "apptestsupport/DialogTestSupport.h"
 #include "apptestsupport/ModalAnswerer.h"
+#include "apptestsupport/ProgramTranslation.h"
 #include "core/app_settings.h"
 #include "core/global_state.h"
 #include "dialogs/change_factory_reset_pwd.h"
@@ -411,3 +413,125 @@ TEST_F(LateSlaveTest, SilentSlaveEndsItsResetInTheErrorBox)
 }
 
 } // namespace
+
+namespace {
+
+// Two drives behind the real PC/SC stack: drive 2 (reader 1) is primary
+// when a dialog opens, drive 1 (reader 0) arrives, drive 2 is pulled and
+// plugged in again, so drive 1 is primary. A status word armed on drive 1
+// shows whether anything reached it: the first command it receives takes
+// it.
+class OtherDriveTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!testsupport::insidePcscd())
+            GTEST_SKIP() << "not run under with-pcscd";
+        m_follow = std::make_unique<dlgtest::FollowPrimaryDevice>();
+        m_second = apptest::startOnVirtualReader(m_secondEmulator, 1, "STX10002");
+        ASSERT_NE(m_second, nullptr) << "drive 2 did not appear on its reader";
+        DeviceControllerNoDubles::instance()->attachDevice(m_second, "STX10002");
+        ASSERT_EQ(app_global_state::instance()->primaryDevice(), m_second);
+    }
+    void TearDown() override
+    {
+        auto* controller = DeviceControllerNoDubles::instance();
+        if (m_first)
+            controller->detachDevice(testsupport::readerName(0));
+        if (m_second)
+            controller->detachDevice(testsupport::readerName(1));
+        m_follow.reset();
+        for (auto* emulator : {&m_firstEmulator, &m_secondEmulator})
+            if (*emulator)
+                (*emulator)->stop();
+    }
+
+    // Drive 1 arrives, drive 2 leaves and comes back; then drive 1 is armed.
+    void swap()
+    {
+        auto* controller = DeviceControllerNoDubles::instance();
+        m_first = apptest::startOnVirtualReader(m_firstEmulator, 0, "STX10001");
+        ASSERT_NE(m_first, nullptr) << "drive 1 did not appear on its reader";
+        controller->attachDevice(m_first, "STX10001");
+        ASSERT_TRUE(m_secondEmulator->control("remove"));
+        controller->detachDevice(testsupport::readerName(1));
+        ASSERT_EQ(app_global_state::instance()->primaryDevice(), m_first);
+        ASSERT_TRUE(m_secondEmulator->control("insert"));
+        m_second = apptest::openVirtualReader(1);
+        ASSERT_NE(m_second, nullptr) << "drive 2 did not come back";
+        controller->attachDevice(m_second, "STX10002");
+        ASSERT_EQ(app_global_state::instance()->primaryDevice(), m_first);
+        ASSERT_TRUE(m_firstEmulator->control("sw 6A82"));
+    }
+
+    // True when the status word armed on drive 1 was still waiting: the
+    // probe took it, and the next command passes.
+    bool firstReceivedNothing()
+    {
+        try {
+            m_first->getAccountInfoById(0);
+            return false;
+        } catch (const std::exception&) {
+        }
+        try {
+            m_first->getAccountInfoById(0);
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+
+    std::unique_ptr<dlgtest::FollowPrimaryDevice> m_follow;
+    std::unique_ptr<testsupport::EmulatorProcess> m_firstEmulator;
+    std::unique_ptr<testsupport::EmulatorProcess> m_secondEmulator;
+    std::shared_ptr<Device> m_first;
+    std::shared_ptr<Device> m_second;
+};
+
+} // namespace
+
+TEST_F(OtherDriveTest, DialogsOfTheDriveThatLeftSendNothingToTheNewPrimaryDrive)
+{
+    apptest::ProgramTranslation translation;
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<BaseDialog>()> open;
+        std::function<void(BaseDialog*)> act;
+    };
+    const Case cases[] = {
+        {"sign-in", [] { return std::make_unique<SigninDialog>(SigninDialog::Administrator); },
+         [](BaseDialog* d) {
+             dlgtest::typeInto(d, "lineEdit", QStringLiteral("Admin2024"));
+             dlgtest::clickOn(d, "signin_btn");
+         }},
+        {"factory reset", [] { return std::make_unique<FactoryResetDialog>(); },
+         [](BaseDialog* d) {
+             dlgtest::typeInto(d, "lineEdit", dlgtest::PrimaryDrive::kFactoryResetPassword);
+             dlgtest::clickOn(d, "ok_btn");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (m_first) {
+            // The next case starts from drive 2 alone again.
+            DeviceControllerNoDubles::instance()->detachDevice(testsupport::readerName(0));
+            m_first.reset();
+            m_firstEmulator->stop();
+            ASSERT_EQ(app_global_state::instance()->primaryDevice(), m_second);
+        }
+        std::unique_ptr<BaseDialog> dialog = c.open();
+        dialog->show();
+        swap();
+        if (HasFatalFailure())
+            return;
+        ModalAnswerer told({ModalAnswer::accept()});
+        c.act(dialog.get());
+        ASSERT_TRUE(told.finish(20000)) << told.report().toStdString();
+        ASSERT_TRUE(dlgtest::waitIdle(*dialog, 20000));
+        EXPECT_EQ(told.records().size(), 1) << told.report().toStdString();
+        EXPECT_EQ(told.records().at(0).messageType, MessageFBox::Error);
+        EXPECT_FALSE(told.records().at(0).text.isEmpty());
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_TRUE(firstReceivedNothing()) << "a command reached drive 1";
+    }
+}

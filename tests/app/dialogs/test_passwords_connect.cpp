@@ -2,12 +2,14 @@
 // in-process chip.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 #include "apptestsupport/DialogTestSupport.h"
@@ -15,6 +17,7 @@
 #include "core/app_settings.h"
 #include "core/global_libstolvex_helper.h"
 #include "core/global_state.h"
+#include "dialogs/change_factory_reset_pwd.h"
 #include "dialogs/change_pwd_dialog.h"
 #include "dialogs/connect_secure_part_dialog.h"
 #include "stolvex/Device.h"
@@ -47,6 +50,14 @@ bool signsIn(Device& device, uint32_t id, const QString& password)
         device.signOut();
         return false;
     }
+}
+
+// The drive's user must change the password before connecting.
+bool userMustChangeThePassword(PrimaryDrive& drive)
+{
+    chipemu::Account user = drive.chip().state().accounts.at(1);
+    user.policy |= chipemu::policy::kMustChange;
+    return drive.chip().provisionAccount(user, dlgtest::Bytes(apptest::EmulatedDrive::kUserPassword));
 }
 
 void fillNew(QWidget* d, const QString& fresh, const QString& confirmation)
@@ -454,10 +465,7 @@ TEST(ConnectSecurePartDialog, MustChangeAccountIsRefusedWithoutAWorker)
 {
     dlgtest::FollowPrimaryDevice follow;
     PrimaryDrive drive;
-    chipemu::ChipState state = drive.chip().state();
-    chipemu::Account user = state.accounts.at(1);
-    user.policy |= chipemu::policy::kMustChange;
-    ASSERT_TRUE(drive.chip().provisionAccount(user, dlgtest::Bytes(apptest::EmulatedDrive::kUserPassword)));
+    ASSERT_TRUE(userMustChangeThePassword(drive));
     ConnectSecurePartDialog dialog(1);
     dialog.show();
     ModalAnswerer warning({ModalAnswer::accept()});
@@ -472,26 +480,42 @@ TEST(ConnectSecurePartDialog, MustChangeAccountIsRefusedWithoutAWorker)
     EXPECT_EQ(drive.chip().lunState(1), 1);
 }
 
+namespace {
+
+// Changes the user's password through the connection dialog's link; the
+// boxes shown afterwards, empty when none was.
+QList<apptest::ModalRecord> changeFromTheDialog(ConnectSecurePartDialog& dialog, const QString& current,
+                                                const QString& fresh)
+{
+    dlgtest::whenModal<ChangePwdDialog>([current, fresh](ChangePwdDialog* change) {
+        ASSERT_TRUE(waitIdle(*change));
+        dlgtest::submitPasswordChange(change, current, fresh, fresh);
+    });
+    auto boxes = dlgtest::answerBoxesWhenShown({ModalAnswer::accept()});
+    dlgtest::clickOn(&dialog, "change_pwd_btn");
+    // The policy is read, the change runs, and the drive signs out.
+    EXPECT_TRUE(waitIdle(dialog));
+    if (!*boxes || !(*boxes)->finish()) {
+        ADD_FAILURE() << (*boxes ? (*boxes)->report().toStdString() : std::string("no box"));
+        return {};
+    }
+    return (*boxes)->records();
+}
+
+} // namespace
+
 TEST(ConnectSecurePartDialog, ChangingThePasswordFromTheDialog)
 {
     dlgtest::FollowPrimaryDevice follow;
     PrimaryDrive drive;
     ConnectSecurePartDialog dialog(1);
     dialog.show();
-    dlgtest::whenModal<ChangePwdDialog>([](ChangePwdDialog* change) {
-        ASSERT_TRUE(waitIdle(*change));
-        dlgtest::submitPasswordChange(change, PrimaryDrive::kUserPassword, QStringLiteral("Fresh2025"),
-                                      QStringLiteral("Fresh2025"));
-    });
-    auto boxes = dlgtest::answerBoxesWhenShown({ModalAnswer::accept()});
-    dlgtest::clickOn(&dialog, "change_pwd_btn");
-    // The policy is read, the change runs, and the drive signs out.
-    ASSERT_TRUE(waitIdle(dialog));
-    ASSERT_TRUE(*boxes);
-    ASSERT_TRUE((*boxes)->finish()) << (*boxes)->report().toStdString();
-    EXPECT_EQ((*boxes)->records().at(0).messageType, MessageFBox::Information);
-    EXPECT_EQ((*boxes)->records().at(0).text, QStringLiteral("Password change successful"));
-    EXPECT_EQ((*boxes)->records().at(0).parentClass, QString());
+    const QList<apptest::ModalRecord> boxes =
+        changeFromTheDialog(dialog, PrimaryDrive::kUserPassword, QStringLiteral("Fresh2025"));
+    ASSERT_FALSE(boxes.isEmpty());
+    EXPECT_EQ(boxes.at(0).messageType, MessageFBox::Information);
+    EXPECT_EQ(boxes.at(0).text, QStringLiteral("Password change successful"));
+    EXPECT_EQ(boxes.at(0).parentClass, QString());
     // Signed out afterwards: the next connection signs in with the new one.
     EXPECT_FALSE(drive.device()->currentSessionIsAuthenticated());
     dlgtest::typeInto(&dialog, "lineEdit", QStringLiteral("Fresh2025"));
@@ -530,15 +554,15 @@ TEST(ConnectSecurePartDialog, DriveGoneOrSilent)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.connecting(); }, 10000));
     EXPECT_TRUE(dialog.isVisible());
 
-    // Removed: nothing is sent, the user is told.
+    // Removed: nothing is sent, the user is told, and the dialog closes.
     drive.remove();
     ModalAnswerer gone({ModalAnswer::accept()});
     dlgtest::typeInto(&dialog, "lineEdit", PrimaryDrive::kUserPassword);
     dlgtest::clickOn(&dialog, "connect_btn");
     ASSERT_TRUE(gone.finish()) << gone.report().toStdString();
-    EXPECT_EQ(gone.records().at(0).text, QStringLiteral("The device is not connected"));
-    dialog.reject();
+    EXPECT_EQ(gone.records().at(0).text, QStringLiteral("The drive was disconnected: sign in again"));
     EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
 
 TEST(ConnectSecurePartDialog, TheUsersConnectOpensTheDialogForTheFirstUser)
@@ -619,4 +643,95 @@ TEST(ConnectSecurePartDialog, SuccessOnlyWhenTheDeviceShowsThePartitionConnected
     EXPECT_EQ(error.records().at(0).parentClass, QStringLiteral("ConnectSecurePartDialog"));
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_NE(dialog.result(), QDialog::Accepted);
+}
+
+// An account that must change its password: the user is told, changes it
+// from the dialog and types the new one into an empty field, so the first
+// attempt with it connects and costs no attempt.
+TEST(ConnectSecurePartDialog, ForcedChangeLeavesTheFieldEmptyForTheNewPassword)
+{
+    dlgtest::FollowPrimaryDevice follow;
+    PrimaryDrive drive;
+    ASSERT_TRUE(userMustChangeThePassword(drive));
+    ConnectSecurePartDialog dialog(1);
+    dialog.show();
+    {
+        ModalAnswerer warning({ModalAnswer::accept()});
+        dlgtest::typeInto(&dialog, "lineEdit", PrimaryDrive::kUserPassword);
+        dlgtest::clickOn(&dialog, "connect_btn");
+        ASSERT_TRUE(warning.finish()) << warning.report().toStdString();
+        ASSERT_EQ(warning.records().at(0).text, QStringLiteral("This user must be change his password!"));
+    }
+
+    const QList<apptest::ModalRecord> boxes =
+        changeFromTheDialog(dialog, PrimaryDrive::kUserPassword, QStringLiteral("Fresh2025"));
+    ASSERT_FALSE(boxes.isEmpty());
+    ASSERT_EQ(boxes.at(0).text, QStringLiteral("Password change successful"));
+    EXPECT_TRUE(field(&dialog, "lineEdit")->text().isEmpty());
+
+    const int attemptsBefore = drive.chip().state().accounts.at(1).attemptsLeftTotal;
+    dlgtest::typeInto(&dialog, "lineEdit", QStringLiteral("Fresh2025"));
+    dlgtest::clickOn(&dialog, "connect_btn");
+    ASSERT_TRUE(waitFinished(dialog));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(drive.chip().lunState(1), 3);
+    EXPECT_EQ(drive.chip().state().accounts.at(1).attemptsLeftTotal, attemptsBefore);
+}
+
+// After the mismatch warning every password dialog puts the cursor back
+// into its first field, so the user types the passwords again from the top.
+TEST(PasswordDialogs, MismatchReturnsTheFocusToTheFirstField)
+{
+    dlgtest::FollowPrimaryDevice follow;
+    PrimaryDrive drive;
+    Bytes admin = bytes(PrimaryDrive::kAdminPassword);
+    ASSERT_TRUE(drive.device()->signIn(0, admin));
+    apptest::EmulatedDrive slave("STX10002", "Stolvex Virtual Drive 00 01");
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<BaseDialog>()> open;
+        const char* first;
+    };
+    const Case cases[] = {
+        {"current and new password",
+         [] {
+             return std::make_unique<ChangePwdDialog>(ChangePwdDialog::Authenticate, ChangePwdDialog::IamUser,
+                                                      ChangePwdDialog::ChangeUser);
+         },
+         "current_pwd_le"},
+        {"new password in the session",
+         [] {
+             return std::make_unique<ChangePwdDialog>(ChangePwdDialog::Authenticated, ChangePwdDialog::IamAdmin,
+                                                      ChangePwdDialog::ChangeUser);
+         },
+         "new_pwd_le"},
+        {"the slave's user", [&] { return std::make_unique<ChangePwd4OtherDevDialog>(drive.device(), slave.device); },
+         "new_pwd_le"},
+        {"factory-reset password", [] { return std::make_unique<ChangeFactoryResetPassword>(); }, "current_pwd_le"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<BaseDialog> dialog = c.open();
+        dialog->show();
+        QApplication::setActiveWindow(dialog.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        ASSERT_TRUE(waitIdle(*dialog));
+        if (field(dialog.get(), "current_pwd_le")->isVisible())
+            dlgtest::typeInto(dialog.get(), "current_pwd_le", QStringLiteral("Current2025"));
+        dlgtest::typeInto(dialog.get(), "new_pwd_le", QStringLiteral("Fresh2025"));
+        dlgtest::typeInto(dialog.get(), "approve_new_pwd_le", QStringLiteral("Fresh2026"));
+        drive.drive().clearCodes();
+        ModalAnswerer mismatch({ModalAnswer::accept()});
+        dlgtest::clickOn(dialog.get(), "change_btn");
+        ASSERT_TRUE(mismatch.finish()) << mismatch.report().toStdString();
+        EXPECT_EQ(mismatch.records().at(0).text, QStringLiteral("The new password and its confirmation don't match"));
+        // The widget that takes the focus whenever the window is active.
+        QWidget* first = field(dialog.get(), c.first);
+        EXPECT_EQ(dialog->focusWidget(), first)
+            << (dialog->focusWidget() ? dialog->focusWidget()->objectName().toStdString() : "none");
+        QApplication::setActiveWindow(dialog.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        EXPECT_TRUE(first->hasFocus());
+        EXPECT_TRUE(drive.drive().codes().empty());
+    }
 }

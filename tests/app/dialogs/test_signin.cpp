@@ -13,6 +13,7 @@
 #include <memory>
 #include <thread>
 
+#include "MessageBoxes.h"
 #include "apptestsupport/DialogTestSupport.h"
 #include "apptestsupport/TestSettings.h"
 #include "apptestsupport/ModalAnswerer.h"
@@ -248,7 +249,8 @@ TEST(SigninDialog, UserTypeAndMissingDeviceSendNothing)
     dlgtest::clickOn(&admin, "signin_btn");
     ASSERT_TRUE(why.finish()) << why.report().toStdString();
     EXPECT_EQ(why.records().at(0).text, QStringLiteral("The device is not connected"));
-    EXPECT_TRUE(admin.isVisible());
+    // Opened without a drive, it can do nothing: it closes.
+    EXPECT_FALSE(admin.isVisible());
 }
 
 TEST(SigninDialog, FilteredFieldEyeButtonAndEnter)
@@ -286,12 +288,12 @@ TEST(SigninDialog, FactoryResetLinkResetsRereadsAndCloses)
         });
         dlgtest::clickOn(select, "run_reset_btn");
     });
-    auto boxes = dlgtest::answerBoxesWhenShown({ModalAnswer::accept()});
+    // Only the boxes are answered: the dialogs under them close by themselves.
+    dlgtest::MessageBoxes boxes;
     dlgtest::clickOn(&dialog, "factory_reset_pwd_btn");
-    ASSERT_TRUE(*boxes);
-    ASSERT_TRUE((*boxes)->finish()) << (*boxes)->report().toStdString();
-    EXPECT_EQ((*boxes)->records().at(0).messageType, MessageFBox::Success);
-    EXPECT_EQ((*boxes)->records().at(0).text, QStringLiteral("The device has been reset to factory settings"));
+    ASSERT_EQ(boxes.boxes().size(), 1) << boxes.report().toStdString();
+    EXPECT_EQ(boxes.boxes().at(0).messageType, MessageFBox::Success);
+    EXPECT_EQ(boxes.boxes().at(0).text, QStringLiteral("The device has been reset to factory settings"));
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_EQ(drive.chip().state().accounts.size(), 1u);

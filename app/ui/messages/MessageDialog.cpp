@@ -89,6 +89,15 @@ MessageDialog::MessageDialog(const QString& title, const QString& header, const 
     }
 
     adjustSize();
+    // The layout sizes a wrapped label for its hinted width; at the width it
+    // then gets, text that wraps between characters (Japanese, Chinese) may
+    // want more lines.
+    layout()->activate();
+    const int needed = ui->description_label->heightForWidth(ui->description_label->width());
+    if (needed > ui->description_label->height()) {
+        ui->description_label->setMinimumHeight(needed);
+        adjustSize();
+    }
     setFixedSize(width(), height());
     setWindowFlags(windowFlags() | Qt::MSWindowsFixedSizeDialogHint);
 }

@@ -82,9 +82,13 @@ QString MessageFBox::elideLongWords(const QString& text, const QFont& font, int 
         if (i < text.size() && !isBlank(text.at(i)))
             continue;
         QString word = text.mid(start, i - start);
-        if (metrics.horizontalAdvance(word) > width)
-            word = metrics.elidedText(word, Qt::ElideMiddle, width);
-        widest = qMax(widest, metrics.horizontalAdvance(word) + 1);
+        // Only a path is kept whole: a sentence without blanks (Japanese,
+        // Chinese) wraps between its characters and is never cut.
+        if (isPath(word)) {
+            if (metrics.horizontalAdvance(word) > width)
+                word = metrics.elidedText(word, Qt::ElideMiddle, width);
+            widest = qMax(widest, metrics.horizontalAdvance(word) + 1);
+        }
         out += word;
         if (i < text.size())
             out += text.at(i);

@@ -32,9 +32,10 @@ public:
     // A path as a message quotes it: its blanks do not break the line, so
     // the box keeps it whole.
     static QString quotedPath(const QString& path);
-    // TEXT with each word wider than WIDTH in FONT elided in its middle, so
-    // its start and end stay in sight; the widest word's width goes to
-    // widestWord: the least width of the text.
+    // TEXT with each path (a word starting with "/" or "~/") wider than
+    // WIDTH in FONT elided in its middle, so its start and end stay in
+    // sight; the widest path's width goes to widestWord: the least width of
+    // the text. Other words are left to the label's wrapping.
     static QString elideLongWords(const QString& text, const QFont& font, int width, int* widestWord = nullptr);
     // TEXT for a label LINEWIDTH wide: a word starting a path ("/" or "~/")
     // that would break at the end of a line starts the next line instead, so

@@ -307,7 +307,9 @@ TEST_F(MainWindowLateDriveTest, SilentDriveEndsTheSelfTestInTheErrorBox)
     EXPECT_LT(clock.elapsed(), 10000);
     const apptest::ModalRecord& box = error.records().at(0);
     EXPECT_EQ(box.messageType, MessageFBox::Error);
-    EXPECT_EQ(box.text, DeviceErrors::userText(CardException(0x80100066))); // unresponsive card
+    // The control's own sentence carries the reason: the one for a drive
+    // that did not answer (unresponsive card), whichever error came first.
+    EXPECT_TRUE(box.text.contains(DeviceErrors::userText(CardException(0x80100066)))) << box.text.toStdString();
     endsIdle();
 }
 

@@ -249,6 +249,32 @@ TEST_F(TextFit, APathInAMessageStaysWholeOnOneLine)
     }
 }
 
+// Japanese and Chinese sentences have no blanks: such a sentence wraps
+// between its characters and is shown whole, never elided as a path is.
+TEST_F(TextFit, ASentenceWithoutBlanksIsShownWhole)
+{
+    const QString text =
+        QString::fromUtf8("\xE4\xB9\xB1\xE6\x95\xB0\xE7\x94\x9F\xE6\x88\x90\xE5\x99\xA8\xE3\x81\xAE\xE5\xAE\x9A"
+                          "\xE6\x9C\x9F\xE5\x88\xB6\xE5\xBE\xA1\xE3\x82\x92\xE5\xAE\x9F\xE8\xA1\x8C\xE3\x81\xA7"
+                          "\xE3\x81\x8D\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93\xE3\x81\xA7\xE3\x81\x97\xE3\x81\x9F");
+    const QString sentence = text.repeated(4);
+    std::vector<std::unique_ptr<QDialog>> boxes;
+    boxes.emplace_back(new MessageFBox(sentence, nullptr, MessageFBox::Error));
+    boxes.emplace_back(new MessageDialog(QStringLiteral("Error"), QStringLiteral("Control"), sentence,
+                                         MessageDialog::Error, {confirming(QStringLiteral("OK"))}, nullptr));
+    for (const auto& box : boxes) {
+        SCOPED_TRACE(box->metaObject()->className());
+        box->show();
+        QCoreApplication::processEvents();
+        const QLabel* label = box->findChild<QLabel*>(
+            qobject_cast<MessageFBox*>(box.get()) ? QStringLiteral("labelText") : QStringLiteral("description_label"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text().toStdString(), sentence.toStdString());
+        const QStringList faults = textFaults(box.get());
+        EXPECT_TRUE(faults.isEmpty()) << report(faults);
+    }
+}
+
 TEST_F(TextFit, MainWindowPages)
 {
     dlgtest::FollowPrimaryDevice follow;

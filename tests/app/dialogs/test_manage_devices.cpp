@@ -619,6 +619,61 @@ TEST(ManageDevicesDialog, GeneratorUpdateStopsAtTheFirstFailureAndAlwaysSignsThe
     }
 }
 
+// A refusal of the slave's generator, at its update (UPDATE PRNG) or during
+// its regulatory control (GET RANDOM), names the step, the device's reason
+// and what to do, in the texts the main window shows for its own drive.
+TEST(ManageDevicesDialog, AGeneratorRefusalOnTheSlaveSaysWhichStepFailedAndWhatToDo)
+{
+    const auto mainWindowText = [](const char* text) { return QCoreApplication::translate("MainWindow", text); };
+    struct Case {
+        const char* name;
+        ListCommand command;
+        int refused; // the slave's command answered with SW
+        uint16_t sw;
+        QString expected; // before the reason's %1 is filled in
+    };
+    const QString seedStep = mainWindowText("The device did not accept the new seed of its generator: %1\nThe "
+                                            "generator keeps its previous state and no master key was added.");
+    const QString update = dialogText("The PDSCh status has not been updated") + QLatin1Char('\n') + seedStep +
+                           QLatin1Char('\n') + dialogText("Repeat the update of the PDSCh on this device.");
+    const QString control =
+        mainWindowText("The regulatory control of the PDSCH could not be carried out: the device gave no random "
+                       "numbers for the test: %1\nRepeat the control; if the device refuses again, initialize "
+                       "its PDSCh.");
+    const std::vector<Case> cases = {
+        {"update, invalid data", ListCommand::UpdatePDSCh, kUpdatePrng, 0x670B, update},
+        {"update, generator error", ListCommand::UpdatePDSCh, kUpdatePrng, 0x6709, update},
+        {"control, generator error", ListCommand::RegulatoryControlPDSCh, 0x05, 0x6709, control},
+        {"control, invalid data", ListCommand::RegulatoryControlPDSCh, 0x05, 0x670B, control},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AdminBench bench;
+        apptest::EmulatedDrive& slave = bench.addSlave("STX10002", SlaveKind::Owned);
+        slave.script([&c](const Bytes& cmd) -> std::optional<Bytes> {
+            if (mainCode(cmd) == c.refused)
+                return apptest::statusWord(c.sw);
+            return std::nullopt;
+        });
+        TestDialog dialog;
+        dialog.show();
+        waitRows(dialog, 1);
+        dialog.choose(c.command);
+        ModalAnswerer told({ModalAnswer::accept()});
+        dlgtest::clickOn(&dialog, "exec_btn");
+        ASSERT_TRUE(told.finish()) << told.report().toStdString();
+        QTest::qWait(50);
+        ASSERT_EQ(told.records().size(), 1) << told.report().toStdString();
+        EXPECT_EQ(told.records().at(0).messageType, 3);
+        EXPECT_TRUE(told.records().at(0).text.contains(c.expected.arg(dlgtest::appletText(c.sw))))
+            << told.report().toStdString();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_FALSE(slave.chip().sessionAccount().has_value());
+        ModalAnswerer close({ModalAnswer::reject()});
+        dialog.done(QDialog::Rejected);
+    }
+}
+
 TEST(ManageDevicesDialog, TemplateThenInitializationByTemplate)
 {
     AdminBench bench;

@@ -338,11 +338,11 @@ SlaveSeeding seedSlaveGenerator(const std::shared_ptr<Device>& master, const std
         return SlaveSeeding::MacFailed;
     try {
         slave->updateInternalDSPState(seed.seed, seed.mac);
-        slave->signOut();
     } catch (const std::exception& e) {
         APP_LOG(APP_LOG_ERROR, "Updating the PDSCh state failed: %s", e.what());
-        return SlaveSeeding::UpdateFailed;
+        throw SeedingFailed(SeedingFailed::Step::Seed, std::current_exception());
     }
+    slave->signOut();
     return SlaveSeeding::Seeded;
 }
 

@@ -194,13 +194,14 @@ private:
 // with nothing changed, when none of the master's keys fits the slave.
 bool unlockSlaveAccount(const std::shared_ptr<Device>& master, const std::shared_ptr<Device>& slave, uint32_t id);
 
-enum class SlaveSeeding { Seeded, KeyRefused, MacFailed, UpdateFailed };
+enum class SlaveSeeding { Seeded, KeyRefused, MacFailed };
 
 // Signs the slave in with the administrator password derived from the
 // master's newest key, gives its generator a seed drawn and authenticated on
 // the master, and signs it out. The slave is signed out on every path; the
 // password, the seed and its MAC are wiped on every path. A refused sign-in
-// and a failed update are logged; other device errors pass through.
+// is logged; a refused update is logged and throws SeedingFailed of the
+// Seed step; other device errors pass through.
 SlaveSeeding seedSlaveGenerator(const std::shared_ptr<Device>& master, const std::shared_ptr<Device>& slave);
 
 enum class SlaveInit { Initialized, SignInRefused, KeyNotInstalled, MacFailed };

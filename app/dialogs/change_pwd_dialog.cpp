@@ -4,6 +4,8 @@
 
 #include "ui_change_pwd_dialog.h"
 
+#include <QCoreApplication>
+
 #include <stdexcept>
 #include <utility>
 
@@ -400,6 +402,17 @@ void ChangePwd4OtherDevDialog::on_change_btn_clicked()
     stolvex::WipeGuard wipeNew(newBytes);
     resetLineEdits();
 
+    // A slave that left is a Device that may by now reach the drive that
+    // came in its place: the password goes nowhere.
+    if (m_slave && !app_global_state::instance()->isStillConnected(m_slave)) {
+        const QString serial = QString::fromStdString(DeviceOperations::serialNumber(m_slave));
+        APP_LOG(APP_LOG_WARNING, "The device %s has gone; its password is not changed", serial.toUtf8().constData());
+        MessageFBox::tell(
+            QCoreApplication::translate("ManageDevicesDialog", "The device %1 is no longer connected").arg(serial),
+            this, MessageFBox::Warning);
+        reject();
+        return;
+    }
     // Never the administrator's own password, never a missing account.
     if (!m_slave || m_target == 0 || m_target == kNoAccount)
         throw UserFacingError(tr("The slave device does not have other accounts insted of admin"));

@@ -15,6 +15,7 @@
 
 #include "ui/framework/app_log.h"
 #include "core/device_operations.h"
+#include "core/generator_failure_text.h"
 #include "core/global_libstolvex_helper.h"
 #include "core/global_state.h"
 #include "core/journal_transfer.h"
@@ -344,8 +345,20 @@ void ManageDevicesDialog::RegulatoryCtrlOfPdsch(std::shared_ptr<Device> slave)
 {
     runOnSlave(
         slave, [slave] { return DeviceOperations::runGeneratorSelfTest(slave); },
-        [](AsyncTask::Outcome<bool> passed) {
-            if (passed.get())
+        [this, slave](AsyncTask::Outcome<bool> result) {
+            bool passed = false;
+            try {
+                passed = result.get();
+            } catch (...) {
+                // A slave that left is told as every command tells it.
+                if (!app_global_state::instance()->isStillConnected(slave))
+                    throw;
+                APP_LOG(APP_LOG_WARNING, "The regulatory control of the slave's generator could not run");
+                MessageFBox::tell(GeneratorFailureText::controlNotCarriedOut(std::current_exception()), this,
+                                  MessageFBox::Error);
+                return;
+            }
+            if (passed)
                 showSuccess(SharedMessages::kPdschControlPassed);
             else
                 showWarning(SharedMessages::kPdschControlFailed);
@@ -362,17 +375,24 @@ void ManageDevicesDialog::UpdatePdschOnDevice(std::shared_ptr<Device> master, st
     }
     runOnSlave(
         slave, [master, slave] { return DeviceOperations::seedSlaveGenerator(master, slave); },
-        [this, slave](AsyncTask::Outcome<DeviceOperations::SlaveSeeding> seeding) {
+        [this, slave](AsyncTask::Outcome<DeviceOperations::SlaveSeeding> result) {
             rereadRowOf(slave);
-            switch (seeding.get()) {
+            DeviceOperations::SlaveSeeding seeding = DeviceOperations::SlaveSeeding::KeyRefused;
+            try {
+                seeding = result.get();
+            } catch (const DeviceOperations::SeedingFailed& failed) {
+                MessageFBox::tell(tr("The PDSCh status has not been updated") + QLatin1Char('\n') +
+                                      GeneratorFailureText::seedingStep(failed) + QLatin1Char('\n') +
+                                      tr("Repeat the update of the PDSCh on this device."),
+                                  this, MessageFBox::Error);
+                return;
+            }
+            switch (seeding) {
             case DeviceOperations::SlaveSeeding::KeyRefused:
                 showWarning(kSeedingRefused);
                 return;
             case DeviceOperations::SlaveSeeding::MacFailed:
                 MessageFBox::tell(tr("Failed to get new init sequense for DSCh"), this, MessageFBox::Warning);
-                return;
-            case DeviceOperations::SlaveSeeding::UpdateFailed:
-                MessageFBox::tell(tr("The PDSCh status has not been updated"), this, MessageFBox::Error);
                 return;
             case DeviceOperations::SlaveSeeding::Seeded:
                 break;

@@ -19,6 +19,7 @@
 #include "ui/messages/device_error_text.h"
 #include "core/app_settings.h"
 #include "core/device_operations.h"
+#include "core/generator_failure_text.h"
 #include "core/zkr_rng_clear_wrapper.h"
 #include "core/global_state.h"
 #include "core/global_libstolvex_helper.h"
@@ -144,27 +145,8 @@ bool stillTheDrive(const std::shared_ptr<Device>& device)
 // the step, its reason, what is left on the device and what to do.
 QString seedingFailureText(const DeviceOperations::SeedingFailed& failed)
 {
-    const QString reason = DeviceErrors::userText(failed.cause());
-    QString step;
-    switch (failed.step()) {
-    case DeviceOperations::SeedingFailed::Step::Seed:
-        step = QCoreApplication::translate("MainWindow",
-                                           "The device did not accept the new seed of its generator: %1\nThe "
-                                           "generator keeps its previous state and no master key was added.");
-        break;
-    case DeviceOperations::SeedingFailed::Step::KeyDraw:
-        step = QCoreApplication::translate("MainWindow",
-                                           "The generator was seeded, but the device gave no random numbers for "
-                                           "the new master key: %1\nNo master key was added.");
-        break;
-    case DeviceOperations::SeedingFailed::Step::KeyStore:
-        step = QCoreApplication::translate("MainWindow",
-                                           "The generator was seeded, but the new master key could not be stored "
-                                           "on the device: %1\nNo master key was added.");
-        break;
-    }
     return QCoreApplication::translate("MainWindow", "Initialization of PRNG failed") + QLatin1Char('\n') +
-           step.arg(reason) + QLatin1Char('\n') +
+           GeneratorFailureText::seedingStep(failed) + QLatin1Char('\n') +
            QCoreApplication::translate("MainWindow", "Sign in again and repeat the initialization of the PDSCh.");
 }
 
@@ -658,14 +640,8 @@ void MainWindow::on_regulatory_ctrl_of_pdsch_clicked()
             try {
                 passed = result.get();
             } catch (...) {
-                const QString reason = DeviceErrors::userText(std::current_exception());
                 APP_LOG(APP_LOG_WARNING, "The regulatory control of the generator could not run");
-                tell(this,
-                     tr("The regulatory control of the PDSCH could not be carried out: the device gave no random "
-                        "numbers for the test: %1\nRepeat the control; if the device refuses again, initialize "
-                        "its PDSCh.")
-                         .arg(reason),
-                     MessageFBox::Error);
+                tell(this, GeneratorFailureText::controlNotCarriedOut(std::current_exception()), MessageFBox::Error);
                 return;
             }
             if (passed) {

@@ -1718,6 +1718,10 @@ Repeat the control; if the device refuses again, initialize its PDSCh.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>Repeat the update of the PDSCh on this device.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>The PDSCh status has been updated</source>
         <translation type="unfinished"></translation>
     </message>

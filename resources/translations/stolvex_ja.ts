@@ -1727,6 +1727,10 @@ Repeat the control; if the device refuses again, initialize its PDSCh.</source>
         <translation>乱数生成器の状態は更新されませんでした</translation>
     </message>
     <message>
+        <source>Repeat the update of the PDSCh on this device.</source>
+        <translation>このメディアで乱数生成器の更新をもう一度行ってください。</translation>
+    </message>
+    <message>
         <source>The PDSCh status has been updated</source>
         <translation>乱数生成器の状態が更新されました</translation>
     </message>

@@ -1732,6 +1732,10 @@ Repeat the control; if the device refuses again, initialize its PDSCh.</source>
         <translation>Состояние ПДСЧ не обновлено</translation>
     </message>
     <message>
+        <source>Repeat the update of the PDSCh on this device.</source>
+        <translation>Повторите обновление ПДСЧ на этом носителе.</translation>
+    </message>
+    <message>
         <source>The PDSCh status has been updated</source>
         <translation>Состояние ПДСЧ обновлено</translation>
     </message>

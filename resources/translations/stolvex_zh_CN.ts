@@ -1727,6 +1727,10 @@ Repeat the control; if the device refuses again, initialize its PDSCh.</source>
         <translation>随机数发生器状态未更新</translation>
     </message>
     <message>
+        <source>Repeat the update of the PDSCh on this device.</source>
+        <translation>请在此介质上重新更新随机数发生器。</translation>
+    </message>
+    <message>
         <source>The PDSCh status has been updated</source>
         <translation>随机数发生器状态已更新</translation>
     </message>

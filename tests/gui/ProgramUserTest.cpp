@@ -12,6 +12,7 @@
 
 #include "ChipProvisioning.h"
 #include "Desk.h"
+#include "PasswordForms.h"
 #include "ProgramFixture.h"
 #include "dialogs/change_pwd_dialog.h"
 #include "dialogs/connect_secure_part_dialog.h"
@@ -26,17 +27,6 @@ namespace {
 
 const QString kConnectTitle = QStringLiteral("^Connection secured partition$");
 const QString kSwitched = QStringLiteral("| UPDATE DISK CONNECTION STATE");
-
-// The password dialogs as the program makes them, without a device to read.
-// The policy text beside the fields sets the height of the upper row and so
-// where the fields sit: the form shows the policy the drive was given.
-struct LayoutOnlyChangePwd : ChangePwdDialog {
-    LayoutOnlyChangePwd(Mode mode, IAM iam, Change change, PasswordPolicy policy)
-        : ChangePwdDialog(mode, iam, change, nullptr, NoPolicyRead{})
-    {
-        setPolicy(policy);
-    }
-};
 
 std::unique_ptr<QWidget> confirmation(const char* title, const char* header, const char* details,
                                       MessageDialog::ICO icon, const char* accept, const char* refuse)
@@ -227,22 +217,8 @@ TEST_F(ProgramUser, WrongPasswordsCountDownUntilBlockedThenTheAdministratorUnloc
     ASSERT_TRUE(program.waitForWindow(5000, newPasswordTitle));
     const unsigned long change = program.window(newPasswordTitle);
     {
-        const FormRects rects(
-            std::make_unique<LayoutOnlyChangePwd>(ChangePwdDialog::Authenticated, ChangePwdDialog::IamAdmin,
-                                                  ChangePwdDialog::ChangeUser, provision::userPolicy()),
-            windowSize(change));
-        // The policy is read once the window is up; the fields take input
-        // when Cancel is drawn as the idle form draws it.
-        ASSERT_TRUE(waitFor(
-            [&] {
-                return looksLike(screenshot(change, QStringLiteral("unlock-password")), rects.image(),
-                                 rects["cancle_btn"]);
-            },
-            5000));
-        clickAt(change, spot(rects["new_pwd_le"], Spot::Centre));
-        type(QStringLiteral("UserPass2027"));
-        clickAt(change, spot(rects["approve_new_pwd_le"], Spot::Centre));
-        type(QStringLiteral("UserPass2027"));
+        const FormRects rects(userPasswordLayout(), windowSize(change));
+        ASSERT_TRUE(typeNewPassword(change, rects, QStringLiteral("UserPass2027"), QStringLiteral("unlock-password")));
         clickAt(change, spot(rects["change_btn"], Spot::Centre));
     }
     ASSERT_TRUE(answerMessageBox(program, QStringLiteral("^Success$"), 15000)) << program.out().toStdString();

@@ -32,11 +32,13 @@
 #include "apptestsupport/SampleSettings.h"
 #include "core/global_libstolvex_helper.h"
 #include "core/sx_parsers.h"
+#include "dialogs/admin_subdialogs.h"
 #include "dialogs/change_pwd_dialog.h"
 #include "dialogs/factory_reset_dialog.h"
 #include "stolvex/Device.h"
 #include "ui/messages/MessageDialog.h"
 #include "ui/messages/MessageDialogButton.h"
+#include "ui/messages/MessageFBox.h"
 #include "ui/messages/TextTables.h"
 
 using admintest::AdminBench;
@@ -619,6 +621,61 @@ TEST(ManageDevicesDialog, GeneratorUpdateStopsAtTheFirstFailureAndAlwaysSignsThe
     }
 }
 
+// A refusal of the slave's generator, at its update (UPDATE PRNG) or during
+// its regulatory control (GET RANDOM), names the step, the device's reason
+// and what to do, in the texts the main window shows for its own drive.
+TEST(ManageDevicesDialog, AGeneratorRefusalOnTheSlaveSaysWhichStepFailedAndWhatToDo)
+{
+    const auto mainWindowText = [](const char* text) { return QCoreApplication::translate("MainWindow", text); };
+    struct Case {
+        const char* name;
+        ListCommand command;
+        int refused; // the slave's command answered with SW
+        uint16_t sw;
+        QString expected; // before the reason's %1 is filled in
+    };
+    const QString seedStep = mainWindowText("The device did not accept the new seed of its generator: %1\nThe "
+                                            "generator keeps its previous state and no master key was added.");
+    const QString update = dialogText("The PDSCh status has not been updated") + QLatin1Char('\n') + seedStep +
+                           QLatin1Char('\n') + dialogText("Repeat the update of the PDSCh on this device.");
+    const QString control =
+        mainWindowText("The regulatory control of the PDSCH could not be carried out: the device gave no random "
+                       "numbers for the test: %1\nRepeat the control; if the device refuses again, initialize "
+                       "its PDSCh.");
+    const std::vector<Case> cases = {
+        {"update, invalid data", ListCommand::UpdatePDSCh, kUpdatePrng, 0x670B, update},
+        {"update, generator error", ListCommand::UpdatePDSCh, kUpdatePrng, 0x6709, update},
+        {"control, generator error", ListCommand::RegulatoryControlPDSCh, 0x05, 0x6709, control},
+        {"control, invalid data", ListCommand::RegulatoryControlPDSCh, 0x05, 0x670B, control},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AdminBench bench;
+        apptest::EmulatedDrive& slave = bench.addSlave("STX10002", SlaveKind::Owned);
+        slave.script([&c](const Bytes& cmd) -> std::optional<Bytes> {
+            if (mainCode(cmd) == c.refused)
+                return apptest::statusWord(c.sw);
+            return std::nullopt;
+        });
+        TestDialog dialog;
+        dialog.show();
+        waitRows(dialog, 1);
+        dialog.choose(c.command);
+        ModalAnswerer told({ModalAnswer::accept()});
+        dlgtest::clickOn(&dialog, "exec_btn");
+        ASSERT_TRUE(told.finish()) << told.report().toStdString();
+        QTest::qWait(50);
+        ASSERT_EQ(told.records().size(), 1) << told.report().toStdString();
+        EXPECT_EQ(told.records().at(0).messageType, 3);
+        EXPECT_TRUE(told.records().at(0).text.contains(c.expected.arg(dlgtest::appletText(c.sw))))
+            << told.report().toStdString();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_FALSE(slave.chip().sessionAccount().has_value());
+        ModalAnswerer close({ModalAnswer::reject()});
+        dialog.done(QDialog::Rejected);
+    }
+}
+
 TEST(ManageDevicesDialog, TemplateThenInitializationByTemplate)
 {
     AdminBench bench;
@@ -879,6 +936,60 @@ TEST(ManageDevicesDialog, ACommandReachesOnlyTheDrivesItWasOpenedForOrNone)
         ModalAnswerer close({ModalAnswer::reject()});
         dialog.done(QDialog::Rejected);
     }
+}
+
+// The slave leaves while its password dialog is open: the password typed
+// then goes to no drive, and the user reads why.
+TEST(ManageDevicesDialog, ASlaveThatLeftWhileItsPasswordDialogWasOpenGetsNothing)
+{
+    AdminBench bench;
+    apptest::EmulatedDrive& slave = bench.addSlave("STX10002", SlaveKind::Blocked);
+    apptest::EmulatedDrive& other = bench.addSlave("STX10003", SlaveKind::Owned);
+    TestDialog dialog;
+    dialog.passwordChanger = [&dialog](const std::shared_ptr<Device>& m, const std::shared_ptr<Device>& s) {
+        return AdminSubdialogs::changeSlaveUserPassword(m, s, &dialog);
+    };
+    dialog.show();
+    waitRows(dialog, 2);
+    ASSERT_EQ(dialog.commands()->currentText(), Text4CommandList[ListCommand::Unlocking]);
+
+    bool clicked = false;
+    QStringList told;
+    dlgtest::whenModal<ChangePwd4OtherDevDialog>([&](ChangePwd4OtherDevDialog* change) {
+        ASSERT_TRUE(dlgtest::waitIdle(*change));
+        slave.remove();
+        for (apptest::EmulatedDrive* d : {&bench.master.drive(), &slave, &other})
+            d->clearCodes();
+        dlgtest::whenModal<MessageFBox>([&told](MessageFBox* box) {
+            for (auto* label : box->findChildren<QLabel*>())
+                told << label->text();
+            box->accept();
+        });
+        dlgtest::typeInto(change, "new_pwd_le", QStringLiteral("Slave2026"));
+        dlgtest::typeInto(change, "approve_new_pwd_le", QStringLiteral("Slave2026"));
+        dlgtest::clickOn(change, "change_btn");
+        dlgtest::waitIdle(*change);
+        clicked = true;
+        if (change->isVisible())
+            change->reject();
+    });
+    dlgtest::whenModal<MessageDialog>([](MessageDialog* confirm) {
+        for (auto* b : confirm->findChildren<MessageDialogButton*>())
+            if (b->action() == MessageDialogButton::Accept)
+                QTest::mouseClick(b, Qt::LeftButton);
+    });
+    dlgtest::clickOn(&dialog, "exec_btn");
+    ASSERT_TRUE(QTest::qWaitFor([&clicked] { return clicked; }, 10000));
+    EXPECT_TRUE(dlgtest::waitIdle(dialog));
+    EXPECT_TRUE(told.contains(dialogText("The device %1 is no longer connected").arg(QStringLiteral("STX10002"))))
+        << told.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(bench.master.drive().codes().empty());
+    EXPECT_TRUE(slave.codes().empty()) << slave.codes().size();
+    EXPECT_TRUE(other.codes().empty());
+    EXPECT_EQ(slave.chip().state().accounts.size(), 2u);
+    EXPECT_TRUE(dialog.isVisible());
+    ModalAnswerer close({ModalAnswer::reject()});
+    dialog.done(QDialog::Rejected);
 }
 
 // After a command that changes a slave, its row is read again once the

@@ -297,6 +297,8 @@ TEST(ChangePwd4OtherDevDialog, ChangesTheSlavesUserAndSignsTheSlaveOut)
     for (bool withUser : {true, false}) {
         SCOPED_TRACE(withUser ? "slave with a user" : "slave with only the administrator");
         apptest::EmulatedDrive slave("STX10002", "Stolvex Virtual Drive 00 01");
+        // A connected drive: the dialog sends nothing to one that left.
+        slave.insert();
         if (withUser)
             slave.initializeWithUser();
         // The slave's administrator password comes from the master's key.

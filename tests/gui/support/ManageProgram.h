@@ -1,0 +1,201 @@
+#pragma once
+// The whole-program tests of the administration of other drives: the
+// keystroke dialog's symbols read off the screen, the master's volumes
+// announced as run-app announces them, and the way to the administration
+// dialog with two drives.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QThread>
+
+#include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "Desk.h"
+#include "ProgramFixture.h"
+#include "core/emulated_volume_source.h"
+#include "dialogs/connect_secure_part_dialog.h"
+#include "dialogs/manage_devices_dialog.h"
+#include "init/init_pdsh_sensor_dialog.h"
+
+namespace manageprogram {
+
+using namespace desk;
+
+inline const QString kBioTitle = QStringLiteral("^Bio-sensor of random numbers$");
+inline const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890";
+
+// The symbol box as the dialog draws each symbol, in each of its colours.
+class SymbolReader {
+public:
+    explicit SymbolReader(QSize size)
+    {
+        FormRects layout(std::make_unique<BioDlg>(), size);
+        m_rect = layout["symbol_label"];
+        auto dialog = std::make_unique<BioDlg>();
+        dialog->setAttribute(Qt::WA_DontShowOnScreen);
+        dialog->show();
+        auto* label = dialog->findChild<QLabel*>(QStringLiteral("symbol_label"));
+        // The empty box (collection complete) reads as 0.
+        for (const char* colour : {"black", "green", "red"})
+            for (const char* c = kAlphabet; c <= kAlphabet + sizeof(kAlphabet) - 1; ++c) {
+                label->setStyleSheet(QStringLiteral("QLabel { color: %1;}").arg(QLatin1String(colour)) +
+                                     simbolFrameStyle);
+                label->setText(*c ? QString(QLatin1Char(*c)) : QString());
+                m_templates.push_back({*c, dialog->grab().toImage().convertToFormat(QImage::Format_RGB32)});
+            }
+    }
+    // The symbol shown, or 0 when none matches well.
+    char read(const QImage& shot) const
+    {
+        char best = 0;
+        double bestDiff = 1e9;
+        for (const auto& t : m_templates) {
+            double sum = 0;
+            for (int y = m_rect.top(); y <= m_rect.bottom(); ++y)
+                for (int x = m_rect.left(); x <= m_rect.right(); ++x)
+                    sum += std::abs(qGray(shot.pixel(x, y)) - qGray(t.second.pixel(x, y)));
+            const double diff = sum / (m_rect.width() * m_rect.height());
+            if (diff < bestDiff) {
+                bestDiff = diff;
+                best = t.first;
+            }
+        }
+        return bestDiff < 6.0 ? best : 0;
+    }
+
+private:
+    QRect m_rect;
+    std::vector<std::pair<char, QImage>> m_templates;
+};
+
+class ProgramManage : public ProgramFixture {
+protected:
+    // The program started with the master on slot 0 and the other drive
+    // (provisioned with OTHEROPTIONS) on slot 2, the master's generator
+    // seeded through the keystroke dialog (which stores the master key the
+    // administration needs), its volumes announced, its secured partition
+    // connected by its user, the administrator signed in again and the
+    // administration dialog open after two passes of its poller.
+    void openAdministration(desk::Program& program, std::unique_ptr<testsupport::EmulatorProcess>& master,
+                            std::unique_ptr<testsupport::EmulatorProcess>& other, const QStringList& otherOptions,
+                            unsigned long& main, unsigned long& dialog)
+    {
+        master = startDrive(0, "STX10001", provisionedState("STX10001", {"--user", "--admin-changed"}));
+        ASSERT_NE(master, nullptr);
+        QFile(volumeList()).open(QIODevice::WriteOnly);
+        program.setEnv(QString::fromLatin1(EmulatedVolumeSource::kEnvironmentVariable), volumeList());
+        ASSERT_TRUE(startAndWaitForDrive(program));
+        // The other drive comes second, so the master stays primary.
+        other = startDrive(2, "STX10002", provisionedState("STX10002", otherOptions));
+        ASSERT_NE(other, nullptr);
+        ASSERT_TRUE(program.waitForOutput(QStringLiteral("The Device added to Store"), 10000, 2));
+        main = program.window();
+        // The master's volumes, once the program holds both drives through
+        // their readers: the open one and the secured one.
+        ASSERT_TRUE(announceVolume(QStringLiteral("STX10001"), QStringLiteral("open"), 0x10000));
+        ASSERT_TRUE(announceVolume(QStringLiteral("STX10001"), QStringLiteral("secured"), 0x20000));
+        ASSERT_TRUE(program.waitForOutput(QStringLiteral("DFW::The logical drive added to table"), 5000, 2))
+            << program.out().toStdString();
+
+        // A master key: seeding the generator stores one.
+        ASSERT_TRUE(signInAsAdministrator(program, QString::fromLatin1(kChangedAdminPassword)));
+        ASSERT_TRUE(waitForPage(main, kAdminPage));
+        clickWidget(main, kAdminPage, "init_pdsch_btn");
+        ASSERT_TRUE(program.waitForWindow(5000, kBioTitle));
+        const unsigned long bio = program.window(kBioTitle);
+        const SymbolReader reader(windowSize(bio));
+        // Symbols typed as shown until the box stays empty: enough entropy.
+        bool ready = false;
+        int empty = 0;
+        for (int shots = 0; shots < 300 && !ready; ++shots) {
+            const char symbol = reader.read(screenshot(bio, QStringLiteral("bio-sensor")));
+            if (!symbol) {
+                ready = ++empty >= 3;
+                QThread::msleep(100);
+                continue;
+            }
+            empty = 0;
+            const int before = program.out().count(QStringLiteral("Quality = "));
+            type(QString(QLatin1Char(symbol)));
+            program.waitForOutput(QStringLiteral("Quality = "), 2000, before + 1);
+        }
+        ASSERT_TRUE(ready) << program.out().right(2000).toStdString();
+        {
+            const FormRects rects(std::make_unique<BioDlg>(), windowSize(bio));
+            clickAt(bio, spot(rects["ok_btn"], Spot::Centre));
+        }
+        ASSERT_TRUE(answerMessageBox(program, QStringLiteral("^Success$"), 15000)) << program.out().toStdString();
+        ASSERT_TRUE(waitForPage(main, kMainPage)) << "signed out after seeding";
+
+        // The master's secured partition, connected by its user: the emulated
+        // drive lets an account switch only the partitions it has rights on, so
+        // the administrator's own connection would be refused.
+        clickWidget(main, kMainPage, "connect_btn");
+        const QString connectTitle = QStringLiteral("^Connection secured partition$");
+        ASSERT_TRUE(program.waitForWindow(5000, connectTitle));
+        {
+            const unsigned long connect = program.window(connectTitle);
+            const FormRects rects(std::make_unique<ConnectSecurePartDialog>(1), windowSize(connect));
+            ASSERT_TRUE(enterPassword(connect, rects, "lineEdit", "connect_btn", QString::fromLatin1(kUserPassword)));
+        }
+        ASSERT_TRUE(answerMessageBox(program, QStringLiteral("^Success$"), 15000));
+
+        // The administration of the other drives.
+        ASSERT_TRUE(signInAsAdministrator(program, QString::fromLatin1(kChangedAdminPassword)));
+        ASSERT_TRUE(waitForPage(main, kAdminPage));
+        clickWidget(main, kAdminPage, "admin_devices_btn");
+        // Translated, the form's title reads the same in English.
+        const QString title = QStringLiteral("^Device administration$");
+        if (!program.waitForWindow(15000, title)) {
+            screenshot(main, QStringLiteral("administration-refused"));
+            QString names;
+            for (const QString& id : run(QStringLiteral("xdotool"), {"search", "--all", "--onlyvisible", "--pid",
+                                                                     QString::number(program.pid()), "--name", "."})
+                                         .split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+                names += run(QStringLiteral("xdotool"), {"getwindowname", id}) + QLatin1Char('\n');
+                screenshot(id.toULong(), QStringLiteral("administration-refused-") + id);
+            }
+            FAIL() << "windows shown instead:\n" << names.toStdString();
+        }
+        QThread::msleep(2500); // two passes of the dialog's poller
+        dialog = program.window(title);
+    }
+    // A tmpfs folder of this mount namespace, listed in the control file.
+    bool announceVolume(const QString& serial, const QString& kind, unsigned sectors)
+    {
+        const QString name = serial + QLatin1Char('-') + kind;
+        const QString dir = QDir(m_dir.path()).filePath(name);
+        const QString sys = QDir(m_dir.path()).filePath(QStringLiteral("sys/") + name);
+        QDir().mkpath(dir);
+        QDir().mkpath(sys);
+        QFile size(sys + QStringLiteral("/size"));
+        if (!size.open(QIODevice::WriteOnly))
+            return false;
+        size.write(QByteArray::number(sectors) + '\n');
+        size.close();
+        if (QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "/dev/emulated/" + name, dir}) != 0)
+            return false;
+        m_mounted << dir;
+        QFile list(volumeList());
+        if (!list.open(QIODevice::Append))
+            return false;
+        list.write((serial + QStringLiteral(" /dev/emulated/") + name + QLatin1Char(' ') + sys + '\n').toUtf8());
+        return true;
+    }
+    QString volumeList() const { return QDir(m_dir.path()).filePath(QStringLiteral("volumes")); }
+    void TearDown() override
+    {
+        for (const QString& dir : m_mounted)
+            QProcess::execute(QStringLiteral("umount"), {"-l", dir});
+    }
+    QStringList m_mounted;
+};
+
+} // namespace manageprogram

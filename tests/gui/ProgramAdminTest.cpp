@@ -62,12 +62,19 @@ std::vector<std::string> controlsUnlike(unsigned long window, bool (*expected)(c
 {
     // The pointer off the window, so that no button shows its hover look.
     run(QStringLiteral("xdotool"), {"mousemove", "1270", "790"});
-    QThread::msleep(300);
-    const QImage shot = screenshot(window, QString::fromLatin1(shotName));
+    // The page redraws after the pointer left: shots until it shows what is
+    // expected, or for a few seconds.
     std::vector<std::string> unlike;
-    for (const Control& c : kAdminControls)
-        if (drawnEnabled(shot, mainRects(kAdminPage)[c.name]) != expected(c))
-            unlike.push_back(c.name);
+    waitFor(
+        [&] {
+            const QImage shot = screenshot(window, QString::fromLatin1(shotName));
+            unlike.clear();
+            for (const Control& c : kAdminControls)
+                if (drawnEnabled(shot, mainRects(kAdminPage)[c.name]) != expected(c))
+                    unlike.push_back(c.name);
+            return unlike.empty();
+        },
+        5000);
     return unlike;
 }
 

@@ -128,8 +128,8 @@ bool askToCloseFromTheTray(Program& program)
     unsigned long icon = 0;
     if (!waitFor([&] { return (icon = trayIconWindow()) != 0; }, 5000))
         return false;
-    clickAt(icon, QPoint(5, 5), 3);
-    QThread::msleep(300); // the menu opens
+    if (!openTrayMenu(program, icon))
+        return false;
     key(QStringLiteral("Up"));
     key(QStringLiteral("Return"));
     return program.waitForWindow(5000, QStringLiteral("^Attention$"));

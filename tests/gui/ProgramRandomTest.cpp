@@ -4,8 +4,6 @@
 // random one the success box.
 #include <gtest/gtest.h>
 
-#include <QThread>
-
 #include <memory>
 
 #include "Desk.h"
@@ -37,9 +35,12 @@ std::unique_ptr<QWidget> resultBox(const char* title, const char* header, Messag
         return ::testing::AssertionFailure() << "no box titled " << title << "\n" << program.out().toStdString();
     const unsigned long box = program.window(name);
     const FormRects rects(resultBox(title, header, icon), windowSize(box));
-    QThread::msleep(300); // drawn once mapped
-    const QImage shot = screenshot(box, QString::fromLatin1(shotName));
-    if (!looksLike(shot, rects.image(), rects["message_label"]))
+    // Mapped before it is drawn: shots are taken until it reads so.
+    if (!waitFor(
+            [&] {
+                return looksLike(screenshot(box, QString::fromLatin1(shotName)), rects.image(), rects["message_label"]);
+            },
+            5000))
         return ::testing::AssertionFailure() << "the box titled " << title << " does not read \"" << header << "\"";
     clickAt(box, spot(rects["text:\u041E\u041A"], Spot::Centre));
     if (!program.waitForNoWindow(5000, name))

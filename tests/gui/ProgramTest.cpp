@@ -184,8 +184,7 @@ TEST_F(ProgramTest, CloseHidesTheTrayBringsItBackAndQuitsAfterAsking)
     ASSERT_TRUE(program.waitForWindow(5000)) << "a click on the tray icon brings the window back";
 
     // The menu's close action asks first; the accepting button is focused.
-    click(icon, 3);
-    QThread::msleep(300);
+    ASSERT_TRUE(desk::openTrayMenu(program, icon));
     key(QStringLiteral("Up"));
     key(QStringLiteral("Return"));
     ASSERT_TRUE(program.waitForWindow(5000, QStringLiteral("^Attention$")));
@@ -205,8 +204,20 @@ TEST_F(ProgramTest, DrivesComeGoAndHandOver)
     ASSERT_TRUE(program.start());
     ASSERT_TRUE(program.waitForWindow(10000));
     ASSERT_TRUE(program.waitForOutput(kChosen, 10000)) << program.out().toStdString();
-    QThread::msleep(300);
-    QImage shot = screenshot(program.window(), QStringLiteral("initialized"));
+    // The window redraws after the drive was read: shots until it shows the
+    // drive, or for a few seconds.
+    QImage shot;
+    const auto shows = [&](const char* name, const std::function<bool(const QImage&)>& expected) {
+        waitFor(
+            [&] {
+                shot = screenshot(program.window(), QString::fromLatin1(name));
+                return expected(shot);
+            },
+            5000);
+    };
+    shows("initialized", [](const QImage& s) {
+        return accent(connectButtonColour(s)) && showsIcon(s, "stick_status_dyn_imgarea", Resourses[TokenICO::Green]);
+    });
     EXPECT_TRUE(accent(connectButtonColour(shot))) << connectButtonColour(shot).name().toStdString();
     EXPECT_TRUE(showsIcon(shot, "stick_status_dyn_imgarea", Resourses[TokenICO::Green]));
     EXPECT_FALSE(showsIcon(shot, "stick_status_dyn_imgarea", Resourses[TokenICO::Red]));
@@ -216,8 +227,9 @@ TEST_F(ProgramTest, DrivesComeGoAndHandOver)
     timer.start();
     ASSERT_TRUE(first->control("remove"));
     ASSERT_TRUE(program.waitForOutput(kGone, 5000)) << program.out().toStdString();
-    QThread::msleep(300);
-    shot = screenshot(program.window(), QStringLiteral("removed"));
+    shows("removed", [](const QImage& s) {
+        return grey(connectButtonColour(s)) && showsIcon(s, "stick_status_dyn_imgarea", Resourses[TokenICO::Gray]);
+    });
     EXPECT_TRUE(grey(connectButtonColour(shot)));
     EXPECT_TRUE(showsIcon(shot, "stick_status_dyn_imgarea", Resourses[TokenICO::Gray]));
     EXPECT_FALSE(showsIcon(shot, "stick_status_dyn_imgarea", Resourses[TokenICO::Green]));
@@ -234,8 +246,7 @@ TEST_F(ProgramTest, DrivesComeGoAndHandOver)
     ASSERT_TRUE(program.waitForOutput(kChosen, 5000, 3)) << program.out().toStdString();
     const QString out = program.out();
     EXPECT_TRUE(out.mid(out.lastIndexOf(QStringLiteral("choised device:"))).contains(QStringLiteral("STX10002")));
-    QThread::msleep(300);
-    shot = screenshot(program.window(), QStringLiteral("uninitialized"));
+    shows("uninitialized", [](const QImage& s) { return grey(connectButtonColour(s)); });
     EXPECT_TRUE(grey(connectButtonColour(shot)));
 
     program.terminate();

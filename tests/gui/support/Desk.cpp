@@ -54,6 +54,11 @@ Program::Program()
     // A state change off the GUI thread ends the program, so the test fails.
     env.insert(QStringLiteral("STOLVEX_THREAD_CHECK"), QStringLiteral("abort"));
     m_process.setProcessEnvironment(env);
+    m_outFile.setFileName(m_outputDir.filePath(QStringLiteral("stdout")));
+    m_errFile.setFileName(m_outputDir.filePath(QStringLiteral("stderr")));
+    // Appended to, so a second start adds to what the first wrote.
+    m_process.setStandardOutputFile(m_outFile.fileName(), QIODevice::Append);
+    m_process.setStandardErrorFile(m_errFile.fileName(), QIODevice::Append);
 }
 
 Program::~Program()
@@ -74,29 +79,43 @@ void Program::setEnv(const QString& name, const QString& value)
 bool Program::start()
 {
     m_process.start();
-    return m_process.waitForStarted(5000);
+    if (!m_process.waitForStarted(5000))
+        return false;
+    // QProcess made both files when it started the program.
+    const auto open = [](QFile& file) {
+        return file.isOpen() || file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    };
+    return open(m_outFile) && open(m_errFile);
+}
+
+void Program::readLines(QFile& file, QByteArray& partial, QString& text, bool ended)
+{
+    if (!file.isOpen())
+        return;
+    partial += file.readAll();
+    // A line still being written may end inside a character.
+    const int end = ended ? partial.size() : partial.lastIndexOf('\n') + 1;
+    if (end == 0)
+        return;
+    text += QString::fromUtf8(partial.left(end));
+    partial.remove(0, end);
 }
 
 QString Program::out()
 {
-    m_out += QString::fromUtf8(m_process.readAllStandardOutput());
+    readLines(m_outFile, m_outPartial, m_out, m_process.state() == QProcess::NotRunning);
     return m_out;
 }
 
 QString Program::err()
 {
-    m_err += QString::fromUtf8(m_process.readAllStandardError());
+    readLines(m_errFile, m_errPartial, m_err, m_process.state() == QProcess::NotRunning);
     return m_err;
 }
 
 bool Program::waitForOutput(const QString& text, int timeoutMs, int times)
 {
-    return waitFor(
-        [&] {
-            m_process.waitForReadyRead(20);
-            return out().count(text) >= times;
-        },
-        timeoutMs);
+    return waitFor([&] { return out().count(text) >= times; }, timeoutMs);
 }
 
 bool Program::waitForExit(int timeoutMs)
@@ -140,6 +159,21 @@ bool Program::waitForWindow(int timeoutMs, const QString& name)
 bool Program::waitForNoWindow(int timeoutMs, const QString& name)
 {
     return waitFor([&] { return window(name) == 0; }, timeoutMs);
+}
+
+unsigned long Program::popupMenu() const
+{
+    const QString ids =
+        run(QStringLiteral("xdotool"),
+            {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+             QStringLiteral("--pid"), QString::number(pid()), QStringLiteral("--name"), QStringLiteral(".*")});
+    for (const QString& id : ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QString type =
+            run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_WINDOW_TYPE")});
+        if (type.contains(QLatin1String("_NET_WM_WINDOW_TYPE_POPUP_MENU")))
+            return id.toULong();
+    }
+    return 0;
 }
 
 QPoint spot(const QRect& r, Spot where)
@@ -226,6 +260,12 @@ void clickAt(unsigned long window, QPoint point, int button)
     run(QStringLiteral("xdotool"),
         {"mousemove", "--window", QString::number(window), QString::number(point.x()), QString::number(point.y())});
     run(QStringLiteral("xdotool"), {"click", QString::number(button)});
+}
+
+bool openTrayMenu(const Program& program, unsigned long icon, int timeoutMs)
+{
+    clickAt(icon, QPoint(5, 5), 3);
+    return waitFor([&] { return program.popupMenu() != 0; }, timeoutMs);
 }
 
 namespace {

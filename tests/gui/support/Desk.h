@@ -4,12 +4,15 @@
 // laid out offscreen in this process, typing, modal boxes answered by their
 // computed buttons, screenshots under the build tree.
 
+#include <QByteArray>
+#include <QFile>
 #include <QImage>
 #include <QPoint>
 #include <QProcess>
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <map>
@@ -31,7 +34,10 @@ QString run(const QString& program, const QStringList& args, int* exitCode = nul
 // tray icon's own window carries the program's name).
 extern const QString kMainTitle;
 
-// The program, with its standard output and error collected.
+// The program, with its standard output and error collected. Both go to
+// files, not pipes: the program drops a log line that its standard output
+// cannot take at once, and a test busy elsewhere (a screenshot, a layout)
+// would otherwise lose the lines it waits for.
 class Program {
 public:
     Program();
@@ -55,9 +61,18 @@ public:
     unsigned long window(const QString& name = kMainTitle) const;
     bool waitForWindow(int timeoutMs, const QString& name = kMainTitle);
     bool waitForNoWindow(int timeoutMs, const QString& name);
+    // The program's visible popup menu (a context menu); 0 if none.
+    unsigned long popupMenu() const;
 
 private:
+    // The text of the file's complete lines not read yet (every byte once
+    // the program ENDED), appended to TEXT.
+    static void readLines(QFile& file, QByteArray& partial, QString& text, bool ended);
+
     QProcess m_process;
+    QTemporaryDir m_outputDir;
+    QFile m_outFile, m_errFile;
+    QByteArray m_outPartial, m_errPartial;
     QString m_out, m_err;
 };
 
@@ -93,6 +108,9 @@ private:
 unsigned long trayIconWindow();
 
 void clickAt(unsigned long window, QPoint point, int button = 1);
+// Opens the tray icon's context menu by a right click and waits until the
+// menu is on the screen, so keys typed next reach it. False when none came.
+bool openTrayMenu(const Program& program, unsigned long icon, int timeoutMs = 5000);
 // Clicks the close button of the window manager's title bar over the window,
 // found from where the frame really is: the title bar's rightmost button,
 // square, as tall as the bar. False when the window has no title bar.

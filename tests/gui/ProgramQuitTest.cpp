@@ -95,8 +95,10 @@ bool connectAsUser(Program& program)
         return false;
     const unsigned long dialog = program.window(title);
     const FormRects rects(std::make_unique<ConnectSecurePartDialog>(1), windowSize(dialog));
+    // The dialog closes after its box: until then it is modal, and the main
+    // window takes no close.
     return enterPassword(dialog, rects, "lineEdit", "connect_btn", QString::fromLatin1(kUserPassword)) &&
-           answerMessageBox(program, QStringLiteral("^Success$"), 15000);
+           answerMessageBox(program, QStringLiteral("^Success$"), 15000) && program.waitForNoWindow(10000, title);
 }
 
 // What the chip holds once the program is gone, asked by a host of its own:
@@ -121,18 +123,23 @@ ChipAfterQuit askTheChip()
 
 // Up to the tray's question: the window closed to the tray, the menu's
 // "Close application"; the question's accepting button has the focus.
-bool askToCloseFromTheTray(Program& program)
+::testing::AssertionResult askToCloseFromTheTray(Program& program)
 {
-    if (!requestWindowClose(program.window()))
-        return false;
+    const unsigned long main = program.window();
+    if (!main || !requestWindowClose(main))
+        return ::testing::AssertionFailure() << "no main window to close";
+    if (!program.waitForNoWindow(5000, kMainTitle))
+        return ::testing::AssertionFailure() << "the window stayed after its close";
     unsigned long icon = 0;
     if (!waitFor([&] { return (icon = trayIconWindow()) != 0; }, 5000))
-        return false;
+        return ::testing::AssertionFailure() << "no tray icon";
     if (!openTrayMenu(program, icon))
-        return false;
+        return ::testing::AssertionFailure() << "no tray menu";
     key(QStringLiteral("Up"));
     key(QStringLiteral("Return"));
-    return program.waitForWindow(5000, QStringLiteral("^Attention$"));
+    if (!program.waitForWindow(5000, QStringLiteral("^Attention$")))
+        return ::testing::AssertionFailure() << "no question after \"Close application\"";
+    return ::testing::AssertionSuccess();
 }
 
 TEST_F(ProgramQuit, QuitDuringASilentDrivesCommandEndsTheProgramAtOnce)

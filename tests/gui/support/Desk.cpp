@@ -264,8 +264,23 @@ void clickAt(unsigned long window, QPoint point, int button)
 
 bool openTrayMenu(const Program& program, unsigned long icon, int timeoutMs)
 {
-    clickAt(icon, QPoint(5, 5), 3);
-    return waitFor([&] { return program.popupMenu() != 0; }, timeoutMs);
+    // The tray host embeds the icon, then maps and places it; a click before
+    // that goes nowhere. As a person would, click again when no menu came.
+    const QString id = QString::number(icon);
+    QElapsedTimer since;
+    since.start();
+    while (since.elapsed() < timeoutMs) {
+        if (!waitFor(
+                [&] {
+                    return run(QStringLiteral("xwininfo"), {"-id", id}).contains(QLatin1String("IsViewable"));
+                },
+                timeoutMs))
+            return false;
+        clickAt(icon, QPoint(5, 5), 3);
+        if (waitFor([&] { return program.popupMenu() != 0; }, 2000))
+            return true;
+    }
+    return false;
 }
 
 namespace {

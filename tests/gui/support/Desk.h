@@ -110,7 +110,7 @@ unsigned long trayIconWindow();
 void clickAt(unsigned long window, QPoint point, int button = 1);
 // Opens the tray icon's context menu by a right click and waits until the
 // menu is on the screen, so keys typed next reach it. False when none came.
-bool openTrayMenu(const Program& program, unsigned long icon, int timeoutMs = 5000);
+bool openTrayMenu(const Program& program, unsigned long icon, int timeoutMs = 10000);
 // Clicks the close button of the window manager's title bar over the window,
 // found from where the frame really is: the title bar's rightmost button,
 // square, as tall as the bar. False when the window has no title bar.

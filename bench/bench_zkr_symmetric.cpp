@@ -1,6 +1,7 @@
 // The engine's symmetric side beside libgcrypt, on 16 KiB inputs. Rows
-// named zkr take the path the engine chose for this processor; zkr_table
-// rows force the portable table code for Streebog and Magma.
+// named zkr take the path the engine chose for this processor; zkr_avx2
+// rows run Magma's AVX2 forms (skipped on a processor without AVX2), and
+// zkr_table rows force the portable table code for Streebog and Magma.
 #include <benchmark/benchmark.h>
 #include <gcrypt.h>
 
@@ -118,22 +119,39 @@ void BM_sha256_gcry(benchmark::State& s)
     hash_gcry(s, GCRY_MD_SHA256);
 }
 
-// A Magma engine on the chosen path, or on the table path.
-void magma_engine(zkr_engine* e, bool table)
+// Which Magma engine a row runs: the one zkr_magma_init tunes to this
+// processor, or one that keeps a form.
+enum class Engine { tuned, avx2, table };
+
+// False, with the row marked skipped, when the processor lacks the form.
+bool magma_engine(benchmark::State& state, zkr_engine* e, Engine which)
 {
-    if (table)
-        zkr_detail::magma_init_path(e, kKey, false);
-    else
+    switch (which) {
+    case Engine::tuned:
         zkr_magma_init(e, kKey);
+        return true;
+    case Engine::avx2:
+        if (!zkr_detail::cpu_has_avx2()) {
+            state.SkipWithError("no AVX2");
+            return false;
+        }
+        zkr_detail::magma_init_path(e, kKey, zkr_detail::Form::avx2);
+        return true;
+    case Engine::table:
+        break;
+    }
+    zkr_detail::magma_init_path(e, kKey, zkr_detail::Form::table);
+    return true;
 }
 
 // Both sides load the key once and run a fresh counter per message.
-void magma_ctr_zkr(benchmark::State& state, bool table)
+void magma_ctr_zkr(benchmark::State& state, Engine which)
 {
     auto data = input(kSize);
     std::vector<uint8_t> out(kSize);
     zkr_engine engine;
-    magma_engine(&engine, table);
+    if (!magma_engine(state, &engine, which))
+        return;
     const uint8_t iv[4] = {0x12, 0x34, 0x56, 0x78};
     for (auto _ : state) {
         zkr_ctr_ctx ctx;
@@ -167,18 +185,23 @@ void BM_magma_ctr_gcry(benchmark::State& state)
 
 void BM_magma_ctr_zkr(benchmark::State& s)
 {
-    magma_ctr_zkr(s, false);
+    magma_ctr_zkr(s, Engine::tuned);
+}
+void BM_magma_ctr_avx2(benchmark::State& s)
+{
+    magma_ctr_zkr(s, Engine::avx2);
 }
 void BM_magma_ctr_table(benchmark::State& s)
 {
-    magma_ctr_zkr(s, true);
+    magma_ctr_zkr(s, Engine::table);
 }
 
-void magma_omac_zkr(benchmark::State& state, bool table)
+void magma_omac_zkr(benchmark::State& state, Engine which)
 {
     auto data = input(kSize);
     zkr_engine engine;
-    magma_engine(&engine, table);
+    if (!magma_engine(state, &engine, which))
+        return;
     uint8_t mac[8];
     for (auto _ : state) {
         zkr_omac1_ctx ctx;
@@ -193,11 +216,15 @@ void magma_omac_zkr(benchmark::State& state, bool table)
 
 void BM_magma_omac_zkr(benchmark::State& s)
 {
-    magma_omac_zkr(s, false);
+    magma_omac_zkr(s, Engine::tuned);
+}
+void BM_magma_omac_avx2(benchmark::State& s)
+{
+    magma_omac_zkr(s, Engine::avx2);
 }
 void BM_magma_omac_table(benchmark::State& s)
 {
-    magma_omac_zkr(s, true);
+    magma_omac_zkr(s, Engine::table);
 }
 
 // The bare OMAC1 chain on each of the engine's paths, whichever one the
@@ -206,7 +233,7 @@ void magma_chain(benchmark::State& state, zkr_detail::Path path)
 {
     auto data = input(kSize);
     zkr_engine engine;
-    zkr_detail::magma_init_path(&engine, kKey, false);
+    zkr_detail::magma_init_path(&engine, kKey, zkr_detail::Form::table);
     uint8_t chain[8] = {0};
     for (auto _ : state) {
         switch (path) {
@@ -218,6 +245,11 @@ void magma_chain(benchmark::State& state, zkr_detail::Path path)
             break;
         case zkr_detail::Path::chain:
             zkr_detail::magma_mac_chain(engine.enc_keys, chain, data.data(), kSize / 8);
+            break;
+        case zkr_detail::Path::avx2_chain:
+            zkr_detail::magma_mac_avx2(engine.enc_keys, chain, data.data(), kSize / 8);
+            break;
+        case zkr_detail::Path::avx2:
             break;
         }
         benchmark::DoNotOptimize(chain);
@@ -232,7 +264,7 @@ void BM_magma_chain_table(benchmark::State& s)
 }
 void BM_magma_chain_vector(benchmark::State& s)
 {
-    if (!zkr_detail::vector_units_allowed()) {
+    if (!zkr_detail::cpu_has_vector_units()) {
         s.SkipWithError("no vector units");
         return;
     }
@@ -240,11 +272,19 @@ void BM_magma_chain_vector(benchmark::State& s)
 }
 void BM_magma_chain_lone(benchmark::State& s)
 {
-    if (!zkr_detail::vector_units_allowed()) {
+    if (!zkr_detail::cpu_has_vector_units()) {
         s.SkipWithError("no vector units");
         return;
     }
     magma_chain(s, zkr_detail::Path::chain);
+}
+void BM_magma_chain_avx2(benchmark::State& s)
+{
+    if (!zkr_detail::cpu_has_avx2()) {
+        s.SkipWithError("no AVX2");
+        return;
+    }
+    magma_chain(s, zkr_detail::Path::avx2_chain);
 }
 
 void BM_magma_omac_gcry(benchmark::State& state)
@@ -316,14 +356,17 @@ BENCHMARK(BM_gost94_gcry)->Name("gost94/libgcrypt");
 BENCHMARK(BM_sha256_zkr)->Name("sha256/zkr");
 BENCHMARK(BM_sha256_gcry)->Name("sha256/libgcrypt");
 BENCHMARK(BM_magma_ctr_zkr)->Name("magma_ctr/zkr");
+BENCHMARK(BM_magma_ctr_avx2)->Name("magma_ctr/zkr_avx2");
 BENCHMARK(BM_magma_ctr_table)->Name("magma_ctr/zkr_table");
 BENCHMARK(BM_magma_ctr_gcry)->Name("magma_ctr/libgcrypt");
 BENCHMARK(BM_magma_omac_zkr)->Name("magma_omac/zkr");
+BENCHMARK(BM_magma_omac_avx2)->Name("magma_omac/zkr_avx2");
 BENCHMARK(BM_magma_omac_table)->Name("magma_omac/zkr_table");
 BENCHMARK(BM_magma_omac_gcry)->Name("magma_omac/libgcrypt");
 BENCHMARK(BM_magma_chain_table)->Name("magma_mac_chain/table");
 BENCHMARK(BM_magma_chain_vector)->Name("magma_mac_chain/vector");
 BENCHMARK(BM_magma_chain_lone)->Name("magma_mac_chain/chain");
+BENCHMARK(BM_magma_chain_avx2)->Name("magma_mac_chain/avx2");
 BENCHMARK(BM_pbkdf2_streebog512_2000_zkr)->Name("pbkdf2_streebog512_2000/zkr");
 BENCHMARK(BM_pbkdf2_streebog512_2000_table)->Name("pbkdf2_streebog512_2000/zkr_table");
 BENCHMARK(BM_pbkdf2_streebog512_2000_gcry)->Name("pbkdf2_streebog512_2000/libgcrypt");

@@ -1,6 +1,8 @@
 // Prints the path the engine keeps for each function on this processor, the
 // timing ratios behind each choice and what the choice cost at first use:
 // one line, for looking at the choice across many process starts.
+// ZKR_FORCE_AVX2=1 or ZKR_FORCE_TABLE=1 show the choice a processor without
+// the AVX-512/GFNI units, or without any vector units, makes.
 #include <chrono>
 #include <cstdio>
 
@@ -16,6 +18,22 @@ const char* name(zkr_detail::Path p)
         return "vector";
     case zkr_detail::Path::chain:
         return "chain";
+    case zkr_detail::Path::avx2:
+        return "avx2";
+    case zkr_detail::Path::avx2_chain:
+        return "avx2_chain";
+    default:
+        return "table";
+    }
+}
+
+const char* name(zkr_detail::Form f)
+{
+    switch (f) {
+    case zkr_detail::Form::avx512:
+        return "avx512";
+    case zkr_detail::Form::avx2:
+        return "avx2";
     default:
         return "table";
     }
@@ -30,8 +48,11 @@ int main()
     const bool streebog = zkr_detail::stribog_vector_selected();
     const zkr_detail::MagmaPaths& p = zkr_detail::magma_paths();
     const double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
-    std::printf("streebog=%s(v%.2f) ctr=%s(v%.2f) block=%s(v%.2f,c%.2f) omac1=%s(v%.2f,c%.2f) choice_us=%.0f\n",
-                streebog ? "vector" : "table", zkr_detail::stribog_vector_ratio(), name(p.ctr), p.ctr_ratio[1],
-                name(p.block), p.block_ratio[1], p.block_ratio[2], name(p.mac), p.mac_ratio[1], p.mac_ratio[2], us);
+    const int chain = static_cast<int>(zkr_detail::Path::chain);
+    // The chain's ratios are to the wide AVX-512 form; the Streebog ratio is
+    // to its tables.
+    std::printf("streebog=%s(v%.2f) magma=%s ctr=%s block=%s(c%.2f) omac1=%s(c%.2f) choice_us=%.0f\n",
+                streebog ? "vector" : "table", zkr_detail::stribog_vector_ratio(), name(p.form), name(p.ctr),
+                name(p.block), p.block_ratio[chain], name(p.mac), p.mac_ratio[chain], us);
     return 0;
 }

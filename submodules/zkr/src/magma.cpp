@@ -1,7 +1,7 @@
 // Magma block cipher (GOST R 34.12-2015) as a zkr_engine. The block
-// operations run on the expanded tables, or where the processor allows on
-// the vector form of magma_vector.cpp, which looks nothing up by secret
-// bytes.
+// operations run on the constant-time forms of magma_vector.cpp (AVX-512
+// and GFNI) or magma_avx2.cpp (AVX2), which look nothing up by secret
+// bytes, and on the expanded tables only where the processor has neither.
 #include <cstring>
 
 #include "hash_internal.h"
@@ -112,11 +112,13 @@ void magma_get_key(const zkr_engine* e, uint8_t* out)
         store_be32(out + 4 * i, e->enc_keys[i]);
 }
 
-// The block operations of each kind of engine. A table engine and a
-// vector engine keep their path in every mode; a tuned engine (the one
-// zkr_magma_init gives) takes for its blocks, CTR and OMAC1 whatever path
-// was fastest here for each. The kinds are told apart by these addresses.
-enum class Kind { table, vector, tuned_table, tuned_vector, tuned_chain };
+// The block operations of each kind of engine. A table, vector (AVX-512)
+// or AVX2 engine keeps its form in every mode; a tuned engine (the one
+// zkr_magma_init gives) takes for its blocks, CTR and OMAC1 the path
+// magma_paths() chose for each. On AVX2 there is one form per function, so
+// its tuned engine is the AVX2 engine. The kinds are told apart by these
+// addresses.
+enum class Kind { table, vector, avx2, tuned_table, tuned_vector, tuned_chain };
 
 // One block, or four, under the given key schedule on the kind's path; the
 // encrypting and decrypting operations differ only in the schedule.
@@ -126,6 +128,8 @@ template <Kind K> void block_op(const zkr_engine* e, const uint32_t* keys, const
         zkr_detail::magma_ecb_vector(keys, in, out, 1);
     else if constexpr (K == Kind::tuned_chain)
         zkr_detail::magma_block_chain(keys, in, out);
+    else if constexpr (K == Kind::avx2)
+        zkr_detail::magma_block_avx2(keys, in, out);
     else
         crypt_block(e->sbox, keys, in, out);
 }
@@ -134,6 +138,8 @@ template <Kind K> void blocks_4_op(const zkr_engine* e, const uint32_t* keys, co
 {
     if constexpr (K == Kind::vector || K == Kind::tuned_vector)
         zkr_detail::magma_ecb_vector(keys, in, out, 4);
+    else if constexpr (K == Kind::avx2)
+        zkr_detail::magma_ecb_avx2(keys, in, out, 4);
     else
         crypt_block_4(e->sbox, keys, in, out);
 }
@@ -158,14 +164,15 @@ template <Kind K> void decrypt_block_4_op(const zkr_engine* e, const uint8_t* in
     blocks_4_op<K>(e, e->dec_keys, in, out);
 }
 
-constexpr Kind kKinds[] = {Kind::table, Kind::vector, Kind::tuned_table, Kind::tuned_vector, Kind::tuned_chain};
+constexpr Kind kKinds[] = {Kind::table,       Kind::vector,       Kind::avx2,
+                           Kind::tuned_table, Kind::tuned_vector, Kind::tuned_chain};
 
 bool kind_of(const zkr_engine* e, Kind* kind)
 {
     using Op = void (*)(const zkr_engine*, const uint8_t*, uint8_t*);
-    constexpr Op ops[] = {encrypt_block_op<Kind::table>, encrypt_block_op<Kind::vector>,
-                          encrypt_block_op<Kind::tuned_table>, encrypt_block_op<Kind::tuned_vector>,
-                          encrypt_block_op<Kind::tuned_chain>};
+    constexpr Op ops[] = {encrypt_block_op<Kind::table>,        encrypt_block_op<Kind::vector>,
+                          encrypt_block_op<Kind::avx2>,         encrypt_block_op<Kind::tuned_table>,
+                          encrypt_block_op<Kind::tuned_vector>, encrypt_block_op<Kind::tuned_chain>};
     for (std::size_t i = 0; i < sizeof ops / sizeof ops[0]; ++i)
         if (e->encrypt_block == ops[i]) {
             *kind = kKinds[i];
@@ -201,42 +208,62 @@ constexpr uint8_t kTestCtrCipher[32] = {0x4e, 0x98, 0x11, 0x0c, 0x97, 0xb7, 0xb9
                                         0x93, 0xd6, 0xe8, 0x5d, 0x69, 0x13, 0x6d, 0x86, 0x88, 0x07, 0xb2,
                                         0xdb, 0xef, 0x56, 0x8e, 0xb6, 0x80, 0xab, 0x52, 0xa1, 0x2d};
 
+// The functions of one instruction set's constant-time forms.
+struct Forms {
+    void (*ecb)(const uint32_t*, const uint8_t*, uint8_t*, size_t);
+    void (*ctr)(const uint32_t*, uint64_t, const uint8_t*, uint8_t*, size_t);
+    void (*block)(const uint32_t*, const uint8_t*, uint8_t*);
+    void (*mac)(const uint32_t*, uint8_t*, const uint8_t*, size_t);
+    void (*other_mac)(const uint32_t*, uint8_t*, const uint8_t*, size_t); // or null
+};
+
+constexpr Forms kAvx512Forms = {zkr_detail::magma_ecb_vector, zkr_detail::magma_ctr_vector,
+                                zkr_detail::magma_block_chain, zkr_detail::magma_mac_vector,
+                                zkr_detail::magma_mac_chain};
+constexpr Forms kAvx2Forms = {zkr_detail::magma_ecb_avx2, zkr_detail::magma_ctr_avx2, zkr_detail::magma_block_avx2,
+                              zkr_detail::magma_mac_avx2, nullptr};
+
 // Known answers for the block and CTR forms, then the long CTR loop and the
 // MAC chains against the checked block form.
-bool vector_self_test()
+bool self_test(const Forms& f)
 {
-    using namespace zkr_detail;
     zkr_engine e{};
     magma_set_key(&e, kTestKey);
     uint8_t a[89 * 8], b[89 * 8];
-    magma_ecb_vector(e.enc_keys, kTestPlain, a, 1);
-    magma_ecb_vector(e.dec_keys, a, b, 1);
+    f.ecb(e.enc_keys, kTestPlain, a, 1);
+    f.ecb(e.dec_keys, a, b, 1);
     bool ok = std::memcmp(a, kTestCipher, 8) == 0 && std::memcmp(b, kTestPlain, 8) == 0;
-    magma_block_chain(e.enc_keys, kTestPlain, a);
-    magma_block_chain(e.dec_keys, a, b);
+    f.block(e.enc_keys, kTestPlain, a);
+    f.block(e.dec_keys, a, b);
     ok = ok && std::memcmp(a, kTestCipher, 8) == 0 && std::memcmp(b, kTestPlain, 8) == 0;
-    magma_ctr_vector(e.enc_keys, 0x1234567800000000ull, kTestCtrPlain, a, 4);
+    f.ctr(e.enc_keys, 0x1234567800000000ull, kTestCtrPlain, a, 4);
     ok = ok && std::memcmp(a, kTestCtrCipher, 32) == 0;
-    // 89 counters from just below 2^64: the four-group loop, a whole and a
-    // partial sixteen-block group (both tail masks), and the wrap.
+    // 89 counters from just below 2^64: the many-block loops, whole and
+    // partial groups, and the wrap.
     const uint64_t start = ~uint64_t{0} - 40;
     for (int i = 0; i < 89; ++i) {
         store_be32(b + 8 * i, static_cast<uint32_t>((start + i) >> 32));
         store_be32(b + 8 * i + 4, static_cast<uint32_t>(start + i));
     }
-    magma_ecb_vector(e.enc_keys, b, b, 89);
+    f.ecb(e.enc_keys, b, b, 89);
     std::memset(a, 0, sizeof a);
-    magma_ctr_vector(e.enc_keys, start, a, a, 89);
+    f.ctr(e.enc_keys, start, a, a, 89);
     ok = ok && std::memcmp(a, b, sizeof a) == 0;
-    uint8_t chain[8] = {0}, lone[8] = {0}, expect[8] = {0};
-    magma_mac_vector(e.enc_keys, chain, kTestCtrPlain, 4);
-    magma_mac_chain(e.enc_keys, lone, kTestCtrPlain, 4);
+    uint8_t expect[8] = {0};
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 8; ++j)
             expect[j] ^= kTestCtrPlain[8 * i + j];
         crypt_block(CIPHER_SBOX_TC26_Z.t, e.enc_keys, expect, expect);
     }
-    ok = ok && std::memcmp(chain, expect, 8) == 0 && std::memcmp(lone, expect, 8) == 0;
+    using Mac = void (*)(const uint32_t*, uint8_t*, const uint8_t*, size_t);
+    const Mac macs[] = {f.mac, f.other_mac};
+    for (Mac mac : macs) {
+        uint8_t chain[8] = {0};
+        if (mac) {
+            mac(e.enc_keys, chain, kTestCtrPlain, 4);
+            ok = ok && std::memcmp(chain, expect, 8) == 0;
+        }
+    }
     zkr_explicit_zeromem(&e, sizeof e);
     return ok;
 }
@@ -262,24 +289,8 @@ struct Bench {
     }
 };
 
-void ctr_table_run(void* b)
-{
-    auto* t = static_cast<Bench*>(b);
-    zkr_detail::magma_ctr_table(&t->e, 0x1234567800000000ull, t->in, t->out, Bench::kCtrBlocks);
-}
-void ctr_vector_run(void* b)
-{
-    auto* t = static_cast<Bench*>(b);
-    zkr_detail::magma_ctr_vector(t->e.enc_keys, 0x1234567800000000ull, t->in, t->out, Bench::kCtrBlocks);
-}
 // Single blocks one after another, as the secure channel and the MAC's
 // last step use them.
-void block_table_run(void* b)
-{
-    auto* t = static_cast<Bench*>(b);
-    for (int i = 0; i < Bench::kSingleBlocks; ++i)
-        crypt_block(t->e.sbox, t->e.enc_keys, t->in + 8 * i, t->out + 8 * i);
-}
 void block_vector_run(void* b)
 {
     auto* t = static_cast<Bench*>(b);
@@ -291,11 +302,6 @@ void block_chain_run(void* b)
     auto* t = static_cast<Bench*>(b);
     for (int i = 0; i < Bench::kSingleBlocks; ++i)
         zkr_detail::magma_block_chain(t->e.enc_keys, t->in + 8 * i, t->out + 8 * i);
-}
-void mac_table_run(void* b)
-{
-    auto* t = static_cast<Bench*>(b);
-    zkr_detail::magma_mac_table(t->e.sbox, t->e.enc_keys, t->state, t->in, Bench::kMacBlocks);
 }
 void mac_vector_run(void* b)
 {
@@ -310,19 +316,31 @@ void mac_chain_run(void* b)
 
 zkr_detail::MagmaPaths choose_paths()
 {
-    zkr_detail::MagmaPaths p{Path::table, Path::table, Path::table, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}};
-    if (!zkr_detail::vector_units_allowed() || !vector_self_test())
-        return p;
-    Bench bench;
-    using Run = void (*)(void*);
-    const Run ctr[] = {ctr_table_run, ctr_vector_run};
-    const Run block[] = {block_table_run, block_vector_run, block_chain_run};
-    const Run mac[] = {mac_table_run, mac_vector_run, mac_chain_run};
-    // Candidates in Path order: table, vector, chain.
-    p.ctr = static_cast<Path>(zkr_detail::fastest_path(ctr, 2, &bench, p.ctr_ratio));
-    p.block = static_cast<Path>(zkr_detail::fastest_path(block, 3, &bench, p.block_ratio));
-    p.mac = static_cast<Path>(zkr_detail::fastest_path(mac, 3, &bench, p.mac_ratio));
-    zkr_explicit_zeromem(&bench, sizeof bench);
+    zkr_detail::MagmaPaths p{};
+    p.form = zkr_detail::Form::table;
+    p.ctr = p.block = p.mac = Path::table;
+    for (int i = 0; i < zkr_detail::kPathCount; ++i)
+        p.ctr_ratio[i] = p.block_ratio[i] = p.mac_ratio[i] = 1;
+    if (zkr_detail::vector_units_allowed() && self_test(kAvx512Forms)) {
+        // The wide form is the default; the 128-bit chain is kept for a
+        // lone chain where it is clearly faster.
+        p.form = zkr_detail::Form::avx512;
+        p.ctr = Path::vector;
+        Bench bench;
+        using Run = void (*)(void*);
+        const Run block[] = {block_vector_run, block_chain_run};
+        const Run mac[] = {mac_vector_run, mac_chain_run};
+        double ratios[2];
+        p.block = zkr_detail::fastest_path(block, 2, &bench, ratios) ? Path::chain : Path::vector;
+        p.block_ratio[static_cast<int>(Path::chain)] = ratios[1];
+        p.mac = zkr_detail::fastest_path(mac, 2, &bench, ratios) ? Path::chain : Path::vector;
+        p.mac_ratio[static_cast<int>(Path::chain)] = ratios[1];
+        zkr_explicit_zeromem(&bench, sizeof bench);
+    } else if (zkr_detail::avx2_allowed() && self_test(kAvx2Forms)) {
+        p.form = zkr_detail::Form::avx2;
+        p.ctr = Path::avx2;
+        p.block = p.mac = Path::avx2_chain;
+    }
     return p;
 }
 
@@ -349,6 +367,9 @@ ZkrRet init_kind(zkr_engine* e, const uint8_t* key, Kind kind)
         break;
     case Kind::vector:
         install<Kind::vector>(e);
+        break;
+    case Kind::avx2:
+        install<Kind::avx2>(e);
         break;
     case Kind::tuned_table:
         install<Kind::tuned_table>(e);
@@ -380,9 +401,17 @@ const MagmaPaths& magma_paths()
     return chosen;
 }
 
-ZkrRet magma_init_path(zkr_engine* e, const uint8_t* key, bool vector)
+ZkrRet magma_init_path(zkr_engine* e, const uint8_t* key, Form form)
 {
-    return init_kind(e, key, vector ? Kind::vector : Kind::table);
+    switch (form) {
+    case Form::avx512:
+        return init_kind(e, key, Kind::vector);
+    case Form::avx2:
+        return init_kind(e, key, Kind::avx2);
+    case Form::table:
+        break;
+    }
+    return init_kind(e, key, Kind::table);
 }
 
 Path magma_engine_block_path(const zkr_engine* e)
@@ -395,6 +424,8 @@ Path magma_engine_block_path(const zkr_engine* e)
         return Path::vector;
     case Kind::tuned_chain:
         return Path::chain;
+    case Kind::avx2:
+        return Path::avx2_chain;
     default:
         return Path::table;
     }
@@ -408,6 +439,8 @@ Path magma_engine_ctr_path(const zkr_engine* e)
         return Path::table;
     if (k == Kind::vector)
         return Path::vector;
+    if (k == Kind::avx2)
+        return Path::avx2;
     return magma_paths().ctr;
 }
 
@@ -419,12 +452,9 @@ Path magma_engine_mac_path(const zkr_engine* e)
         return Path::table;
     if (k == Kind::vector)
         return Path::vector;
+    if (k == Kind::avx2)
+        return Path::avx2_chain;
     return magma_paths().mac;
-}
-
-bool magma_engine_vector(const zkr_engine* e)
-{
-    return magma_engine_block_path(e) == Path::vector;
 }
 
 void magma_block_table(const zkr_engine* e, const uint32_t* keys, const uint8_t* in, uint8_t* out)
@@ -463,7 +493,11 @@ void magma_mac_blocks(const zkr_engine* e, uint8_t* state, const uint8_t* data, 
     case Path::chain:
         magma_mac_chain(e->enc_keys, state, data, blocks);
         return;
+    case Path::avx2_chain:
+        magma_mac_avx2(e->enc_keys, state, data, blocks);
+        return;
     case Path::table:
+    case Path::avx2:
         magma_mac_table(e->sbox, e->enc_keys, state, data, blocks);
         return;
     }
@@ -491,10 +525,17 @@ void magma_ctr_table(const zkr_engine* e, uint64_t counter, const uint8_t* in, u
 
 void magma_ctr_blocks(const zkr_engine* e, uint64_t counter, const uint8_t* in, uint8_t* out, size_t blocks)
 {
-    if (magma_engine_ctr_path(e) == Path::vector)
+    switch (magma_engine_ctr_path(e)) {
+    case Path::vector:
         magma_ctr_vector(e->enc_keys, counter, in, out, blocks);
-    else
+        return;
+    case Path::avx2:
+        magma_ctr_avx2(e->enc_keys, counter, in, out, blocks);
+        return;
+    default:
         magma_ctr_table(e, counter, in, out, blocks);
+        return;
+    }
 }
 
 } // namespace zkr_detail
@@ -512,12 +553,15 @@ ZkrRet zkr_magma_init(zkr_engine* e, const uint8_t* key)
         return ZKR_WRONG_ENGINE;
     if (!key)
         return ZKR_WRONG_KEY;
-    switch (zkr_detail::magma_paths().block) {
+    const zkr_detail::MagmaPaths& p = zkr_detail::magma_paths();
+    if (p.form == zkr_detail::Form::avx2)
+        return init_kind(e, key, Kind::avx2);
+    switch (p.block) {
     case zkr_detail::Path::vector:
         return init_kind(e, key, Kind::tuned_vector);
     case zkr_detail::Path::chain:
         return init_kind(e, key, Kind::tuned_chain);
-    case zkr_detail::Path::table:
+    default:
         break;
     }
     return init_kind(e, key, Kind::tuned_table);

@@ -16,29 +16,31 @@ inline constexpr uint8_t kMagmaPi[8][16] = {
     {8, 14, 2, 5, 6, 9, 1, 12, 15, 4, 11, 0, 13, 10, 3, 7}, {1, 7, 14, 13, 0, 5, 8, 3, 4, 15, 10, 6, 9, 12, 11, 2},
 };
 
-// The path each Magma function takes on this processor: the table path
-// when the vector units are missing, forced off, or fail their
-// known-answer test; otherwise the one fastest_path keeps in a timing at
-// first use (once per process).
+// The path each Magma function takes on this processor. With a secret key
+// a constant-time form is taken whenever the processor has one, even where
+// the tables would be faster: the AVX-512/GFNI forms when those units are
+// there, allowed and pass their known-answer test, else the AVX2 forms
+// likewise, else the tables. Among the constant-time forms of one function
+// fastest_path keeps one in a timing at first use (once per process).
 struct MagmaPaths {
+    Form form;  // the instruction set of the engine zkr_magma_init gives
     Path ctr;   // CTR key stream over whole blocks
     Path block; // the engine's single-block operations
     Path mac;   // the OMAC1 chain
-    // Each candidate's time over the tables' in that timing, indexed by
-    // Path (1 for the tables, and for a candidate not timed).
-    double ctr_ratio[3], block_ratio[3], mac_ratio[3];
+    // Each candidate's time over the default form's in that timing,
+    // indexed by Path (1 for the default, and for a candidate not timed).
+    double ctr_ratio[kPathCount], block_ratio[kPathCount], mac_ratio[kPathCount];
 };
 const MagmaPaths& magma_paths();
 
-// A table engine (vector false) or a vector engine, which keep that path
-// in every mode; zkr_magma_init gives the tuned engine of magma_paths().
-ZkrRet magma_init_path(zkr_engine* engine, const uint8_t* key, bool vector);
+// An engine that keeps the forms of one instruction set in every mode (the
+// AVX-512 engine its wide form for blocks); zkr_magma_init gives the tuned
+// engine of magma_paths().
+ZkrRet magma_init_path(zkr_engine* engine, const uint8_t* key, Form form);
 // The paths a Magma engine's blocks, CTR and MAC chain take.
 Path magma_engine_block_path(const zkr_engine* engine);
 Path magma_engine_ctr_path(const zkr_engine* engine);
 Path magma_engine_mac_path(const zkr_engine* engine);
-// True when a Magma engine's block operations are the wide vector form.
-bool magma_engine_vector(const zkr_engine* engine);
 
 // One block through the tables whichever path is selected, with the given
 // schedule (the engine's enc_keys or dec_keys).

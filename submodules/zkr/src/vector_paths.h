@@ -1,7 +1,8 @@
-// The AVX-512/GFNI forms of Streebog and Magma. They compute exactly the
-// functions of the table code with shuffles and GF(2^8) affine
-// instructions, so no memory access depends on key or data; each caller
-// picks them only after the processor check and its own known-answer test.
+// The constant-time forms of Streebog and Magma: AVX-512/GFNI for both,
+// and AVX2 for Magma alone. They compute exactly the functions of the
+// table code with shuffles (and GF(2^8) affine instructions), so no memory
+// access depends on key or data; each caller picks them only after the
+// processor check and its own known-answer test.
 #ifndef ZKR_VECTOR_PATHS_H
 #define ZKR_VECTOR_PATHS_H
 
@@ -11,18 +12,31 @@
 namespace zkr_detail {
 
 // The ways one function can be computed: the expanded tables, the wide
-// AVX-512 form, or the 128-bit form for a lone Magma chain.
-enum class Path { table, vector, chain };
+// AVX-512 form, the 128-bit AVX-512 form for a lone Magma chain, the wide
+// AVX2 form and the AVX2 form of a lone chain.
+enum class Path { table, vector, chain, avx2, avx2_chain };
+constexpr int kPathCount = 5;
+
+// The instruction sets a whole engine's constant-time forms come from.
+enum class Form { table, avx2, avx512 };
 
 // The processor has AVX-512 F, BW, VL and VBMI and GFNI, and the operating
 // system saves the opmask and zmm registers.
 bool cpu_has_vector_units();
-// cpu_has_vector_units(), unless ZKR_FORCE_TABLE is set to anything but
-// "0" in the environment (read once).
+// The processor has AVX2 and the operating system saves the ymm registers.
+bool cpu_has_avx2();
+// Whether the environment masks units, read once: ZKR_FORCE_TABLE set to
+// anything but "0" masks every vector form, ZKR_FORCE_AVX2 likewise masks
+// the AVX-512/GFNI forms, as on a processor that has AVX2 alone.
+bool table_forced();
+bool avx2_forced();
+// cpu_has_vector_units(), unless either override is set.
 bool vector_units_allowed();
+// cpu_has_avx2(), unless ZKR_FORCE_TABLE is set.
+bool avx2_allowed();
 
 // Which of COUNT ways of doing the same piece of work to keep here. Way 0
-// is the fallback (the tables); another is kept only when, over
+// is the default; another is kept only when, over
 // kPathRounds alternating timed rounds after one warm-up run each, the
 // median of its time over way 0's time in the same round is below
 // kClearWin, and it is the lowest such median. A run is tens of
@@ -66,6 +80,14 @@ void magma_mac_vector(const uint32_t* keys, uint8_t* state, const uint8_t* data,
 void magma_mac_chain(const uint32_t* keys, uint8_t* state, const uint8_t* data, size_t blocks);
 // One block through the same code; in and out may be the same buffer.
 void magma_block_chain(const uint32_t* keys, const uint8_t* in, uint8_t* out);
+
+// The AVX2 forms of the same functions, with the same contracts: many
+// blocks 32 at a time (fewer go through one padded pass), the lone chain
+// and single blocks on one dword of an xmm register.
+void magma_ecb_avx2(const uint32_t* keys, const uint8_t* in, uint8_t* out, size_t blocks);
+void magma_ctr_avx2(const uint32_t* keys, uint64_t counter, const uint8_t* in, uint8_t* out, size_t blocks);
+void magma_mac_avx2(const uint32_t* keys, uint8_t* state, const uint8_t* data, size_t blocks);
+void magma_block_avx2(const uint32_t* keys, const uint8_t* in, uint8_t* out);
 
 } // namespace zkr_detail
 

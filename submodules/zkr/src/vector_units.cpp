@@ -1,5 +1,5 @@
-// Whether the AVX-512/GFNI paths may run: processor features, the
-// operating system's register saving, and the environment override.
+// Whether the AVX-512/GFNI and AVX2 paths may run: processor features, the
+// operating system's register saving, and the environment overrides.
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -35,14 +35,57 @@ bool cpu_has_vector_units()
 #endif
 }
 
+bool cpu_has_avx2()
+{
+#if defined(__x86_64__)
+    unsigned a, b, c, d;
+    if (!__get_cpuid(1, &a, &b, &c, &d))
+        return false;
+    if (!(c & (1u << 27)) || !(c & (1u << 28)))
+        return false; // OSXSAVE and AVX
+    unsigned lo, hi;
+    __asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+    if ((lo & 0x6u) != 0x6u)
+        return false; // SSE and AVX state
+    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d))
+        return false;
+    return b & (1u << 5);
+#else
+    return false;
+#endif
+}
+
+namespace {
+
+bool env_set(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v && *v && std::strcmp(v, "0") != 0;
+}
+
+} // namespace
+
+bool table_forced()
+{
+    static const bool forced = env_set("ZKR_FORCE_TABLE");
+    return forced;
+}
+
+bool avx2_forced()
+{
+    static const bool forced = env_set("ZKR_FORCE_AVX2");
+    return forced;
+}
+
 bool vector_units_allowed()
 {
-    static const bool allowed = [] {
-        const char* force = std::getenv("ZKR_FORCE_TABLE");
-        if (force && *force && std::strcmp(force, "0") != 0)
-            return false;
-        return cpu_has_vector_units();
-    }();
+    static const bool allowed = !table_forced() && !avx2_forced() && cpu_has_vector_units();
+    return allowed;
+}
+
+bool avx2_allowed()
+{
+    static const bool allowed = !table_forced() && cpu_has_avx2();
     return allowed;
 }
 

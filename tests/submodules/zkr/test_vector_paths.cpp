@@ -1,7 +1,8 @@
-// The two forms of Streebog and Magma: the portable table code and the
-// AVX-512/GFNI code. Each is held to the published vectors and libgcrypt,
-// and the vector code to the table code on random inputs. Cases of the
-// vector code are skipped, with the reason, on processors without it.
+// The forms of Streebog and Magma: the portable table code, the
+// AVX-512/GFNI code and (Magma) the AVX2 code. Each is held to the
+// published vectors and libgcrypt, and the vector code to the table code on
+// random inputs. Cases of a form are skipped, with the reason, on
+// processors without its units.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -179,9 +180,56 @@ TEST(StreebogVector, MatchesTableOnRandomStates)
 
 // ---------------------------------------------------------------- Magma
 
+// One instruction set's constant-time forms of Magma, each held to the
+// table code and to libgcrypt wherever the processor has them.
+struct MagmaForm {
+    const char* name;
+    bool (*present)();
+    zkr_detail::Form form;
+    void (*ecb)(const uint32_t*, const uint8_t*, uint8_t*, size_t);
+    void (*ctr)(const uint32_t*, uint64_t, const uint8_t*, uint8_t*, size_t);
+    void (*block)(const uint32_t*, const uint8_t*, uint8_t*);
+    void (*macs[2])(const uint32_t*, uint8_t*, const uint8_t*, size_t); // the second may be null
+};
+
+const MagmaForm kMagmaForms[] = {
+    {"Avx512",
+     zkr_detail::cpu_has_vector_units,
+     zkr_detail::Form::avx512,
+     zkr_detail::magma_ecb_vector,
+     zkr_detail::magma_ctr_vector,
+     zkr_detail::magma_block_chain,
+     {zkr_detail::magma_mac_vector, zkr_detail::magma_mac_chain}},
+    {"Avx2",
+     zkr_detail::cpu_has_avx2,
+     zkr_detail::Form::avx2,
+     zkr_detail::magma_ecb_avx2,
+     zkr_detail::magma_ctr_avx2,
+     zkr_detail::magma_block_avx2,
+     {zkr_detail::magma_mac_avx2, nullptr}},
+};
+
+class MagmaForms : public ::testing::TestWithParam<MagmaForm> {
+protected:
+    void SetUp() override
+    {
+        if (!GetParam().present())
+            GTEST_SKIP() << "this processor (or its system) lacks the units of the " << GetParam().name
+                         << " form: it is tested where they exist";
+    }
+};
+
+std::string form_name(const ::testing::TestParamInfo<MagmaForm>& info)
+{
+    return info.param.name;
+}
+
 struct Schedule {
     zkr_engine e;
-    explicit Schedule(const Bytes& key) { EXPECT_EQ(zkr_magma_init(&e, key.data()), ZKR_SUCCESS); }
+    explicit Schedule(const Bytes& key)
+    {
+        EXPECT_EQ(zkr_detail::magma_init_path(&e, key.data(), zkr_detail::Form::table), ZKR_SUCCESS);
+    }
     ~Schedule() { zkr_engine_wipe(&e); }
     Bytes table(const uint32_t* keys, const uint8_t* block)
     {
@@ -199,110 +247,139 @@ Bytes counter_block(uint64_t v)
     return b;
 }
 
-// Up to and past one register group (16 blocks) and the four-group loop
-// (64 blocks), so every tail mask is used.
-const size_t kBlockCounts[] = {1, 2, 7, 8, 9, 15, 16, 17, 31, 33, 63, 64, 65, 100, 129};
-
-TEST(MagmaVector, BlocksMatchTable)
+Bytes random_bytes(std::mt19937_64& rng, size_t n)
 {
-    SKIP_WITHOUT_VECTOR_UNITS();
-    for (uint32_t seed = 1; seed <= 8; ++seed) {
-        Schedule s(pattern(32, seed));
+    Bytes b(n);
+    fill_random(rng, b.data(), n);
+    return b;
+}
+
+// Around every group the forms keep: 16 and 64 blocks (AVX-512), 32 (AVX2),
+// so that every tail and padded pass is used.
+const size_t kBlockCounts[] = {1, 2, 4, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 95, 96, 97, 129};
+
+TEST_P(MagmaForms, BlocksMatchTableAndLibgcrypt)
+{
+    const MagmaForm& f = GetParam();
+    std::mt19937_64 rng(4107);
+    for (int round = 0; round < 6; ++round) {
+        const Bytes key = random_bytes(rng, 32);
+        Schedule s(key);
+        GcryMagma ref(key);
         for (size_t n : kBlockCounts) {
-            Bytes in = pattern(8 * n, seed * 100 + static_cast<uint32_t>(n));
+            Bytes in = random_bytes(rng, 8 * n);
             for (const uint32_t* keys : {s.e.enc_keys, s.e.dec_keys}) {
-                // Guard bytes after the output must survive the masked stores.
+                // Guard bytes after the output must survive the stores.
                 Bytes out(8 * n + 16, 0xA5), inplace = in;
-                zkr_detail::magma_ecb_vector(keys, in.data(), out.data(), n);
-                zkr_detail::magma_ecb_vector(keys, inplace.data(), inplace.data(), n);
+                f.ecb(keys, in.data(), out.data(), n);
+                f.ecb(keys, inplace.data(), inplace.data(), n);
                 for (size_t b = 0; b < n; ++b) {
                     const Bytes expected = s.table(keys, in.data() + 8 * b);
                     ASSERT_EQ(hex(out.data() + 8 * b, 8), hex(expected))
-                        << "seed " << seed << " n " << n << " block " << b;
+                        << "round " << round << " n " << n << " block " << b;
                     ASSERT_EQ(hex(inplace.data() + 8 * b, 8), hex(expected)) << "in place, n " << n;
                 }
                 EXPECT_EQ(out[8 * n], 0xA5);
                 EXPECT_EQ(out[8 * n + 15], 0xA5);
-                // The lone-block form, in place and apart.
-                const Bytes expected = s.table(keys, in.data());
-                Bytes lone(8), same(in.begin(), in.begin() + 8);
-                zkr_detail::magma_block_chain(keys, in.data(), lone.data());
-                zkr_detail::magma_block_chain(keys, same.data(), same.data());
-                ASSERT_EQ(hex(lone), hex(expected)) << "lone block, seed " << seed;
-                ASSERT_EQ(hex(same), hex(expected)) << "lone block in place, seed " << seed;
             }
+            const Bytes first(in.begin(), in.begin() + 8);
+            Bytes lone(8), same = first;
+            f.block(s.e.enc_keys, first.data(), lone.data());
+            f.block(s.e.enc_keys, same.data(), same.data());
+            ASSERT_EQ(hex(lone), hex(ref.encrypt(first))) << "lone block, round " << round;
+            ASSERT_EQ(hex(same), hex(lone)) << "lone block in place, round " << round;
+            Bytes back(8);
+            f.block(s.e.dec_keys, lone.data(), back.data());
+            ASSERT_EQ(hex(back), hex(first)) << "lone block decrypted, round " << round;
         }
     }
 }
 
-TEST(MagmaVector, CtrMatchesTable)
+// The key stream against libgcrypt's block function on random keys and
+// counters, one start on each side of the carry into the high half and of
+// the 2^64 wrap, inputs in place and apart.
+TEST_P(MagmaForms, CtrMatchesLibgcrypt)
 {
-    SKIP_WITHOUT_VECTOR_UNITS();
-    Schedule s(pattern(32, 31));
-    // A carry out of the low half into the high half, and the 2^64 wrap.
-    const uint64_t starts[] = {0, 0x1234567800000000ull, 0x00000001fffffff0ull, ~uint64_t{0} - 70};
-    for (uint64_t start : starts)
-        for (size_t n : kBlockCounts) {
-            Bytes in = pattern(8 * n, static_cast<uint32_t>(n)), out(8 * n + 16, 0x5A);
-            zkr_detail::magma_ctr_vector(s.e.enc_keys, start, in.data(), out.data(), n);
-            for (size_t b = 0; b < n; ++b) {
-                const Bytes ks = s.table(s.e.enc_keys, counter_block(start + b).data());
-                for (int i = 0; i < 8; ++i)
-                    ASSERT_EQ(out[8 * b + i], in[8 * b + i] ^ ks[i])
-                        << std::hex << "start " << start << std::dec << " n " << n << " block " << b;
+    const MagmaForm& f = GetParam();
+    std::mt19937_64 rng(4108);
+    for (int round = 0; round < 8; ++round) {
+        const Bytes key = random_bytes(rng, 32);
+        Schedule s(key);
+        GcryMagma ref(key);
+        const uint64_t starts[] = {rng(), 0x00000001fffffff0ull + rng() % 32, ~uint64_t{0} - rng() % 130};
+        for (uint64_t start : starts)
+            for (size_t n : kBlockCounts) {
+                Bytes in = random_bytes(rng, 8 * n), out(8 * n + 16, 0x5A), inplace = in;
+                f.ctr(s.e.enc_keys, start, in.data(), out.data(), n);
+                f.ctr(s.e.enc_keys, start, inplace.data(), inplace.data(), n);
+                for (size_t b = 0; b < n; ++b) {
+                    const Bytes ks = ref.encrypt(counter_block(start + b));
+                    for (int i = 0; i < 8; ++i)
+                        ASSERT_EQ(out[8 * b + i], in[8 * b + i] ^ ks[i])
+                            << std::hex << "start " << start << std::dec << " n " << n << " block " << b;
+                }
+                EXPECT_EQ(hex(inplace), hex(out.data(), 8 * n)) << "in place, n " << n;
+                EXPECT_EQ(out[8 * n], 0x5A);
+                EXPECT_EQ(out[8 * n + 15], 0x5A);
             }
-            EXPECT_EQ(out[8 * n], 0x5A);
-            EXPECT_EQ(out[8 * n + 15], 0x5A);
-        }
+    }
 }
 
-TEST(MagmaVector, MacChainMatchesTable)
+TEST_P(MagmaForms, MacChainMatchesTable)
 {
-    SKIP_WITHOUT_VECTOR_UNITS();
+    const MagmaForm& f = GetParam();
     std::mt19937_64 rng(3413);
     for (int round = 0; round < 50; ++round) {
-        Bytes key(32);
-        fill_random(rng, key.data(), key.size());
-        Schedule s(key);
+        Schedule s(random_bytes(rng, 32));
         const size_t n = rng() % 40;
-        Bytes data(8 * n + 1), state(8);
-        fill_random(rng, data.data(), data.size());
-        fill_random(rng, state.data(), state.size());
+        const Bytes data = random_bytes(rng, 8 * n + 1), state = random_bytes(rng, 8);
         Bytes expected = state;
         for (size_t b = 0; b < n; ++b) {
             for (int i = 0; i < 8; ++i)
                 expected[i] ^= data[8 * b + i];
             expected = s.table(s.e.enc_keys, expected.data());
         }
-        Bytes lone = state;
-        zkr_detail::magma_mac_vector(s.e.enc_keys, state.data(), data.data(), n);
-        zkr_detail::magma_mac_chain(s.e.enc_keys, lone.data(), data.data(), n);
-        EXPECT_EQ(hex(state), hex(expected)) << "round " << round << " blocks " << n;
-        EXPECT_EQ(hex(lone), hex(expected)) << "lone chain, round " << round << " blocks " << n;
+        for (auto mac : f.macs) {
+            if (!mac)
+                continue;
+            Bytes chain = state;
+            mac(s.e.enc_keys, chain.data(), data.data(), n);
+            EXPECT_EQ(hex(chain), hex(expected)) << "round " << round << " blocks " << n;
+        }
     }
 }
 
-// Whole modes over a table engine, a vector engine and the engine that
-// zkr_magma_init tunes to this processor, from one key: the same CTR
-// output and the same MAC for random lengths split at random points
-// between calls.
-TEST(MagmaVector, ModesMatchTableEngine)
+// Whole modes over a table engine, this form's engine and the engine that
+// zkr_magma_init tunes to this processor, from one key: the same CTR output
+// (libgcrypt's key stream) and the same MAC for random lengths split at
+// random points between calls, counters that wrap inside the message.
+TEST_P(MagmaForms, ModesMatchTableEngineAndLibgcrypt)
 {
-    SKIP_WITHOUT_VECTOR_UNITS();
+    const MagmaForm& f = GetParam();
     std::mt19937_64 rng(3415);
     for (int round = 0; round < 60; ++round) {
-        Bytes key(32), iv(4 + rng() % 5);
-        fill_random(rng, key.data(), key.size());
-        fill_random(rng, iv.data(), iv.size());
+        const Bytes key = random_bytes(rng, 32);
+        Bytes iv = random_bytes(rng, 4 + rng() % 5);
+        if (round % 4 == 0)
+            iv = Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, static_cast<uint8_t>(0xFF - rng() % 64)};
         zkr_engine t, v, tuned;
-        ASSERT_EQ(zkr_detail::magma_init_path(&t, key.data(), false), ZKR_SUCCESS);
-        ASSERT_EQ(zkr_detail::magma_init_path(&v, key.data(), true), ZKR_SUCCESS);
+        ASSERT_EQ(zkr_detail::magma_init_path(&t, key.data(), zkr_detail::Form::table), ZKR_SUCCESS);
+        ASSERT_EQ(zkr_detail::magma_init_path(&v, key.data(), f.form), ZKR_SUCCESS);
         ASSERT_EQ(zkr_magma_init(&tuned, key.data()), ZKR_SUCCESS);
-        ASSERT_FALSE(zkr_detail::magma_engine_vector(&t));
-        ASSERT_TRUE(zkr_detail::magma_engine_vector(&v));
+        ASSERT_EQ(zkr_detail::magma_engine_ctr_path(&t), zkr_detail::Path::table);
+        ASSERT_NE(zkr_detail::magma_engine_ctr_path(&v), zkr_detail::Path::table);
+        ASSERT_NE(zkr_detail::magma_engine_mac_path(&v), zkr_detail::Path::table);
         const size_t len = rng() % 1500, split = len ? rng() % len : 0;
-        Bytes msg(len);
-        fill_random(rng, msg.data(), msg.size());
+        const Bytes msg = random_bytes(rng, len);
+        Bytes expected(len), ctr(8, 0);
+        std::copy(iv.begin(), iv.end(), ctr.begin());
+        GcryMagma ref(key);
+        for (size_t pos = 0; pos < len; pos += 8) {
+            const Bytes ks = ref.encrypt(ctr);
+            for (size_t i = 0; i < 8 && pos + i < len; ++i)
+                expected[pos + i] = msg[pos + i] ^ ks[i];
+            count_array_be(ctr.data(), 8);
+        }
         Bytes out[3];
         Bytes mac[3];
         zkr_engine* engines[3] = {&t, &v, &tuned};
@@ -320,21 +397,34 @@ TEST(MagmaVector, ModesMatchTableEngine)
             mac[p].resize(8);
             ASSERT_EQ(zkr_omac1_sign_s(&o, engines[p], mac[p].data(), 8), ZKR_SUCCESS);
         }
+        EXPECT_EQ(hex(out[0]), hex(expected)) << "round " << round << " length " << len;
         for (int p = 1; p < 3; ++p) {
-            EXPECT_EQ(hex(out[p]), hex(out[0])) << "engine " << p << " round " << round << " length " << len;
+            EXPECT_EQ(hex(out[p]), hex(expected)) << "engine " << p << " round " << round << " length " << len;
             EXPECT_EQ(hex(mac[p]), hex(mac[0])) << "engine " << p << " round " << round << " length " << len;
         }
+        // The engine's own block operations, one and four at a time.
+        Bytes four = random_bytes(rng, 32), four_t(32), four_v(32), one_t(8), one_v(8);
+        t.encrypt_block_4(&t, four.data(), four_t.data());
+        v.encrypt_block_4(&v, four.data(), four_v.data());
+        EXPECT_EQ(hex(four_v), hex(four_t)) << "round " << round;
+        v.decrypt_block_4(&v, four_v.data(), four_v.data());
+        EXPECT_EQ(hex(four_v), hex(four)) << "round " << round;
+        t.decrypt_block(&t, four.data(), one_t.data());
+        v.decrypt_block(&v, four.data(), one_v.data());
+        EXPECT_EQ(hex(one_v), hex(one_t)) << "round " << round;
         zkr_engine_wipe(&t);
         zkr_engine_wipe(&v);
         zkr_engine_wipe(&tuned);
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(Forms, MagmaForms, ::testing::ValuesIn(kMagmaForms), form_name);
+
 // ---------------------------------------------------------------- choice
 
-bool table_forced()
+bool env_set(const char* name)
 {
-    const char* f = std::getenv("ZKR_FORCE_TABLE");
+    const char* f = std::getenv(name);
     return f && *f && std::strcmp(f, "0") != 0;
 }
 
@@ -507,37 +597,49 @@ TEST(VectorPaths, TheSteadyClockTimesEveryWay)
     }
 }
 
-// Without the vector units, or with the table path forced, every function
-// takes the tables; otherwise each takes one of its own candidates, and the
-// public inits follow the choice.
+// With a secret key the engine takes a constant-time form wherever the
+// processor has one: the AVX-512/GFNI forms, else (or with ZKR_FORCE_AVX2)
+// the AVX2 forms, and the tables only without either or with
+// ZKR_FORCE_TABLE. The public inits follow the choice.
 TEST(VectorPaths, ChoiceFollowsProcessorAndEnvironment)
 {
+    using zkr_detail::Form;
     using zkr_detail::Path;
-    const bool allowed = zkr_detail::cpu_has_vector_units() && !table_forced();
-    EXPECT_EQ(zkr_detail::vector_units_allowed(), allowed);
+    const bool no_vectors = env_set("ZKR_FORCE_TABLE");
+    const bool avx512 = zkr_detail::cpu_has_vector_units() && !no_vectors && !env_set("ZKR_FORCE_AVX2");
+    const bool avx2 = zkr_detail::cpu_has_avx2() && !no_vectors;
+    EXPECT_EQ(zkr_detail::vector_units_allowed(), avx512);
+    EXPECT_EQ(zkr_detail::avx2_allowed(), avx2);
     const zkr_detail::MagmaPaths& p = zkr_detail::magma_paths();
     const auto name = [](Path path) {
-        return path == Path::table ? "table" : path == Path::vector ? "vector" : "chain";
+        const char* names[] = {"table", "vector", "chain", "avx2", "avx2_chain"};
+        return names[static_cast<int>(path)];
     };
     RecordProperty("streebog", zkr_detail::stribog_vector_selected() ? "vector" : "table");
     RecordProperty("magma_ctr", name(p.ctr));
     RecordProperty("magma_block", name(p.block));
     RecordProperty("omac1", name(p.mac));
-    // Which way wins here is this machine's business; without the units, or
-    // forced to the tables, nothing is even timed.
-    if (!allowed) {
+    if (avx512) {
+        // Which of the two AVX-512 forms a lone chain keeps is this
+        // machine's business; never the tables.
+        EXPECT_EQ(p.form, Form::avx512);
+        EXPECT_EQ(p.ctr, Path::vector);
+        EXPECT_TRUE(p.block == Path::vector || p.block == Path::chain) << name(p.block);
+        EXPECT_TRUE(p.mac == Path::vector || p.mac == Path::chain) << name(p.mac);
+    } else {
+        // Streebog has no AVX2 form, and without AVX-512 nothing is timed.
         EXPECT_FALSE(zkr_detail::stribog_vector_selected());
         EXPECT_EQ(zkr_detail::stribog_vector_ratio(), 1.0);
-        EXPECT_EQ(p.ctr, Path::table);
-        EXPECT_EQ(p.block, Path::table);
-        EXPECT_EQ(p.mac, Path::table);
-        for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(p.form, avx2 ? Form::avx2 : Form::table);
+        EXPECT_EQ(p.ctr, avx2 ? Path::avx2 : Path::table);
+        EXPECT_EQ(p.block, avx2 ? Path::avx2_chain : Path::table);
+        EXPECT_EQ(p.mac, avx2 ? Path::avx2_chain : Path::table);
+        for (int i = 0; i < zkr_detail::kPathCount; ++i) {
             EXPECT_EQ(p.ctr_ratio[i], 1.0);
             EXPECT_EQ(p.block_ratio[i], 1.0);
             EXPECT_EQ(p.mac_ratio[i], 1.0);
         }
     }
-    EXPECT_NE(p.ctr, Path::chain) << "CTR has no lone-chain form";
 
     zkr_hash_ctx pub, ref;
     ASSERT_EQ(zkr_hash_stribog256_init(&pub), ZKR_SUCCESS);
@@ -551,11 +653,22 @@ TEST(VectorPaths, ChoiceFollowsProcessorAndEnvironment)
     EXPECT_EQ(zkr_detail::magma_engine_ctr_path(&e), p.ctr);
     EXPECT_EQ(zkr_detail::magma_engine_mac_path(&e), p.mac);
     zkr_engine_wipe(&e);
-    // The internal engines keep their one path in every mode.
-    ASSERT_EQ(zkr_detail::magma_init_path(&e, key, false), ZKR_SUCCESS);
-    EXPECT_EQ(zkr_detail::magma_engine_ctr_path(&e), Path::table);
-    EXPECT_EQ(zkr_detail::magma_engine_mac_path(&e), Path::table);
-    zkr_engine_wipe(&e);
+    // The internal engines keep their one form in every mode.
+    const struct {
+        Form form;
+        Path block, ctr, mac;
+    } fixed[] = {
+        {Form::table, Path::table, Path::table, Path::table},
+        {Form::avx2, Path::avx2_chain, Path::avx2, Path::avx2_chain},
+        {Form::avx512, Path::vector, Path::vector, Path::vector},
+    };
+    for (const auto& f : fixed) {
+        ASSERT_EQ(zkr_detail::magma_init_path(&e, key, f.form), ZKR_SUCCESS);
+        EXPECT_EQ(zkr_detail::magma_engine_block_path(&e), f.block) << name(f.block);
+        EXPECT_EQ(zkr_detail::magma_engine_ctr_path(&e), f.ctr) << name(f.ctr);
+        EXPECT_EQ(zkr_detail::magma_engine_mac_path(&e), f.mac) << name(f.mac);
+        zkr_engine_wipe(&e);
+    }
     EXPECT_EQ(zkr_detail::stribog_init_path(&ref, ZKR_HASH_SHA256, false), ZKR_WRONG_PARAMS);
     EXPECT_EQ(zkr_detail::stribog_init_path(nullptr, ZKR_HASH_STRIBOG256, false), ZKR_WRONG_CONTEXT);
 }

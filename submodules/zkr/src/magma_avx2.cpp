@@ -1,0 +1,327 @@
+// Magma with AVX2: constant time on processors without AVX-512 or GFNI.
+// Every S-box is 4-bit, so a byte shuffle looks up sixteen nibbles at once
+// from a 16-byte table in a register; no memory access and no branch
+// depends on key or data.
+//
+// Many blocks: one 32-bit half per lane, eight blocks per pair of ymm
+// registers, four pairs in flight. A shuffle has one table for all its
+// bytes while the four byte positions of a half use four different
+// S-boxes, so each round first gathers the bytes of one position from the
+// four registers into one (a byte shuffle in each, then dword blends),
+// looks them up with two shuffles, and scatters them back with the round's
+// rotation by eight bits folded into the last shuffle.
+//
+// A lone chain (OMAC1, single blocks) has no other registers to gather
+// from: each position's table answers only for its own byte (the other
+// indices carry the shuffle's zeroing bit), eight shuffles a round.
+#include <cstring>
+
+#include "hash_internal.h"
+#include "magma_internal.h"
+#include "vector_paths.h"
+#include "zkr_core.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+
+namespace {
+
+using zkr_detail::kMagmaPi;
+using zkr_detail::load_be32;
+using zkr_detail::store_be32;
+
+struct MagmaAvx2 {
+    alignas(32) uint8_t low[4][32];  // [k][x] = π'_{2k}[x], both lanes
+    alignas(32) uint8_t high[4][32]; // [k][x] = π'_{2k+1}[x] << 4
+    alignas(32) uint8_t gather[4][32];
+    alignas(32) uint8_t scatter[4][32];
+    alignas(32) uint8_t bswap64[32];
+    alignas(32) uint32_t split[8], merge[8];
+    alignas(16) uint8_t only[4][16]; // 0x80 in every byte but byte k
+};
+
+constexpr MagmaAvx2 make_magma_avx2()
+{
+    MagmaAvx2 t{};
+    for (int k = 0; k < 4; ++k)
+        for (int b = 0; b < 32; ++b) {
+            t.low[k][b] = kMagmaPi[2 * k][b % 16];
+            t.high[k][b] = static_cast<uint8_t>(kMagmaPi[2 * k + 1][b % 16] << 4);
+        }
+    // Register i puts the bytes of position k of its four dwords (per lane)
+    // in dword slot (k + i) mod 4, so that slot m of the four registers
+    // holds four different positions and dword blends can gather them.
+    for (int i = 0; i < 4; ++i)
+        for (int b = 0; b < 32; ++b) {
+            const int lane = b & 16, m = (b % 16) / 4, d = b % 4;
+            t.gather[i][b] = static_cast<uint8_t>(lane + 4 * d + ((m - i) & 3));
+            // Back: byte p of dword d takes position (p - 1) mod 4, which
+            // is the rotation left by eight bits.
+            const int k = (b % 4 - 1) & 3, dword = (b % 16) / 4;
+            t.scatter[i][b] = static_cast<uint8_t>(lane + 4 * ((k + i) & 3) + dword);
+        }
+    for (int b = 0; b < 32; ++b)
+        t.bswap64[b] = static_cast<uint8_t>((b & ~7) + 7 - (b & 7));
+    for (int i = 0; i < 8; ++i) {
+        t.split[i] = static_cast<uint32_t>(i < 4 ? 2 * i : 2 * (i - 4) + 1);
+        t.merge[i] = static_cast<uint32_t>(i % 2 ? 4 + i / 2 : i / 2);
+    }
+    for (int k = 0; k < 4; ++k)
+        for (int b = 0; b < 16; ++b)
+            t.only[k][b] = b == k ? 0 : 0x80;
+    return t;
+}
+
+alignas(64) constexpr MagmaAvx2 kMa = make_magma_avx2();
+
+#define ZKR_AVX2_FN __attribute__((target("avx2")))
+#define ZKR_AVX2_INLINE inline __attribute__((always_inline, target("avx2")))
+
+ZKR_AVX2_INLINE __m256i ld(const uint8_t* p)
+{
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+ZKR_AVX2_INLINE __m256i rol3(__m256i v)
+{
+    return _mm256_or_si256(_mm256_slli_epi32(v, 3), _mm256_srli_epi32(v, 29));
+}
+
+// Slot m (dwords m and m + 4) from the register whose gathering put
+// position k there: register (m - k) mod 4.
+template <int K> ZKR_AVX2_INLINE __m256i pick(const __m256i* g)
+{
+    const __m256i u01 = _mm256_blend_epi32(g[(0 - K) & 3], g[(1 - K) & 3], 0x22);
+    const __m256i u23 = _mm256_blend_epi32(g[(2 - K) & 3], g[(3 - K) & 3], 0x88);
+    return _mm256_blend_epi32(u01, u23, 0xCC);
+}
+
+template <int K> ZKR_AVX2_INLINE __m256i sbox(__m256i u, __m256i nibble)
+{
+    const __m256i lo = _mm256_and_si256(u, nibble);
+    const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(u, 4), nibble);
+    return _mm256_or_si256(_mm256_shuffle_epi8(ld(kMa.low[K]), lo), _mm256_shuffle_epi8(ld(kMa.high[K]), hi));
+}
+
+// y[i] ^= g[k](a[i]) for four registers of halves.
+ZKR_AVX2_INLINE void xor_g4(__m256i* y, const __m256i* a, __m256i k)
+{
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    __m256i g[4], w[4];
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i)
+        g[i] = _mm256_shuffle_epi8(_mm256_add_epi32(a[i], k), ld(kMa.gather[i]));
+    w[0] = sbox<0>(pick<0>(g), nibble);
+    w[1] = sbox<1>(pick<1>(g), nibble);
+    w[2] = sbox<2>(pick<2>(g), nibble);
+    w[3] = sbox<3>(pick<3>(g), nibble);
+    // Register i's slot m held position (m - i) mod 4, which went to slot m
+    // of w[(m - i) & 3]: the same gathering takes it back.
+    const __m256i s0 = pick<0>(w), s1 = pick<1>(w), s2 = pick<2>(w), s3 = pick<3>(w);
+    y[0] = _mm256_xor_si256(y[0], rol3(_mm256_shuffle_epi8(s0, ld(kMa.scatter[0]))));
+    y[1] = _mm256_xor_si256(y[1], rol3(_mm256_shuffle_epi8(s1, ld(kMa.scatter[1]))));
+    y[2] = _mm256_xor_si256(y[2], rol3(_mm256_shuffle_epi8(s2, ld(kMa.scatter[2]))));
+    y[3] = _mm256_xor_si256(y[3], rol3(_mm256_shuffle_epi8(s3, ld(kMa.scatter[3]))));
+}
+
+// The 32 rounds over 32 blocks; y holds the first halves (a1), x the
+// second (a0); afterwards x holds the half written first.
+ZKR_AVX2_INLINE void rounds32(const uint32_t* keys, __m256i* x, __m256i* y)
+{
+    for (int i = 0; i < 32; i += 2) {
+        xor_g4(y, x, _mm256_set1_epi32(static_cast<int>(keys[i])));
+        xor_g4(x, y, _mm256_set1_epi32(static_cast<int>(keys[i + 1])));
+    }
+}
+
+// Eight blocks as two vectors of four qwords (a1 << 32 | a0) to halves.
+ZKR_AVX2_INLINE void split(__m256i q0, __m256i q1, __m256i& x, __m256i& y)
+{
+    const __m256i idx = _mm256_load_si256(reinterpret_cast<const __m256i*>(kMa.split));
+    const __m256i p0 = _mm256_permutevar8x32_epi32(q0, idx), p1 = _mm256_permutevar8x32_epi32(q1, idx);
+    x = _mm256_permute2x128_si256(p0, p1, 0x20);
+    y = _mm256_permute2x128_si256(p0, p1, 0x31);
+}
+
+// And back to output bytes: block j is x || y big-endian.
+ZKR_AVX2_INLINE void merge(__m256i x, __m256i y, uint8_t* out)
+{
+    const __m256i idx = _mm256_load_si256(reinterpret_cast<const __m256i*>(kMa.merge));
+    const __m256i bswap = ld(kMa.bswap64);
+    const __m256i q0 = _mm256_permutevar8x32_epi32(_mm256_permute2x128_si256(y, x, 0x20), idx);
+    const __m256i q1 = _mm256_permutevar8x32_epi32(_mm256_permute2x128_si256(y, x, 0x31), idx);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_shuffle_epi8(q0, bswap));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), _mm256_shuffle_epi8(q1, bswap));
+}
+
+// 32 whole blocks (256 bytes); in and out may be the same buffer.
+ZKR_AVX2_INLINE void ecb32(const uint32_t* keys, const uint8_t* in, uint8_t* out)
+{
+    const __m256i bswap = ld(kMa.bswap64);
+    __m256i x[4], y[4];
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j) {
+        const __m256i q0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 64 * j));
+        const __m256i q1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 64 * j + 32));
+        split(_mm256_shuffle_epi8(q0, bswap), _mm256_shuffle_epi8(q1, bswap), x[j], y[j]);
+    }
+    rounds32(keys, x, y);
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j)
+        merge(x[j], y[j], out + 64 * j);
+}
+
+// The key stream of counters c .. c + 31 into 256 bytes.
+ZKR_AVX2_INLINE void key_stream32(const uint32_t* keys, uint64_t counter, uint8_t* out)
+{
+    const __m256i base =
+        _mm256_add_epi64(_mm256_set1_epi64x(static_cast<long long>(counter)), _mm256_setr_epi64x(0, 1, 2, 3));
+    __m256i x[4], y[4];
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j) {
+        const __m256i q0 = _mm256_add_epi64(base, _mm256_set1_epi64x(8 * j));
+        split(q0, _mm256_add_epi64(q0, _mm256_set1_epi64x(4)), x[j], y[j]);
+    }
+    rounds32(keys, x, y);
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j)
+        merge(x[j], y[j], out + 64 * j);
+}
+
+ZKR_AVX2_INLINE void xor_into(uint8_t* out, const uint8_t* in, const uint8_t* ks, size_t n)
+{
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ks + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_xor_si256(a, b));
+    }
+    for (; i < n; ++i)
+        out[i] = static_cast<uint8_t>(in[i] ^ ks[i]);
+}
+
+// ---- The lone chain on one dword of an xmm register.
+
+#define ZKR_CHAIN2_INLINE inline __attribute__((always_inline, target("avx2")))
+
+struct Chain2Regs {
+    __m128i low[4], high[4], only[4], nibble;
+};
+
+ZKR_CHAIN2_INLINE Chain2Regs load_chain2_regs()
+{
+    Chain2Regs r;
+    for (int k = 0; k < 4; ++k) {
+        r.low[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(kMa.low[k]));
+        r.high[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(kMa.high[k]));
+        r.only[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(kMa.only[k]));
+    }
+    r.nibble = _mm_set1_epi8(0x0F);
+    return r;
+}
+
+// y ^ g[k](a) on dword 0. The eight look-ups occupy disjoint nibbles.
+ZKR_CHAIN2_INLINE __m128i chain2_round(__m128i y, __m128i a, uint32_t k, const Chain2Regs& r)
+{
+    const __m128i s = _mm_add_epi32(a, _mm_cvtsi32_si128(static_cast<int>(k)));
+    const __m128i lo = _mm_and_si128(s, r.nibble);
+    const __m128i hi = _mm_and_si128(_mm_srli_epi32(s, 4), r.nibble);
+    const __m128i l01 = _mm_or_si128(_mm_shuffle_epi8(r.low[0], _mm_or_si128(lo, r.only[0])),
+                                     _mm_shuffle_epi8(r.low[1], _mm_or_si128(lo, r.only[1])));
+    const __m128i l23 = _mm_or_si128(_mm_shuffle_epi8(r.low[2], _mm_or_si128(lo, r.only[2])),
+                                     _mm_shuffle_epi8(r.low[3], _mm_or_si128(lo, r.only[3])));
+    const __m128i h01 = _mm_or_si128(_mm_shuffle_epi8(r.high[0], _mm_or_si128(hi, r.only[0])),
+                                     _mm_shuffle_epi8(r.high[1], _mm_or_si128(hi, r.only[1])));
+    const __m128i h23 = _mm_or_si128(_mm_shuffle_epi8(r.high[2], _mm_or_si128(hi, r.only[2])),
+                                     _mm_shuffle_epi8(r.high[3], _mm_or_si128(hi, r.only[3])));
+    const __m128i v = _mm_or_si128(_mm_or_si128(l01, l23), _mm_or_si128(h01, h23));
+    return _mm_xor_si128(y, _mm_or_si128(_mm_slli_epi32(v, 11), _mm_srli_epi32(v, 21)));
+}
+
+// The 32 rounds; y is a1, x is a0 on entry, x the half written first after.
+ZKR_CHAIN2_INLINE void chain2_rounds(const uint32_t* keys, __m128i& x, __m128i& y, const Chain2Regs& r)
+{
+    for (int i = 0; i < 32; i += 2) {
+        y = chain2_round(y, x, keys[i], r);
+        x = chain2_round(x, y, keys[i + 1], r);
+    }
+}
+
+ZKR_CHAIN2_INLINE __m128i lane(uint32_t v)
+{
+    return _mm_cvtsi32_si128(static_cast<int>(v));
+}
+ZKR_CHAIN2_INLINE uint32_t lane(__m128i v)
+{
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(v));
+}
+
+} // namespace
+
+namespace zkr_detail {
+
+ZKR_AVX2_FN void magma_ecb_avx2(const uint32_t* keys, const uint8_t* in, uint8_t* out, size_t blocks)
+{
+    for (; blocks >= 32; blocks -= 32, in += 256, out += 256)
+        ecb32(keys, in, out);
+    if (!blocks)
+        return;
+    // The rest through one more pass over a padded copy.
+    alignas(32) uint8_t buf[256] = {0};
+    std::memcpy(buf, in, 8 * blocks);
+    ecb32(keys, buf, buf);
+    std::memcpy(out, buf, 8 * blocks);
+    zkr_explicit_zeromem(buf, sizeof buf);
+}
+
+ZKR_AVX2_FN void magma_ctr_avx2(const uint32_t* keys, uint64_t counter, const uint8_t* in, uint8_t* out, size_t blocks)
+{
+    alignas(32) uint8_t ks[256];
+    for (; blocks >= 32; blocks -= 32, counter += 32, in += 256, out += 256) {
+        key_stream32(keys, counter, ks);
+        xor_into(out, in, ks, sizeof ks);
+    }
+    if (blocks) {
+        key_stream32(keys, counter, ks);
+        xor_into(out, in, ks, 8 * blocks);
+    }
+    zkr_explicit_zeromem(ks, sizeof ks);
+}
+
+ZKR_AVX2_FN void magma_mac_avx2(const uint32_t* keys, uint8_t* state, const uint8_t* data, size_t blocks)
+{
+    const Chain2Regs r = load_chain2_regs();
+    __m128i hi = lane(load_be32(state)), lo = lane(load_be32(state + 4));
+    for (size_t b = 0; b < blocks; ++b, data += 8) {
+        __m128i y = _mm_xor_si128(hi, lane(load_be32(data)));
+        __m128i x = _mm_xor_si128(lo, lane(load_be32(data + 4)));
+        chain2_rounds(keys, x, y, r);
+        hi = x;
+        lo = y;
+    }
+    store_be32(state, lane(hi));
+    store_be32(state + 4, lane(lo));
+}
+
+ZKR_AVX2_FN void magma_block_avx2(const uint32_t* keys, const uint8_t* in, uint8_t* out)
+{
+    const Chain2Regs r = load_chain2_regs();
+    __m128i y = lane(load_be32(in)), x = lane(load_be32(in + 4));
+    chain2_rounds(keys, x, y, r);
+    store_be32(out, lane(x));
+    store_be32(out + 4, lane(y));
+}
+
+} // namespace zkr_detail
+
+#else
+
+namespace zkr_detail {
+// Never selected: cpu_has_avx2() is false off x86-64.
+void magma_ecb_avx2(const uint32_t*, const uint8_t*, uint8_t*, size_t) {}
+void magma_ctr_avx2(const uint32_t*, uint64_t, const uint8_t*, uint8_t*, size_t) {}
+void magma_mac_avx2(const uint32_t*, uint8_t*, const uint8_t*, size_t) {}
+void magma_block_avx2(const uint32_t*, const uint8_t*, uint8_t*) {}
+} // namespace zkr_detail
+
+#endif

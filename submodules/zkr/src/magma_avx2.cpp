@@ -171,11 +171,9 @@ ZKR_AVX2_INLINE void ecb32(const uint32_t* keys, const uint8_t* in, uint8_t* out
         merge(x[j], y[j], out + 64 * j);
 }
 
-// The key stream of counters c .. c + 31 into 256 bytes.
-ZKR_AVX2_INLINE void key_stream32(const uint32_t* keys, uint64_t counter, uint8_t* out)
+// The key stream of counters c .. c + 31 into 256 bytes, given c .. c + 3.
+ZKR_AVX2_INLINE void key_stream32(const uint32_t* keys, __m256i base, uint8_t* out)
 {
-    const __m256i base =
-        _mm256_add_epi64(_mm256_set1_epi64x(static_cast<long long>(counter)), _mm256_setr_epi64x(0, 1, 2, 3));
     __m256i x[4], y[4];
 #pragma GCC unroll 4
     for (int j = 0; j < 4; ++j) {
@@ -277,12 +275,18 @@ ZKR_AVX2_FN void magma_ecb_avx2(const uint32_t* keys, const uint8_t* in, uint8_t
 ZKR_AVX2_FN void magma_ctr_avx2(const uint32_t* keys, uint64_t counter, const uint8_t* in, uint8_t* out, size_t blocks)
 {
     alignas(32) uint8_t ks[256];
-    for (; blocks >= 32; blocks -= 32, counter += 32, in += 256, out += 256) {
-        key_stream32(keys, counter, ks);
+    // The counter stays in a register: a scalar copy could become the
+    // loop's induction variable, and the loop's test would depend on it.
+    __m256i base =
+        _mm256_add_epi64(_mm256_set1_epi64x(static_cast<long long>(counter)), _mm256_setr_epi64x(0, 1, 2, 3));
+    const __m256i step = _mm256_set1_epi64x(32);
+    for (; blocks >= 32; blocks -= 32, in += 256, out += 256) {
+        key_stream32(keys, base, ks);
         xor_into(out, in, ks, sizeof ks);
+        base = _mm256_add_epi64(base, step);
     }
     if (blocks) {
-        key_stream32(keys, counter, ks);
+        key_stream32(keys, base, ks);
         xor_into(out, in, ks, 8 * blocks);
     }
     zkr_explicit_zeromem(ks, sizeof ks);

@@ -229,7 +229,7 @@ bool self_test(const Forms& f)
 {
     zkr_engine e{};
     magma_set_key(&e, kTestKey);
-    uint8_t a[89 * 8], b[89 * 8];
+    uint8_t a[121 * 8], b[121 * 8];
     f.ecb(e.enc_keys, kTestPlain, a, 1);
     f.ecb(e.dec_keys, a, b, 1);
     bool ok = std::memcmp(a, kTestCipher, 8) == 0 && std::memcmp(b, kTestPlain, 8) == 0;
@@ -238,16 +238,17 @@ bool self_test(const Forms& f)
     ok = ok && std::memcmp(a, kTestCipher, 8) == 0 && std::memcmp(b, kTestPlain, 8) == 0;
     f.ctr(e.enc_keys, 0x1234567800000000ull, kTestCtrPlain, a, 4);
     ok = ok && std::memcmp(a, kTestCtrCipher, 32) == 0;
-    // 89 counters from just below 2^64: the many-block loops, whole and
-    // partial groups, and the wrap.
+    // 121 counters from just below 2^64: each many-block loop (64 + 32 +
+    // 25 blocks in AVX2, 64 + 3 x 16 + 9 in AVX-512), a partial group and
+    // the wrap.
     const uint64_t start = ~uint64_t{0} - 40;
-    for (int i = 0; i < 89; ++i) {
+    for (int i = 0; i < 121; ++i) {
         store_be32(b + 8 * i, static_cast<uint32_t>((start + i) >> 32));
         store_be32(b + 8 * i + 4, static_cast<uint32_t>(start + i));
     }
-    f.ecb(e.enc_keys, b, b, 89);
+    f.ecb(e.enc_keys, b, b, 121);
     std::memset(a, 0, sizeof a);
-    f.ctr(e.enc_keys, start, a, a, 89);
+    f.ctr(e.enc_keys, start, a, a, 121);
     ok = ok && std::memcmp(a, b, sizeof a) == 0;
     uint8_t expect[8] = {0};
     for (int i = 0; i < 4; ++i) {

@@ -4,7 +4,8 @@
 // depends on key or data.
 //
 // Many blocks: one 32-bit half per lane, eight blocks per pair of ymm
-// registers, four pairs in flight. A shuffle has one table for all its
+// registers, four pairs to a set and two sets in flight, whose rounds
+// interleave to hide each other's latency. A shuffle has one table for all its
 // bytes while the four byte positions of a half use four different
 // S-boxes, so each round first gathers the bytes of one position from the
 // four registers into one (a byte shuffle in each, then dword blends),
@@ -87,13 +88,17 @@ ZKR_AVX2_INLINE __m256i rol3(__m256i v)
     return _mm256_or_si256(_mm256_slli_epi32(v, 3), _mm256_srli_epi32(v, 29));
 }
 
-// Slot m (dwords m and m + 4) from the register whose gathering put
-// position k there: register (m - k) mod 4.
-template <int K> ZKR_AVX2_INLINE __m256i pick(const __m256i* g)
+// out[k] takes slot m (dwords m and m + 4) from in[(m - k) mod 4]: the
+// four slots a gathering put position k in, or, the same way again, back.
+// Each blend of the first step serves two outputs, eight blends in all.
+ZKR_AVX2_INLINE void transpose(const __m256i* in, __m256i* out)
 {
-    const __m256i u01 = _mm256_blend_epi32(g[(0 - K) & 3], g[(1 - K) & 3], 0x22);
-    const __m256i u23 = _mm256_blend_epi32(g[(2 - K) & 3], g[(3 - K) & 3], 0x88);
-    return _mm256_blend_epi32(u01, u23, 0xCC);
+    const __m256i a13 = _mm256_blend_epi32(in[0], in[1], 0xAA), a02 = _mm256_blend_epi32(in[0], in[1], 0x55);
+    const __m256i b13 = _mm256_blend_epi32(in[2], in[3], 0xAA), b02 = _mm256_blend_epi32(in[2], in[3], 0x55);
+    out[0] = _mm256_blend_epi32(a13, b13, 0xCC);
+    out[1] = _mm256_blend_epi32(a02, b02, 0x99);
+    out[2] = _mm256_blend_epi32(a13, b13, 0x33);
+    out[3] = _mm256_blend_epi32(a02, b02, 0x66);
 }
 
 template <int K> ZKR_AVX2_INLINE __m256i sbox(__m256i u, __m256i nibble)
@@ -107,30 +112,34 @@ template <int K> ZKR_AVX2_INLINE __m256i sbox(__m256i u, __m256i nibble)
 ZKR_AVX2_INLINE void xor_g4(__m256i* y, const __m256i* a, __m256i k)
 {
     const __m256i nibble = _mm256_set1_epi8(0x0F);
-    __m256i g[4], w[4];
+    __m256i g[4], u[4], w[4], v[4];
 #pragma GCC unroll 4
     for (int i = 0; i < 4; ++i)
         g[i] = _mm256_shuffle_epi8(_mm256_add_epi32(a[i], k), ld(kMa.gather[i]));
-    w[0] = sbox<0>(pick<0>(g), nibble);
-    w[1] = sbox<1>(pick<1>(g), nibble);
-    w[2] = sbox<2>(pick<2>(g), nibble);
-    w[3] = sbox<3>(pick<3>(g), nibble);
+    transpose(g, u);
+    w[0] = sbox<0>(u[0], nibble);
+    w[1] = sbox<1>(u[1], nibble);
+    w[2] = sbox<2>(u[2], nibble);
+    w[3] = sbox<3>(u[3], nibble);
     // Register i's slot m held position (m - i) mod 4, which went to slot m
-    // of w[(m - i) & 3]: the same gathering takes it back.
-    const __m256i s0 = pick<0>(w), s1 = pick<1>(w), s2 = pick<2>(w), s3 = pick<3>(w);
-    y[0] = _mm256_xor_si256(y[0], rol3(_mm256_shuffle_epi8(s0, ld(kMa.scatter[0]))));
-    y[1] = _mm256_xor_si256(y[1], rol3(_mm256_shuffle_epi8(s1, ld(kMa.scatter[1]))));
-    y[2] = _mm256_xor_si256(y[2], rol3(_mm256_shuffle_epi8(s2, ld(kMa.scatter[2]))));
-    y[3] = _mm256_xor_si256(y[3], rol3(_mm256_shuffle_epi8(s3, ld(kMa.scatter[3]))));
+    // of w[(m - i) mod 4]: the same transposition takes it back.
+    transpose(w, v);
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i)
+        y[i] = _mm256_xor_si256(y[i], rol3(_mm256_shuffle_epi8(v[i], ld(kMa.scatter[i]))));
 }
 
 // The 32 rounds over 32 blocks; y holds the first halves (a1), x the
 // second (a0); afterwards x holds the half written first.
-ZKR_AVX2_INLINE void rounds32(const uint32_t* keys, __m256i* x, __m256i* y)
+template <int S> ZKR_AVX2_INLINE void rounds32(const uint32_t* keys, __m256i* x, __m256i* y)
 {
     for (int i = 0; i < 32; i += 2) {
-        xor_g4(y, x, _mm256_set1_epi32(static_cast<int>(keys[i])));
-        xor_g4(x, y, _mm256_set1_epi32(static_cast<int>(keys[i + 1])));
+        const __m256i ka = _mm256_set1_epi32(static_cast<int>(keys[i]));
+        for (int j = 0; j < S; ++j)
+            xor_g4(y + 4 * j, x + 4 * j, ka);
+        const __m256i kb = _mm256_set1_epi32(static_cast<int>(keys[i + 1]));
+        for (int j = 0; j < S; ++j)
+            xor_g4(x + 4 * j, y + 4 * j, kb);
     }
 }
 
@@ -165,24 +174,24 @@ ZKR_AVX2_INLINE void ecb32(const uint32_t* keys, const uint8_t* in, uint8_t* out
         const __m256i q1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 64 * j + 32));
         split(_mm256_shuffle_epi8(q0, bswap), _mm256_shuffle_epi8(q1, bswap), x[j], y[j]);
     }
-    rounds32(keys, x, y);
+    rounds32<1>(keys, x, y);
 #pragma GCC unroll 4
     for (int j = 0; j < 4; ++j)
         merge(x[j], y[j], out + 64 * j);
 }
 
-// The key stream of counters c .. c + 31 into 256 bytes, given c .. c + 3.
-ZKR_AVX2_INLINE void key_stream32(const uint32_t* keys, __m256i base, uint8_t* out)
+// The key stream of counters c .. c + 32S - 1 into 256S bytes, given c .. c + 3.
+template <int S> ZKR_AVX2_INLINE void key_stream32(const uint32_t* keys, __m256i base, uint8_t* out)
 {
-    __m256i x[4], y[4];
-#pragma GCC unroll 4
-    for (int j = 0; j < 4; ++j) {
+    __m256i x[4 * S], y[4 * S];
+#pragma GCC unroll 8
+    for (int j = 0; j < 4 * S; ++j) {
         const __m256i q0 = _mm256_add_epi64(base, _mm256_set1_epi64x(8 * j));
         split(q0, _mm256_add_epi64(q0, _mm256_set1_epi64x(4)), x[j], y[j]);
     }
-    rounds32(keys, x, y);
-#pragma GCC unroll 4
-    for (int j = 0; j < 4; ++j)
+    rounds32<S>(keys, x, y);
+#pragma GCC unroll 8
+    for (int j = 0; j < 4 * S; ++j)
         merge(x[j], y[j], out + 64 * j);
 }
 
@@ -274,19 +283,24 @@ ZKR_AVX2_FN void magma_ecb_avx2(const uint32_t* keys, const uint8_t* in, uint8_t
 
 ZKR_AVX2_FN void magma_ctr_avx2(const uint32_t* keys, uint64_t counter, const uint8_t* in, uint8_t* out, size_t blocks)
 {
-    alignas(32) uint8_t ks[256];
+    alignas(32) uint8_t ks[512];
     // The counter stays in a register: a scalar copy could become the
     // loop's induction variable, and the loop's test would depend on it.
     __m256i base =
         _mm256_add_epi64(_mm256_set1_epi64x(static_cast<long long>(counter)), _mm256_setr_epi64x(0, 1, 2, 3));
     const __m256i step = _mm256_set1_epi64x(32);
-    for (; blocks >= 32; blocks -= 32, in += 256, out += 256) {
-        key_stream32(keys, base, ks);
+    for (; blocks >= 64; blocks -= 64, in += 512, out += 512) {
+        key_stream32<2>(keys, base, ks);
         xor_into(out, in, ks, sizeof ks);
+        base = _mm256_add_epi64(base, _mm256_add_epi64(step, step));
+    }
+    for (; blocks >= 32; blocks -= 32, in += 256, out += 256) {
+        key_stream32<1>(keys, base, ks);
+        xor_into(out, in, ks, 256);
         base = _mm256_add_epi64(base, step);
     }
     if (blocks) {
-        key_stream32(keys, base, ks);
+        key_stream32<1>(keys, base, ks);
         xor_into(out, in, ks, 8 * blocks);
     }
     zkr_explicit_zeromem(ks, sizeof ks);

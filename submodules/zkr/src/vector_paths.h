@@ -82,8 +82,8 @@ void magma_mac_chain(const uint32_t* keys, uint8_t* state, const uint8_t* data, 
 void magma_block_chain(const uint32_t* keys, const uint8_t* in, uint8_t* out);
 
 // The AVX2 forms of the same functions, with the same contracts: many
-// blocks 32 at a time (fewer go through one padded pass), the lone chain
-// and single blocks on one dword of an xmm register.
+// blocks 64 or 32 at a time (fewer go through one padded pass), the lone
+// chain and single blocks on one dword of an xmm register.
 void magma_ecb_avx2(const uint32_t* keys, const uint8_t* in, uint8_t* out, size_t blocks);
 void magma_ctr_avx2(const uint32_t* keys, uint64_t counter, const uint8_t* in, uint8_t* out, size_t blocks);
 void magma_mac_avx2(const uint32_t* keys, uint8_t* state, const uint8_t* data, size_t blocks);

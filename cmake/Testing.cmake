@@ -132,8 +132,10 @@ endfunction()
 
 # stolvex_add_pcsc_gtest(NAME name LABELS ... SOURCES ... LIBS ... [WRAPPER_ARGS --reader NAME ...])
 # The whole executable runs as one ctest entry inside a private pcscd with
-# virtual readers (see tests/support/with-pcscd). PC/SC tests also share one
-# resource lock so two of them never race for the same daemon ports.
+# virtual readers (see tests/support/with-pcscd). Each daemon has a mount
+# namespace of its own and free ports picked at random, so PC/SC tests run
+# side by side. A whole executable runs long, so it starts early in a parallel
+# run (COST 150; the whole-program tests 200, the flow cases 100).
 function(stolvex_add_pcsc_gtest)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "LABELS;SOURCES;LIBS;WRAPPER_ARGS" ${ARGN})
   if(NOT T_TIMEOUT)
@@ -146,5 +148,5 @@ function(stolvex_add_pcsc_gtest)
   add_test(NAME ${T_NAME}
     COMMAND ${STOLVEX_WITH_PCSCD} ${T_WRAPPER_ARGS} -- $<TARGET_FILE:${T_NAME}>)
   set_tests_properties(${T_NAME} PROPERTIES
-    LABELS "${T_LABELS};pcsc" TIMEOUT ${T_TIMEOUT} RESOURCE_LOCK pcscd)
+    LABELS "${T_LABELS};pcsc" TIMEOUT ${T_TIMEOUT} COST 150)
 endfunction()

@@ -12,9 +12,9 @@ for what it needs of the engine and of the device library, and includes of
 the library only the record and value headers of WINDOW_LIBRARY_HEADERS.
 Inside app/core the calls run one way: the application state
 (global_state) calls the device operations (device_operations), which call
-the device helpers (global_libstolvex_helper), never back; the operations
-and the helpers, which also run on the pool, never reach the state or the
-device controller.
+the device helpers (global_libstolvex_helper), never back. The state alone
+includes its own header and the device controller: every other file of
+app/core may run on the pool, so none reaches the state or the controller.
 Includes are resolved the way the build resolves them: "folder/X.h" by its
 first component, a relative path from the including file, and the engine's
 headers by their "zkr" names.
@@ -76,23 +76,29 @@ RULES["stolvex"]["tokenmonitor"] = "the device library sits below discovery"
 # source alike) -> {header it never includes, as "app/core/X.h" or
 # "tokenmonitor/X.h": why}.
 _STATE_WHY = "work that may run on the pool never changes the application state; its caller does, on the GUI thread"
+_CONTROLLER_WHY = (
+    "work that may run on the pool works on the devices it is given; the application state knows the device controller"
+)
+
+# The files of app/core that are the application state; every other file of
+# app/core follows CORE_RULES.
+STATE_FILES = {"app/core/global_state"}
+CORE_RULES = {
+    "app/core/global_state.h": _STATE_WHY,
+    "tokenmonitor/DeviceControllerNoDubles.h": _CONTROLLER_WHY,
+}
 FILE_RULES = {
-    "app/core/device_operations": {
-        "app/core/global_state.h": _STATE_WHY,
-        "tokenmonitor/DeviceControllerNoDubles.h": "the device operations work on the devices they are given; "
-        "the application state knows the device controller",
-    },
     "app/core/global_libstolvex_helper": {
-        "app/core/global_state.h": _STATE_WHY,
         "app/core/device_operations.h": "the device helpers sit below the device operations",
-        "tokenmonitor/DeviceControllerNoDubles.h": "the device helpers work on the devices they are given",
     },
 }
 
 # Includes against the rules that are still to be moved behind app/core,
 # as (including file, included header). An entry that no longer matches
 # fails the check too, so the list only shrinks.
-ALLOWED = set()
+ALLOWED = {
+    ("app/core/init_operations.cpp", "tokenmonitor/DeviceControllerNoDubles.h"),
+}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
@@ -158,6 +164,16 @@ def file_of_include(root, including, header, quoted):
     return None
 
 
+def file_rules(rel):
+    """The headers a source never includes by the rules of its own file and folder."""
+    stem = os.path.splitext(rel)[0]
+    rules = {}
+    if stem.startswith("app/core/") and stem not in STATE_FILES:
+        rules.update(CORE_RULES)
+    rules.update(FILE_RULES.get(stem, {}))
+    return rules
+
+
 def permitted(root, rel, layer, target, header, quoted):
     """Whether a forbidden direction is open for this one header."""
     if layer in WINDOWS and target == "stolvex":
@@ -183,7 +199,7 @@ def check(root, allowed=ALLOWED):
     for rel in sources(root):
         layer = layer_of_path(rel)
         forbidden = RULES.get(layer, {})
-        own = FILE_RULES.get(os.path.splitext(rel)[0], {})
+        own = file_rules(rel)
         if not forbidden and not own:
             continue
         with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:

@@ -69,7 +69,7 @@ CASES = (
     # Of discovery a window takes only the drive table's value types.
     ("app/init/record.h", '#include "tokenmonitor/DeviceFileTypes.h"', False),
     ("app/mainwindow/Main.cpp", '#include "tokenmonitor/DeviceControllerNoDubles.h"', True),
-    ("app/core/worker.cpp", '#include "tokenmonitor/DeviceControllerNoDubles.h"', False),
+    ("app/core/worker.cpp", '#include "tokenmonitor/DeviceControllerNoDubles.h"', True),
     # Inside the core: state -> device operations -> device helpers, one way.
     ("app/core/global_state.cpp", '#include "core/device_operations.h"', False),
     ("app/core/global_state.cpp", '#include "core/global_libstolvex_helper.h"', False),
@@ -84,9 +84,18 @@ CASES = (
     ("app/core/global_libstolvex_helper.cpp", '#include "core/device_operations.h"', True),
     ("app/core/global_libstolvex_helper.h", "#include <core/global_state.h>", True),
     ("app/core/global_libstolvex_helper.cpp", '#include "tokenmonitor/DeviceControllerNoDubles.h"', True),
-    # The rule belongs to those files, not to their neighbours.
-    ("app/core/worker.cpp", '#include "core/global_state.h"', False),
-    ("app/core/device_operations_test.cpp", '#include "core/global_state.h"', False),
+    # Only the state reaches the state and the controller; any other file of
+    # the core may run on the pool, a new one or one in a subfolder too.
+    ("app/core/worker.cpp", '#include "core/global_state.h"', True),
+    ("app/core/init_operations.cpp", '#include "global_state.h"', True),
+    ("app/core/init_operations.h", "#include <tokenmonitor/DeviceControllerNoDubles.h>", True),
+    ("app/core/pool/steps.cpp", '#include "../global_state.h"', True),
+    ("app/core/global_state.h", '#include "tokenmonitor/DeviceControllerNoDubles.h"', False),
+    ("app/core/global_state.cpp", '#include "global_state.h"', False),
+    ("app/core/global_state_extra.cpp", '#include "core/global_state.h"', True),
+    # The state is a window's to include, and the rest of discovery the core's.
+    ("app/dialogs/signin.cpp", '#include "core/global_state.h"', False),
+    ("app/core/worker.cpp", '#include "tokenmonitor/Monitor.h"', False),
 )
 
 

@@ -2061,6 +2061,10 @@ Disconnecting a secured partition via – </source>
 <context>
     <name>SigninDialog</name>
     <message>
+        <source>User password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Dialog</source>
         <translation>Sign In</translation>
     </message>

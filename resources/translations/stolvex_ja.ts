@@ -2089,6 +2089,10 @@ Disconnecting a secured partition via – </source>
 <context>
     <name>SigninDialog</name>
     <message>
+        <source>User password</source>
+        <translation>ユーザーパスワード</translation>
+    </message>
+    <message>
         <source>Dialog</source>
         <translation>サインイン</translation>
     </message>

@@ -2096,6 +2096,10 @@ Disconnecting a secured partition via – </source>
 <context>
     <name>SigninDialog</name>
     <message>
+        <source>User password</source>
+        <translation>Пароль пользователя</translation>
+    </message>
+    <message>
         <source>Dialog</source>
         <translation>Вход</translation>
     </message>

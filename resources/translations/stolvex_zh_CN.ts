@@ -2089,6 +2089,10 @@ Disconnecting a secured partition via – </source>
 <context>
     <name>SigninDialog</name>
     <message>
+        <source>User password</source>
+        <translation>用户密码</translation>
+    </message>
+    <message>
         <source>Dialog</source>
         <translation>登录</translation>
     </message>

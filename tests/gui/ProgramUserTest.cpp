@@ -153,7 +153,18 @@ TEST_F(ProgramUser, AfterTheAdministratorLeftTheUserDisconnectsWithTheUserPasswo
     program.terminate();
     ASSERT_TRUE(program.waitForExit(10000));
 
-    auto device = std::make_shared<Device>(BaseApplet::CCID, testsupport::readerName(0), "");
+    // The drive restarted after the disconnect: asked once it is back.
+    std::shared_ptr<Device> device;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            try {
+                device = std::make_shared<Device>(BaseApplet::CCID, testsupport::readerName(0), "");
+                return true;
+            } catch (const std::exception&) {
+                return false;
+            }
+        },
+        10000));
     EXPECT_FALSE(device->diskIsConnected(1));
     // The journal needs a session: none is open.
     EXPECT_THROW(device->readEventLog(), StolvexAppletException);

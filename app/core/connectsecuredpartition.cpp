@@ -1,5 +1,6 @@
 #include "core/connectsecuredpartition.h"
 
+#include "core/device_operations.h"
 #include "ui/messages/device_error_text.h"
 #include "stolvex/Device.h"
 #include "ui/framework/app_log.h"
@@ -23,11 +24,7 @@ DeviceWorker_ConnectSecuredPartition::~DeviceWorker_ConnectSecuredPartition()
 void DeviceWorker_ConnectSecuredPartition::work()
 {
     std::vector<uint8_t> password = m_password.toVector();
-    stolvex::WipeGuard wipe(password);
-    const bool accepted = m_device->currentSessionIsAuthenticated()
-                              ? m_device->checkCurrentSessionPassword(m_accountId, password)
-                              : m_device->signIn(m_accountId, password);
-    if (!accepted)
+    if (!DeviceOperations::signInAccount(m_device, m_accountId, password))
         throw PasswordRefusedError(tr("Current password is incorrect"));
     m_result = m_device->connectPrivateDisk(static_cast<uint8_t>(m_accountId), m_readOnly);
     Q_EMIT securedPartitionExecuted(m_result);
@@ -41,4 +38,34 @@ QString DeviceWorker_ConnectSecuredPartition::errorFormat() const
 QString DeviceWorker_ConnectSecuredPartition::undefinedErrorText() const
 {
     return tr("Undefined error where connecting secured partition");
+}
+
+DeviceWorker_SignInUser::DeviceWorker_SignInUser(std::shared_ptr<Device> device, uint32_t accountId,
+                                                 SecureBuffer password)
+    : DeviceWorker(Lifetime::SelfDeleting, nullptr), m_accountId(accountId), m_password(std::move(password)),
+      m_device(std::move(device))
+{
+}
+
+DeviceWorker_SignInUser::~DeviceWorker_SignInUser()
+{
+    wait();
+    m_password.clear();
+}
+
+void DeviceWorker_SignInUser::work()
+{
+    std::vector<uint8_t> password = m_password.toVector();
+    const bool accepted = DeviceOperations::signInAccount(m_device, m_accountId, password);
+    Q_EMIT passwordChecked(accepted);
+}
+
+QString DeviceWorker_SignInUser::errorFormat() const
+{
+    return QStringLiteral("%1");
+}
+
+QString DeviceWorker_SignInUser::undefinedErrorText() const
+{
+    return tr("Undefined error while checking the user's password");
 }

@@ -186,6 +186,29 @@ LunSwitch switchAccountLuns(const std::shared_ptr<Device>& device, uint32_t acco
     return result;
 }
 
+bool signInAccount(const std::shared_ptr<Device>& device, uint32_t accountId, std::vector<uint8_t>& password)
+{
+    stolvex::WipeGuard wipe(password);
+    return device->currentSessionIsAuthenticated() ? device->checkCurrentSessionPassword(accountId, password)
+                                                   : device->signIn(accountId, password);
+}
+
+SessionEnd endSession(const std::shared_ptr<Device>& device)
+{
+    SessionEnd end;
+    end.signedOut = device->signOut();
+    end.partitionConnected = end.signedOut && lunIsConnected(device, kSecuredLun);
+    return end;
+}
+
+CountersUnlock unlockCountersOf(const std::shared_ptr<Device>& device, uint32_t accountId)
+{
+    CountersUnlock done;
+    done.failure = unlockAccountCounters(device, accountId);
+    done.partitionConnected = !done.failure && lunIsConnected(device, kSecuredLun);
+    return done;
+}
+
 std::exception_ptr unlockAccountCounters(const std::shared_ptr<Device>& device, uint32_t accountId)
 {
     device->getAccountInfoById(accountId);

@@ -27,6 +27,7 @@
 #include "stolvex/AdditionalInitInformation.h"
 #include "stolvex/AdminTemplate.h"
 #include "stolvex/JournalParameters.h"
+#include "stolvex/StolvexApplet.h"
 
 class Device;
 class SecureBuffer;
@@ -100,7 +101,7 @@ AdditionalInitInformation additionalInitInformation(const std::shared_ptr<Device
 JournalParameters journalParameters(const std::shared_ptr<Device>& device);
 
 // The LUN that holds the user's secured partition.
-constexpr uint8_t kSecuredLun = 1;
+constexpr uint8_t kSecuredLun = StolvexApplet::kSecuredLun;
 
 enum class SecuredPartitionMount { NoDevice, NotInTable, Mounted, NotMounted };
 
@@ -121,6 +122,29 @@ struct LunSwitch {
 // Connects (read/write LUNs, then read-only ones, each in ascending order) or
 // disconnects the LUNs that ACCOUNTID's privileges open.
 LunSwitch switchAccountLuns(const std::shared_ptr<Device>& device, uint32_t accountId, bool connect);
+
+// The user's sign-in, shared by the connection and by the disconnect that
+// follows an administrator's visit: with a session open, the password must
+// be that of ACCOUNTID's session; without one, ACCOUNTID signs in with it.
+// False when it was refused; the password is wiped.
+bool signInAccount(const std::shared_ptr<Device>& device, uint32_t accountId, std::vector<uint8_t>& password);
+
+// How a sign-out ended: whether the device confirmed it, and whether the
+// user's secured partition is still connected afterwards (as the user left
+// it when an administrator signs out).
+struct SessionEnd {
+    bool signedOut = false;
+    bool partitionConnected = false;
+};
+SessionEnd endSession(const std::shared_ptr<Device>& device);
+
+// How restoring an account's counters ended: its failure, and whether the
+// user's secured partition is connected afterwards.
+struct CountersUnlock {
+    std::exception_ptr failure;
+    bool partitionConnected = false;
+};
+CountersUnlock unlockCountersOf(const std::shared_ptr<Device>& device, uint32_t accountId);
 
 // Restores the attempt counters of ACCOUNTID once its parameters were read
 // (a failed read is thrown); the unlock's own failure is returned.

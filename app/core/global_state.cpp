@@ -433,18 +433,17 @@ void app_global_state::PD_enterToGuestMode()
     const std::shared_ptr<Device> device = primaryDevice();
     if (!device)
         return;
-    const bool signedOut = device->signOut();
-    finishSignOut(signedOut, signedOut && DeviceOperations::lunIsConnected(device, kSecuredLun));
+    finishSignOut(device, DeviceOperations::endSession(device));
 }
 
-void app_global_state::finishSignOut(bool signedOut, bool partitionConnected)
+void app_global_state::finishSignOut(const std::shared_ptr<Device>& device, const DeviceOperations::SessionEnd& end)
 {
     if (!REQUIRE_GUI_THREAD())
         return;
-    if (!signedOut)
+    if (!end.signedOut)
         return;
     APP_LOG(APP_LOG_INFO, "It was entered to guest mod");
-    chooseDevice(partitionConnected);
+    chooseDevice(end.partitionConnected && primaryDevice() == device);
 }
 
 void app_global_state::showErrorMessage(const QString& text)
@@ -468,10 +467,26 @@ bool app_global_state::finishUnlock(std::exception_ptr failure)
 
 bool app_global_state::PD_unlockByAdmin()
 {
+    if (!REQUIRE_GUI_THREAD())
+        return false;
     uint32_t id = 255;
     if (!firstUserAccount(id))
         return false;
-    return unlockAccountCountersBy(primaryDevice(), id);
+    const std::shared_ptr<Device> device = primaryDevice();
+    return finishCountersUnlock(device, DeviceOperations::unlockCountersOf(device, id));
+}
+
+bool app_global_state::finishCountersUnlock(const std::shared_ptr<Device>& device,
+                                            const DeviceOperations::CountersUnlock& done)
+{
+    if (!REQUIRE_GUI_THREAD())
+        return false;
+    if (!finishUnlock(done.failure))
+        return false;
+    // The counters changed: the device is read again, showing the partition
+    // as it is when DEVICE is still the primary one.
+    rereadPrimaryDevice(done.partitionConnected && primaryDevice() == device);
+    return true;
 }
 
 bool app_global_state::finishLunSwitch(const DeviceOperations::LunSwitch& done, bool connect)
@@ -532,17 +547,28 @@ bool app_global_state::PD_disconnectSecuredPartitons()
     if (!firstUserAccount(id))
         return false;
     const std::shared_ptr<Device> device = primaryDevice();
-    const bool done = disconectLUNsBy(device, id);
-    if (!done)
+    // The state reads the device again before the restart takes it away.
+    if (!disconectLUNsBy(device, id))
         return false;
     try {
         DeviceOperations::restart(device);
+    } catch (...) {
+        finishRestart(device, std::current_exception());
+    }
+    return true;
+}
+
+void app_global_state::finishRestart(const std::shared_ptr<Device>& device, std::exception_ptr failure)
+{
+    if (!failure)
+        return;
+    try {
+        std::rethrow_exception(failure);
     } catch (const DeviceOperations::RestartFailed&) {
         // The drive stayed and holds its new state: show it as it is.
         rereadIfPrimary(device);
         throw;
     }
-    return true;
 }
 
 void app_global_state::connectSecuredPartition()

@@ -110,18 +110,29 @@ public:
     // Signs the primary device out; the state then shows the secured
     // partition as it is (still connected by the user, or not).
     void PD_enterToGuestMode();
-    // The state's half of the sign-out, for a sign-out sent elsewhere.
-    void finishSignOut(bool signedOut, bool partitionConnected);
+    // The state's half of the sign-out (DeviceOperations::endSession) of
+    // DEVICE: re-chosen when it signed out, showing the partition as still
+    // connected only when DEVICE is still the primary device.
+    void finishSignOut(const std::shared_ptr<Device>& device, const DeviceOperations::SessionEnd& end);
 
     static void showErrorMessage(const QString& text);
 
     bool unlockAccountCountersBy(const std::shared_ptr<Device>& device, uint32_t accountId);
+    // Restores the first user's counters and reads the device again.
     bool PD_unlockByAdmin();
     // The state's halves of unlockAccountCountersBy and of connectLUNsBy and
     // disconectLUNsBy, for the commands sent elsewhere: the boxes the
     // operations show, and the state's change; true when it was done.
     bool finishUnlock(std::exception_ptr failure);
     bool finishLunSwitch(const DeviceOperations::LunSwitch& done, bool connect);
+    // The state's half of the administrator's unlock
+    // (DeviceOperations::unlockCountersOf): the failure shown, or the device
+    // read again with its new counters; true when unlocked.
+    bool finishCountersUnlock(const std::shared_ptr<Device>& device, const DeviceOperations::CountersUnlock& done);
+    // The state's half of the restart that ends a disconnect
+    // (DeviceOperations::restart): FAILURE rethrown, after a failed restart
+    // (RestartFailed) with DEVICE read again when it is still primary.
+    void finishRestart(const std::shared_ptr<Device>& device, std::exception_ptr failure);
     bool connectLUNsBy(const std::shared_ptr<Device>& device, uint32_t accountId);
     bool disconectLUNsBy(const std::shared_ptr<Device>& device, uint32_t accountId);
     bool PD_connectSecuredPartitions();

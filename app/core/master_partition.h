@@ -12,13 +12,14 @@
 #include <memory>
 #include <string>
 
+#include "stolvex/StolvexApplet.h"
 #include "tokenmonitor/LogicalDrive.h"
 
 class Device;
 
 namespace MasterPartition {
 
-constexpr uint8_t kSecuredLun = 1;
+constexpr uint8_t kSecuredLun = StolvexApplet::kSecuredLun;
 
 // Letters, digits, '-' and '_' only, and not empty.
 bool isSafeFileNameComponent(const std::string& name);

@@ -6,6 +6,7 @@
 #include "ui/framework/app_log.h"
 #include "core/app_settings.h"
 #include "core/checkadminpassword.h"
+#include "core/connectsecuredpartition.h"
 #include "core/device_operations.h"
 #include "core/global_state.h"
 #include "dialogs/dialog_helpers.h"
@@ -21,6 +22,19 @@ SigninDialog::SigninDialog(Type type, QWidget* parent)
     qRegisterMetaType<std::vector<uint8_t>>("std::vector<uint8_t>");
     dialogs::setUpPasswordField(ui->toolButton, ui->lineEdit);
     ui->signin_btn->setDefault(true);
+    if (m_type == User) {
+        // The factory reset is the administrator's way back, not the user's.
+        ui->label->setText(tr("User password"));
+        ui->factory_reset_pwd_btn->hide();
+    }
+}
+
+uint32_t SigninDialog::userAccount()
+{
+    uint32_t id = 255;
+    bool found = false;
+    app_global_state::instance()->getUserAccountID(id, found);
+    return found ? id : 255;
 }
 
 SigninDialog::~SigninDialog()
@@ -41,18 +55,24 @@ void SigninDialog::setChecking(bool checking)
 
 void SigninDialog::on_signin_btn_clicked()
 {
-    if (m_type != Administrator || m_checking)
+    if (m_checking)
         return;
     std::shared_ptr<Device> device = m_drive.orClose(this);
     if (!device)
         return;
     SecureBuffer password = dialogs::passwordSecret(ui->lineEdit);
-    if (m_type == Administrator)
-        AppSettings::toAdminPasswordForm(password);
+    setChecking(true);
+    if (m_type == User) {
+        auto* worker = new DeviceWorker_SignInUser(device, userAccount(), std::move(password));
+        connect(worker, &DeviceWorker_SignInUser::passwordChecked, this, &SigninDialog::onPasswordChecked);
+        connect(worker, &DeviceWorker_SignInUser::errorOccurred, this, &SigninDialog::onPasswordCheckError);
+        worker->start(QThread::InheritPriority);
+        return;
+    }
+    AppSettings::toAdminPasswordForm(password);
     auto* worker = new DeviceWorker_CheckAdminPassword(device, std::move(password));
     connect(worker, &DeviceWorker_CheckAdminPassword::passwordChecked, this, &SigninDialog::onPasswordChecked);
     connect(worker, &DeviceWorker_CheckAdminPassword::errorOccurred, this, &SigninDialog::onPasswordCheckError);
-    setChecking(true);
     worker->start(QThread::InheritPriority);
 }
 
@@ -81,7 +101,7 @@ void SigninDialog::onPasswordCheckError(const QString& errorMessage, bool passwo
 
 void SigninDialog::refreshAfterRefusal()
 {
-    const uint32_t account = m_type == Administrator ? 0 : 1;
+    const uint32_t account = m_type == Administrator ? 0 : userAccount();
     // The counters of the drive that refused, when it is still here.
     std::shared_ptr<Device> device = m_drive.device();
     if (!m_drive.stillHere()) {

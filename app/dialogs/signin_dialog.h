@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 #include "dialogs/dialog_helpers.h"
 #include "ui/framework/BaseDialog.h"
 
@@ -15,6 +17,8 @@ class Ui_SigninDialog;
 class SigninDialog : public BaseDialog {
     Q_OBJECT
 public:
+    // User: the first user account signs in (the connection's sign-in), for
+    // a command that needs the user's session; no factory reset is offered.
     enum Type : int { Administrator = 0, User = 1 };
 
     SigninDialog(Type type, QWidget* parent = nullptr);
@@ -35,6 +39,8 @@ private:
     void refreshAfterRefusal();
     void setChecking(bool checking);
 
+    // The first user account of the application state (255: none).
+    static uint32_t userAccount();
     Type m_type;
     dialogs::DialogDrive m_drive;
     Ui_SigninDialog* ui;

@@ -134,14 +134,22 @@ private:
     // thread; THEN runs once it is connected.
     void connectUserPartitionAsAdmin(std::function<void()> then);
     // app_global_state::disconnectSecuredPartition, each command off the GUI
-    // thread.
+    // thread; without an open session the user signs in first.
     void disconnectUserPartition();
+    // True when DEVICE has a session open, or the user signed in to it with
+    // the password asked for now.
+    bool signInUserToDisconnect(const std::shared_ptr<Device>& device);
+    void disconnectLuns(const std::shared_ptr<Device>& device, uint32_t id);
+    void restartAfterDisconnect(const std::shared_ptr<Device>& device);
     // False, after the warning, while the administrator must still change
     // the factory password.
     bool checkAccountAdminState(bool mustChange);
     void clear_secured_partition_by_user();
     void clear_secured_partition_by_admin();
     void clear_secured_partition(bool byAdmin);
+    // The notification lines drawn again after a command that writes an
+    // event to the drive's journal: its fill level is shown as it now is.
+    void journalWritten();
     // Runs the administration of the other drives over the connected and
     // mounted master partition.
     void openDeviceAdministration();

@@ -163,9 +163,8 @@ void showRestartOutcome(QWidget* parent, const AsyncTask::Outcome<void>& restart
     guarded(parent, [&restarted, &device] {
         try {
             restarted.get();
-        } catch (const DeviceOperations::RestartFailed&) {
-            app_global_state::instance()->rereadIfPrimary(device);
-            throw;
+        } catch (...) {
+            app_global_state::instance()->finishRestart(device, std::current_exception());
         }
     });
 }
@@ -216,20 +215,9 @@ void MainWindow::enter2GuestMode(std::function<void()> then)
         return;
     }
     runDeviceWork(
-        this,
-        [device] {
-            const bool signedOut = DeviceOperations::signOut(device);
-            // A partition the user connected stays connected after the
-            // administrator left: the state must not show it disconnected.
-            const bool connected = signedOut && DeviceOperations::lunIsConnected(device, DeviceOperations::kSecuredLun);
-            return std::make_pair(signedOut, connected);
-        },
-        [this, device, then = std::move(then)](AsyncTask::Outcome<std::pair<bool, bool>> done) {
-            guarded(this, [&done, &device] {
-                const std::pair<bool, bool> signedOut = done.get();
-                app_global_state* state = app_global_state::instance();
-                state->finishSignOut(signedOut.first, signedOut.second && state->primaryDevice() == device);
-            });
+        this, [device] { return DeviceOperations::endSession(device); },
+        [this, device, then = std::move(then)](AsyncTask::Outcome<DeviceOperations::SessionEnd> done) {
+            guarded(this, [&done, &device] { app_global_state::instance()->finishSignOut(device, done.get()); });
             if (then)
                 then();
         });
@@ -239,7 +227,9 @@ void MainWindow::on_settings_btn_clicked()
 {
     SigninDialog dialog(SigninDialog::Administrator, this);
     dialog.setWindowTitle(tr("Enter administration mode"));
-    if (dialog.exec() == QDialog::Accepted)
+    const bool signedIn = dialog.exec() == QDialog::Accepted;
+    journalWritten();
+    if (signedIn)
         ui->stackedWidget->setCurrentIndex(2);
 }
 
@@ -321,13 +311,26 @@ void MainWindow::connectUserPartitionAsAdmin(std::function<void()> then)
         });
 }
 
+bool MainWindow::signInUserToDisconnect(const std::shared_ptr<Device>& device)
+{
+    // The partition the user's password connected stays the user's to
+    // disconnect: once the session that could do it has ended (an
+    // administrator signed out), the user's password opens one again.
+    if (DeviceOperations::isSignedIn(device))
+        return true;
+    SigninDialog dialog(SigninDialog::User, this);
+    dialog.setWindowTitle(tr("Disconnect secured partition"));
+    return dialog.exec() == QDialog::Accepted;
+}
+
 void MainWindow::disconnectUserPartition()
 {
     const std::shared_ptr<Device> device = primaryDeviceOrTell(this);
     if (!device)
         return;
-    // The forced-unmount question, the LUNs, then the restart: each step
-    // waits for the drive's answer to the one before.
+    // The steps, each once the drive answered the one before: the
+    // forced-unmount question, the user's sign-in when no session is open,
+    // the LUNs (disconnectLuns), then the restart (restartAfterDisconnect).
     runDeviceWork(
         this, [device] { return DeviceOperations::securedPartitionMount(device); },
         [this, device](AsyncTask::Outcome<DeviceOperations::SecuredPartitionMount> mount) {
@@ -336,25 +339,31 @@ void MainWindow::disconnectUserPartition()
                 if (state->answerMounted(mount.get(), false) && !state->umount_question_dialog())
                     return;
                 uint32_t id = 255;
-                if (!state->firstUserAccount(id))
-                    return;
-                runDeviceWork(
-                    this, [device, id] { return DeviceOperations::switchAccountLuns(device, id, false); },
-                    [this, device](AsyncTask::Outcome<DeviceOperations::LunSwitch> done) {
-                        bool disconnected = false;
-                        guarded(this, [&done, &disconnected] {
-                            disconnected = app_global_state::instance()->finishLunSwitch(done.get(), false);
-                        });
-                        if (!disconnected)
-                            return;
-                        runDeviceWork(
-                            this, [device] { DeviceOperations::restart(device); },
-                            [this, device](AsyncTask::Outcome<void> restarted) {
-                                showRestartOutcome(this, restarted, device);
-                            });
-                    });
+                if (state->firstUserAccount(id) && signInUserToDisconnect(device))
+                    disconnectLuns(device, id);
             });
         });
+}
+
+void MainWindow::disconnectLuns(const std::shared_ptr<Device>& device, uint32_t id)
+{
+    runDeviceWork(
+        this, [device, id] { return DeviceOperations::switchAccountLuns(device, id, false); },
+        [this, device](AsyncTask::Outcome<DeviceOperations::LunSwitch> done) {
+            bool disconnected = false;
+            guarded(this, [&done, &disconnected] {
+                disconnected = app_global_state::instance()->finishLunSwitch(done.get(), false);
+            });
+            if (disconnected)
+                restartAfterDisconnect(device);
+        });
+}
+
+void MainWindow::restartAfterDisconnect(const std::shared_ptr<Device>& device)
+{
+    runDeviceWork(
+        this, [device] { DeviceOperations::restart(device); },
+        [this, device](AsyncTask::Outcome<void> restarted) { showRestartOutcome(this, restarted, device); });
 }
 
 void MainWindow::on_clear_sd_card_btn_1_clicked()
@@ -397,7 +406,16 @@ void MainWindow::clear_secured_partition(bool byAdmin)
         return;
     runDeviceWork(
         this, [device, id, byAdmin] { DeviceOperations::clearMemoryCard(device, static_cast<uint8_t>(id), byAdmin); },
-        [this](AsyncTask::Outcome<void> cleared) { guarded(this, [&cleared] { cleared.get(); }); });
+        [this](AsyncTask::Outcome<void> cleared) {
+            guarded(this, [&cleared] { cleared.get(); });
+            journalWritten();
+        });
+}
+
+void MainWindow::journalWritten()
+{
+    application_status status = app_global_state::instance()->getStatus();
+    processDeviceNotifications(status);
 }
 
 void MainWindow::on_unlock_sec_part_btn_clicked()
@@ -423,18 +441,10 @@ void MainWindow::on_unlock_sec_part_btn_clicked()
     if (!device)
         return;
     runDeviceWork(
-        this,
-        [device, id] {
-            std::exception_ptr failure = DeviceOperations::unlockAccountCounters(device, id);
-            const bool connected = !failure && DeviceOperations::lunIsConnected(device, DeviceOperations::kSecuredLun);
-            return std::make_pair(failure, connected);
-        },
-        [device, tellFailure](AsyncTask::Outcome<std::pair<std::exception_ptr, bool>> done) {
+        this, [device, id] { return DeviceOperations::unlockCountersOf(device, id); },
+        [device, tellFailure](AsyncTask::Outcome<DeviceOperations::CountersUnlock> done) {
             try {
-                const std::pair<std::exception_ptr, bool> unlocked = done.get();
-                app_global_state* now = app_global_state::instance();
-                if (now->finishUnlock(unlocked.first))
-                    now->rereadPrimaryDevice(unlocked.second && now->primaryDevice() == device);
+                app_global_state::instance()->finishCountersUnlock(device, done.get());
             } catch (const std::exception& e) {
                 tellFailure(e);
             }
@@ -459,7 +469,9 @@ void MainWindow::on_change_admin_pwd_btn_clicked()
 
 void MainWindow::on_change_user_pwd_btn_clicked()
 {
-    if (changePassword(this, ChangePwdDialog::ChangeUser))
+    const bool changed = changePassword(this, ChangePwdDialog::ChangeUser);
+    journalWritten();
+    if (changed)
         tell(this, tr("User password was changed"), MessageFBox::Success);
 }
 

@@ -233,6 +233,14 @@
 <context>
     <name>DeviceErrors</name>
     <message>
+        <source>The drive&apos;s event log is full, and the drive refuses this until the log is cleared. Ask the administrator to export the event log and clear it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The drive&apos;s session has ended. Sign in again and repeat the operation.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>The device reported error %1</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1058,6 +1066,10 @@ Unplug the device and plug it in again.</source>
 </context>
 <context>
     <name>MainWindow</name>
+    <message>
+        <source>Disconnect secured partition</source>
+        <translation type="unfinished"></translation>
+    </message>
     <message>
         <source>Information about stick Transl Error</source>
         <translation>Information about device</translation>
@@ -2049,6 +2061,10 @@ Disconnecting a secured partition via – </source>
 <context>
     <name>SigninDialog</name>
     <message>
+        <source>User password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Dialog</source>
         <translation>Sign In</translation>
     </message>
@@ -2143,6 +2159,13 @@ Disconnecting a secured partition via – </source>
     </message>
     <message>
         <source>The drive was disconnected: start the factory reset again</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DeviceWorker_SignInUser</name>
+    <message>
+        <source>Undefined error while checking the user&apos;s password</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

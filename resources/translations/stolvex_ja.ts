@@ -233,6 +233,14 @@
 <context>
     <name>DeviceErrors</name>
     <message>
+        <source>The drive&apos;s event log is full, and the drive refuses this until the log is cleared. Ask the administrator to export the event log and clear it.</source>
+        <translation>デバイスのイベントログが満杯のため、ログが消去されるまでこの操作は拒否されます。管理者にイベントログのエクスポートと消去を依頼してください。</translation>
+    </message>
+    <message>
+        <source>The drive&apos;s session has ended. Sign in again and repeat the operation.</source>
+        <translation>デバイスのセッションが終了しました。もう一度サインインして、操作をやり直してください。</translation>
+    </message>
+    <message>
         <source>The device reported error %1</source>
         <translation>デバイスがエラー %1 を報告しました</translation>
     </message>
@@ -1060,6 +1068,10 @@ Unplug the device and plug it in again.</source>
 </context>
 <context>
     <name>MainWindow</name>
+    <message>
+        <source>Disconnect secured partition</source>
+        <translation>保護されたパーティションの切断</translation>
+    </message>
     <message>
         <source>Stolvex. Managment application</source>
         <translation>Stolvex 管理アプリケーション</translation>
@@ -2077,6 +2089,10 @@ Disconnecting a secured partition via – </source>
 <context>
     <name>SigninDialog</name>
     <message>
+        <source>User password</source>
+        <translation>ユーザーパスワード</translation>
+    </message>
+    <message>
         <source>Dialog</source>
         <translation>サインイン</translation>
     </message>
@@ -2172,6 +2188,13 @@ Disconnecting a secured partition via – </source>
     <message>
         <source>The drive was disconnected: start the factory reset again</source>
         <translation>デバイスが切断されました: 工場出荷時設定へのリセットをもう一度始めてください</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceWorker_SignInUser</name>
+    <message>
+        <source>Undefined error while checking the user&apos;s password</source>
+        <translation>ユーザーパスワードの確認中に不明なエラーが発生しました</translation>
     </message>
 </context>
 </TS>

@@ -233,6 +233,14 @@
 <context>
     <name>DeviceErrors</name>
     <message>
+        <source>The drive&apos;s event log is full, and the drive refuses this until the log is cleared. Ask the administrator to export the event log and clear it.</source>
+        <translation>Журнал событий носителя заполнен, и до его очистки носитель отказывает в этой операции. Попросите администратора экспортировать журнал событий и очистить его.</translation>
+    </message>
+    <message>
+        <source>The drive&apos;s session has ended. Sign in again and repeat the operation.</source>
+        <translation>Сеанс работы с носителем завершён. Войдите снова и повторите операцию.</translation>
+    </message>
+    <message>
         <source>The device reported error %1</source>
         <translation>Носитель сообщил об ошибке %1</translation>
     </message>
@@ -1060,6 +1068,10 @@ Unplug the device and plug it in again.</source>
 </context>
 <context>
     <name>MainWindow</name>
+    <message>
+        <source>Disconnect secured partition</source>
+        <translation>Отключение защищённого раздела</translation>
+    </message>
     <message>
         <source>GB</source>
         <translation>Гб</translation>
@@ -2084,6 +2096,10 @@ Disconnecting a secured partition via – </source>
 <context>
     <name>SigninDialog</name>
     <message>
+        <source>User password</source>
+        <translation>Пароль пользователя</translation>
+    </message>
+    <message>
         <source>Dialog</source>
         <translation>Вход</translation>
     </message>
@@ -2179,6 +2195,13 @@ Disconnecting a secured partition via – </source>
     <message>
         <source>The drive was disconnected: start the factory reset again</source>
         <translation>Носитель был отключён: начните сброс к заводским настройкам заново</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceWorker_SignInUser</name>
+    <message>
+        <source>Undefined error while checking the user&apos;s password</source>
+        <translation>Неизвестная ошибка при проверке пароля пользователя</translation>
     </message>
 </context>
 </TS>

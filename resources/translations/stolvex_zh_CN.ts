@@ -233,6 +233,14 @@
 <context>
     <name>DeviceErrors</name>
     <message>
+        <source>The drive&apos;s event log is full, and the drive refuses this until the log is cleared. Ask the administrator to export the event log and clear it.</source>
+        <translation>设备的事件日志已满，在清除日志之前设备将拒绝此操作。请联系管理员导出并清除事件日志。</translation>
+    </message>
+    <message>
+        <source>The drive&apos;s session has ended. Sign in again and repeat the operation.</source>
+        <translation>设备会话已结束。请重新登录并重试该操作。</translation>
+    </message>
+    <message>
         <source>The device reported error %1</source>
         <translation>设备报告错误 %1</translation>
     </message>
@@ -1060,6 +1068,10 @@ Unplug the device and plug it in again.</source>
 </context>
 <context>
     <name>MainWindow</name>
+    <message>
+        <source>Disconnect secured partition</source>
+        <translation>断开受保护的分区</translation>
+    </message>
     <message>
         <source>Stolvex. Managment application</source>
         <translation>Stolvex 管理应用程序</translation>
@@ -2077,6 +2089,10 @@ Disconnecting a secured partition via – </source>
 <context>
     <name>SigninDialog</name>
     <message>
+        <source>User password</source>
+        <translation>用户密码</translation>
+    </message>
+    <message>
         <source>Dialog</source>
         <translation>登录</translation>
     </message>
@@ -2172,6 +2188,13 @@ Disconnecting a secured partition via – </source>
     <message>
         <source>The drive was disconnected: start the factory reset again</source>
         <translation>设备已断开连接：请重新开始恢复出厂设置</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceWorker_SignInUser</name>
+    <message>
+        <source>Undefined error while checking the user&apos;s password</source>
+        <translation>检查用户密码时发生未知错误</translation>
     </message>
 </context>
 </TS>

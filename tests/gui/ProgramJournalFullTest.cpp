@@ -144,4 +144,48 @@ TEST_F(ProgramJournalFull, TheAdministratorClearsAFullJournalAndTheWarningGoes)
     ASSERT_TRUE(program.waitForExit(10000));
 }
 
+// Room for the user's connection and one event more: the user's "Clear
+// secured partition" takes the last room, and the window says at once that
+// the log is full. The drive then refuses the Disconnect (a full journal
+// takes no event; the chip's rule) and the box says so; the quit cannot
+// disconnect either, names the drive left unlocked and ends with status 2.
+TEST_F(ProgramJournalFull, TheLastEventFillsTheJournalAndTheQuitTellsTheDriveLeftUnlocked)
+{
+    auto drive = startDrive(0, "STX10001", provisionedState("STX10001", {"--user", "--admin-changed"}));
+    ASSERT_NE(drive, nullptr);
+    Program program;
+    ASSERT_TRUE(startAndWaitForDrive(program));
+    const unsigned long main = program.window();
+    const int disconnectedGreen = statusRowGreen(main);
+    ASSERT_TRUE(drive->control("fill-journal 3"));
+    ASSERT_TRUE(connectUser(program)) << program.out().toStdString();
+    ASSERT_TRUE(waitFor([&] { return statusRowGreen(main) > disconnectedGreen + 40; }, 10000));
+    EXPECT_FALSE(warns(main, QStringLiteral("journal-last-room"))) << "one record is still free";
+
+    clickWidget(main, kMainPage, "clear_secured_part_btn_1");
+    ASSERT_TRUE(answerDialog(
+        program, QStringLiteral("^Confirmation$"),
+        [] {
+            return confirmation("Confirmation", "This operation will completely clear the memory card.\nAre you sure?",
+                                "", MessageDialog::Question, "Yes", "Cancel");
+        },
+        "text:Yes"));
+    ASSERT_TRUE(program.waitForOutput(QStringLiteral("| CLEAR SD CARD"), 10000)) << program.out().toStdString();
+    EXPECT_TRUE(waitFor([&] { return warns(main, QStringLiteral("journal-full-after-clear")); }, 5000))
+        << "the window says the log is full after the clear's event";
+
+    clickWidget(main, kMainPage, "connect_btn");
+    if (program.waitForWindow(2000, QStringLiteral("^Warning$")))
+        key(QStringLiteral("Return"));
+    ASSERT_TRUE(program.waitForOutput(QStringLiteral("SW: 6760"), 10000)) << program.out().toStdString();
+    ASSERT_TRUE(answerMessageBox(program, QStringLiteral("^Error$"))) << program.out().toStdString();
+
+    program.terminate();
+    ASSERT_TRUE(program.waitForExit(10000));
+    EXPECT_EQ(program.exitCode(), 2);
+    EXPECT_TRUE(program.out().contains(QStringLiteral(
+        "The drive STX10001 did not disconnect its secured partition (EVENT_LOG_UPDATE_REQUIRED): left unlocked")))
+        << program.out().toStdString();
+}
+
 } // namespace

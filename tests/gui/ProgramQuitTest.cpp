@@ -221,21 +221,57 @@ TEST_F(ProgramQuit, QuitDuringASilentDrivesCommandEndsTheProgramAtOnce)
 // The user connects the secured partition, then the program is quit by
 // SIGTERM or by the tray's "Close application": its last commands
 // disconnect the partition and close the session, so the chip holds neither
-// once the program is gone. With a drive that stops answering right after
-// the connection, the program still ends within the quit's time, names the
-// drive it left unlocked and exits with the status of abandoned work.
+// once the program is gone. Where the drive does not let it (silent, a
+// refused disconnect, no session left after an administrator's visit), the
+// program still ends within the quit's time, names the drive, the reason and
+// "left unlocked", and exits with status 2; never 0.
 TEST_F(ProgramQuit, QuittingLocksTheDriveAgain)
 {
+    using Arrange = std::function<bool(Program&, testsupport::EmulatorProcess&)>;
+    const Arrange nothing = [](Program&, testsupport::EmulatorProcess&) { return true; };
+    const Arrange signInAsAdmin = [](Program& program, testsupport::EmulatorProcess&) {
+        return signInAsAdministrator(program, QString::fromLatin1(kChangedAdminPassword)) &&
+               waitForPage(program.window(), kAdminPage);
+    };
     struct Case {
         const char* name;
         const char* figure;
         bool byTray;
-        bool silent;
+        // After the user's connection, before the quit; false when it failed.
+        Arrange arrange;
+        int exitCode;
+        // The "left unlocked" line, for exit code 2.
+        const char* leftUnlocked;
     };
     const Case cases[] = {
-        {"SIGTERM", "lock_at_sigterm_ms", false, false},
-        {"the tray's close", "lock_at_tray_close_ms", true, false},
-        {"SIGTERM, the drive silent", "exit_after_sigterm_ms_silent_lock", false, true},
+        {"SIGTERM", "lock_at_sigterm_ms", false, nothing, 0, ""},
+        {"the tray's close", "lock_at_tray_close_ms", true, nothing, 0, ""},
+        {"SIGTERM, the drive silent", "exit_after_sigterm_ms_silent_lock", false,
+         [](Program&, testsupport::EmulatorProcess& drive) {
+             return drive.control("delay " + std::to_string(kSilentMs));
+         },
+         2, "The drive STX10001 did not answer at the quit: left unlocked"},
+        // The administrator's session has the rights on the user's partition.
+        {"SIGTERM in an administrator's session", "lock_at_sigterm_ms_admin", false, signInAsAdmin, 0, ""},
+        // The back arrow's sign-out ended the only session: the chip refuses
+        // the disconnect, and the quit has no password to sign in with.
+        {"SIGTERM after the administrator left", "lock_at_sigterm_ms_admin_left", false,
+         [signInAsAdmin](Program& program, testsupport::EmulatorProcess& drive) {
+             if (!signInAsAdmin(program, drive))
+                 return false;
+             clickWidget(program.window(), kAdminPage, "back_btn_2");
+             return waitForPage(program.window(), kMainPage) &&
+                    program.waitForOutput(QStringLiteral("It was entered to guest mod"), 10000);
+         },
+         2,
+         "The drive STX10001 did not disconnect its secured partition (PRE_AUTHENTICATION_REQUIRED): left "
+         "unlocked"},
+        {"SIGTERM, the drive refuses the disconnect", "lock_at_sigterm_ms_refused", false,
+         [](Program&, testsupport::EmulatorProcess& drive) { return drive.control("sw 6A82 on 3001"); }, 2,
+         "The drive STX10001 did not disconnect its secured partition ("},
+        // A state that cannot be read does not stop the disconnect.
+        {"SIGTERM, the state query answered with no data", "lock_at_sigterm_ms_no_state", false,
+         [](Program&, testsupport::EmulatorProcess& drive) { return drive.control("sw 9000 on 0006"); }, 0, ""},
     };
     const std::string state = provisionedState("STX10001", {"--user", "--admin-changed"});
     for (const Case& c : cases) {
@@ -245,23 +281,20 @@ TEST_F(ProgramQuit, QuittingLocksTheDriveAgain)
         Program program;
         ASSERT_TRUE(startAndWaitForDrive(program));
         ASSERT_TRUE(connectAsUser(program)) << program.out().toStdString();
+        ASSERT_TRUE(c.arrange(program, *drive)) << program.out().toStdString();
         if (c.byTray) {
             ASSERT_TRUE(askToCloseFromTheTray(program));
-        }
-        if (c.silent) {
-            ASSERT_TRUE(drive->control("delay " + std::to_string(kSilentMs)));
         }
         ASSERT_TRUE(quitAndTimeTheEnd(program, c.byTray, c.figure));
         const QString out = program.out();
         const int quitAt = out.indexOf(kQuitting);
         ASSERT_GE(quitAt, 0) << out.toStdString();
-        if (c.silent) {
-            EXPECT_EQ(program.exitCode(), proc::kExitAbandoned);
-            EXPECT_TRUE(out.contains(QStringLiteral("The drive STX10001 did not answer at the quit: left unlocked")))
-                << out.mid(quitAt).toStdString();
+        EXPECT_EQ(program.exitCode(), c.exitCode) << out.mid(quitAt).toStdString();
+        if (c.exitCode == 2) {
+            EXPECT_TRUE(out.indexOf(QString::fromLatin1(c.leftUnlocked), quitAt) > 0) << out.mid(quitAt).toStdString();
             continue;
         }
-        EXPECT_EQ(program.exitCode(), 0) << out.mid(quitAt).toStdString();
+        EXPECT_FALSE(out.contains(QStringLiteral("left unlocked"))) << out.mid(quitAt).toStdString();
         EXPECT_EQ(out.indexOf(kSwitched, quitAt) >= 0, true) << out.mid(quitAt).toStdString();
         const ChipAfterQuit chip = askTheChip();
         EXPECT_FALSE(chip.partitionConnected);

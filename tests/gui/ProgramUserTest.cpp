@@ -17,9 +17,13 @@
 #include "dialogs/change_pwd_dialog.h"
 #include "dialogs/connect_secure_part_dialog.h"
 #include "dialogs/dialog_helpers.h"
+#include "dialogs/signin_dialog.h"
 #include "mainwindow/MainWindow.h"
 #include "ui/messages/MessageDialog.h"
 #include "ui/messages/MessageDialogButton.h"
+#include "stolvex/Device.h"
+#include "stolvex/StolvexAppletException.h"
+#include "testsupport/PcscEnv.h"
 
 using namespace desk;
 
@@ -27,15 +31,6 @@ namespace {
 
 const QString kConnectTitle = QStringLiteral("^Connection secured partition$");
 const QString kSwitched = QStringLiteral("| UPDATE DISK CONNECTION STATE");
-
-std::unique_ptr<QWidget> confirmation(const char* title, const char* header, const char* details,
-                                      MessageDialog::ICO icon, const char* accept, const char* refuse)
-{
-    return std::make_unique<MessageDialog>(
-        QString::fromUtf8(title), QString::fromUtf8(header), QString::fromUtf8(details), icon,
-        std::vector<MessageDialogButton*>{MessageDialogButton::confirming(QString::fromUtf8(accept)),
-                                          MessageDialogButton::cancelling(QString::fromUtf8(refuse))});
-}
 
 // The connection dialog after a failure, showing the attempts left in this
 // session and, once few are left, before the password is blocked.
@@ -124,9 +119,12 @@ TEST_F(ProgramUser, ConnectsAndDisconnectsWithTheUserPassword)
 }
 
 // The user's partition connected, then the administrator signs in and
-// leaves by the back arrow: the device page still offers Disconnect, so the
-// next click disconnects instead of asking for the password again.
-TEST_F(ProgramUser, AfterTheAdministratorLeftTheConnectedPartitionIsOfferedForDisconnection)
+// leaves by the back arrow, whose sign-out ends the only session. The
+// partition stays the user's to disconnect: the device page still offers
+// Disconnect, which asks for the user's password (not the administrator's,
+// and not the connection dialog), signs the user in and disconnects. Once
+// the program is gone the chip holds neither the partition nor a session.
+TEST_F(ProgramUser, AfterTheAdministratorLeftTheUserDisconnectsWithTheUserPassword)
 {
     Program program;
     ASSERT_NO_FATAL_FAILURE(startConnected(program));
@@ -141,10 +139,35 @@ TEST_F(ProgramUser, AfterTheAdministratorLeftTheConnectedPartitionIsOfferedForDi
 
     clickWidget(main, kMainPage, "connect_btn");
     answerUnmountQuestionIfAsked(program);
-    ASSERT_TRUE(program.waitForOutput(kSwitched, 10000, 2)) << program.out().toStdString();
-    EXPECT_FALSE(program.window(kConnectTitle)) << "the click asked for the password instead";
+    const QString title = QStringLiteral("^Disconnect secured partition$");
+    ASSERT_TRUE(program.waitForWindow(5000, title)) << "the disconnect asks for the user's password\n"
+                                                    << program.out().toStdString();
+    EXPECT_FALSE(program.window(kConnectTitle)) << "the click opened the connection dialog instead";
+    const unsigned long dialog = program.window(title);
+    const FormRects rects(std::make_unique<SigninDialog>(SigninDialog::User), windowSize(dialog));
+    ASSERT_TRUE(enterPassword(dialog, rects, "lineEdit", "signin_btn", QString::fromLatin1(kUserPassword)));
+    ASSERT_TRUE(program.waitForNoWindow(15000, title)) << program.out().toStdString();
+    ASSERT_TRUE(program.waitForOutput(QStringLiteral("| REBOOT DEVICE"), 10000)) << program.out().toStdString();
+    EXPECT_EQ(program.out().count(kSwitched), 2);
+    EXPECT_FALSE(program.out().contains(QStringLiteral("SW: 6708"))) << program.out().toStdString();
     program.terminate();
     ASSERT_TRUE(program.waitForExit(10000));
+
+    // The drive restarted after the disconnect: asked once it is back.
+    std::shared_ptr<Device> device;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            try {
+                device = std::make_shared<Device>(BaseApplet::CCID, testsupport::readerName(0), "");
+                return true;
+            } catch (const std::exception&) {
+                return false;
+            }
+        },
+        10000));
+    EXPECT_FALSE(device->diskIsConnected(1));
+    // The journal needs a session: none is open.
+    EXPECT_THROW(device->readEventLog(), StolvexAppletException);
 }
 
 TEST_F(ProgramUser, WrongPasswordsCountDownUntilBlockedThenTheAdministratorUnlocks)

@@ -92,6 +92,21 @@ bool exchangeRefusedPassword(const SespakeError& e)
     return std::strncmp(what, kQpw, sizeof(kQpw) - 1) == 0 || (n >= k && std::strcmp(what + n - k, kAuth) == 0);
 }
 
+// What a user can do about a refusal that the status word's name leaves
+// open: who mends it, and how. Empty when the name says enough.
+QString adviceFor(int64_t code)
+{
+    switch (code) {
+    case PRE_AUTHENTICATION_REQUIRED:
+        return tr("The drive's session has ended. Sign in again and repeat the operation.");
+    case EVENT_LOG_UPDATE_REQUIRED:
+        return tr("The drive's event log is full, and the drive refuses this until the log is cleared. Ask the "
+                  "administrator to export the event log and clear it.");
+    default:
+        return QString();
+    }
+}
+
 QString textFor(const std::exception& e)
 {
     if (const auto* user = dynamic_cast<const UserFacingError*>(&e))
@@ -102,7 +117,10 @@ QString textFor(const std::exception& e)
         const int64_t code =
             applet->code == MAC_COMPARISON_ERROR ? static_cast<int64_t>(INVALID_PASSWORD) : applet->code;
         const QString text = AppletExceptionToUser::errorsInstance[code];
-        return text.isEmpty() ? unknownStatusWord(code) : text;
+        if (text.isEmpty())
+            return unknownStatusWord(code);
+        const QString advice = adviceFor(code);
+        return advice.isEmpty() ? text : text + QLatin1Char('\n') + advice;
     }
     if (const auto* card = dynamic_cast<const CardException*>(&e))
         return cardText(*card);

@@ -11,7 +11,7 @@ namespace {
 
 constexpr uint32_t kUserAccount = 1;
 constexpr uint8_t kOpenVolumeLun = 0;
-constexpr uint8_t kSecuredLun = 1;
+constexpr uint8_t kSecuredLun = StolvexApplet::kSecuredLun;
 constexpr uint32_t kNewAccountCounter = 100000;
 
 bool tunnellingWanted(const AdminTemplate& t)

@@ -55,23 +55,53 @@ bool DeviceControllerNoDubles::finishArrivals(int timeoutMs)
     return m_worker.waitForDone(timeoutMs);
 }
 
-void DeviceControllerNoDubles::lockDevice(Device& device, const std::string& serial)
+namespace {
+
+// One line for every drive the quit leaves unlocked, whatever the reason.
+void logLeftUnlocked(const std::string& serial, const std::string& reason)
+{
+    SX_LOG(SX_LOG_WARNING, "The drive %s %s: left unlocked", serial.c_str(), reason.c_str());
+}
+
+} // namespace
+
+std::string DeviceControllerNoDubles::lockDevice(Device& device, const std::string& serial)
 {
     const stolvex::QuitLockCommands lockCommands;
+    const uint8_t lun = StolvexApplet::kSecuredLun;
+    std::string failure;
+    // A state that cannot be read may hide a connected partition: the
+    // disconnect is sent all the same.
+    bool connected = true;
     try {
-        if (device.diskIsConnected(1))
-            device.disconnectPrivateDisk(1);
+        connected = device.diskIsConnected(lun);
     } catch (const std::exception& e) {
-        SX_LOG(SX_LOG_WARNING, "[%s] The secured partition was not disconnected: %s", serial.c_str(), e.what());
+        SX_LOG(SX_LOG_WARNING, "[%s] The secured partition's state was not read: %s", serial.c_str(), e.what());
     } catch (...) {
+        SX_LOG(SX_LOG_WARNING, "[%s] The secured partition's state was not read", serial.c_str());
+    }
+    if (connected) {
+        try {
+            device.disconnectPrivateDisk(lun);
+        } catch (const std::exception& e) {
+            SX_LOG(SX_LOG_WARNING, "[%s] The secured partition was not disconnected: %s", serial.c_str(), e.what());
+            failure = std::string("did not disconnect its secured partition (") + e.what() + ")";
+        } catch (...) {
+            failure = "did not disconnect its secured partition";
+        }
     }
     try {
-        if (device.currentSessionIsAuthenticated())
-            device.signOut();
+        if (device.currentSessionIsAuthenticated() && !device.signOut() && failure.empty())
+            failure = "did not close its session";
     } catch (const std::exception& e) {
         SX_LOG(SX_LOG_WARNING, "[%s] The session was not closed: %s", serial.c_str(), e.what());
+        if (failure.empty())
+            failure = std::string("did not close its session (") + e.what() + ")";
     } catch (...) {
+        if (failure.empty())
+            failure = "did not close its session";
     }
+    return failure;
 }
 
 std::list<std::string> DeviceControllerNoDubles::lockStoredDevices(int timeoutMs)
@@ -80,6 +110,7 @@ std::list<std::string> DeviceControllerNoDubles::lockStoredDevices(int timeoutMs
         std::mutex mutex;
         std::condition_variable changed;
         std::list<std::string> left;
+        std::vector<std::pair<std::string, std::string>> refused; // serial, why
     };
     // Shared with the threads, which may outlive this call.
     auto progress = std::make_shared<Progress>();
@@ -92,18 +123,27 @@ std::list<std::string> DeviceControllerNoDubles::lockStoredDevices(int timeoutMs
     for (const auto& entry : devices) {
         progress->left.push_back(entry.first);
         std::thread([progress, entry] {
-            lockDevice(*entry.second, entry.first);
+            const std::string failure = lockDevice(*entry.second, entry.first);
             std::lock_guard<std::mutex> lock(progress->mutex);
             progress->left.remove(entry.first);
+            if (!failure.empty())
+                progress->refused.emplace_back(entry.first, failure);
             progress->changed.notify_all();
         }).detach();
     }
     std::unique_lock<std::mutex> lock(progress->mutex);
     progress->changed.wait_for(lock, std::chrono::milliseconds(std::max(0, timeoutMs)),
                                [&] { return progress->left.empty(); });
+    // Read once, under the lock: a drive whose lock ends after this moment
+    // counts as silent, one that ended before as what its lock came to.
+    std::list<std::string> unlocked = progress->left;
     for (const std::string& serial : progress->left)
-        SX_LOG(SX_LOG_WARNING, "The drive %s did not answer at the quit: left unlocked", serial.c_str());
-    return progress->left;
+        logLeftUnlocked(serial, "did not answer at the quit");
+    for (const auto& refused : progress->refused) {
+        logLeftUnlocked(refused.first, refused.second);
+        unlocked.push_back(refused.first);
+    }
+    return unlocked;
 }
 
 std::string DeviceControllerNoDubles::getPrimaryDeviceName()

@@ -84,6 +84,16 @@ TEST_F(GlobalStateThreadTest, OffTheGuiThreadEveryChangeIsLoggedAndLeavesTheStat
         {"rereadPrimaryDevice", [](app_global_state* s, auto&) { s->rereadPrimaryDevice(); }},
         {"rereadIfPrimary", [](app_global_state* s, auto& d) { EXPECT_FALSE(s->rereadIfPrimary(d)); }},
         {"PD_enterToGuestMode", [](app_global_state* s, auto&) { s->PD_enterToGuestMode(); }},
+        // The state's halves that the window's pool work hands back to.
+        {"finishSignOut",
+         [](app_global_state* s, auto& d) {
+             s->finishSignOut(d, {true, true});
+         }},
+        {"finishCountersUnlock",
+         [](app_global_state* s, auto& d) {
+             EXPECT_FALSE(s->finishCountersUnlock(d, {nullptr, true}));
+         }},
+        {"PD_unlockByAdmin", [](app_global_state* s, auto&) { EXPECT_FALSE(s->PD_unlockByAdmin()); }},
         {"connectLUNsBy", [](app_global_state* s, auto& d) { EXPECT_FALSE(s->connectLUNsBy(d, 1)); }},
         {"disconectLUNsBy", [](app_global_state* s, auto& d) { EXPECT_FALSE(s->disconectLUNsBy(d, 1)); }},
         {"PD_connectSecuredPartitions",

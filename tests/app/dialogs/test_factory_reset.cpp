@@ -191,7 +191,9 @@ TEST(DeviceRefusals, EveryStatusWordEndsInItsTextAndAUsableDialog)
         ModalAnswerer viaWorker({ModalAnswer::accept()});
         dlgtest::clickOn(&reset, "ok_btn");
         ASSERT_TRUE(viaWorker.finish(10000)) << viaWorker.report().toStdString();
-        EXPECT_EQ(viaWorker.records().at(0).text, appletText(sw));
+        // The status word's text leads; a refusal may add what to do.
+        EXPECT_TRUE(viaWorker.records().at(0).text.startsWith(appletText(sw)))
+            << viaWorker.records().at(0).text.toStdString();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !reset.resetRunning(); }, 5000));
         EXPECT_TRUE(reset.isVisible());
 
@@ -202,7 +204,8 @@ TEST(DeviceRefusals, EveryStatusWordEndsInItsTextAndAUsableDialog)
         ModalAnswerer direct({ModalAnswer::accept()});
         dlgtest::clickOn(&change, "change_btn");
         ASSERT_TRUE(direct.finish()) << direct.report().toStdString();
-        EXPECT_EQ(direct.records().at(0).text, appletText(sw));
+        EXPECT_TRUE(direct.records().at(0).text.startsWith(appletText(sw)))
+            << direct.records().at(0).text.toStdString();
         EXPECT_TRUE(change.isVisible());
     }
     EXPECT_GT(drive.chip().state().accounts.size(), 1u);

@@ -255,7 +255,9 @@ TEST(ChangePwdDialog, DeviceErrorsAreShownBeforeTheDialogCloses)
         dlgtest::clickOn(&dialog, "change_btn");
         ASSERT_TRUE(shown.finish()) << shown.report().toStdString();
         EXPECT_EQ(shown.records().at(0).messageType, MessageFBox::Error);
-        EXPECT_EQ(shown.records().at(0).text, appletText(c.shown));
+        // The status word's text leads (a refusal may add what to do).
+        EXPECT_TRUE(shown.records().at(0).text.startsWith(appletText(c.shown)))
+            << shown.records().at(0).text.toStdString();
         EXPECT_EQ(shown.records().at(0).parentClass, QStringLiteral("ChangePwdDialog"));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 10000));
         EXPECT_NE(dialog.result(), QDialog::Accepted);
@@ -455,7 +457,11 @@ TEST(ConnectSecurePartDialog, RightPasswordOnAFullJournalSaysWhatHappened)
     dlgtest::clickOn(&dialog, "connect_btn");
     ASSERT_TRUE(refused.finish(10000)) << refused.report().toStdString();
     EXPECT_EQ(refused.records().at(0).messageType, MessageFBox::Error);
-    EXPECT_EQ(refused.records().at(0).text, appletText(0x6760));
+    // The refusal, and who mends it.
+    const QString text = refused.records().at(0).text;
+    EXPECT_TRUE(text.startsWith(appletText(0x6760))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Ask the administrator to export the event log and clear it")))
+        << text.toStdString();
     // No "Incorrect Password" row for a password that was right.
     EXPECT_FALSE(child(&dialog, "attempts_frame")->isVisible());
     EXPECT_EQ(dialog.size(), first);

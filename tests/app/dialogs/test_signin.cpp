@@ -164,7 +164,11 @@ TEST(SigninDialog, WrongPasswordIsRefusedAndOtherFailuresShowTheirOwnReason)
         const QString shown = refused.records().at(0).text;
         const QString expected =
             appletText(c.sw).isEmpty() ? QStringLiteral("The device reported error 6A82") : appletText(c.sw);
-        EXPECT_EQ(shown, expected);
+        EXPECT_TRUE(shown.startsWith(expected)) << shown.toStdString();
+        if (c.sw == 0x6760) {
+            EXPECT_TRUE(shown.contains(QStringLiteral("Ask the administrator to export the event log and clear it")))
+                << shown.toStdString();
+        }
         EXPECT_EQ(refused.records().at(0).parentClass, QStringLiteral("SigninDialog"));
         EXPECT_TRUE(QTest::qWaitFor([&] { return button(&dialog, "signin_btn")->isEnabled(); }, 10000));
     }
@@ -227,19 +231,31 @@ TEST(SigninDialog, CheckEndingFalseWithoutAnErrorIsTheRefusal)
     EXPECT_NE(dialog.result(), QDialog::Accepted);
 }
 
-TEST(SigninDialog, UserTypeAndMissingDeviceSendNothing)
+// The user's variant (the disconnect after an administrator's visit) signs
+// the first user in with the connection's sign-in: a wrong password is the
+// user's refusal, and no factory reset is offered.
+TEST(SigninDialog, UserTypeSignsTheUserInAndAMissingDeviceClosesIt)
 {
     dlgtest::FollowPrimaryDevice follow;
     PrimaryDrive drive;
     {
         SigninDialog user(SigninDialog::User);
         user.show();
-        drive.drive().clearCodes();
-        dlgtest::typeInto(&user, "lineEdit", PrimaryDrive::kAdminPassword);
+        EXPECT_FALSE(button(&user, "factory_reset_pwd_btn")->isVisible());
+        ModalAnswerer wrong({ModalAnswer::accept()});
+        dlgtest::typeInto(&user, "lineEdit", QStringLiteral("Wrong2024"));
         dlgtest::clickOn(&user, "signin_btn");
-        QTest::qWait(50);
-        EXPECT_TRUE(drive.drive().codes().empty());
-        EXPECT_TRUE(user.isVisible());
+        ASSERT_TRUE(wrong.finish(10000)) << wrong.report().toStdString();
+        EXPECT_EQ(wrong.records().at(0).text, QStringLiteral("Incorrect password of user"));
+        EXPECT_FALSE(drive.chip().sessionAccount());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return button(&user, "signin_btn")->isEnabled(); }, 10000));
+
+        field(&user, "lineEdit")->clear();
+        dlgtest::typeInto(&user, "lineEdit", PrimaryDrive::kUserPassword);
+        dlgtest::clickOn(&user, "signin_btn");
+        ASSERT_TRUE(waitFinished(user));
+        EXPECT_EQ(user.result(), QDialog::Accepted);
+        EXPECT_EQ(drive.chip().sessionAccount(), std::optional<uint32_t>(1));
     }
     drive.remove();
     SigninDialog admin(SigninDialog::Administrator);

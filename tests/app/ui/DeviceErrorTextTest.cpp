@@ -46,7 +46,16 @@ TEST(DeviceErrorTextByLanguage, EveryFailureReadsAsASentenceWithoutInternalNames
         {"refused by the session", [] { throw PasswordRefusedError(QStringLiteral("Current password is incorrect")); },
          QStringLiteral("Current password is incorrect"), true},
         {"account blocked", [] { throw StolvexAppletException(0x6704); }, appletText(0x6704), false},
-        {"full journal", [] { throw StolvexAppletException(0x6760); }, appletText(0x6760), false},
+        // Refusals whose name leaves open what to do say who mends them, and how.
+        {"full journal", [] { throw StolvexAppletException(0x6760); },
+         appletText(0x6760) +
+             QStringLiteral("\nThe drive's event log is full, and the drive refuses this until the log "
+                            "is cleared. Ask the administrator to export the event log and clear it."),
+         false},
+        {"no session", [] { throw StolvexAppletException(0x6708); },
+         appletText(0x6708) +
+             QStringLiteral("\nThe drive's session has ended. Sign in again and repeat the operation."),
+         false},
         {"status word outside the table", [] { throw StolvexAppletException(0x6A82); },
          QStringLiteral("The device reported error 6A82"), false},
         {"configuration applet", [] { throw ConfigurationAppletException(0x6A82); },

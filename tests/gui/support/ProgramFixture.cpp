@@ -8,6 +8,7 @@
 
 #include "dialogs/signin_dialog.h"
 #include "mainwindow/MainWindow.h"
+#include "ui/messages/MessageDialogButton.h"
 #include "testsupport/PcscEnv.h"
 
 using namespace desk;
@@ -128,6 +129,15 @@ bool cancelSignIn(Program& program)
     const FormRects rects(std::make_unique<SigninDialog>(SigninDialog::Administrator), windowSize(dialog));
     clickAt(dialog, spot(rects["cancle_btn"], Spot::Centre));
     return program.waitForNoWindow(5000, kSignInTitle);
+}
+
+std::unique_ptr<QWidget> confirmation(const char* title, const char* header, const char* details,
+                                      MessageDialog::ICO icon, const char* accept, const char* refuse)
+{
+    return std::make_unique<MessageDialog>(
+        QString::fromUtf8(title), QString::fromUtf8(header), QString::fromUtf8(details), icon,
+        std::vector<MessageDialogButton*>{MessageDialogButton::confirming(QString::fromUtf8(accept)),
+                                          MessageDialogButton::cancelling(QString::fromUtf8(refuse))});
 }
 
 void ProgramFixture::SetUp()

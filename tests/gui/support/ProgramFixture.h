@@ -13,6 +13,7 @@
 #include <string>
 
 #include "Desk.h"
+#include "ui/messages/MessageDialog.h"
 #include "testsupport/EmulatorProcess.h"
 
 // The passwords a user types (the emulator's factory settings and the
@@ -49,6 +50,11 @@ unsigned long enterAdministratorPassword(desk::Program& program, const QString& 
 bool signInAsAdministrator(desk::Program& program, const QString& password);
 // Closes an open sign-in dialog with its Cancel button.
 bool cancelSignIn(desk::Program& program);
+
+// A confirmation of the program's (a MessageDialog with an accepting and a
+// refusing button), made offscreen to find its buttons.
+std::unique_ptr<QWidget> confirmation(const char* title, const char* header, const char* details,
+                                      MessageDialog::ICO icon, const char* accept, const char* refuse);
 
 class ProgramFixture : public ::testing::Test {
 protected:

@@ -21,6 +21,9 @@ public:
         LIFECYCLE_OPEN_PARTITION_RW = 0,
         LIFECYCLE_OPEN_PARTITION_RO = 1,
     };
+    // The LUN of the user's secured partition (user account 1's), the one
+    // the program connects, disconnects and locks at its end.
+    static constexpr uint8_t kSecuredLun = 1;
     enum DISK_STATE : uint8_t {
         DISK_NOT_AVAILABLE = 0,
         DISK_DISCONNECTED = 1,

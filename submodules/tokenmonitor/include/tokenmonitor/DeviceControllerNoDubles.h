@@ -57,8 +57,9 @@ public:
     // stored drive's secured partition disconnected and its session signed
     // out, each drive on a thread of its own so that one that does not
     // answer holds back no other. Waits at most timeoutMs; gives the serials
-    // of the drives not done by then (each logged as left unlocked), whose
-    // threads are left to the process's end.
+    // of the drives left unlocked: those not done by then, whose threads are
+    // left to the process's end, and those that refused a command of the
+    // lock. Each is logged as "The drive SERIAL REASON: left unlocked".
     std::list<std::string> lockStoredDevices(int timeoutMs);
 
     // Test hooks: a Device built by the caller (for example over an
@@ -93,8 +94,9 @@ private:
     void onDisconnectToken(InfoBuilderDevObj object);
     void remTokenFromStore(InfoBuilderDevObj object);
     void setPrimaryDevice();
-    // One drive's lock: partition, then session; errors are logged.
-    static void lockDevice(Device& device, const std::string& serial);
+    // One drive's lock: partition, then session; errors are logged. Empty
+    // when the drive was locked, else why not (for the "left unlocked" line).
+    static std::string lockDevice(Device& device, const std::string& serial);
 
     std::string m_primaryDeviceName;
     std::unordered_map<std::string, std::shared_ptr<Device>> m_store;

@@ -1,0 +1,136 @@
+// The quit's lock of every stored drive (DeviceControllerNoDubles::
+// lockStoredDevices): a drive counts as locked only when its secured
+// partition was disconnected and its session closed; any other end names
+// the drive, the reason and "left unlocked" in one log line, and the drive is
+// among those the quit reports.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+#include <chrono>
+#include <functional>
+#include <list>
+#include <string>
+#include <thread>
+
+#include "apptestsupport/DialogTestSupport.h"
+#include "apptestsupport/EmulatedDrive.h"
+#include "core/device_operations.h"
+#include "stolvex/Device.h"
+#include "tokenmonitor/DeviceControllerNoDubles.h"
+
+using apptest::EmulatedDrive;
+namespace opcodes = apptest::opcodes;
+
+namespace {
+
+constexpr uint16_t kGetDeviceState = 0x0006; // P1 P2
+
+// The user's secured partition connected with the user's password, as the
+// connection dialog does it.
+void connectAsUser(EmulatedDrive& drive)
+{
+    std::vector<uint8_t> password = EmulatedDrive::kUserPassword;
+    ASSERT_TRUE(DeviceOperations::signInAccount(drive.device, 1, password));
+    drive.device->connectPrivateDisk(DeviceOperations::kSecuredLun, false);
+    ASSERT_EQ(drive.chip().lunState(DeviceOperations::kSecuredLun), 3);
+}
+
+// A script that holds every answer to OP back by MS, then lets the chip answer.
+EmulatedDrive::Script lateAnswerTo(int op, int ms)
+{
+    return [op, ms](const apptest::Bytes& command) -> std::optional<apptest::Bytes> {
+        if (apptest::mainCode(command) == op)
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return std::nullopt;
+    };
+}
+
+bool waitFor(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer since;
+    since.start();
+    while (!done()) {
+        if (since.elapsed() > ms)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+TEST(QuitLock, ADriveCountsAsLockedOnlyWhenItsPartitionAndSessionAreClosed)
+{
+    struct Case {
+        const char* name;
+        // After the user connected the partition.
+        std::function<void(EmulatedDrive&)> arrange;
+        int timeoutMs;
+        // Empty: locked, no "left unlocked" line; else that line's words.
+        const char* leftUnlocked;
+        bool partitionStaysConnected;
+    };
+    const Case cases[] = {
+        {"the user's session", [](EmulatedDrive&) {}, 10000, "", false},
+        // The administrator's sign-out ended the only session: the chip
+        // refuses the disconnect without one, and nothing signs in without a
+        // password.
+        {"an administrator's visit ended the session",
+         [](EmulatedDrive& d) {
+             ASSERT_TRUE(d.signInAdmin());
+             ASSERT_TRUE(d.device->signOut());
+         },
+         10000,
+         "The drive STX10001 did not disconnect its secured partition (PRE_AUTHENTICATION_REQUIRED): left unlocked",
+         true},
+        {"a disconnect the drive refuses",
+         [](EmulatedDrive& d) { d.script(apptest::failNth(opcodes::kDiskConnection, 0x6A82)); }, 10000,
+         "The drive STX10001 did not disconnect its secured partition (", true},
+        // A state that cannot be read is no proof of a disconnected
+        // partition: the disconnect is sent all the same.
+        {"the state query answered with no data",
+         [](EmulatedDrive& d) {
+             d.chip().setStatusWordFor({chipemu::Chip::Target::Operation, kGetDeviceState}, 0x9000);
+         },
+         10000, "", false},
+        // Late, but within the quit's time: locked, and not reported.
+        {"a slow drive that locks in time",
+         [](EmulatedDrive& d) { d.script(lateAnswerTo(opcodes::kDiskConnection, 1500)); }, 20000, "", false},
+        {"a drive that answers after the quit's time",
+         [](EmulatedDrive& d) { d.script(lateAnswerTo(opcodes::kDiskConnection, 3000)); }, 300,
+         "The drive STX10001 did not answer at the quit: left unlocked", false},
+    };
+    DeviceControllerNoDubles* controller = DeviceControllerNoDubles::instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(controller->deviceIsConnected());
+        EmulatedDrive drive;
+        drive.initializeWithUser();
+        ASSERT_NO_FATAL_FAILURE(connectAsUser(drive));
+        ASSERT_NO_FATAL_FAILURE(c.arrange(drive));
+        drive.insert();
+
+        dlgtest::LogCapture log;
+        const std::list<std::string> left = controller->lockStoredDevices(c.timeoutMs);
+        const bool expectLeft = *c.leftUnlocked != '\0';
+        EXPECT_EQ(left, expectLeft ? std::list<std::string>{"STX10001"} : std::list<std::string>{});
+        if (expectLeft)
+            EXPECT_TRUE(log.contains(QString::fromLatin1(c.leftUnlocked))) << log.lines().join('\n').toStdString();
+        else
+            EXPECT_FALSE(log.contains(QStringLiteral("left unlocked"))) << log.lines().join('\n').toStdString();
+
+        // What the chip holds once the lock's thread is done (a late drive's
+        // after its answer).
+        const uint8_t lun = DeviceOperations::kSecuredLun;
+        if (c.partitionStaysConnected) {
+            EXPECT_EQ(drive.chip().lunState(lun), 3);
+        } else {
+            EXPECT_TRUE(
+                waitFor([&] { return drive.chip().lunState(lun) == 1 && !drive.chip().sessionAccount(); }, 10000));
+        }
+        drive.script({});
+        drive.chip().clearStatusWords();
+        drive.remove();
+    }
+}
+
+} // namespace

@@ -5,6 +5,8 @@
 // and offers its initialization again by the page's button.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QStackedWidget>
 
@@ -106,6 +108,8 @@ TEST_F(ProgramHalfSet, NoCutOfTheWizardLeavesADriveThatReadsInitialized)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        // A fresh chip for every cut.
+        QFile::remove(QDir(m_dir.path()).filePath(QStringLiteral("STX10001.state")));
         auto drive = startDrive(0, "STX10001", provisionedState("STX10001", {"--admin-changed"}));
         ASSERT_NE(drive, nullptr);
         {
@@ -124,9 +128,15 @@ TEST_F(ProgramHalfSet, NoCutOfTheWizardLeavesADriveThatReadsInitialized)
             ASSERT_TRUE(program.waitForOutput(logged, 30000, before + static_cast<int>(c.nth)))
                 << program.out().right(3000).toStdString();
             if (c.bySignal) {
-                // The next command is sent and goes unanswered.
-                const int sent = program.out().count(QStringLiteral("capdu: "));
-                ASSERT_TRUE(program.waitForOutput(QStringLiteral("capdu: "), 10000, sent + 1));
+                // The command after the cut is sent and goes unanswered.
+                const auto sentAfterTheCut = [&] {
+                    const QString out = program.out();
+                    int at = -1;
+                    for (int i = 0; i < before + static_cast<int>(c.nth); ++i)
+                        at = out.indexOf(logged, at + 1);
+                    return at >= 0 && out.indexOf(QStringLiteral("capdu: "), at + logged.size()) >= 0;
+                };
+                ASSERT_TRUE(waitFor(sentAfterTheCut, 10000)) << program.out().right(3000).toStdString();
             } else {
                 ASSERT_TRUE(program.waitForOutput(QStringLiteral("][Removed]["), 10000))
                     << program.out().right(3000).toStdString();

@@ -9,13 +9,13 @@
 #include "core/device_operations.h"
 #include "core/device_worker.h"
 #include "core/global_libstolvex_helper.h"
-#include "core/init_operations.h"
 #include "core/integrity_control.h"
 #include "ui/framework/thread_check.h"
 #include "stolvex/Device.h"
 #include "ui/framework/app_log.h"
 #include "stolvex/StolvexAppletException.h"
 #include "tokenmonitor/DeviceControllerNoDubles.h"
+#include "tokenmonitor/DeviceState.h"
 #include "tokenmonitor/DeviceFileWriterThread.h"
 #include "ui/messages/MessageDialog.h"
 #include "ui/messages/MessageDialogButton.h"
@@ -186,8 +186,8 @@ bool app_global_state::readDeviceInformation(const std::shared_ptr<Device>& devi
             info->version = device->getAppletVersion();
             info->accountIds = device->getAccountIds();
             info->memoryCardInfo = device->getMemoryCardInfo();
-            const bool initialized = info->accountIds.size() >= 2 &&
-                                     InitOperations::initializationFinished(device->getAdditionalInitInformation());
+            const bool initialized = DeviceState::initialized(info->accountIds, device->getAdditionalInitInformation(),
+                                                              info->memoryCardInfo);
             m_deviceInformation = std::move(info);
             m_initialized = initialized;
             APP_LOG(APP_LOG_INFO, "allocated _current_device information obj for device name: %s",

@@ -70,8 +70,7 @@ public:
     bool rereadIfPrimary(const std::shared_ptr<Device>& device);
     // Null until the first successful read and after clearing.
     const DeviceInformation* getCurrentDeviceInformation() const { return m_deviceInformation.get(); }
-    // The primary device holds a user account and the record that a finished
-    // initialization writes (InitOperations::initializationFinished); false
+    // The primary device was initialized (DeviceState::initialized); false
     // before the first read and for a drive an interrupted initialization left
     // half-set.
     bool currentDeviceIsInitialized() const { return m_deviceInformation && m_initialized; }

@@ -188,6 +188,9 @@ void ShowTokenInfoDialog::fill(const DeviceAnswers& answers, const std::optional
     m_item.serialNumber = QString::fromStdString(answers.serialNumber);
     if (info) {
         m_item.add(*info);
+        // The program's one rule, as the main window reads the drive: an
+        // account alone may be what a cut initialization left.
+        m_item.initialized = yesNo(app_global_state::instance()->currentDeviceIsInitialized());
         if (answers.user)
             m_item.add(*answers.user);
     }

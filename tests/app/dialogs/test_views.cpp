@@ -11,6 +11,8 @@
 #include <QTest>
 
 #include "apptestsupport/DialogTestSupport.h"
+#include "apptestsupport/SampleSettings.h"
+#include "chipemu/Chip.h"
 #include "core/global_state.h"
 #include "core/integrity_control.h"
 #include "dialogs/integrity_control_dialog.h"
@@ -140,6 +142,28 @@ TEST(ShowTokenInfoDialog, FactoryFreshDriveKeepsTheAccountDefaults)
     EXPECT_EQ(v[8], QStringLiteral("1970-01-01 00:00:00"));
     EXPECT_EQ(v[9], QStringLiteral("0 days"));
     EXPECT_EQ(v[11], QStringLiteral("No"));
+}
+
+// A drive whose initialization stopped before the secured partition's cipher
+// type holds a user account, yet is not initialized, as the main window says.
+TEST(ShowTokenInfoDialog, AHalfSetDriveIsNotInitialized)
+{
+    dlgtest::FollowPrimaryDevice follow;
+    PrimaryDrive drive(PrimaryDrive::Setup::FactoryFresh);
+    dlgtest::Bytes admin = dlgtest::bytesOf(PrimaryDrive::kAdminPassword);
+    ASSERT_TRUE(drive.device()->signIn(0, admin));
+    drive.chip().setStatusWordFor({chipemu::Chip::Target::Operation, 0x1008}, 0x6F00);
+    AdditionalInitInformation record;
+    record._unix_time_of_device_initialized = 1700000000u;
+    std::vector<uint8_t> password = apptest::EmulatedDrive::kUserPassword;
+    EXPECT_ANY_THROW(drive.device()->initDevice(apptest::sampleTemplate(), record, password));
+    drive.chip().clearStatusWords();
+    app_global_state::instance()->rereadPrimaryDevice();
+    ShowTokenInfoDialog dialog;
+    ASSERT_TRUE(dlgtest::waitIdle(dialog));
+    const QStringList v = valueColumn(dialog);
+    ASSERT_EQ(v.size(), 17);
+    EXPECT_EQ(v[1], QStringLiteral("No"));
 }
 
 // The table is filled only once the device has answered; a refused read is

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -348,6 +349,7 @@ TEST(DeviceStateTest, InitializedDriveAndItsBlockedUser)
     tmpl.mscd_radio_btn = 1;
     AdditionalInitInformation info;
     info._number_of_user = 1;
+    info._unix_time_of_device_initialized = static_cast<uint32_t>(std::time(nullptr));
     ASSERT_TRUE(device->initDevice(tmpl, info, {'U', 's', 'e', 'r', 'P', 'a', 's', 's', '2', '0', '2', '4'}));
     device->signOut();
 

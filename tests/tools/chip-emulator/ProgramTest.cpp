@@ -118,6 +118,34 @@ TEST_F(ProgramFixture, ControlLines)
     EXPECT_EQ(emu->exitCode(), 0);
 }
 
+// A drive cut off right after one command: the command itself is answered,
+// nothing after it is answered (nor done) until the drive comes back.
+TEST_F(ProgramFixture, CutLinesLeaveOrFallSilentAfterTheNthCommand)
+{
+    const std::string file = volume.path() + "/readme.pdf";
+    const auto answered = [&](std::uint8_t p1, std::uint8_t p2) {
+        return tunnelTransmit(file, ChipHost::command(p1, p2, {}), std::chrono::milliseconds(300)).answered;
+    };
+    for (const char* how : {"leave", "silent"}) {
+        SCOPED_TRACE(how);
+        startEmulator();
+        ChipHost h = host();
+        Bytes out;
+        ASSERT_TRUE(emu->control(std::string(how) + " after 0006 2"));
+        EXPECT_EQ(h.clear(0x00, 0x06, {}, out), sw::OK);
+        EXPECT_EQ(h.clear(0x00, 0x00, {}, out), sw::OK);
+        EXPECT_EQ(h.clear(0x00, 0x06, {}, out), sw::OK) << "the cut's own command is answered";
+        EXPECT_FALSE(answered(0x00, 0x00));
+        EXPECT_FALSE(answered(0x00, 0x06));
+        ASSERT_TRUE(emu->control("insert"));
+        EXPECT_EQ(h.clear(0x00, 0x06, {}, out), sw::OK);
+        EXPECT_TRUE(answered(0x00, 0x06)) << "once only";
+        for (const char* bad : {"leave 0006", "silent after 006", "leave after 0006 0", "silent after 0006 x"})
+            EXPECT_FALSE(emu->control(bad)) << bad;
+        emu->stop();
+    }
+}
+
 TEST_F(ProgramFixture, StateSurvivesARestart)
 {
     testsupport::EmulatorOptions o;

@@ -218,6 +218,21 @@ std::optional<std::uint16_t> Chip::failureHits(Target::Kind kind, std::uint16_t 
     return sw;
 }
 
+void Chip::setCutAfter(std::uint16_t operation, unsigned nth)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_cut = ArmedCut{operation, std::max(nth, 1u)};
+    m_cutRequested = false;
+}
+
+bool Chip::takeCutRequest()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const bool r = m_cutRequested;
+    m_cutRequested = false;
+    return r;
+}
+
 void Chip::corruptNextMac()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -614,7 +629,12 @@ Bytes Chip::mainCommand(const Bytes& c)
         return finishAnswer(r, sw::MISSING_UNIXTIME_IN_APDU, {});
     r.p1 = a[2];
     r.p2 = a[3];
-    if (auto sw = failureHits(Target::Operation, static_cast<std::uint16_t>((r.p1 & 0xFE) << 8 | r.p2)))
+    const auto operation = static_cast<std::uint16_t>((r.p1 & 0xFE) << 8 | r.p2);
+    if (m_cut && m_cut->operation == operation && --m_cut->left == 0) {
+        m_cut.reset();
+        m_cutRequested = true;
+    }
+    if (auto sw = failureHits(Target::Operation, operation))
         return finishAnswer(r, *sw, {});
     r.time = getU32(a.data() + 5);
     r.data = a.data() + 9;

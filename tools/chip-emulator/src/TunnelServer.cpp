@@ -160,6 +160,7 @@ void TunnelServer::setServing(bool on)
             writeSector(answerFrame(Bytes(sector + 12, sector + 16), {}, 1));
     }
     m_serving = on;
+    m_control.silent = false;
 }
 
 bool TunnelServer::writeSector(const Bytes& frame)
@@ -189,6 +190,11 @@ bool TunnelServer::serveOnce()
         writeSector(answerFrame(header, {}, 1));
         std::this_thread::sleep_for(std::chrono::milliseconds(15)); // the host polls every 10 ms
     }
+    if (m_control.silent) {
+        // Never answered: the host polls until it gives up.
+        writeSector(answerFrame(header, {}, 1));
+        return true;
+    }
     Bytes answer = m_chip.transmit(apdu);
     if (unsigned ms = m_control.delayNextMs.exchange(0))
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -202,6 +208,12 @@ bool TunnelServer::serveOnce()
     ++m_answered;
     writeSector(answerFrame(header, answer, 0));
     m_chip.takeRebootRequest(); // the volume stays; nothing to reconnect
+    if (m_chip.takeCutRequest()) {
+        if (m_control.cut == FrontEndControl::Silence)
+            m_control.silent = true;
+        else
+            m_serving = false;
+    }
     return true;
 }
 

@@ -67,6 +67,7 @@ void VpcdClient::stop()
 void VpcdClient::remove()
 {
     m_inserted = false;
+    m_control.silent = false;
     // The serving thread closes the socket; wait until it has.
     std::unique_lock<std::mutex> lock(m_mutex);
     m_cv.wait_for(lock, std::chrono::seconds(5), [this] { return m_fd.load() < 0; });
@@ -74,6 +75,7 @@ void VpcdClient::remove()
 
 bool VpcdClient::insert(unsigned timeoutMs)
 {
+    m_control.silent = false;
     m_inserted = true;
     m_cv.notify_all();
     return waitConnected(timeoutMs);
@@ -192,6 +194,8 @@ bool VpcdClient::handleMessage()
             return true; // unknown control codes are ignored
         }
     }
+    if (m_control.silent)
+        return true;
     Bytes answer = m_chip.transmit(msg);
     if (unsigned ms = m_control.delayNextMs.exchange(0))
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -201,6 +205,14 @@ bool VpcdClient::handleMessage()
     }
     bool ok = sendFrame(answer);
     ++m_answered;
+    if (m_chip.takeCutRequest()) {
+        if (m_control.cut == FrontEndControl::Silence) {
+            m_control.silent = true;
+        } else {
+            m_inserted = false;
+            return false;
+        }
+    }
     if (m_chip.takeRebootRequest()) {
         m_dropRequested = true;
         return false;

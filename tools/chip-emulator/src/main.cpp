@@ -108,6 +108,27 @@ bool statusWordLine(std::istringstream& in, Chip& chip)
     return true;
 }
 
+// "leave|silent after P1P2 [N]": the front end cuts the drive off once the
+// Nth next command with that operation code was answered.
+bool cutLine(const std::string& how, std::istringstream& in, Chip& chip, FrontEndControl& control)
+{
+    std::string after, kind;
+    unsigned long code = 0;
+    if (!(in >> after >> kind) || after != "after" || !parseHex(kind, 4, code))
+        return false;
+    unsigned nth = 1;
+    if (!(in >> nth)) {
+        if (!in.eof())
+            return false;
+        nth = 1;
+    }
+    if (nth == 0)
+        return false;
+    control.cut = how == "silent" ? FrontEndControl::Silence : FrontEndControl::Leave;
+    chip.setCutAfter(static_cast<std::uint16_t>(code), nth);
+    return true;
+}
+
 // Returns -1 to go on, otherwise the exit code (usage shown).
 int parseArguments(int argc, char** argv, Options& o)
 {
@@ -262,6 +283,9 @@ std::string controlLine(const std::string& line, Chip& chip, FrontEnd& front, co
         ok = static_cast<bool>(in >> ms);
         front.control->delayNextMs = ms;
         why = "delay needs milliseconds";
+    } else if (cmd == "leave" || cmd == "silent") {
+        ok = cutLine(cmd, in, chip, *front.control);
+        why = cmd + " after P1P2 [N]";
     } else if (cmd == "drop") {
         front.control->dropNext = true;
     } else if (cmd == "pending") {

@@ -4,15 +4,32 @@
 #include <vector>
 
 class Device;
+class MemoryCardInfo;
+struct AdditionalData;
 
-// A snapshot of one device's accounts for the administration dialog's list.
+// A snapshot of one device's accounts, and the one rule for whether a device
+// was initialized: the main window and the administration dialog's list both
+// read a device through it.
 class DeviceState {
 public:
     // Reads the account ids (one device command); device errors leave the constructor.
     explicit DeviceState(std::shared_ptr<Device> device);
 
+    // The rule below over what the device holds; reads the descriptive record
+    // and the memory-card information when there is a user account (device
+    // errors are thrown).
     bool isInitialized() const;
     bool isBlocked() const;
+
+    // An initialization ran to its end: a user account beside the
+    // administrator, the whole descriptive record (its first piece and its
+    // last, the time of initialization) and the secured partition's cipher
+    // type, which the initialization sets after the record. A drive that a
+    // pulled plug, a crash or a quit left between these steps is not
+    // initialized, so it can be initialized again. The life cycle, set last,
+    // tells nothing: the administrator switches it himself afterwards.
+    static bool initialized(const std::vector<uint32_t>& accountIds, const AdditionalData& record,
+                            const MemoryCardInfo& card);
 
 private:
     std::vector<uint32_t> m_accountIds;

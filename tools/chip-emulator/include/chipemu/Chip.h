@@ -137,6 +137,12 @@ public:
     void setStatusWordFor(Target target, std::uint16_t sw, unsigned nth = 1);
     // Disarms setNextStatusWord and setStatusWordFor.
     void clearStatusWords();
+    // Once the nth next main-applet command with operation code P1 P2 (the
+    // protection bit of P1 ignored) has been processed, whatever its answer,
+    // the chip asks its front end to cut the drive off (takeCutRequest): a
+    // drive pulled, or falling silent, right after that command.
+    void setCutAfter(std::uint16_t operation, unsigned nth = 1);
+    bool takeCutRequest();
     // The next protected answer carries a wrong MAC.
     void corruptNextMac();
     // Journal up to capacity with the full bit set; or up to FREE records
@@ -252,6 +258,12 @@ private:
     std::optional<ArmedFailure> m_failure;
     // The armed failure's SW when it takes this command (it is then disarmed).
     std::optional<std::uint16_t> failureHits(Target::Kind kind, std::uint16_t code);
+    struct ArmedCut {
+        std::uint16_t operation;
+        unsigned left;
+    };
+    std::optional<ArmedCut> m_cut;
+    bool m_cutRequested = false;
     bool m_corruptNextMac = false;
     bool m_fixedRandom = false;
     ScalarSource m_beta;

@@ -10,6 +10,12 @@ struct FrontEndControl {
     std::atomic<unsigned> delayNextMs{0};
     std::atomic<bool> dropNext{false};
     std::atomic<unsigned> pendingFrames{0}; // tunnel only
+    // What the front end does when the chip asks for a cut: leave (as a
+    // pulled drive) or fall silent (no command answered, none processed)
+    // until the drive is removed or inserted.
+    enum Cut { Leave, Silence };
+    std::atomic<Cut> cut{Leave};
+    std::atomic<bool> silent{false};
 };
 
 } // namespace chipemu

@@ -1,0 +1,181 @@
+// An initialization cut between two of its commands, in the running
+// program: the drive leaves, or falls silent and the program is sent
+// SIGTERM, right after one command. The chip's state file tells what was
+// written; the next start of the program reads the drive as not initialized
+// and offers its initialization again by the page's button.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QStackedWidget>
+
+#include <memory>
+#include <string>
+
+#include "ProgramFixture.h"
+#include "WizardWalk.h"
+#include "chipemu/Chip.h"
+#include "mainwindow/MainWindow.h"
+#include "ui/messages/MessageDialog.h"
+#include "ui/messages/MessageDialogButton.h"
+#include "ui/messages/TextTables.h"
+
+using namespace desk;
+
+namespace {
+
+const QString kWizardTitle = QStringLiteral("^Device Initialization$");
+const QString kNewUserPassword = QStringLiteral("NewUser#2026");
+
+class ProgramHalfSet : public ProgramFixture {};
+
+// What the chip holds, read from its state file.
+chipemu::ChipState chipState(testsupport::EmulatorProcess& drive)
+{
+    EXPECT_TRUE(drive.control("save"));
+    chipemu::Chip chip;
+    std::string error;
+    EXPECT_TRUE(chip.load(drive.stateFile(), &error)) << error;
+    return chip.state();
+}
+
+// The main window's device status reads TEXT, as the offscreen form shows it.
+bool statusReads(unsigned long window, DeviceStatus text)
+{
+    const FormRects form(std::make_unique<MainWindow>(), windowSize(window), [text](QWidget& w) {
+        w.findChild<QStackedWidget*>(QStringLiteral("stackedWidget"))->setCurrentIndex(kMainPage);
+        w.findChild<QLabel*>(QStringLiteral("stick_status_dyn_textarea"))->setText(Text4DeviceStatus[text]);
+    });
+    return waitFor(
+        [&] {
+            return looksLike(screenshot(window, QStringLiteral("half-set-status")), form.image(),
+                             form["stick_status_dyn_textarea"]);
+        },
+        5000);
+}
+
+// From the administration page to the wizard's password page, the passwords
+// typed; the page's rectangles, null when the wizard did not open.
+std::unique_ptr<FormRects> openWizard(Program& program, unsigned long& wizard)
+{
+    clickWidget(program.window(), kAdminPage, "init_dev_btn");
+    if (!program.waitForWindow(5000, kWizardTitle))
+        return nullptr;
+    wizard = program.window(kWizardTitle);
+    auto password = walkWizardToPasswordPage(wizard, QStringLiteral("Demo User"), QStringLiteral("SKZI-0001"),
+                                             QStringLiteral("half-set-page-"));
+    if (!password)
+        return nullptr;
+    clickAt(wizard, spot((*password)["password_lE"], Spot::Centre));
+    type(kNewUserPassword);
+    clickAt(wizard, spot((*password)["approve_password_lE"], Spot::Centre));
+    type(kNewUserPassword);
+    return password;
+}
+
+std::unique_ptr<QWidget> templateOffer()
+{
+    return std::make_unique<MessageDialog>(
+        QStringLiteral("Confirmation"), QStringLiteral("Save the selected policies\n to a template?"),
+        QStringLiteral("The current settings — access control,\npassword policy, and logging — will be\nsaved to the "
+                       "template and used during\nbulk initialization.\nThis template can be edited in the\nmedia "
+                       "management window."),
+        MessageDialog::Question,
+        std::vector<MessageDialogButton*>{MessageDialogButton::confirming(QStringLiteral("OK")),
+                                          MessageDialogButton::cancelling(QStringLiteral("Cancel"))});
+}
+
+} // namespace
+
+TEST_F(ProgramHalfSet, NoCutOfTheWizardLeavesADriveThatReadsInitialized)
+{
+    // The command after which the drive is cut off, as the program logs it
+    // (the secure channel's bit set in P1). The record goes out in three
+    // pieces after three that clear it.
+    const struct {
+        const char* what;
+        const char* op;
+        const char* logged;
+        unsigned nth;
+        bool bySignal;
+        bool initializeAgain;
+    } cases[] = {
+        {"pulled after the user account", "1000", "A6 11 00[secure]", 1, false, false},
+        {"silent after the user's password, SIGTERM", "4001", "A6 41 01[secure]", 1, true, false},
+        {"pulled after the whole record", "100A", "A6 11 0A[secure]", 6, false, false},
+        {"silent after the whole record, SIGTERM", "100A", "A6 11 0A[secure]", 6, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A fresh chip for every cut.
+        QFile::remove(QDir(m_dir.path()).filePath(QStringLiteral("STX10001.state")));
+        auto drive = startDrive(0, "STX10001", provisionedState("STX10001", {"--admin-changed"}));
+        ASSERT_NE(drive, nullptr);
+        {
+            Program program;
+            ASSERT_TRUE(startAndWaitForDrive(program));
+            ASSERT_TRUE(signInAsAdministrator(program, QString::fromLatin1(kChangedAdminPassword)));
+            ASSERT_TRUE(waitForPage(program.window(), kAdminPage));
+            unsigned long wizard = 0;
+            const auto password = openWizard(program, wizard);
+            ASSERT_NE(password, nullptr);
+            const QString logged = QString::fromLatin1(c.logged);
+            const int before = program.out().count(logged);
+            ASSERT_TRUE(drive->control(std::string(c.bySignal ? "silent" : "leave") + " after " + c.op + " " +
+                                       std::to_string(c.nth)));
+            clickAt(wizard, spot((*password)["init_btn"], Spot::Centre));
+            ASSERT_TRUE(program.waitForOutput(logged, 30000, before + static_cast<int>(c.nth)))
+                << program.out().right(3000).toStdString();
+            if (c.bySignal) {
+                // The command after the cut is sent and goes unanswered.
+                const auto sentAfterTheCut = [&] {
+                    const QString out = program.out();
+                    int at = -1;
+                    for (int i = 0; i < before + static_cast<int>(c.nth); ++i)
+                        at = out.indexOf(logged, at + 1);
+                    return at >= 0 && out.indexOf(QStringLiteral("capdu: "), at + logged.size()) >= 0;
+                };
+                ASSERT_TRUE(waitFor(sentAfterTheCut, 10000)) << program.out().right(3000).toStdString();
+            } else {
+                ASSERT_TRUE(program.waitForOutput(QStringLiteral("][Removed]["), 10000))
+                    << program.out().right(3000).toStdString();
+            }
+            program.terminate();
+            ASSERT_TRUE(program.waitForExit(60000));
+        }
+        ASSERT_TRUE(drive->control("remove"));
+        ASSERT_TRUE(drive->control("insert"));
+
+        // The chip kept the user account (and the record), not the rest.
+        const chipemu::ChipState chip = chipState(*drive);
+        EXPECT_EQ(chip.accounts.size(), 2u);
+        EXPECT_EQ(chip.lifecycle, 0);
+        EXPECT_EQ(chip.partitions.at(1).flags[1] & 7u, 1u) << "the factory cipher type";
+
+        // The next start reads it as not initialized and offers the
+        // initialization again.
+        Program program;
+        ASSERT_TRUE(startAndWaitForDrive(program));
+        EXPECT_TRUE(statusReads(program.window(), DeviceStatus::Uninitialized));
+        ASSERT_TRUE(signInAsAdministrator(program, QString::fromLatin1(kChangedAdminPassword)));
+        ASSERT_TRUE(waitForPage(program.window(), kAdminPage));
+        unsigned long wizard = 0;
+        const auto password = openWizard(program, wizard);
+        ASSERT_NE(password, nullptr) << "Initialize of device is offered";
+        if (c.initializeAgain) {
+            clickAt(wizard, spot((*password)["init_btn"], Spot::Centre));
+            ASSERT_TRUE(answerDialog(program, QStringLiteral("^Confirmation$"), templateOffer, "text:Cancel", 30000))
+                << program.out().right(3000).toStdString();
+            ASSERT_TRUE(program.waitForNoWindow(20000, kWizardTitle)) << program.out().right(3000).toStdString();
+            ASSERT_TRUE(program.waitForOutput(kChosen, 20000, 2)) << program.out().right(3000).toStdString();
+            ASSERT_TRUE(waitForPage(program.window(), kMainPage));
+            EXPECT_TRUE(statusReads(program.window(), DeviceStatus::Initialized));
+            const chipemu::ChipState done = chipState(*drive);
+            EXPECT_EQ(done.accounts.size(), 2u);
+            EXPECT_EQ(done.lifecycle, 1);
+        }
+        program.terminate();
+        ASSERT_TRUE(program.waitForExit(60000));
+    }
+}

@@ -4,8 +4,12 @@
 #include <QSettings>
 #include <QTextCodec>
 #include <QUuid>
+#include <QVariant>
 
-#include <algorithm>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -58,276 +62,63 @@ QString settingsFile()
     return QFileInfo(probe.fileName()).absolutePath() + QStringLiteral("/Stolvex/stolvex.conf");
 }
 
-// The settings file in the INI form QSettings writes: [section] lines, keys
-// with %XX escapes, values with C-like escapes (\n, \xHHHH, octal), quoted
-// parts, a comma making a list, a leading '@' marking a typed value. Raw
-// bytes are UTF-8 (QSettings would read them as Latin-1).
-namespace ini {
+enum class Found { Absent, Text, NotText, Unparsed };
 
-bool isSpace(char c)
+// The value of KEY ("section/name") in the bytes of an INI file, parsed by
+// QSettings from a copy in memory at /proc/self/fd/N. QSettings keeps the
+// parse of a file it has read, by its path, after the object is gone, unless
+// the file was empty at its last sync: the copy is emptied before the object
+// goes, so no parse holding the value outlives the read, and a later copy at
+// the same path is parsed anew.
+Found value(const std::string& bytes, const QString& key, QString& text)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-bool isHex(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-int hexValue(char c)
-{
-    return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
-}
-
-// The next logical line from pos: comments skipped, a quoted or escaped line
-// end kept inside. Its start, its length and its first '=' outside quotes.
-struct Line {
-    std::size_t start = 0;
-    std::size_t length = 0;
-    std::size_t equals = std::string::npos;
-};
-
-bool nextLine(const std::string& data, std::size_t& pos, Line& line)
-{
-    const std::size_t size = data.size();
-    bool inQuotes = false;
-    line.equals = std::string::npos;
-    line.start = pos;
-    while (line.start < size && isSpace(data[line.start]))
-        ++line.start;
-    std::size_t i = line.start;
-    while (i < size) {
-        const char ch = data[i++];
-        if (ch == '=') {
-            if (!inQuotes && line.equals == std::string::npos)
-                line.equals = i - 1;
-        } else if (ch == '\n' || ch == '\r') {
-            if (i == line.start + 1) {
-                ++line.start;
-            } else if (!inQuotes) {
-                --i;
-                break;
-            }
-        } else if (ch == '\\') {
-            if (i < size) {
-                const char escaped = data[i++];
-                if (i < size) {
-                    const char next = data[i];
-                    if ((escaped == '\n' && next == '\r') || (escaped == '\r' && next == '\n'))
-                        ++i;
-                }
-            }
-        } else if (ch == '"') {
-            inQuotes = !inQuotes;
-        } else if (ch == ';') {
-            if (i == line.start + 1) {
-                // A comment line.
-                while (i < size && data[i] != '\n' && data[i] != '\r')
-                    ++i;
-                while (i < size && isSpace(data[i]))
-                    ++i;
-                line.start = i;
-            } else if (!inQuotes) {
-                --i;
-                break;
-            }
-        }
-    }
-    pos = i;
-    line.length = i - line.start;
-    return line.length > 0;
-}
-
-// A key or section name: %XX and %UXXXX escapes, '\' for '/'.
-void appendKey(const std::string& data, std::size_t from, std::size_t to, QString& key)
-{
-    std::size_t i = from;
-    while (i < to) {
-        const char ch = data[i];
-        if (ch == '\\') {
-            key += QLatin1Char('/');
-            ++i;
+    const int fd = ::memfd_create("stolvex-settings", MFD_CLOEXEC);
+    if (fd < 0)
+        return Found::Unparsed;
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR)
             continue;
-        }
-        if (ch == '%' && i + 1 < to) {
-            const std::size_t first = data[i + 1] == 'U' ? i + 2 : i + 1;
-            const std::size_t digits = data[i + 1] == 'U' ? 4 : 2;
-            bool ok = first + digits <= to;
-            int value = 0;
-            for (std::size_t d = first; ok && d < first + digits; ++d) {
-                ok = isHex(data[d]);
-                value = value * 16 + (ok ? hexValue(data[d]) : 0);
-            }
-            if (ok) {
-                key += QChar(static_cast<char16_t>(value));
-                i = first + digits;
-                continue;
-            }
-        }
-        key += QLatin1Char(ch);
-        ++i;
+        if (n <= 0)
+            break;
+        written += static_cast<std::size_t>(n);
     }
+    Found found = Found::Unparsed;
+    if (written == bytes.size()) {
+        QSettings ini(QStringLiteral("/proc/self/fd/%1").arg(fd), QSettings::IniFormat);
+        ini.setIniCodec("UTF-8");
+        const QVariant setting = ini.value(key);
+        if (ini.status() != QSettings::NoError)
+            found = Found::Unparsed;
+        else if (!setting.isValid())
+            found = Found::Absent;
+        else if (setting.userType() != QMetaType::QString)
+            found = Found::NotText;
+        else {
+            text = setting.toString();
+            found = text.contains(QChar(0)) ? Found::NotText : Found::Text;
+        }
+        while (::ftruncate(fd, 0) != 0 && errno == EINTR) {
+        }
+        ini.sync();
+    }
+    ::close(fd);
+    return found;
 }
 
-// "a//b/" and "/a/b" name the key "a/b".
-QString normalizedKey(const QString& key)
+// Raw bytes are UTF-8 (QSettings' codec would make a bad byte a replacement
+// character), and a NUL is no text.
+bool isUtf8Text(const std::string& bytes)
 {
-    QString out;
-    for (const QString& part : key.split(QLatin1Char('/'), Qt::SkipEmptyParts))
-        out += (out.isEmpty() ? QString() : QStringLiteral("/")) + part;
-    return out;
+    if (bytes.find('\0') != std::string::npos)
+        return false;
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    QString decoded =
+        QTextCodec::codecForName("UTF-8")->toUnicode(bytes.data(), static_cast<int>(bytes.size()), &state);
+    zkr_rng_clear_wrapper(decoded);
+    return state.invalidChars == 0 && state.remainingChars == 0;
 }
-
-enum class Value { Text, NotText };
-
-// Unescapes the value bytes [from, to) into text (reserved beforehand, so no
-// partial copy of it is left behind in freed memory).
-Value unescape(const std::string& data, std::size_t from, std::size_t to, QString& text)
-{
-    QTextCodec* const utf8 = QTextCodec::codecForName("UTF-8");
-    text.reserve(static_cast<int>(to - from));
-    bool inQuotes = false;
-    bool quoted = false;
-    // Trailing blanks of an unquoted value are dropped, not those escaped.
-    int keep = 0;
-    std::size_t i = from;
-    while (i < to && (data[i] == ' ' || data[i] == '\t'))
-        ++i;
-    while (i < to) {
-        const char ch = data[i];
-        if (ch == '\\') {
-            if (++i >= to)
-                break;
-            const char e = data[i++];
-            static const char kEscapes[][2] = {{'a', '\a'}, {'b', '\b'},  {'f', '\f'}, {'n', '\n'},
-                                               {'r', '\r'}, {'t', '\t'},  {'v', '\v'}, {'"', '"'},
-                                               {'?', '?'},  {'\'', '\''}, {'\\', '\\'}};
-            const char* found = nullptr;
-            for (const char* pair : kEscapes) {
-                if (pair[0] == e) {
-                    found = pair;
-                    break;
-                }
-            }
-            if (found) {
-                text += QLatin1Char(found[1]);
-            } else if (e == 'x' || (e >= '0' && e <= '7')) {
-                const bool hex = e == 'x';
-                const std::size_t digits = i;
-                unsigned value = hex ? 0 : unsigned(e - '0');
-                while (i < to && (hex ? isHex(data[i]) : data[i] >= '0' && data[i] <= '7')) {
-                    value = hex ? value * 16 + unsigned(hexValue(data[i])) : value * 8 + unsigned(data[i] - '0');
-                    ++i;
-                }
-                if (!hex || i > digits)
-                    text += QChar(static_cast<char16_t>(value));
-            } else if ((e == '\n' || e == '\r') && i < to && (data[i] == '\n' || data[i] == '\r') && data[i] != e) {
-                ++i;
-            }
-            keep = text.size();
-        } else if (ch == '"') {
-            ++i;
-            quoted = true;
-            inQuotes = !inQuotes;
-            if (!inQuotes) {
-                while (i < to && (data[i] == ' ' || data[i] == '\t'))
-                    ++i;
-            }
-            keep = text.size();
-        } else if (ch == ',' && !inQuotes) {
-            return Value::NotText; // a list
-        } else {
-            std::size_t j = i + 1;
-            while (j < to && data[j] != '\\' && data[j] != '"' && data[j] != ',')
-                ++j;
-            QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-            QString run = utf8->toUnicode(data.data() + i, static_cast<int>(j - i), &state);
-            text += run;
-            zkr_rng_clear_wrapper(run);
-            if (state.invalidChars != 0 || state.remainingChars != 0)
-                return Value::NotText;
-            i = j;
-        }
-    }
-    if (!quoted) {
-        int end = text.size();
-        while (end > keep && (text[end - 1] == QLatin1Char(' ') || text[end - 1] == QLatin1Char('\t')))
-            --end;
-        // Overwrite what is cut before the text forgets it.
-        for (int k = end; k < text.size(); ++k)
-            text[k] = QChar(0);
-        text.truncate(end);
-    }
-    if (text.contains(QChar(0)))
-        return Value::NotText;
-    // '@' starts a typed value (a byte array, a point...); "@@" is a text
-    // beginning with '@'.
-    if (text.startsWith(QLatin1Char('@'))) {
-        if (!text.startsWith(QLatin1String("@@")))
-            return Value::NotText;
-        const int last = text.size() - 1;
-        for (int k = 0; k < last; ++k)
-            text[k] = text[k + 1];
-        text[last] = QChar(0);
-        text.truncate(last);
-    }
-    return Value::Text;
-}
-
-enum class Found { Absent, Text, NotText };
-
-// The value of KEY ("section/name") in the file's bytes; the last one when
-// the key is given twice, as QSettings reads it.
-Found value(const std::string& data, const QString& key, QString& text)
-{
-    const std::string bom("\xEF\xBB\xBF");
-    std::size_t pos = data.compare(0, bom.size(), bom) == 0 ? bom.size() : 0;
-    QString section;
-    std::size_t from = std::string::npos;
-    std::size_t to = 0;
-    Line line;
-    while (nextLine(data, pos, line)) {
-        const std::size_t end = line.start + line.length;
-        if (data[line.start] == '[') {
-            // Looked for in this line only: a file of unclosed sections
-            // costs one pass.
-            const std::size_t close =
-                static_cast<std::size_t>(std::find(data.begin() + line.start, data.begin() + end, ']') - data.begin());
-            std::size_t a = line.start + 1;
-            std::size_t b = close;
-            while (a < b && isSpace(data[a]))
-                ++a;
-            while (b > a && isSpace(data[b - 1]))
-                --b;
-            const QByteArray name = QByteArray::fromRawData(data.data() + a, static_cast<int>(b - a));
-            section.clear();
-            if (name.compare("general", Qt::CaseInsensitive) == 0)
-                continue;
-            if (name.compare("%general", Qt::CaseInsensitive) == 0)
-                section = QString::fromLatin1(name.mid(1));
-            else
-                appendKey(data, a, b, section);
-            section += QLatin1Char('/');
-            continue;
-        }
-        if (line.equals == std::string::npos)
-            continue;
-        std::size_t keyEnd = line.equals;
-        while (keyEnd > line.start && (data[keyEnd - 1] == ' ' || data[keyEnd - 1] == '\t'))
-            --keyEnd;
-        QString name = section;
-        appendKey(data, line.start, keyEnd, name);
-        if (normalizedKey(name) == key) {
-            from = line.equals + 1;
-            to = end;
-        }
-    }
-    if (from == std::string::npos)
-        return Found::Absent;
-    return unescape(data, from, to, text) == Value::Text ? Found::Text : Found::NotText;
-}
-
-} // namespace ini
 
 // The setting's text, or the fallback when the file may not be read or the
 // value is no plain text or, with a maximum, empty or longer in UTF-8. The
@@ -349,12 +140,14 @@ QString readSetting(const char* key, const QString& fallback, std::size_t maxUtf
         return fallback;
     }
     QString text;
-    const ini::Found found = ini::value(file.text, QLatin1String(key), text);
+    const Found found = isUtf8Text(file.text) ? value(file.text, QLatin1String(key), text) : Found::NotText;
     if (!file.text.empty())
         stolvex::secureWipe(&file.text[0], file.text.size());
-    if (found != ini::Found::Text) {
+    if (found != Found::Text) {
         zkr_rng_clear_wrapper(text);
-        report(key, found == ini::Found::Absent ? std::string() : "it is not a plain text");
+        report(key, found == Found::Absent     ? std::string()
+                    : found == Found::Unparsed ? "the settings file could not be parsed"
+                                               : "it is not a plain text");
         return fallback;
     }
     if (maxUtf8Bytes) {

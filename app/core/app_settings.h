@@ -8,9 +8,11 @@
 // file of that user, not a link, of at most kMaxFileBytes: anything else (a
 // FIFO would block the program for ever) gives every setting its default,
 // with a warning in the log. The file is opened once per read and those
-// bytes are parsed as the INI file QSettings writes, raw bytes as UTF-8. A
-// setting that is not a plain text (a list, a typed value, a NUL, bytes that
-// are not UTF-8) is refused the same way.
+// bytes are parsed by QSettings' own INI reader from a copy in memory, raw
+// bytes as UTF-8; a file with bytes that are not UTF-8 or a NUL is refused.
+// A setting that is not a plain text (a list, a typed value, a NUL) is
+// refused the same way. The copies QSettings makes while it parses are freed
+// unwiped.
 
 #include <QString>
 

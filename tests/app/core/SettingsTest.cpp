@@ -229,6 +229,29 @@ TEST_F(SettingsFileTest, HostileSettingsFilesGiveTheDefaults)
     EXPECT_EQ(text(AppSettings::seedAuthenticationKey()), "Stolvex seed authentication key!");
 }
 
+// A settings file of another user, however good, is not the user's own:
+// the factory values stand in.
+TEST_F(SettingsFileTest, AFileOfAnotherUserGivesTheDefaults)
+{
+    ASSERT_TRUE(write(password("theirs")));
+    const uid_t other = ::getuid() == 0 ? 65534 : 0;
+    if (::chown(file.c_str(), other, static_cast<gid_t>(-1)) != 0)
+        GTEST_SKIP() << "this test cannot give a file to another user";
+    EXPECT_EQ(text(AppSettings::defaultAdminPassword()), factory);
+}
+
+// Reads in a row of values of one size, each in a copy that may get the
+// same path and time as the one before: each reads as written, so no parse
+// of an earlier read is handed back.
+TEST_F(SettingsFileTest, EachReadParsesItsOwnBytes)
+{
+    for (int i = 0; i < 200; ++i) {
+        const std::string value = "pass" + std::to_string(1000 + i);
+        ASSERT_TRUE(write(password(value)));
+        ASSERT_EQ(text(AppSettings::defaultAdminPassword()), value + '\0') << "read " << i;
+    }
+}
+
 // One read of a setting opens the file once: nothing that takes the file's
 // place after that open is ever looked at.
 TEST_F(SettingsFileTest, AReadOpensTheFileOnce)

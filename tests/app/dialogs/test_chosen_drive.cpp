@@ -5,9 +5,14 @@
 // user, and closes.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringList>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -141,6 +146,41 @@ void typeAndClick(QWidget* dialog, const char* field, const QString& text, const
     dlgtest::clickOn(dialog, button);
 }
 
+// Closes a dialog still waiting in exec() a while after the press (or long
+// after the start, when the press never came), so a dialog that stays open
+// fails the test instead of holding it until its time runs out.
+class LeftOpen : public QObject {
+public:
+    LeftOpen()
+    {
+        m_started.start();
+        m_poll.setInterval(100);
+        connect(&m_poll, &QTimer::timeout, this, [this] {
+            const bool late =
+                m_pressed.isValid() ? m_pressed.elapsed() > kAfterPressMs : m_started.elapsed() > kAtMostMs;
+            if (!late)
+                return;
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (dialog && !qobject_cast<MessageFBox*>(dialog)) {
+                m_closed << QString::fromLatin1(dialog->metaObject()->className());
+                dialog->hide();
+            }
+        });
+        m_poll.start();
+    }
+    void pressed() { m_pressed.start(); }
+    // The dialogs it had to close, in order.
+    const QStringList& closed() const { return m_closed; }
+
+private:
+    static constexpr qint64 kAfterPressMs = 20000;
+    static constexpr qint64 kAtMostMs = 90000;
+    QElapsedTimer m_started;
+    QElapsedTimer m_pressed;
+    QTimer m_poll;
+    QStringList m_closed;
+};
+
 } // namespace
 
 TEST(DialogForOneDriveByLanguage, ItsDriveGoneAndBackItSendsNothingTellsAndCloses)
@@ -228,18 +268,24 @@ TEST(DialogForOneDrive, DialogsOverOneAnotherTellOnceAndAllClose)
     SigninDialog signin(SigninDialog::Administrator);
     signin.show();
     dlgtest::MessageBoxes boxes;
+    LeftOpen leftOpen;
+    bool resetOpened = false;
     bool resetClosed = false;
     bool selectClosed = false;
     dlgtest::whenModal<FactoryResetSelectDialog>([&](FactoryResetSelectDialog* select) {
         dlgtest::whenModal<FactoryResetDialog>([&](FactoryResetDialog* reset) {
+            resetOpened = true;
             ASSERT_TRUE(drives.swap());
             typeAndClick(reset, "lineEdit", PrimaryDrive::kFactoryResetPassword, "ok_btn");
+            leftOpen.pressed();
             resetClosed = !reset->isVisible();
         });
         dlgtest::clickOn(select, "run_reset_btn");
         selectClosed = !select->isVisible();
     });
     dlgtest::clickOn(&signin, "factory_reset_pwd_btn");
+    ASSERT_TRUE(resetOpened);
+    EXPECT_EQ(leftOpen.closed().join(QStringLiteral(", ")).toStdString(), "") << "left open after the press";
     EXPECT_TRUE(resetClosed);
     EXPECT_TRUE(selectClosed);
     EXPECT_FALSE(signin.isVisible());

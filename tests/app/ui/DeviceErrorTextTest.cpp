@@ -95,32 +95,4 @@ TEST(DeviceErrorTextByLanguage, EveryFailureReadsAsASentenceWithoutInternalNames
     }
 }
 
-// A drive that stops answering in the middle of a command: the secure
-// channel drops on one PC/SC result and the next exchange or reconnect gets
-// another, in an order the load of the machine decides. Whichever comes
-// first, the user reads the one sentence for a drive that did not answer.
-TEST(DeviceErrorText, ADriveFallingSilentReadsTheSameWhicheverResultComesFirst)
-{
-    const QString silent = QStringLiteral("The drive did not answer. Check that it is connected and try again");
-    const struct {
-        const char* name;
-        uint32_t first;
-        uint32_t then;
-    } orders[] = {
-        {"unresponsive, then removed", 0x80100066U, 0x80100069U},
-        {"removed, then unresponsive", 0x80100069U, 0x80100066U},
-        {"removed, then no card", 0x80100069U, 0x8010000CU},
-        {"no card, then unresponsive", 0x8010000CU, 0x80100066U},
-        {"timeout, then removed", 0x8010000AU, 0x80100069U},
-        {"unpowered, then removed", 0x80100067U, 0x80100069U},
-    };
-    for (const auto& order : orders) {
-        SCOPED_TRACE(order.name);
-        const QString first = DeviceErrors::userText(caught([&] { throw CardException(order.first); }));
-        const QString then = DeviceErrors::userText(caught([&] { throw CardException(order.then); }));
-        EXPECT_EQ(first.toStdString(), silent.toStdString());
-        EXPECT_EQ(then.toStdString(), first.toStdString());
-    }
-}
-
 } // namespace

@@ -148,28 +148,32 @@ TEST(SecureChannelMessaging, AnswerDecryptsPublishedCiphertext)
     EXPECT_EQ(kPublishedCounter, ch.counter());
 }
 
+// Every byte of an answer is under its MAC: the ciphertext, each MAC byte
+// and both status-word bytes, each flipped in turn.
 TEST(SecureChannelMessaging, CorruptedAnswerMacIsRefusedAndNothingReadableIsLeft)
 {
-    SecureChannel ch;
-    loadPublished(ch);
     const Bytes sw = hex("90 00");
-    Bytes answer = cat({kMagmaCtr, omac4(kMagmaKey, cat({le32(kPublishedCounter), kMagmaPlain, sw})), sw});
-    answer[33] ^= 0x01;
+    const Bytes answer = cat({kMagmaCtr, omac4(kMagmaKey, cat({le32(kPublishedCounter), kMagmaPlain, sw})), sw});
+    ASSERT_EQ(38u, answer.size());
+    for (size_t at = 0; at < answer.size(); ++at) {
+        SCOPED_TRACE(::testing::Message() << (at < 32   ? "ciphertext"
+                                              : at < 36 ? "MAC"
+                                                        : "status word")
+                                          << " byte " << at);
+        Bytes corrupted = answer;
+        corrupted[at] ^= 0x01;
+        SecureChannel ch;
+        loadPublished(ch);
+        EXPECT_TRUE(ch.decrypt(corrupted).empty());
+        EXPECT_EQ(kPublishedCounter, ch.counter()) << "a verified-or-not answer still takes its step";
 
-    EXPECT_TRUE(ch.decrypt(answer).empty());
-    EXPECT_EQ(kPublishedCounter, ch.counter()) << "a verified-or-not answer still takes its step";
-
-    // The in-place form overwrites what it decrypted.
-    loadPublished(ch);
-    Bytes inPlace = answer;
-    EXPECT_EQ(0u, ch.decrypt_rapdu(inPlace.data(), inPlace.size()));
-    EXPECT_NE(0, std::memcmp(inPlace.data(), kMagmaPlain.data(), 8));
-    EXPECT_NE(0, std::memcmp(inPlace.data() + 8, kMagmaPlain.data() + 8, 8));
-
-    // A changed status word is caught too (it is under the MAC).
-    loadPublished(ch);
-    Bytes otherSw = cat({kMagmaCtr, omac4(kMagmaKey, cat({le32(kPublishedCounter), kMagmaPlain, sw})), hex("6A 80")});
-    EXPECT_TRUE(ch.decrypt(otherSw).empty());
+        // The in-place form overwrites what it decrypted: no block of the
+        // plaintext is left.
+        loadPublished(ch);
+        EXPECT_EQ(0u, ch.decrypt_rapdu(corrupted.data(), corrupted.size()));
+        for (size_t block = 0; block < 32; block += 8)
+            EXPECT_NE(0, std::memcmp(corrupted.data() + block, kMagmaPlain.data() + block, 8)) << "block " << block;
+    }
 }
 
 TEST(SecureChannelMessaging, CommandLengthRules)

@@ -202,13 +202,16 @@ TEST_F(SignedIn, ProtectedAnswersAreMacdAndCounted)
     EXPECT_EQ(chip.channelCounter(), before + 2);
     EXPECT_EQ(host.sm.counter(), chip.channelCounter());
 
-    // A corrupted MAC on a command: bare 6721 and no counter step on the chip.
-    SecureMessaging hostBefore = host.sm;
-    Bytes wrapped = host.sm.wrapCommand(ChipHost::command(0x00, 0x08, {1}));
-    wrapped[5] ^= 1;
-    EXPECT_EQ(host.raw(wrapped), (Bytes{0x67, 0x21}));
-    EXPECT_EQ(chip.channelCounter(), before + 2);
-    host.sm = hostBefore; // the host did not count the refused command either
+    // A command with any byte of its MAC corrupted: bare 6721 and no counter
+    // step on the chip.
+    const SecureMessaging hostBefore = host.sm;
+    for (std::size_t at = 5; at < 9; ++at) {
+        Bytes wrapped = host.sm.wrapCommand(ChipHost::command(0x00, 0x08, {1}));
+        wrapped[at] ^= 1;
+        EXPECT_EQ(host.raw(wrapped), (Bytes{0x67, 0x21})) << "MAC byte " << at - 5;
+        EXPECT_EQ(chip.channelCounter(), before + 2) << "MAC byte " << at - 5;
+        host.sm = hostBefore; // the host did not count the refused command either
+    }
     // Errors come back as bare status words.
     EXPECT_EQ(host.send(0x00, 0x08, {9}), sw::INVALID_COMMAND_DATA);
     // A replay of an accepted command (a tunnel retry) fails the MAC.

@@ -35,11 +35,20 @@ QString seedingStep(const DeviceOperations::SeedingFailed& failed)
 
 QString controlNotCarriedOut(const std::exception_ptr& cause)
 {
+    QString reason = DeviceErrors::userText(cause);
+    // A silent drive is told so, without advice about its generator.
+    if (DeviceErrors::driveDidNotAnswer(cause))
+        return QCoreApplication::translate("MainWindow",
+                                           "The regulatory control of the PDSCH could not be carried out.\n%1")
+            .arg(reason);
+    QString code;
+    if (DeviceErrors::isUnnamedRefusal(cause, &code))
+        reason = QCoreApplication::translate("MainWindow", "The device refused the request (code %1).").arg(code);
     return QCoreApplication::translate(
                "MainWindow", "The regulatory control of the PDSCH could not be carried out: the device gave no random "
-                             "numbers for the test: %1\nRepeat the control; if the device refuses again, initialize "
+                             "numbers for the test.\n%1\nRepeat the control; if the device refuses again, initialize "
                              "its PDSCh.")
-        .arg(DeviceErrors::userText(cause));
+        .arg(reason);
 }
 
 } // namespace GeneratorFailureText

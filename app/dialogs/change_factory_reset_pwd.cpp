@@ -42,6 +42,13 @@ void ChangeFactoryResetPassword::init()
                                                         {ui->apprpve_new_pwd_tbtn, ui->approve_new_pwd_le}};
     for (const auto& eye : eyes)
         dialogs::setUpPasswordField(eye.first, eye.second);
+    // Nothing to send until the three fields hold a password each.
+    ui->change_btn->setEnabled(false);
+    for (const auto& eye : eyes)
+        connect(eye.second, &QLineEdit::textChanged, this, [this] {
+            ui->change_btn->setEnabled(!ui->current_pwd_le->text().isEmpty() && !ui->new_pwd_le->text().isEmpty() &&
+                                       !ui->approve_new_pwd_le->text().isEmpty());
+        });
 }
 
 void ChangeFactoryResetPassword::resetLineEdits()

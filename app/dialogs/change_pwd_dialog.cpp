@@ -367,6 +367,7 @@ ChangePwd4OtherDevDialog::ChangePwd4OtherDevDialog(std::shared_ptr<Device> maste
     setPolicy(PasswordPolicy());
     if (!m_slave)
         return;
+    nameDriveInTitle(QString::fromStdString(DeviceOperations::serialNumber(m_slave)));
     AsyncTask::runDeviceWork(
         this,
         [slave = m_slave]() {
@@ -409,7 +410,7 @@ void ChangePwd4OtherDevDialog::on_change_btn_clicked()
         APP_LOG(APP_LOG_WARNING, "The device %s has gone; its password is not changed", serial.toUtf8().constData());
         MessageFBox::tell(
             QCoreApplication::translate("ManageDevicesDialog", "The device %1 is no longer connected").arg(serial),
-            this, MessageFBox::Warning);
+            this, MessageFBox::Error);
         reject();
         return;
     }

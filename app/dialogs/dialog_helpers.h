@@ -82,6 +82,14 @@ public:
     bool closeIfToldGone(QDialog* dialog) const;
     // The sentence for a drive that has gone.
     QString goneText() const;
+    // The same drive, sharing what was told, with another advice (a dialog
+    // opened over this one for another task).
+    DialogDrive advising(Advice advice) const
+    {
+        DialogDrive copy(*this);
+        copy.m_advice = advice;
+        return copy;
+    }
 
 private:
     std::shared_ptr<Device> m_device;

@@ -69,6 +69,8 @@ FactoryReset4OtherDevDialog::FactoryReset4OtherDevDialog(std::shared_ptr<Device>
     : FactoryResetDialog(dialogs::DialogDrive(device, dialogs::DialogDrive::Advice::StartResetAgain), parent),
       m_device(std::move(device))
 {
+    if (m_device)
+        nameDriveInTitle(QString::fromStdString(DeviceOperations::serialNumber(m_device)));
 }
 
 void FactoryReset4OtherDevDialog::on_ok_btn_clicked()

@@ -95,9 +95,15 @@ ManageDevicesDialog::ManageDevicesDialog(QWidget* parent) : BaseDialog(parent), 
     // it has left it is gone for this dialog, even when it comes back.
     app_global_state* state = app_global_state::instance();
     m_master = state->primaryDevice();
+    if (m_master)
+        m_masterSerial = QString::fromStdString(DeviceOperations::serialNumber(m_master));
     connect(state, &app_global_state::sig_app_status_changed, this, [this, state] {
-        if (state->primaryDevice() != m_master)
-            m_masterLeft = true;
+        if (state->primaryDevice() == m_master)
+            return;
+        m_masterLeft = true;
+        // Without its master nothing of this dialog can run.
+        disableExecButton();
+        disableCommandTableBox();
     });
 
     buildFooterRows();
@@ -385,8 +391,14 @@ void ManageDevicesDialog::updateTableView(const QList<DeviceData>& devices)
 {
     clearTableView();
     for (const DeviceData& row : devices)
-        addRowToTableView(row.serialNumber, iconPathFor(row.status), stateTextFor(row.status), row.status);
+        if (row.serialNumber != m_masterSerial)
+            addRowToTableView(row.serialNumber, iconPathFor(row.status), stateTextFor(row.status), row.status);
     actualizeTableByFirstDevState();
+    // Without its master nothing of this dialog can run.
+    if (!master()) {
+        disableExecButton();
+        disableCommandTableBox();
+    }
 }
 
 void ManageDevicesDialog::updateInformationAboutDevices()
@@ -413,8 +425,7 @@ void ManageDevicesDialog::on_exec_btn_clicked()
         app_global_state::instance()->deviceBySerial(first.serialNumber.toStdString());
     if (!slave) {
         APP_LOG(APP_LOG_ALERT, "Device for initialization isn't valid!");
-        MessageFBox::tell(tr("The device %1 is no longer connected").arg(first.serialNumber), this,
-                          MessageFBox::Warning);
+        MessageFBox::tell(tr("The device %1 is no longer connected").arg(first.serialNumber), this, MessageFBox::Error);
         return;
     }
     const std::shared_ptr<Device> master = m_master;
@@ -466,7 +477,7 @@ bool ManageDevicesDialog::drivesStillHere(const std::shared_ptr<Device>& slave)
         // Its administrator's session went with it: nothing of this dialog
         // is left to run, and no other drive takes its place.
         APP_LOG(APP_LOG_WARNING, "The administrator's device has gone; the administration dialog closes");
-        MessageFBox::tell(tr("The drive was disconnected: sign in again"), this, MessageFBox::Warning);
+        MessageFBox::tell(tr("The drive was disconnected: sign in again"), this, MessageFBox::Error);
         m_closing = true;
         BaseDialog::reject();
         return false;
@@ -474,7 +485,7 @@ bool ManageDevicesDialog::drivesStillHere(const std::shared_ptr<Device>& slave)
     if (slave && !app_global_state::instance()->isStillConnected(slave)) {
         const QString serial = QString::fromStdString(DeviceOperations::serialNumber(slave));
         APP_LOG(APP_LOG_WARNING, "The device %s has gone; its command ends", serial.toUtf8().constData());
-        MessageFBox::tell(tr("The device %1 is no longer connected").arg(serial), this, MessageFBox::Warning);
+        MessageFBox::tell(tr("The device %1 is no longer connected").arg(serial), this, MessageFBox::Error);
         return false;
     }
     return true;

@@ -156,6 +156,8 @@ private:
     DeviceListUpdaterWorker* m_poller = nullptr;
     QStandardItemModel* m_model = nullptr;
     std::shared_ptr<Device> m_master;
+    // Its serial: never listed as another drive, even after it came back.
+    QString m_masterSerial;
     // The master left the controller at least once since the dialog opened.
     bool m_masterLeft = false;
     bool m_closing = false;

@@ -140,8 +140,8 @@ void SigninDialog::on_factory_reset_pwd_btn_clicked()
     if (!device)
         return;
     // The reset is for this dialog's drive; the user is told once when it
-    // goes meanwhile.
-    FactoryResetSelectDialog reset(m_drive, this);
+    // goes meanwhile, and then starts the reset again.
+    FactoryResetSelectDialog reset(m_drive.advising(dialogs::DialogDrive::Advice::StartResetAgain), this);
     connect(&reset, &FactoryResetSelectDialog::FactoryResetSuccessfulExecuted_sig, &reset, [this, device]() {
         app_global_state::instance()->rereadIfPrimary(device);
         close();

@@ -660,6 +660,22 @@ void setUpPasswordFields(const PasswordFields& fields)
     }
 }
 
+void gateOnPasswords(QWidget* dialog, const PasswordFields& fields, QPushButton* button, const QString& mismatch)
+{
+    button->setEnabled(false);
+    const auto follow = [fields, button, mismatch] {
+        const QString password = fields.password->text();
+        const QString approve = fields.approve->text();
+        const bool differ = password != approve;
+        showWarningRows(fields.warnings, differ ? QStringList{mismatch} : QStringList{});
+        button->setEnabled(!differ && !password.isEmpty());
+    };
+    // Every change, the character filter's own included, so the comparison
+    // ends on the filtered texts.
+    for (QLineEdit* edit : {fields.password, fields.approve})
+        QObject::connect(edit, &QLineEdit::textChanged, dialog, follow);
+}
+
 void showWarningRows(QFrame* area, const QStringList& messages)
 {
     clearLayout(area->layout());

@@ -1,5 +1,6 @@
 #include "init/init_stick_by_template_dialog.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QMetaType>
 #include <QPushButton>
@@ -87,6 +88,8 @@ InitStickByTemplateDialog::InitStickByTemplateDialog(std::shared_ptr<Device> mas
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    if (m_slave)
+        nameDriveInTitle(QString::fromStdString(DeviceOperations::serialNumber(m_slave)));
     connect(ui->generalButtons.back, &QPushButton::clicked, this, &InitStickByTemplateDialog::on_back_btn_clicked);
     connect(ui->passwordButtons.back, &QPushButton::clicked, this, &InitStickByTemplateDialog::on_back_btn_clicked);
     connect(ui->generalButtons.forward, &QPushButton::clicked, this, &InitStickByTemplateDialog::on_next_btn_clicked);
@@ -95,6 +98,8 @@ InitStickByTemplateDialog::InitStickByTemplateDialog(std::shared_ptr<Device> mas
     connect(ui->passwordButtons.forward, &QPushButton::clicked, this, &InitStickByTemplateDialog::on_init_btn_clicked);
     qRegisterMetaType<AccountParameters>("AccountParameters");
     InitPages::setUpPasswordFields(ui->password);
+    InitPages::gateOnPasswords(this, ui->password, ui->passwordButtons.forward,
+                               tr("Entered the passwords of user aren't equals"));
 }
 
 InitStickByTemplateDialog::~InitStickByTemplateDialog()
@@ -240,7 +245,16 @@ void InitStickByTemplateDialog::on_init_btn_clicked()
     // even one that came back, gets nothing.
     if (!InitOperations::stillHeld(m_master) || !InitOperations::stillHeld(m_slave)) {
         APP_LOG(APP_LOG_WARNING, "%s", "The master or the slave device was disconnected; nothing is sent");
-        InitPages::closeForLostDrive(this, kContext);
+        // The administrator signs in again on the master; nobody signs in
+        // to the slave.
+        if (!InitOperations::stillHeld(m_master)) {
+            InitPages::closeForLostDrive(this, kContext);
+        } else {
+            MessageFBox::tell(QCoreApplication::translate("ManageDevicesDialog", "The device %1 is no longer connected")
+                                  .arg(QString::fromStdString(DeviceOperations::serialNumber(m_slave))),
+                              this, MessageFBox::Error);
+            reject();
+        }
         return;
     }
 

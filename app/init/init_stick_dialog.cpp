@@ -247,12 +247,7 @@ InitStickDialog::InitStickDialog(std::shared_ptr<Device> device, QWidget* parent
     qRegisterMetaType<AccountParameters>("AccountParameters");
 
     InitPages::setUpPasswordFields(ui->password);
-    // Queued: the character filter runs on the change that follows the
-    // edit, and the comparison must see the filtered texts.
-    connect(ui->password.password, &QLineEdit::textEdited, this, &InitStickDialog::onPasswordEdited,
-            Qt::QueuedConnection);
-    connect(ui->password.approve, &QLineEdit::textEdited, this, &InitStickDialog::onPasswordEdited,
-            Qt::QueuedConnection);
+    InitPages::gateOnPasswords(this, ui->password, ui->init_btn, tr("Entered the passwords of user aren't equals"));
 }
 
 InitStickDialog::~InitStickDialog()
@@ -285,22 +280,6 @@ void InitStickDialog::next_btn_clicked()
         return;
     if (index + 1 < ui->stackedWidget->count())
         ui->stackedWidget->setCurrentIndex(index + 1);
-}
-
-void InitStickDialog::onPasswordEdited(const QString&)
-{
-    const QString password = ui->password.password->text();
-    const QString approve = ui->password.approve->text();
-    if (password.isEmpty() && approve.isEmpty()) {
-        showWarnings({});
-        ui->init_btn->setEnabled(false);
-    } else if (password == approve) {
-        showWarnings({});
-        ui->init_btn->setEnabled(true);
-    } else {
-        showWarnings({tr("Entered the passwords of user aren't equals")});
-        ui->init_btn->setEnabled(false);
-    }
 }
 
 AccountParameters InitStickDialog::createNewUserAccountObjFromUI() const

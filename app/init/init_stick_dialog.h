@@ -70,7 +70,6 @@ private Q_SLOTS:
     void next_btn_clicked();
     void on_init_btn_clicked();
     void onProcessingError(const QString& errorMessage);
-    void onPasswordEdited(const QString& text);
 
 private:
     // Writes the template, then then(true when it was written) once the

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "ui/framework/BaseDialog.h"
 #include "ui/framework/app_log.h"
 #include "ui_mainwindow.h"
 
@@ -17,8 +18,14 @@ const int kVersionParts[] = {1, 0, 0, 30};
 
 MainWindow::MainWindow(QWidget* parent)
     : BaseMainWindow(parent), adminPageName(QStringLiteral("admin_page")), mainPageName(QStringLiteral("main_page")),
-      m_deviceWork(new DeviceWorkHost(this, DeviceWorkHost::Input::WindowOff))
+      m_deviceWork(new DeviceWorkHost(this, DeviceWorkHost::Input::WindowOff,
+                                      [this] { m_busyNote.show(BaseDialog::busyText()); })),
+      m_busyNote(this)
 {
+    connect(m_deviceWork, &DeviceWorkHost::busyChanged, this, [this](bool busy) {
+        if (!busy)
+            m_busyNote.hide();
+    });
     integrityStatusText[Successful] = tr("Successful");
     integrityStatusText[HaveErrors] = tr("Have errors");
     ui = new Ui::MainWindow;
@@ -63,10 +70,16 @@ void MainWindow::init()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    event->ignore();
+    // The action's answer still has to reach this window: hidden, its boxes
+    // would come up alone on the desktop.
+    if (m_deviceWork->refuseClose()) {
+        APP_LOG(APP_LOG_DEBUG, "Close refused: an action of the window runs");
+        return;
+    }
     APP_LOG(APP_LOG_DEBUG, "Close event ignore");
     hide();
     Q_EMIT hasHidden_sig();
-    event->ignore();
 }
 
 bool MainWindow::handleLocalException(const std::exception& e)

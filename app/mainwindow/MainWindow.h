@@ -14,6 +14,7 @@
 #include "core/global_state.h"
 #include "core/sx_structs.h"
 #include "ui/framework/BaseMainWindow.h"
+#include "ui/framework/BusyNote.h"
 #include "ui/framework/DeviceWorkHost.h"
 #include "ui/widgets/SwitchBox.h"
 
@@ -45,7 +46,8 @@ public:
 
     // Device work of the actions runs off the GUI thread on the window's
     // host (AsyncTask::runDeviceWork); meanwhile the window is busy: it takes
-    // no input and shows the wait cursor, so no second operation starts.
+    // no input and shows the wait cursor, so no second operation starts, and
+    // a close is refused with the busy note.
     DeviceWorkHost& deviceWork() const { return *m_deviceWork; }
     bool isBusy() const { return m_deviceWork->isBusy(); }
 
@@ -157,6 +159,7 @@ private:
     void openDeviceAdministrationWhenMounted();
 
     DeviceWorkHost* m_deviceWork; // a child of the window
+    BusyNote m_busyNote;
 
     QMap<IntegrityControlStatus, QString> integrityStatusText;
     Ui::MainWindow* ui;

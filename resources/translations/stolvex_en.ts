@@ -11,6 +11,10 @@
         <source>The window will close when the operation ends.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>%1 (drive %2)</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>BioDlg</name>
@@ -1642,11 +1646,6 @@ No master key was added.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>The regulatory control of the PDSCH could not be carried out: the device gave no random numbers for the test: %1
-Repeat the control; if the device refuses again, initialize its PDSCh.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Journal was export successful</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1672,6 +1671,21 @@ Repeat the control; if the device refuses again, initialize its PDSCh.</source>
     </message>
     <message>
         <source>The current mode of the open partition could not be recognized, so it was not changed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The regulatory control of the PDSCH could not be carried out.
+%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The device refused the request (code %1).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The regulatory control of the PDSCH could not be carried out: the device gave no random numbers for the test.
+%1
+Repeat the control; if the device refuses again, initialize its PDSCh.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -11,6 +11,10 @@
         <source>The window will close when the operation ends.</source>
         <translation>操作が終了するとウィンドウが閉じます。</translation>
     </message>
+    <message>
+        <source>%1 (drive %2)</source>
+        <translation>%1（ドライブ %2）</translation>
+    </message>
 </context>
 <context>
     <name>BioDlg</name>
@@ -1666,12 +1670,6 @@ No master key was added.</source>
         <translation>もう一度サインインして、乱数生成器の初期化をやり直してください。</translation>
     </message>
     <message>
-        <source>The regulatory control of the PDSCH could not be carried out: the device gave no random numbers for the test: %1
-Repeat the control; if the device refuses again, initialize its PDSCh.</source>
-        <translation>乱数生成器の定期制御を実行できませんでした。デバイスはテスト用の乱数を返しませんでした: %1
-制御をやり直してください。再び拒否された場合は、デバイスの乱数生成器を初期化してください。</translation>
-    </message>
-    <message>
         <source>Journal was export successful</source>
         <translation>イベントログが正常にエクスポートされました</translation>
     </message>
@@ -1686,6 +1684,24 @@ Repeat the control; if the device refuses again, initialize its PDSCh.</source>
     <message>
         <source>The current mode of the open partition could not be recognized, so it was not changed</source>
         <translation>オープンパーティションの現在のモードを認識できなかったため、変更されませんでした</translation>
+    </message>
+    <message>
+        <source>The regulatory control of the PDSCH could not be carried out.
+%1</source>
+        <translation>乱数生成器の定期制御を実行できませんでした。
+%1</translation>
+    </message>
+    <message>
+        <source>The device refused the request (code %1).</source>
+        <translation>デバイスは要求を拒否しました（コード %1）。</translation>
+    </message>
+    <message>
+        <source>The regulatory control of the PDSCH could not be carried out: the device gave no random numbers for the test.
+%1
+Repeat the control; if the device refuses again, initialize its PDSCh.</source>
+        <translation>乱数生成器の定期制御を実行できませんでした。デバイスはテスト用の乱数を返しませんでした。
+%1
+制御をやり直してください。再び拒否された場合は、デバイスの乱数生成器を初期化してください。</translation>
     </message>
 </context>
 <context>

@@ -11,6 +11,10 @@
         <source>The window will close when the operation ends.</source>
         <translation>Окно закроется по завершении операции.</translation>
     </message>
+    <message>
+        <source>%1 (drive %2)</source>
+        <translation>%1 (носитель %2)</translation>
+    </message>
 </context>
 <context>
     <name>BioDlg</name>
@@ -1671,12 +1675,6 @@ No master key was added.</source>
         <translation>Войдите снова и повторите инициализацию ПДСЧ.</translation>
     </message>
     <message>
-        <source>The regulatory control of the PDSCH could not be carried out: the device gave no random numbers for the test: %1
-Repeat the control; if the device refuses again, initialize its PDSCh.</source>
-        <translation>Регламентный контроль ПДСЧ не выполнен: носитель не выдал случайные числа для проверки: %1
-Повторите контроль; если носитель снова откажет, инициализируйте его ПДСЧ.</translation>
-    </message>
-    <message>
         <source>Journal was export successful</source>
         <translation>Журнал событий успешно экспортирован</translation>
     </message>
@@ -1691,6 +1689,24 @@ Repeat the control; if the device refuses again, initialize its PDSCh.</source>
     <message>
         <source>The current mode of the open partition could not be recognized, so it was not changed</source>
         <translation>Не удалось определить текущий режим открытого раздела, поэтому он не изменён</translation>
+    </message>
+    <message>
+        <source>The regulatory control of the PDSCH could not be carried out.
+%1</source>
+        <translation>Регламентный контроль ПДСЧ не выполнен.
+%1</translation>
+    </message>
+    <message>
+        <source>The device refused the request (code %1).</source>
+        <translation>Носитель отклонил запрос (код %1).</translation>
+    </message>
+    <message>
+        <source>The regulatory control of the PDSCH could not be carried out: the device gave no random numbers for the test.
+%1
+Repeat the control; if the device refuses again, initialize its PDSCh.</source>
+        <translation>Регламентный контроль ПДСЧ не выполнен: носитель не выдал случайные числа для проверки.
+%1
+Повторите контроль; если носитель снова откажет, инициализируйте его ПДСЧ.</translation>
     </message>
 </context>
 <context>

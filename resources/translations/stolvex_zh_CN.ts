@@ -11,6 +11,10 @@
         <source>The window will close when the operation ends.</source>
         <translation>操作结束后窗口将关闭。</translation>
     </message>
+    <message>
+        <source>%1 (drive %2)</source>
+        <translation>%1（设备 %2）</translation>
+    </message>
 </context>
 <context>
     <name>BioDlg</name>
@@ -1666,12 +1670,6 @@ No master key was added.</source>
         <translation>请重新登录并再次初始化随机数发生器。</translation>
     </message>
     <message>
-        <source>The regulatory control of the PDSCH could not be carried out: the device gave no random numbers for the test: %1
-Repeat the control; if the device refuses again, initialize its PDSCh.</source>
-        <translation>无法执行随机数发生器的常规控制：设备未提供用于测试的随机数：%1
-请重新执行控制；如果设备再次拒绝，请初始化其随机数发生器。</translation>
-    </message>
-    <message>
         <source>Journal was export successful</source>
         <translation>事件日志已成功导出</translation>
     </message>
@@ -1686,6 +1684,24 @@ Repeat the control; if the device refuses again, initialize its PDSCh.</source>
     <message>
         <source>The current mode of the open partition could not be recognized, so it was not changed</source>
         <translation>无法识别开放分区的当前模式，因此未作更改</translation>
+    </message>
+    <message>
+        <source>The regulatory control of the PDSCH could not be carried out.
+%1</source>
+        <translation>无法执行随机数发生器的常规控制。
+%1</translation>
+    </message>
+    <message>
+        <source>The device refused the request (code %1).</source>
+        <translation>设备拒绝了请求（代码 %1）。</translation>
+    </message>
+    <message>
+        <source>The regulatory control of the PDSCH could not be carried out: the device gave no random numbers for the test.
+%1
+Repeat the control; if the device refuses again, initialize its PDSCh.</source>
+        <translation>无法执行随机数发生器的常规控制：设备未提供用于测试的随机数。
+%1
+请重新执行控制；如果设备再次拒绝，请初始化其随机数发生器。</translation>
     </message>
 </context>
 <context>

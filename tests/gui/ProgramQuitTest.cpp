@@ -17,6 +17,7 @@
 
 #include "CloseWindow.h"
 #include "Desk.h"
+#include "ManageProgram.h"
 #include "ProgramFixture.h"
 #include "core/application_manager.h"
 #include "dialogs/connect_secure_part_dialog.h"
@@ -25,6 +26,8 @@
 #include "stolvex/Device.h"
 #include "stolvex/StolvexAppletException.h"
 #include "testsupport/PcscEnv.h"
+#include "ui/messages/MessageDialog.h"
+#include "ui/messages/MessageDialogButton.h"
 
 using namespace desk;
 
@@ -387,6 +390,75 @@ TEST_F(ProgramQuit, SigtermDuringAnInitializationLetsItEnd)
     EXPECT_NE(device->getMemoryCardInfo().lifecycle, factoryLifecycle);
     const std::vector<uint32_t> accounts = device->getAccountIds();
     EXPECT_EQ(accounts.size(), 2u);
+}
+
+// The window closed by the window manager's button while its Disconnect
+// waits for a drive 5 s late: the close is refused with the busy note and
+// the window stays. The forced-unmount question then comes over it, and its
+// Cancel leaves the program running, the partition connected; the quit
+// from the tray locks the drive as usual.
+class ProgramQuitWithVolumes : public manageprogram::ProgramManage {};
+
+TEST_F(ProgramQuitWithVolumes, ClosingTheWindowWhileItsActionWaitsIsRefused)
+{
+    auto drive = startDrive(0, "STX10001", provisionedState("STX10001", {"--user", "--admin-changed"}));
+    ASSERT_NE(drive, nullptr);
+    QFile(volumeList()).open(QIODevice::WriteOnly);
+    Program program;
+    program.setEnv(QString::fromLatin1(EmulatedVolumeSource::kEnvironmentVariable), volumeList());
+    ASSERT_TRUE(startAndWaitForDrive(program));
+    ASSERT_TRUE(connectAsUser(program)) << program.out().toStdString();
+    ASSERT_TRUE(announceVolume(QStringLiteral("STX10001"), QStringLiteral("open"), 0x10000));
+    ASSERT_TRUE(announceVolume(QStringLiteral("STX10001"), QStringLiteral("secured"), 0x20000));
+    ASSERT_TRUE(program.waitForOutput(QStringLiteral("DFW::The logical drive added to table"), 5000, 2))
+        << program.out().toStdString();
+
+    const unsigned long main = program.window();
+    const QSize size = windowSize(main);
+    // Where the note lies: across the bottom of the window, 12 px inside.
+    const QRect note(size.width() / 4, size.height() - 24, size.width() / 2, 6);
+    auto dark = [&note](const QImage& shot) {
+        double sum = 0;
+        for (int y = note.top(); y <= note.bottom(); ++y)
+            for (int x = note.left(); x <= note.right(); ++x)
+                sum += qGray(shot.pixel(x, y));
+        return sum / (note.width() * note.height()) < 60;
+    };
+    ASSERT_FALSE(dark(screenshot(main, QStringLiteral("close-while-busy-before"))));
+
+    ASSERT_TRUE(drive->control("delay 5000"));
+    clickWidget(main, kMainPage, "connect_btn");
+    ASSERT_TRUE(clickCloseButton(main));
+    EXPECT_TRUE(waitFor([&] { return dark(screenshot(main, QStringLiteral("close-while-busy-note"))); }, 3000))
+        << "no busy note";
+    EXPECT_FALSE(program.waitForNoWindow(2000, kMainTitle)) << "the window hid while its action ran";
+
+    const QString question = QStringLiteral("^Warning$");
+    ASSERT_TRUE(answerDialog(
+        program, question,
+        [] {
+            return std::make_unique<MessageDialog>(
+                QStringLiteral("Warning"), QStringLiteral("Protected partition is mounted"),
+                QStringLiteral("Disconnecting the partition before safe\nremoval may result in data loss.\n"
+                               "Do you want to forcibly unmount the partition?"),
+                MessageDialog::Warning,
+                std::vector<MessageDialogButton*>{MessageDialogButton::confirming(QStringLiteral("Yes")),
+                                                  MessageDialogButton::cancelling(QStringLiteral("Cancel"))});
+        },
+        "text:Cancel", 15000))
+        << program.out().toStdString();
+    ASSERT_TRUE(program.waitForNoWindow(5000, question));
+    EXPECT_FALSE(program.waitForExit(3000)) << "the program ended with the question";
+    EXPECT_NE(program.window(), 0u);
+    EXPECT_EQ(program.out().count(kSwitched), 1) << "disconnected after Cancel";
+
+    ASSERT_TRUE(askToCloseFromTheTray(program));
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(program.waitForExit(15000));
+    EXPECT_EQ(program.exitCode(), 0) << program.out().toStdString();
+    const ChipAfterQuit chip = askTheChip();
+    EXPECT_FALSE(chip.partitionConnected);
+    EXPECT_FALSE(chip.sessionOpen);
 }
 
 } // namespace

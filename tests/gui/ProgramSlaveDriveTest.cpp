@@ -52,7 +52,8 @@ TEST_F(ProgramManage, ThePasswordOfADriveThatLeftAndCameBackGoesToNoDrive)
     ASSERT_TRUE(answerDialog(program, QLatin1Char('^') + t.title.text() + QLatin1Char('$'), confirmation,
                              ("text:" + t.accept.text().toStdString()).c_str(), 15000))
         << program.out().right(3000).toStdString();
-    const QString passwordTitle = QStringLiteral("^Set a new user password$");
+    // The dialog names the drive it acts on.
+    const QString passwordTitle = QStringLiteral("^Set a new user password \\(drive STX10002\\)$");
     ASSERT_TRUE(program.waitForWindow(10000, passwordTitle)) << program.out().right(3000).toStdString();
     const unsigned long change = program.window(passwordTitle);
 
@@ -82,8 +83,7 @@ TEST_F(ProgramManage, ThePasswordOfADriveThatLeftAndCameBackGoesToNoDrive)
         ASSERT_TRUE(program.out().contains(clicked));
     }
     // The user reads that the drive is gone.
-    ASSERT_TRUE(answerMessageBox(program, QStringLiteral("^Warning$"), 15000))
-        << program.out().right(3000).toStdString();
+    ASSERT_TRUE(answerMessageBox(program, QStringLiteral("^Error$"), 15000)) << program.out().right(3000).toStdString();
     EXPECT_TRUE(
         program.waitForOutput(QStringLiteral("The device STX10002 has gone; its password is not changed"), 5000))
         << program.out().right(6000).toStdString();

@@ -2,9 +2,6 @@
 
 #include <QCloseEvent>
 #include <QLabel>
-#include <QTimer>
-
-#include <algorithm>
 
 #include "ui/messages/device_error_text.h"
 #include "stolvex/CardException.h"
@@ -16,13 +13,14 @@ BaseDialog::BaseDialog(QWidget* parent)
                            this, DeviceWorkHost::Input::ControlsOff,
                            [this] {
                                tellBusy();
-                               m_deviceWork->exempt(m_busyNote);
+                               m_deviceWork->exempt(m_busyNote.label());
                            },
-                           [this] { QDialog::reject(); }))
+                           [this] { QDialog::reject(); })),
+      m_busyNote(this)
 {
     connect(m_deviceWork, &DeviceWorkHost::busyChanged, this, [this](bool busy) {
-        if (!busy && m_busyNote)
-            m_busyNote->hide();
+        if (!busy)
+            m_busyNote.hide();
     });
 }
 
@@ -36,6 +34,11 @@ QString BaseDialog::busyText()
 QString BaseDialog::closesAfterWorkText()
 {
     return tr("The window will close when the operation ends.");
+}
+
+void BaseDialog::nameDriveInTitle(const QString& serial)
+{
+    setWindowTitle(tr("%1 (drive %2)").arg(windowTitle(), serial));
 }
 
 void BaseDialog::setBusyClose(BusyClose mode)
@@ -57,30 +60,7 @@ void BaseDialog::setBusy(bool busy)
 
 void BaseDialog::tellBusy()
 {
-    if (!m_busyNote) {
-        m_busyNote = new QLabel(this);
-        m_busyNote->setObjectName(QStringLiteral("busy_note_lbl"));
-        m_busyNote->setWordWrap(true);
-        m_busyNote->setAlignment(Qt::AlignCenter);
-        m_busyNote->setStyleSheet(QStringLiteral("background: #232323; color: #FFFFFF; border-radius: 5px; "
-                                                 "padding: 8px; font-size: 13px;"));
-        m_busyNoteTimer = new QTimer(this);
-        m_busyNoteTimer->setSingleShot(true);
-        m_busyNoteTimer->setInterval(4000);
-        connect(m_busyNoteTimer, &QTimer::timeout, m_busyNote, &QWidget::hide);
-    }
-    m_busyNote->setText(m_busyClose == BusyClose::AfterWork ? closesAfterWorkText() : busyText());
-    const int margin = 12;
-    const int width = std::max(1, this->width() - 2 * margin);
-    // Measured with its style sheet applied: the padding and the font size
-    // decide how tall the note's lines are.
-    m_busyNote->ensurePolished();
-    const int height =
-        std::min(this->height(), std::max(m_busyNote->heightForWidth(width), m_busyNote->minimumSizeHint().height()));
-    m_busyNote->setGeometry(margin, std::max(0, this->height() - height - margin), width, height);
-    m_busyNote->raise();
-    m_busyNote->show();
-    m_busyNoteTimer->start();
+    m_busyNote.show(m_busyClose == BusyClose::AfterWork ? closesAfterWorkText() : busyText());
 }
 
 void BaseDialog::reject()

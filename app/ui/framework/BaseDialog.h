@@ -5,11 +5,10 @@
 
 #include <QDialog>
 
+#include "ui/framework/BusyNote.h"
 #include "ui/framework/DeviceWorkHost.h"
 
 class QCloseEvent;
-class QLabel;
-class QTimer;
 
 // Base of every dialog. An exception thrown from one of its event handlers
 // or slots arrives at handleLocalException (see ErrorAwareApplication); the
@@ -62,6 +61,10 @@ public:
     static QString busyText();
     static QString closesAfterWorkText();
 
+    // Adds the serial of the drive the dialog acts on to its title, for a
+    // dialog about a drive other than the one the main window shows.
+    void nameDriveInTitle(const QString& serial);
+
     // The host of the dialog's device work (AsyncTask::runDeviceWork).
     DeviceWorkHost& deviceWork() const { return *m_deviceWork; }
 
@@ -82,6 +85,5 @@ private:
     DeviceWorkHost* m_deviceWork;
     bool m_workerRunning = false;
     BusyClose m_busyClose = BusyClose::Refuse;
-    QLabel* m_busyNote = nullptr;
-    QTimer* m_busyNoteTimer = nullptr;
+    BusyNote m_busyNote;
 };

@@ -5,7 +5,12 @@
 
 #include "ui/framework/app_log.h"
 
-ErrorAwareApplication::ErrorAwareApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+ErrorAwareApplication::ErrorAwareApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    // The main window hides to the tray: a box closed while it is hidden is
+    // the last visible window, and the program would end without its quit.
+    setQuitOnLastWindowClosed(false);
+}
 
 bool ErrorAwareApplication::notify(QObject* receiver, QEvent* event)
 {

@@ -9,6 +9,9 @@
 // and its parent closes its other child windows on the next turn of the
 // event loop); any other exception ends the program after the "Critical
 // error" box. notify() then reports the event as not handled.
+//
+// Closing a window never ends the program, the last visible one included:
+// the program ends only by its quit.
 class ErrorAwareApplication : public QApplication {
     Q_OBJECT
 public:

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPixmap>
 #include <QRegularExpression>
@@ -49,6 +50,26 @@ MessageDialog::MessageDialog(const QString& title, const QString& header, const 
     if (shown.contains(QRegularExpression(QStringLiteral("(^|\\s)~?/"))))
         ui->description_label->setMinimumWidth(kWidestDetails);
     ui->description_label->setMinimumWidth(qMax(ui->description_label->minimumWidth(), widestWord));
+    if (!details.isEmpty()) {
+        // The details keep one width, that of their longest line (within
+        // the widest), so their height is measured at the width they are
+        // shown at and the buttons never cover a wrapped last line.
+        const QFontMetrics metrics(font);
+        int natural = 0;
+        for (const QString& line : ui->description_label->text().split(QLatin1Char('\n')))
+            natural = qMax(natural, metrics.horizontalAdvance(line) + 2);
+        const int width = qMax(ui->description_label->minimumWidth(), qMin(natural, kWidestDetails));
+        ui->description_label->setMinimumWidth(width);
+        ui->description_label->setMinimumHeight(ui->description_label->heightForWidth(width));
+        // The details share their column with the header: a longer header
+        // widens the column, the details may then take fewer lines.
+        ui->message_label->ensurePolished();
+        int headerWidth = 0;
+        for (const QString& line : header.split(QLatin1Char('\n')))
+            headerWidth = qMax(headerWidth, QFontMetrics(ui->message_label->font()).horizontalAdvance(line) + 2);
+        ui->message_label->setMinimumWidth(headerWidth);
+        ui->description_label->setMaximumWidth(qMax(kWidestDetails, headerWidth));
+    }
 
     if (!details.isEmpty()) {
         ui->verticalSpacer_2->changeSize(10, 23, QSizePolicy::Minimum, QSizePolicy::Fixed);

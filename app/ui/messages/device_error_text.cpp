@@ -40,14 +40,16 @@ QString unknownStatusWord(int64_t code)
     return tr("The device reported error %1").arg(hexCode(code, 4));
 }
 
-QString cardText(const CardException& e)
+enum class CardFault { Removed, Silent, InUse, NoService, Other };
+
+CardFault cardFault(const CardException& e)
 {
     switch (static_cast<uint32_t>(e.code)) {
     // The reader itself is gone: so is the drive that holds it.
     case 0x80100009U: // SCARD_E_UNKNOWN_READER
     case 0x80100017U: // SCARD_E_READER_UNAVAILABLE
     case 0x8010002EU: // SCARD_E_NO_READERS_AVAILABLE
-        return tr("The drive was removed");
+        return CardFault::Removed;
     // The reader is there but its chip is silent or reported absent. A chip
     // that stops answering is soon reported removed, in either order, and a
     // drive pulled out looks the same: one sentence, true of both.
@@ -58,15 +60,32 @@ QString cardText(const CardException& e)
     case 0x80100016U: // SCARD_E_NOT_TRANSACTED
     case 0x80100066U: // SCARD_W_UNRESPONSIVE_CARD
     case 0x80100067U: // SCARD_W_UNPOWERED_CARD
-        return tr("The drive did not answer. Check that it is connected and try again");
+        return CardFault::Silent;
     case 0x8010000BU: // SCARD_E_SHARING_VIOLATION
-        return tr("The drive is in use by another program. Close that program and try again");
+        return CardFault::InUse;
     case 0x8010001DU: // SCARD_E_NO_SERVICE
     case 0x8010001EU: // SCARD_E_SERVICE_STOPPED
-        return tr("The smart-card service is not running. Start it and try again");
+        return CardFault::NoService;
     default:
-        return tr("The drive could not be reached (error %1)").arg(hexCode(e.code, 8));
+        return CardFault::Other;
     }
+}
+
+QString cardText(const CardException& e)
+{
+    switch (cardFault(e)) {
+    case CardFault::Removed:
+        return tr("The drive was removed");
+    case CardFault::Silent:
+        return tr("The drive did not answer. Check that it is connected and try again");
+    case CardFault::InUse:
+        return tr("The drive is in use by another program. Close that program and try again");
+    case CardFault::NoService:
+        return tr("The smart-card service is not running. Start it and try again");
+    case CardFault::Other:
+        break;
+    }
+    return tr("The drive could not be reached (error %1)").arg(hexCode(e.code, 8));
 }
 
 // The library's texts for an exchange that got no usable answer.
@@ -155,6 +174,35 @@ QString userText(const std::exception_ptr& e)
     } catch (...) {
         APP_LOG(APP_LOG_WARNING, "Device operation failed with an exception of unknown type");
         return tr("The operation on the drive failed. Try again");
+    }
+}
+
+bool driveDidNotAnswer(const std::exception_ptr& e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const CardException& card) {
+        const CardFault fault = cardFault(card);
+        return fault == CardFault::Removed || fault == CardFault::Silent;
+    } catch (const std::exception& other) {
+        return noAnswer(other);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool isUnnamedRefusal(const std::exception_ptr& e, QString* code)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const StolvexAppletException& applet) {
+        if (!AppletExceptionToUser::errorsInstance[applet.code].isEmpty())
+            return false;
+        if (code)
+            *code = hexCode(applet.code, 4);
+        return true;
+    } catch (...) {
+        return false;
     }
 }
 

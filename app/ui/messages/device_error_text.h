@@ -48,6 +48,13 @@ QString userText(const std::exception& e);
 // generic sentence).
 QString userText(const std::exception_ptr& e);
 
+// True when the drive gave no answer at all: it was removed or did not
+// answer (the two sentences above); a refusal by the device is not.
+bool driveDidNotAnswer(const std::exception_ptr& e);
+// True for a main-applet refusal whose status word has no text of its own;
+// CODE then gets the word in hexadecimal.
+bool isUnnamedRefusal(const std::exception_ptr& e, QString* code = nullptr);
+
 // True for a password the device refused: INVALID_PASSWORD, the failed key
 // exchange of a wrong password (MAC_COMPARISON_ERROR from the chip, a
 // confirmation the host could not verify, a password too short to make a

@@ -292,8 +292,8 @@ TEST(DialogForOneDrive, DialogsOverOneAnotherTellOnceAndAllClose)
     EXPECT_EQ(signin.result(), QDialog::Rejected);
     ASSERT_EQ(boxes.boxes().size(), 1) << boxes.report().toStdString();
     EXPECT_EQ(boxes.boxes().at(0).messageType, MessageFBox::Error);
-    // The advice of the dialog the user started from.
-    EXPECT_EQ(boxes.boxes().at(0).text, QStringLiteral("The drive was disconnected: sign in again"));
+    // The reset is started again; no sign-in would bring it back.
+    EXPECT_EQ(boxes.boxes().at(0).text, QStringLiteral("The drive was disconnected: start the factory reset again"));
     EXPECT_EQ(drives.firstCodes(), std::vector<int>());
     EXPECT_EQ(drives.backCodes(), std::vector<int>());
     // Drive 2 was not reset either: its user is still there.

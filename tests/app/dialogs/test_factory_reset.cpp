@@ -106,6 +106,10 @@ TEST(FactoryReset4OtherDevDialog, ResetsTheGivenDeviceAndEmptiesTheFieldOnRefusa
     other.initializeWithUser();
     FactoryReset4OtherDevDialog dialog(other.device);
     dialog.show();
+    // Not the drive the main window shows: the dialog names its own.
+    EXPECT_EQ(dialog.windowTitle(),
+              QCoreApplication::translate("BaseDialog", "%1 (drive %2)")
+                  .arg(QCoreApplication::translate("FactoryResetDialog", "Dialog"), QStringLiteral("STX10002")));
 
     ModalAnswerer refusal({ModalAnswer::accept()});
     dlgtest::typeInto(&dialog, "lineEdit", QStringLiteral("NotTheOne"));
@@ -133,6 +137,21 @@ TEST(ChangeFactoryResetPassword, HostChecksAndDeviceRefusal)
     auto* frame = dialog.findChild<QLabel*>(QStringLiteral("pwd_must_be_dyn_textarea"));
     const QString fullPolicy = frame->text();
     EXPECT_TRUE(fullPolicy.contains(QStringLiteral("6")));
+
+    // Change waits for a password in each of the three fields.
+    QPushButton* change = button(&dialog, "change_btn");
+    EXPECT_FALSE(change->isEnabled());
+    const char* const fields[] = {"current_pwd_le", "new_pwd_le", "approve_new_pwd_le"};
+    for (const char* name : fields) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(change->isEnabled());
+        dlgtest::typeInto(&dialog, name, QStringLiteral("Reset2026"));
+    }
+    EXPECT_TRUE(change->isEnabled());
+    field(&dialog, "new_pwd_le")->clear();
+    EXPECT_FALSE(change->isEnabled());
+    for (const char* name : fields)
+        field(&dialog, name)->clear();
 
     // A confirmation that differs only in case.
     ModalAnswerer mismatch({ModalAnswer::accept()});

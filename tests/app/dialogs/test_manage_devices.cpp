@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -25,6 +26,7 @@
 #include "FullVolume.h"
 #include "apptestsupport/Heartbeat.h"
 #include "apptestsupport/ProgramTranslation.h"
+#include "core/global_state.h"
 #include "core/journal_transfer.h"
 
 #include "apptestsupport/AdminBench.h"
@@ -34,6 +36,7 @@
 #include "core/sx_parsers.h"
 #include "dialogs/admin_subdialogs.h"
 #include "dialogs/change_pwd_dialog.h"
+#include "dialogs/device_list_updater_worker.h"
 #include "dialogs/factory_reset_dialog.h"
 #include "stolvex/Device.h"
 #include "ui/messages/MessageDialog.h"
@@ -640,7 +643,7 @@ TEST(ManageDevicesDialog, AGeneratorRefusalOnTheSlaveSaysWhichStepFailedAndWhatT
                            QLatin1Char('\n') + dialogText("Repeat the update of the PDSCh on this device.");
     const QString control =
         mainWindowText("The regulatory control of the PDSCH could not be carried out: the device gave no random "
-                       "numbers for the test: %1\nRepeat the control; if the device refuses again, initialize "
+                       "numbers for the test.\n%1\nRepeat the control; if the device refuses again, initialize "
                        "its PDSCh.");
     const std::vector<Case> cases = {
         {"update, invalid data", ListCommand::UpdatePDSCh, kUpdatePrng, 0x670B, update},
@@ -920,7 +923,8 @@ TEST(ManageDevicesDialog, ACommandReachesOnlyTheDrivesItWasOpenedForOrNone)
         dlgtest::clickOn(&dialog, "exec_btn");
         ASSERT_TRUE(told.finish()) << told.report().toStdString();
         EXPECT_EQ(told.records().last().text, expected) << told.report().toStdString();
-        EXPECT_EQ(told.records().last().messageType, 4);
+        // A drive that has gone is an Error box wherever it is told.
+        EXPECT_EQ(told.records().last().messageType, MessageFBox::Error);
         if (closes) {
             EXPECT_TRUE(waitUntil([&] { return !dialog.isVisible(); }));
             EXPECT_EQ(dialog.passwordCalls, 0);
@@ -936,6 +940,36 @@ TEST(ManageDevicesDialog, ACommandReachesOnlyTheDrivesItWasOpenedForOrNone)
         ModalAnswerer close({ModalAnswer::reject()});
         dialog.done(QDialog::Rejected);
     }
+}
+
+// The master left and came back, a new device for the program: the dialog
+// never lists it as another drive, and nothing of it can run any more.
+TEST(ManageDevicesDialog, AMasterThatLeftAndCameBackIsNotListedAndApplyIsOff)
+{
+    AdminBench bench;
+    bench.addSlave("STX10002", SlaveKind::Owned);
+    const std::string masterSerial = bench.master.device()->getSerialNumber();
+    TestDialog dialog;
+    dialog.show();
+    waitRows(dialog, 1);
+    EXPECT_TRUE(execButton(dialog)->isEnabled());
+
+    bench.master.drive().remove();
+    bench.master.drive().insert();
+    ASSERT_TRUE(waitUntil([&] { return app_global_state::instance()->deviceBySerial(masterSerial) != nullptr; }));
+    const auto listsTheMaster = [&] {
+        for (int row = 0; row < dialog.rowCount(); ++row)
+            if (dialog.serialAt(row).toStdString() == masterSerial)
+                return true;
+        return false;
+    };
+    // The poller reads the drives that came in the meantime.
+    QSignalSpy polled(dialog.poller(), &DeviceListUpdaterWorker::deviceListUpdated);
+    polled.wait(3000);
+    EXPECT_TRUE(waitUntil([&] { return !listsTheMaster() && !execButton(dialog)->isEnabled(); }))
+        << "the master listed: " << listsTheMaster();
+    ModalAnswerer close({ModalAnswer::reject()});
+    dialog.done(QDialog::Rejected);
 }
 
 // The slave leaves while its password dialog is open: the password typed

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -464,7 +466,13 @@ TEST(SlaveInit, ADriveThatCameBackGetsNothing)
         ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
         ASSERT_TRUE(inittest::idle(d));
         EXPECT_EQ(answerer.records().at(0).messageType, 3);
-        EXPECT_TRUE(answerer.records().at(0).text.contains(slaveText("The drive was disconnected: sign in again")));
+        // Nobody signs in to the slave: the slave that left is named; the
+        // administrator signs in again on a master that left.
+        const QString told =
+            slaveLeaves ? QCoreApplication::translate("ManageDevicesDialog", "The device %1 is no longer connected")
+                              .arg(QStringLiteral("STX20002"))
+                        : slaveText("The drive was disconnected: sign in again");
+        EXPECT_EQ(answerer.records().at(0).text, told);
         EXPECT_EQ(d.result(), QDialog::Rejected);
         EXPECT_TRUE(t.master.drive.codes().empty());
         EXPECT_TRUE(t.slave.drive.codes().empty());
@@ -478,6 +486,10 @@ TEST(SlaveInit, PasswordChecksAndCancelTouchNoDevice)
     t.slave.drive.clearCodes();
     InitStickByTemplateDialog d(t.master.device(), t.slave.device(), slaveTemplate());
     d.show();
+    // The dialog names the drive it initializes.
+    EXPECT_EQ(d.windowTitle(), QCoreApplication::translate("BaseDialog", "%1 (drive %2)")
+                                   .arg(QCoreApplication::translate("InitStickByTmpDialog", "Device Initialization"),
+                                        QStringLiteral("STX20002")));
     ModalAnswerer warnings({ModalAnswer::accept()});
     click(&d, "next_btn");
     ASSERT_TRUE(warnings.finish());
@@ -486,9 +498,25 @@ TEST(SlaveInit, PasswordChecksAndCancelTouchNoDevice)
     fillAndGoToPassword(d, QStringLiteral("abc"));
     initialize(d);
     EXPECT_TRUE(child<QLineEdit>(&d, "password_lE")->text().isEmpty());
-    EXPECT_TRUE(child<QPushButton>(&d, "init_btn")->isEnabled());
+    // Initialize follows the two fields as the wizard's does: nothing to
+    // send while both are empty or while they differ.
+    QPushButton* init = child<QPushButton>(&d, "init_btn");
+    EXPECT_FALSE(init->isEnabled());
     QTest::keyClicks(child<QLineEdit>(&d, "password_lE"), QStringLiteral("Slave2024"));
-    QTest::keyClicks(child<QLineEdit>(&d, "approve_password_lE"), QStringLiteral("Slave2025"));
+    EXPECT_FALSE(init->isEnabled());
+    QTest::keyClicks(child<QLineEdit>(&d, "approve_password_lE"), QStringLiteral("Slave2024"));
+    EXPECT_TRUE(init->isEnabled());
+    QTest::keyClick(child<QLineEdit>(&d, "approve_password_lE"), Qt::Key_Backspace);
+    QTest::keyClicks(child<QLineEdit>(&d, "approve_password_lE"), QStringLiteral("5"));
+    EXPECT_FALSE(init->isEnabled());
+    const QStringList rows = [&d] {
+        QStringList texts;
+        for (const QLabel* label : child<QFrame>(&d, "pwd_policy_warn_msg_frame")->findChildren<QLabel*>())
+            texts << label->text();
+        return texts;
+    }();
+    EXPECT_TRUE(rows.contains(slaveText("Entered the passwords of user aren't equals")))
+        << rows.join(QLatin1Char('|')).toStdString();
     initialize(d);
     click(&d, "back_btn_2");
     EXPECT_EQ(child<QStackedWidget>(&d, "stackedWidget")->currentIndex(), 0);

@@ -309,7 +309,12 @@ TEST_F(MainWindowLateDriveTest, SilentDriveEndsTheSelfTestInTheErrorBox)
     EXPECT_EQ(box.messageType, MessageFBox::Error);
     // The control's own sentence carries the reason: the one for a drive
     // that did not answer (unresponsive card), whichever error came first.
-    EXPECT_TRUE(box.text.contains(DeviceErrors::userText(CardException(0x80100066)))) << box.text.toStdString();
+    // No advice about the generator for a drive that gave no answer at all.
+    EXPECT_EQ(
+        box.text.toStdString(),
+        QCoreApplication::translate("MainWindow", "The regulatory control of the PDSCH could not be carried out.\n%1")
+            .arg(DeviceErrors::userText(CardException(0x80100066)))
+            .toStdString());
     endsIdle();
 }
 

@@ -278,7 +278,17 @@ TEST_F(MainWindowRandomByLanguage, TheRegulatoryControlNamesARefusalAndWarnsOfAF
             "The regulatory control of the PDSCH could not be carried out", "Регламентный контроль ПДСЧ не выполнен",
             "乱数生成器の定期制御を実行できませんでした", "无法执行随机数发生器的常规控制")))
             << box.text.toStdString();
-        EXPECT_TRUE(box.text.contains(dlgtest::appletText(row.sw))) << box.text.toStdString();
+        // A status word without a text of its own is told as a refusal in a
+        // sentence, never as the bare code.
+        ASSERT_TRUE(dlgtest::appletText(row.sw).isEmpty());
+        EXPECT_TRUE(
+            box.text.contains(QCoreApplication::translate("MainWindow", "The device refused the request (code %1).")
+                                  .arg(QStringLiteral("6A82"))))
+            << box.text.toStdString();
+        EXPECT_FALSE(box.text.contains(
+            QCoreApplication::translate("DeviceErrors", "The device reported error %1").arg(QStringLiteral("6A82"))))
+            << box.text.toStdString();
+        EXPECT_LE(box.text.count(QLatin1Char(':')) + box.text.count(QChar(0xFF1A)), 1) << box.text.toStdString();
         EXPECT_TRUE(box.text.contains(
             inLanguage("Repeat the control", "Повторите контроль", "制御をやり直してください", "请重新执行控制")))
             << box.text.toStdString();

@@ -27,6 +27,7 @@
 #include "apptestsupport/ModalAnswerer.h"
 #include "core/global_state.h"
 #include "mainwindow/MainWindow.h"
+#include "ui/framework/BaseDialog.h"
 #include "mainwindow/SecuredPartitionSize.h"
 #include "ui/framework/ResoursesWrapper.h"
 #include "ui/widgets/SwitchBox.h"
@@ -510,6 +511,28 @@ TEST_F(MainWindowTest, JournalLineOnceThePartitionIsConnected)
 TEST_F(MainWindowTest, ClosingHidesTheWindowAndSignals)
 {
     QSignalSpy hidden(window.get(), &MainWindow::hasHidden_sig);
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isHidden());
+    EXPECT_EQ(hidden.count(), 1);
+}
+
+// While an action waits for the drive the window stays, with the note a busy
+// dialog shows; once it answered, the close hides the window again.
+TEST_F(MainWindowTest, ClosingWhileAnActionRunsIsRefusedWithTheBusyNote)
+{
+    window->show();
+    QSignalSpy hidden(window.get(), &MainWindow::hasHidden_sig);
+    window->deviceWork().begin();
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(hidden.count(), 0);
+    const auto* note = window->findChild<QLabel*>(QStringLiteral("busy_note_lbl"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), BaseDialog::busyText());
+    EXPECT_TRUE(window->rect().contains(note->geometry()));
+    window->deviceWork().end();
+    EXPECT_FALSE(note->isVisible());
     EXPECT_FALSE(window->close());
     EXPECT_TRUE(window->isHidden());
     EXPECT_EQ(hidden.count(), 1);

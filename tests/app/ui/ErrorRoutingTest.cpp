@@ -318,6 +318,23 @@ TEST_F(ErrorRouting, ExceptionOutsideAnyWindowIsOnlyLogged)
         [] { return countLog(SX_LOG_INFO, "Error occured outside of a known window. Can't processed") == 2; }, 2000));
 }
 
+// The main window hidden to the tray, a box shown alone and answered: the
+// program runs on, since it ends only by its quit.
+TEST_F(ErrorRouting, ClosingTheLastVisibleWindowLeavesTheProgramRunning)
+{
+    BaseMainWindow hidden;
+    QDialog box;
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    QTimer::singleShot(100, &box, &QDialog::reject);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(7); });
+    guard.start(1500);
+    EXPECT_EQ(QCoreApplication::exec(), 7);
+    EXPECT_FALSE(box.isVisible());
+}
+
 TEST_F(ErrorRouting, UnknownExceptionShowsCriticalErrorAndQuits)
 {
     // The toolkit's own critical box, over the receiver when that is a widget.

@@ -29,6 +29,7 @@
 #include "LanguageUnderTest.h"
 #include "apptestsupport/DialogTestSupport.h"
 #include "TextFit.h"
+#include "core/global_state.h"
 #include "core/sx_structs.h"
 #include "dialogs/change_factory_reset_pwd.h"
 #include "dialogs/change_pwd_dialog.h"
@@ -338,6 +339,20 @@ TEST_F(TextFitByLanguage, ConnectionDialogWithItsCounters)
     ASSERT_TRUE(refusal.finish(10000)) << refusal.report().toStdString();
     ASSERT_TRUE(dlgtest::child(&dialog, "pwd_block_frame")->isVisible());
     expectWhole(&dialog);
+}
+
+// The forced-unmount question as the Disconnect asks it: its last line
+// keeps clear of the buttons in every language.
+TEST_F(TextFitByLanguage, ForcedUnmountQuestion)
+{
+    bool seen = false;
+    dlgtest::whenModal<MessageDialog>([&seen](MessageDialog* question) {
+        seen = true;
+        expectWhole(question);
+        question->reject();
+    });
+    EXPECT_FALSE(app_global_state::instance()->umount_question_dialog());
+    EXPECT_TRUE(seen);
 }
 
 // The administration page's caption names the open (unencrypted) partition,

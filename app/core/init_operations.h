@@ -9,12 +9,6 @@ struct AdditionalData;
 
 namespace InitOperations {
 
-// Whether the device controller still holds this very device for its drive
-// (a null device is not held). A drive that left and came back is held as a
-// new object, without the session the old one had, so the old object is no
-// longer held. Safe off the GUI thread: the controller locks its store.
-bool stillHeld(const std::shared_ptr<Device>& device);
-
 // Whether an initialization ran to its end, judged by the descriptive record
 // it writes after the user account, its password and policy: the record's
 // first piece and its last (the time of initialization) must both be

@@ -189,7 +189,7 @@ EditTemplateDialog::EditTemplateDialog(std::shared_ptr<Device> device, QWidget* 
             &EditTemplateDialog::on_limit_input_lofed);
     ui->settings.setInitialNumbers();
 
-    if (!InitOperations::stillHeld(m_device))
+    if (!m_device || DeviceOperations::driveLeft(m_device))
         return;
     // The pages show the defaults until the stored template arrives; the
     // dialog is busy meanwhile, so nothing can be saved over it.
@@ -279,10 +279,8 @@ void EditTemplateDialog::save_btn_clicked()
         return;
     AdminTemplate tmpl = ui->settings.makeTemplate();
     // A drive that left, even one that came back, is not written to.
-    if (!InitOperations::stillHeld(m_device)) {
-        InitPages::closeForLostDrive(this, kContext);
-        return;
-    }
+    // The door refuses it, and the dialogs' base tells it.
+    DeviceOperations::requireAttached(m_device);
     DeviceChangeHold::take(this);
     AsyncTask::runDeviceWork(
         this, [device = m_device, tmpl]() mutable { DeviceOperations::writeAdminTemplate(device, tmpl); },

@@ -238,11 +238,9 @@ void InitStickByTemplateDialog::on_init_btn_clicked()
     }
     // Both drives must be the ones the dialog was opened for: one that left,
     // even one that came back, gets nothing.
-    if (!InitOperations::stillHeld(m_master) || !InitOperations::stillHeld(m_slave)) {
-        APP_LOG(APP_LOG_WARNING, "%s", "The master or the slave device was disconnected; nothing is sent");
-        InitPages::closeForLostDrive(this, kContext);
-        return;
-    }
+    // The door refuses them, and the dialogs' base tells it.
+    DeviceOperations::requireAttached(m_master);
+    DeviceOperations::requireAttached(m_slave);
 
     SecureBuffer secret;
     {
@@ -335,7 +333,7 @@ bool InitStickByTemplateDialog::writeRecord(const std::shared_ptr<Device>& maste
     // the user's name and numbers, so it never goes to the open volume.
     DeviceFile::LogicalDrivePtr drive;
     try {
-        if (InitOperations::stillHeld(master))
+        if (!DeviceOperations::driveLeft(master))
             drive = MasterPartition::find(master, why);
         else
             *why = QStringLiteral("the master device is gone");

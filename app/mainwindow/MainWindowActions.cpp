@@ -131,14 +131,13 @@ void guarded(QWidget* parent, const std::function<void()>& action)
 }
 
 // How the seeding ended, as the window goes on from it.
-enum class SeedOutcome { Seeded, MacFailed, DriveGone, Failed };
+enum class SeedOutcome { Seeded, MacFailed, Failed };
 
-// Whether the device is still the primary one: a drive that left and came
-// back is a new Device, without the session this one had. Safe off the GUI
-// thread (the controller locks its store).
-bool stillTheDrive(const std::shared_ptr<Device>& device)
+// Whether the window still shows this device, so that its sign-out is this
+// drive's: once the drive left, another may be primary.
+bool stillShown(const std::shared_ptr<Device>& device)
 {
-    return device && app_global_state::instance()->primaryDevice() == device;
+    return app_global_state::instance()->primaryDevice() == device;
 }
 
 // What the administrator reads when the seeding stopped at a device step:
@@ -508,14 +507,14 @@ void MainWindow::on_init_pdsch_btn_clicked()
         tell(this, tr("The drive was disconnected: sign in again"), MessageFBox::Error);
         exitFromAdminPage();
     };
-    if (!stillTheDrive(device)) {
+    if (DeviceOperations::driveLeft(device)) {
         driveGone();
         return;
     }
 
     const auto reportFailure = [this, device] {
         tell(this, tr("Initialization of PRNG failed"), MessageFBox::Error);
-        if (stillTheDrive(device))
+        if (stillShown(device))
             enter2GuestMode([this] { exitFromAdminPage(); });
         else
             exitFromAdminPage();
@@ -533,14 +532,12 @@ void MainWindow::on_init_pdsch_btn_clicked()
         [device, seed = std::move(seed)]() mutable {
             // The core wipes the seed once it has it; this copy goes too.
             stolvex::WipeGuard wipe(seed);
-            if (!stillTheDrive(device))
-                return SeedOutcome::DriveGone;
             return DeviceOperations::seedGeneratorAndAddMasterKey(device, seed) ==
                            DeviceOperations::SeedResult::MacFailed
                        ? SeedOutcome::MacFailed
                        : SeedOutcome::Seeded;
         },
-        [this, device, reportFailure, driveGone](AsyncTask::Outcome<SeedOutcome> result) {
+        [this, device, reportFailure](AsyncTask::Outcome<SeedOutcome> result) {
             SeedOutcome outcome = SeedOutcome::Failed;
             try {
                 outcome = result.get();
@@ -551,9 +548,6 @@ void MainWindow::on_init_pdsch_btn_clicked()
                 showError(this, std::current_exception());
             }
             switch (outcome) {
-            case SeedOutcome::DriveGone:
-                driveGone();
-                return;
             case SeedOutcome::MacFailed:
                 reportFailure();
                 return;
@@ -565,7 +559,7 @@ void MainWindow::on_init_pdsch_btn_clicked()
             tell(this, tr("Initialization of PRNG was successful"), MessageFBox::Success);
             // A drive that left meanwhile took its session along: the
             // sign-out never goes to the drive that followed it.
-            if (stillTheDrive(device))
+            if (stillShown(device))
                 enter2GuestMode([this] { exitFromAdminPage(); });
             else
                 exitFromAdminPage();

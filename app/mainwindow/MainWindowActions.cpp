@@ -346,9 +346,16 @@ void MainWindow::disconnectUserPartition()
                         });
                         if (!disconnected)
                             return;
+                        // Noted before it is sent: the drive may leave before
+                        // the answer is handled.
+                        const DeviceInformation* info = app_global_state::instance()->getCurrentDeviceInformation();
+                        m_restartedSerial = info ? info->serial : std::string();
+                        m_shownAfterRestart.clear();
                         runDeviceWork(
                             this, [device] { DeviceOperations::restart(device); },
                             [this, device](AsyncTask::Outcome<void> restarted) {
+                                if (restarted.failed())
+                                    m_restartedSerial.clear();
                                 showRestartOutcome(this, restarted, device);
                             });
                     });

@@ -231,6 +231,16 @@ std::string serialNumber(const std::shared_ptr<Device>& device)
     return device->getSerialNumber();
 }
 
+void requireAttached(const std::shared_ptr<Device>& device)
+{
+    device->requireAttached();
+}
+
+bool driveLeft(const std::shared_ptr<Device>& device)
+{
+    return device->isRetired();
+}
+
 AccountParameters accountParameters(const std::shared_ptr<Device>& device, uint32_t accountId)
 {
     return device->getAccountInfoById(accountId);

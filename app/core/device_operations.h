@@ -95,6 +95,13 @@ bool isSignedIn(const std::shared_ptr<Device>& device);
 bool lunIsConnected(const std::shared_ptr<Device>& device, uint8_t lun);
 uint32_t lunSectorCount(const std::shared_ptr<Device>& device, uint8_t lun);
 std::string serialNumber(const std::shared_ptr<Device>& device);
+// The device's door without a command: throws DeviceRetired once its drive
+// has left the controller (every command would be refused the same way).
+// For an action that sends nothing itself.
+void requireAttached(const std::shared_ptr<Device>& device);
+// Whether the door refuses the device: its drive has left. For a step that
+// must choose its path before it sends anything; sends nothing, never waits.
+bool driveLeft(const std::shared_ptr<Device>& device);
 AccountParameters accountParameters(const std::shared_ptr<Device>& device, uint32_t accountId);
 AdminTemplate adminTemplate(const std::shared_ptr<Device>& device);
 AdditionalInitInformation additionalInitInformation(const std::shared_ptr<Device>& device);

@@ -105,13 +105,6 @@ std::vector<std::string> app_global_state::connectedSerialNumbers() const
     return std::vector<std::string>(serials.begin(), serials.end());
 }
 
-bool app_global_state::isStillConnected(const std::shared_ptr<Device>& device) const
-{
-    // The same Device, not only a drive of its serial: a drive that left and
-    // came back is a new Device, without the sessions of the old one.
-    return device && DeviceControllerNoDubles::instance()->getDeviceBySerialNumber(device->getSerialNumber()) == device;
-}
-
 void app_global_state::rereadPrimaryDevice(bool partitionConnected)
 {
     if (!REQUIRE_GUI_THREAD())

@@ -59,8 +59,6 @@ public:
     std::shared_ptr<Device> deviceBySerial(const std::string& serial) const;
     // Serial numbers of every connected device.
     std::vector<std::string> connectedSerialNumbers() const;
-    // The device is still the one the controller holds for its drive.
-    bool isStillConnected(const std::shared_ptr<Device>& device) const;
     // Drops what was read from the primary device and reads it again.
     // PARTITIONCONNECTED: the secured partition is still connected (as read
     // before), and the state says so.

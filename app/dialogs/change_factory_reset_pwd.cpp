@@ -19,6 +19,7 @@ ChangeFactoryResetPassword::ChangeFactoryResetPassword(QWidget* parent)
 ChangeFactoryResetPassword::ChangeFactoryResetPassword(const dialogs::DialogDrive& drive, QWidget* parent)
     : BaseDialog(parent), ui(new Ui_ChangeFactoryResetPassword), m_drive(drive)
 {
+    m_drive.bind(this);
     ui->setupUi(this);
     init();
     // Until the device's policy arrives the frame shows no requirement, and
@@ -61,7 +62,7 @@ void ChangeFactoryResetPassword::resetLineEdits()
 void ChangeFactoryResetPassword::getPwdPoliciesFor(unsigned int accountId)
 {
     std::shared_ptr<Device> device = m_drive.device();
-    if (!m_drive.stillHere())
+    if (!device)
         return;
     AsyncTask::runDeviceWork(
         this, [device, accountId]() { return DeviceOperations::accountParameters(device, accountId).policy; },

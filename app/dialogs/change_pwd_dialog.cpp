@@ -39,7 +39,7 @@ ChangePwdDialog::ChangePwdDialog(Mode mode, IAM iam, Change change, const dialog
     setPolicy(PasswordPolicy());
     std::shared_ptr<Device> device = m_drive.device();
     const uint32_t target = getUserIdFor(false);
-    if (!m_drive.stillHere() || target == kNoAccount)
+    if (!device || target == kNoAccount)
         return;
     // Until the policy arrives the dialog is busy, so nothing is sent
     // without it.
@@ -72,6 +72,7 @@ ChangePwdDialog::ChangePwdDialog(Mode mode, IAM iam, Change change, const dialog
       m_validator(std::make_unique<TextFieldsValidator>(0, std::vector<SXPasswordPolicies::policy>{})), m_mode(mode),
       m_iam(iam), m_change(change)
 {
+    m_drive.bind(this);
     ui = new Ui_ChangePwdDialog;
     ui->setupUi(this);
     updateWindow();
@@ -263,6 +264,8 @@ void ChangePwdDialog::on_change_btn_clicked()
 
 bool ChangePwdDialog::handleLocalException(const std::exception& e)
 {
+    if (handledAsDriveLoss(e))
+        return true;
     if (const StolvexAppletException* applet = DeviceErrors::appletError(e)) {
         const int64_t code = DeviceErrors::appletStatusWord(*applet);
         const QString text = AppletExceptionToUser::errorsInstance[code];
@@ -306,7 +309,7 @@ void ChangePwdDialog::showWrongPassword()
     // The counters of the drive that refused, while it is here.
     std::shared_ptr<Device> device = m_drive.device();
     const uint32_t target = getUserIdFor(false);
-    if (!m_drive.stillHere() || target == kNoAccount) {
+    if (!device || target == kNoAccount) {
         showWrongPassword(false, 0, 0);
         return;
     }
@@ -405,7 +408,7 @@ void ChangePwd4OtherDevDialog::on_change_btn_clicked()
 
     // A slave that left is a Device that may by now reach the drive that
     // came in its place: the password goes nowhere.
-    if (m_slave && !app_global_state::instance()->isStillConnected(m_slave)) {
+    if (m_slave && DeviceOperations::driveLeft(m_slave)) {
         const QString serial = QString::fromStdString(DeviceOperations::serialNumber(m_slave));
         APP_LOG(APP_LOG_WARNING, "The device %s has gone; its password is not changed", serial.toUtf8().constData());
         MessageFBox::tell(

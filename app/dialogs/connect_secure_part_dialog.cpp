@@ -24,6 +24,7 @@ ConnectSecurePartDialog::ConnectSecurePartDialog(uint32_t accountId, QWidget* pa
     : BaseDialog(parent), m_accountId(accountId), m_drive(dialogs::DialogDrive::Advice::SignInAgain),
       ui(new Ui_ConnectSecurePartDialog)
 {
+    m_drive.bind(this);
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     APP_LOG(APP_LOG_DEBUG, "ConnectSecurePartDialog has got %u user id", static_cast<unsigned>(accountId));
@@ -154,7 +155,7 @@ void ConnectSecurePartDialog::onSecuredPartitionExecuted(DeviceLUNStatus answer)
     const uint8_t lun = static_cast<uint8_t>(m_accountId);
     const bool reported = answer.lun() == lun && (answer.state() == 2 || answer.state() == 3);
     std::shared_ptr<Device> device = m_drive.device();
-    if (!reported || !m_drive.stillHere()) {
+    if (!reported || !device) {
         showNotConnected();
         return;
     }
@@ -205,7 +206,7 @@ void ConnectSecurePartDialog::updateCounters(std::function<void(bool)> then)
     // Only the drive that refused has the counters; a drive that has gone
     // is told at the next action.
     std::shared_ptr<Device> device = m_drive.device();
-    if (!m_drive.stillHere()) {
+    if (!device) {
         then(false);
         return;
     }
@@ -269,16 +270,15 @@ void ConnectSecurePartDialog::on_change_pwd_btn_clicked()
             ChangePwdDialog change(ChangePwdDialog::Authenticate, ChangePwdDialog::IamUser, ChangePwdDialog::ChangeUser,
                                    m_drive, this);
             if (change.exec() != QDialog::Accepted) {
-                m_drive.closeIfToldGone(this);
+                closeIfDriveLossTold();
                 return;
             }
             // The old password typed before the change would only grow with
             // the new one typed after it.
             dialogs::clearField(ui->lineEdit);
             MessageFBox::tell(tr("Password change successful"), nullptr, MessageFBox::Information);
-            // A drive that has gone took its session with it.
-            if (!m_drive.stillHere())
-                return;
+            // A drive that has gone took its session with it: its door
+            // refuses the sign-out, and the dialogs' base tells the loss.
             AsyncTask::runDeviceWork(
                 this, [device]() { DeviceOperations::signOut(device); },
                 [](AsyncTask::Outcome<void> signedOut) { signedOut.get(); });

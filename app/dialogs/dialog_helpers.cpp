@@ -82,62 +82,33 @@ std::shared_ptr<Device> primaryDeviceOrTell(QWidget* parent)
     return device;
 }
 
-DialogDrive::DialogDrive(Advice advice)
-    : m_device(primaryDevice()), m_advice(advice), m_told(std::make_shared<bool>(false))
-{
-    // The controller's own record: the drive is not asked.
-    if (m_device)
-        m_serial = app_global_state::instance()->primarySerialNumber();
-}
+DialogDrive::DialogDrive(Advice advice) : DialogDrive(primaryDevice(), advice) {}
 
 DialogDrive::DialogDrive(std::shared_ptr<Device> device, Advice advice)
     : m_device(std::move(device)), m_advice(advice), m_told(std::make_shared<bool>(false))
 {
-    // A stored device holds the serial it was made with: no command.
-    if (m_device) {
-        try {
-            m_serial = DeviceOperations::serialNumber(m_device);
-        } catch (const std::exception& e) {
-            APP_LOG(APP_LOG_WARNING, "The drive of a dialog has no serial number: %s", e.what());
-        }
+}
+
+void DialogDrive::bind(BaseDialog* dialog) const
+{
+    dialog->shareDriveLoss(m_told, m_advice);
+}
+
+std::shared_ptr<Device> DialogDrive::orClose(BaseDialog* dialog) const
+{
+    if (!m_device) {
+        showNoDevice(dialog);
+        dialog->done(QDialog::Rejected);
+        return nullptr;
     }
-}
-
-bool DialogDrive::stillHere() const
-{
-    // The very device: a drive that left and came back is a new one, and
-    // the session this dialog may rely on went with the old one.
-    return m_device && !m_serial.empty() && app_global_state::instance()->deviceBySerial(m_serial) == m_device;
-}
-
-QString DialogDrive::goneText() const
-{
-    if (!m_device)
-        return QCoreApplication::translate("dialogs", "The device is not connected");
-    return m_advice == Advice::SignInAgain
-               ? QCoreApplication::translate("dialogs", "The drive was disconnected: sign in again")
-               : QCoreApplication::translate("dialogs", "The drive was disconnected: start the factory reset again");
-}
-
-std::shared_ptr<Device> DialogDrive::orClose(QDialog* dialog) const
-{
-    if (stillHere())
-        return m_device;
-    APP_LOG(APP_LOG_WARNING, "%s: its drive has gone; nothing is sent", dialog->metaObject()->className());
-    if (!*m_told) {
-        *m_told = true;
-        MessageFBox::tell(goneText(), dialog, MessageFBox::Error);
+    try {
+        DeviceOperations::requireAttached(m_device);
+    } catch (const std::exception& gone) {
+        // The base tells the loss (once) and closes.
+        dialog->handleLocalException(gone);
+        return nullptr;
     }
-    dialog->done(QDialog::Rejected);
-    return nullptr;
-}
-
-bool DialogDrive::closeIfToldGone(QDialog* dialog) const
-{
-    if (!*m_told)
-        return false;
-    dialog->done(QDialog::Rejected);
-    return true;
+    return m_device;
 }
 
 QString errorText(const std::exception& e)

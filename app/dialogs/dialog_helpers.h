@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/sx_password_policies.h"
+#include "ui/framework/BaseDialog.h"
 
 #include "stolvex/SecureBuffer.h"
 
@@ -57,31 +58,27 @@ std::shared_ptr<Device> primaryDeviceOrTell(QWidget* parent);
 
 // The drive a dialog was opened for, kept for the dialog's whole life: its
 // commands go to that drive or to none, never to whatever drive is primary
-// at the press. Before each command the dialog asks for it again; once the
-// drive has left the controller (even when it came back: its session went
-// with it) the user is told and the dialog closes. Copies share what was
-// told, so the dialogs opened over one another say it once.
+// at the press. Once the drive has left (even when it came back: its session
+// went with it) the device's door refuses it and the dialogs' base tells the
+// user and closes (BaseDialog::driveGone). Copies share whether that was
+// told, so the dialogs opened over one another say it once, with the advice
+// of the first.
 class DialogDrive {
 public:
-    // What the user is advised once the drive has gone.
-    enum class Advice { SignInAgain, StartResetAgain };
+    using Advice = BaseDialog::DriveLossAdvice;
 
     // The primary device at the opening.
     explicit DialogDrive(Advice advice = Advice::SignInAgain);
     DialogDrive(std::shared_ptr<Device> device, Advice advice);
 
     const std::shared_ptr<Device>& device() const { return m_device; }
-    // The controller still holds this very device for its drive.
-    bool stillHere() const;
-    // The device while it is still here; otherwise the user is told over
-    // DIALOG (unless a dialog sharing this drive told it already), DIALOG
-    // closes as rejected, and the result is empty.
-    std::shared_ptr<Device> orClose(QDialog* dialog) const;
-    // After a dialog opened over DIALOG for the same drive returned: when it
-    // told the user that the drive has gone, DIALOG closes as well (true).
-    bool closeIfToldGone(QDialog* dialog) const;
-    // The sentence for a drive that has gone.
-    QString goneText() const;
+    // DIALOG tells this drive's loss, with its advice and its shared flag.
+    void bind(BaseDialog* dialog) const;
+    // For an action that sends nothing itself (it opens another dialog, or
+    // waits for what the user types): the device at the door, or empty once
+    // DIALOG was closed, because the drive has gone or none was connected at
+    // the opening (the user is told).
+    std::shared_ptr<Device> orClose(BaseDialog* dialog) const;
     // The same drive, sharing what was told, with another advice (a dialog
     // opened over this one for another task).
     DialogDrive advising(Advice advice) const
@@ -93,7 +90,6 @@ public:
 
 private:
     std::shared_ptr<Device> m_device;
-    std::string m_serial;
     Advice m_advice;
     std::shared_ptr<bool> m_told;
 };

@@ -19,6 +19,7 @@ FactoryResetDialog::FactoryResetDialog(QWidget* parent)
 FactoryResetDialog::FactoryResetDialog(const dialogs::DialogDrive& drive, QWidget* parent)
     : BaseDialog(parent), ui(new Ui_FactoryResetDialog), m_drive(drive)
 {
+    m_drive.bind(this);
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     connect(ui->exit_btn, &QPushButton::clicked, this, &FactoryResetDialog::reject);

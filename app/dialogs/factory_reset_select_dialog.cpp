@@ -14,6 +14,7 @@ FactoryResetSelectDialog::FactoryResetSelectDialog(QWidget* parent)
 FactoryResetSelectDialog::FactoryResetSelectDialog(const dialogs::DialogDrive& drive, QWidget* parent)
     : BaseDialog(parent), ui(new Ui_FactoryResetSelectDialog), m_drive(drive)
 {
+    m_drive.bind(this);
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     connect(ui->exit_btn, &QPushButton::clicked, this, &FactoryResetSelectDialog::reject);
@@ -30,7 +31,7 @@ void FactoryResetSelectDialog::on_run_reset_btn_clicked()
         return;
     FactoryResetDialog reset(m_drive, this);
     if (reset.exec() != QDialog::Accepted) {
-        m_drive.closeIfToldGone(this);
+        closeIfDriveLossTold();
         return;
     }
     {
@@ -46,7 +47,7 @@ void FactoryResetSelectDialog::on_change_pwd_btn_clicked()
         return;
     ChangeFactoryResetPassword change(m_drive, this);
     if (change.exec() != QDialog::Accepted) {
-        m_drive.closeIfToldGone(this);
+        closeIfDriveLossTold();
         return;
     }
     {

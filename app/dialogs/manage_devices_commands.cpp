@@ -102,16 +102,14 @@ bool confirmUnlock()
     return dialog.clickedButton() == confirm;
 }
 
-// The slave's administrator session of a command, ended when released, but
-// only while the slave is still the controller's drive: a Device whose drive
-// left may by now reach another drive in its place.
+// The slave's administrator session of a command, ended when released. A
+// slave whose drive left is refused at its door (its Device may by now
+// reach another drive in its place), so nothing is sent to it.
 class SlaveSession {
 public:
     explicit SlaveSession(std::shared_ptr<Device> slave) : m_slave(std::move(slave)) {}
     ~SlaveSession()
     {
-        if (!app_global_state::instance()->isStillConnected(m_slave))
-            return;
         SlaveSignOut signOut(m_slave);
         signOut.arm();
     }
@@ -139,13 +137,9 @@ QString utcTimeText()
 } // namespace
 
 // Ends whatever session a sub-dialog left on the slave, off the GUI thread
-// and only while the slave is still the controller's drive, then then().
+// (a slave that left is refused at its door), then then().
 template <class Then> void endSlaveSession(ManageDevicesDialog* dialog, const std::shared_ptr<Device>& slave, Then then)
 {
-    if (!app_global_state::instance()->isStillConnected(slave)) {
-        then();
-        return;
-    }
     AsyncTask::runDeviceWork(
         dialog, [slave] { SlaveSignOut signOut(slave); },
         [then = std::move(then)](AsyncTask::Outcome<void>) mutable { then(); });
@@ -351,7 +345,7 @@ void ManageDevicesDialog::RegulatoryCtrlOfPdsch(std::shared_ptr<Device> slave)
                 passed = result.get();
             } catch (...) {
                 // A slave that left is told as every command tells it.
-                if (!app_global_state::instance()->isStillConnected(slave))
+                if (DeviceOperations::driveLeft(slave))
                     throw;
                 APP_LOG(APP_LOG_WARNING, "The regulatory control of the slave's generator could not run");
                 MessageFBox::tell(GeneratorFailureText::controlNotCarriedOut(std::current_exception()), this,

@@ -466,7 +466,7 @@ void ManageDevicesDialog::on_exec_btn_clicked()
 std::shared_ptr<Device> ManageDevicesDialog::master() const
 {
     const app_global_state* state = app_global_state::instance();
-    if (!m_master || m_masterLeft || !state->isStillConnected(m_master) || state->primaryDevice() != m_master)
+    if (!m_master || m_masterLeft || state->primaryDevice() != m_master)
         return nullptr;
     return m_master;
 }
@@ -482,13 +482,25 @@ bool ManageDevicesDialog::drivesStillHere(const std::shared_ptr<Device>& slave)
         BaseDialog::reject();
         return false;
     }
-    if (slave && !app_global_state::instance()->isStillConnected(slave)) {
-        const QString serial = QString::fromStdString(DeviceOperations::serialNumber(slave));
-        APP_LOG(APP_LOG_WARNING, "The device %s has gone; its command ends", serial.toUtf8().constData());
-        MessageFBox::tell(tr("The device %1 is no longer connected").arg(serial), this, MessageFBox::Error);
+    if (slave && DeviceOperations::driveLeft(slave)) {
+        tellSlaveGone(DeviceOperations::serialNumber(slave));
         return false;
     }
     return true;
+}
+
+void ManageDevicesDialog::tellSlaveGone(const std::string& serial)
+{
+    APP_LOG(APP_LOG_WARNING, "The device %s has gone; its command ends", serial.c_str());
+    MessageFBox::tell(tr("The device %1 is no longer connected").arg(QString::fromStdString(serial)), this,
+                      MessageFBox::Error);
+}
+
+void ManageDevicesDialog::driveGone(const QString& serial)
+{
+    // A master that left is no longer primary: the dialog closes.
+    if (drivesStillHere(nullptr))
+        tellSlaveGone(serial.toStdString());
 }
 
 void ManageDevicesDialog::rereadRowOf(const std::shared_ptr<Device>& slave)

@@ -50,6 +50,9 @@ public:
     ~ManageDevicesDialog() override;
 
     Q_INVOKABLE bool handleLocalException(const std::exception& e) override;
+    // A door refused the master (the dialog closes) or a slave (its command
+    // ends; the dialog stays).
+    void driveGone(const QString& serial) override;
 
     void enableExecButton();
     void disableExecButton();
@@ -124,6 +127,8 @@ private:
     // false after telling the user (and closing the dialog when the master
     // left).
     bool drivesStillHere(const std::shared_ptr<Device>& slave);
+    // Tells that the slave SERIAL has gone; its command ends.
+    void tellSlaveGone(const std::string& serial);
     // The slave's row is read again once the drive is back (after a command
     // that changed it and may restart it).
     void rereadRowOf(const std::shared_ptr<Device>& slave);

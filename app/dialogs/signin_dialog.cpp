@@ -16,6 +16,7 @@
 SigninDialog::SigninDialog(Type type, QWidget* parent)
     : BaseDialog(parent), m_type(type), m_drive(dialogs::DialogDrive::Advice::SignInAgain), ui(new Ui_SigninDialog)
 {
+    m_drive.bind(this);
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     connect(ui->cancle_btn, &QPushButton::clicked, this, &SigninDialog::reject);
@@ -104,7 +105,7 @@ void SigninDialog::refreshAfterRefusal()
     const uint32_t account = m_type == Administrator ? 0 : userAccount();
     // The counters of the drive that refused, when it is still here.
     std::shared_ptr<Device> device = m_drive.device();
-    if (!m_drive.stillHere()) {
+    if (!device) {
         displayIncorrectPwdMessage();
         return;
     }
@@ -147,5 +148,5 @@ void SigninDialog::on_factory_reset_pwd_btn_clicked()
         close();
     });
     reset.exec();
-    m_drive.closeIfToldGone(this);
+    closeIfDriveLossTold();
 }

@@ -10,7 +10,6 @@
 #include "core/async_task.h"
 #include "core/device_change_hold.h"
 #include "core/device_operations.h"
-#include "core/init_operations.h"
 #include "ui/messages/device_error_text.h"
 #include "ui/messages/MessageFBox.h"
 
@@ -189,7 +188,7 @@ EditTemplateDialog::EditTemplateDialog(std::shared_ptr<Device> device, QWidget* 
             &EditTemplateDialog::on_limit_input_lofed);
     ui->settings.setInitialNumbers();
 
-    if (!InitOperations::stillHeld(m_device))
+    if (!m_device || DeviceOperations::driveLeft(m_device))
         return;
     // The pages show the defaults until the stored template arrives; the
     // dialog is busy meanwhile, so nothing can be saved over it.
@@ -279,10 +278,8 @@ void EditTemplateDialog::save_btn_clicked()
         return;
     AdminTemplate tmpl = ui->settings.makeTemplate();
     // A drive that left, even one that came back, is not written to.
-    if (!InitOperations::stillHeld(m_device)) {
-        InitPages::closeForLostDrive(this, kContext);
-        return;
-    }
+    // The door refuses it, and the dialogs' base tells it.
+    DeviceOperations::requireAttached(m_device);
     DeviceChangeHold::take(this);
     AsyncTask::runDeviceWork(
         this, [device = m_device, tmpl]() mutable { DeviceOperations::writeAdminTemplate(device, tmpl); },

@@ -11,7 +11,6 @@
 #include "core/device_change_hold.h"
 #include "core/device_operations.h"
 #include "core/global_libstolvex_helper.h"
-#include "core/init_operations.h"
 #include "core/zkr_rng_clear_wrapper.h"
 #include "core/master_partition.h"
 #include "init/init_secrets.h"
@@ -243,20 +242,18 @@ void InitStickByTemplateDialog::on_init_btn_clicked()
     }
     // Both drives must be the ones the dialog was opened for: one that left,
     // even one that came back, gets nothing.
-    if (!InitOperations::stillHeld(m_master) || !InitOperations::stillHeld(m_slave)) {
-        APP_LOG(APP_LOG_WARNING, "%s", "The master or the slave device was disconnected; nothing is sent");
-        // The administrator signs in again on the master; nobody signs in
-        // to the slave.
-        if (!InitOperations::stillHeld(m_master)) {
-            InitPages::closeForLostDrive(this, kContext);
-        } else {
-            MessageFBox::tell(QCoreApplication::translate("ManageDevicesDialog", "The device %1 is no longer connected")
-                                  .arg(QString::fromStdString(DeviceOperations::serialNumber(m_slave))),
-                              this, MessageFBox::Error);
-            reject();
-        }
+    // The master's loss is told by the dialogs' base; nobody signs in to a
+    // slave, so its loss reads otherwise.
+    if (DeviceOperations::driveLeft(m_slave) && !DeviceOperations::driveLeft(m_master)) {
+        APP_LOG(APP_LOG_WARNING, "%s", "The slave device was disconnected; nothing is sent");
+        MessageFBox::tell(QCoreApplication::translate("ManageDevicesDialog", "The device %1 is no longer connected")
+                              .arg(QString::fromStdString(DeviceOperations::serialNumber(m_slave))),
+                          this, MessageFBox::Error);
+        reject();
         return;
     }
+    DeviceOperations::requireAttached(m_master);
+    DeviceOperations::requireAttached(m_slave);
 
     SecureBuffer secret;
     {
@@ -349,7 +346,7 @@ bool InitStickByTemplateDialog::writeRecord(const std::shared_ptr<Device>& maste
     // the user's name and numbers, so it never goes to the open volume.
     DeviceFile::LogicalDrivePtr drive;
     try {
-        if (InitOperations::stillHeld(master))
+        if (!DeviceOperations::driveLeft(master))
             drive = MasterPartition::find(master, why);
         else
             *why = QStringLiteral("the master device is gone");

@@ -15,7 +15,6 @@
 #include "ui/messages/device_error_text.h"
 #include "core/global_libstolvex_helper.h"
 #include "core/global_state.h"
-#include "core/init_operations.h"
 #include "core/zkr_rng_clear_wrapper.h"
 #include "init/init_secrets.h"
 #include "stolvex/SecureBuffer.h"
@@ -332,7 +331,7 @@ AdminTemplate InitStickDialog::makeTemplateFromUI()
 
 bool InitStickDialog::driveIsStillHere() const
 {
-    if (InitOperations::stillHeld(m_device))
+    if (m_device && !DeviceOperations::driveLeft(m_device))
         return true;
     APP_LOG(APP_LOG_WARNING, "%s", "The device to initialize was disconnected; nothing more is sent to it");
     return false;
@@ -346,10 +345,8 @@ void InitStickDialog::on_init_btn_clicked()
         resetPasswordLineEdits();
         return;
     }
-    if (!driveIsStillHere()) {
-        InitPages::closeForLostDrive(this, kContext);
-        return;
-    }
+    // The door refuses it, and the dialogs' base tells it.
+    DeviceOperations::requireAttached(m_device);
 
     // The three copies of the password, wiped however this scope is left;
     // the work gets a wiping buffer of its own.

@@ -97,6 +97,11 @@ private Q_SLOTS:
 private:
     void init();
 
+    // The drive the program restarted, until the window shows it again or a
+    // third drive; and the drive shown in its place.
+    std::string m_restartedSerial;
+    std::string m_shownAfterRestart;
+
     // Redraw areas; each acts for states 0, 1 and 2 only.
     void proc_on_new_app_state_dev_area(application_status& status);
     void proc_on_new_app_state_buttons_components(application_status& status);
@@ -117,6 +122,10 @@ private:
     void processDeviceUnsetPrimaryNotification();
     void processUserSessionOpen();
     void formNotificationLine(const QString& iconPath, const QString& text);
+    // While the window shows another drive than the one the program just
+    // restarted (that one left, so another became primary, and its return
+    // does not take the primary's place), a line says which drive it shows.
+    void processRestartedDriveNotification(const std::string& shown);
     // The device has a user: the device information holds at least two ids.
     bool deviceHasUser() const;
 

@@ -131,14 +131,13 @@ void guarded(QWidget* parent, const std::function<void()>& action)
 }
 
 // How the seeding ended, as the window goes on from it.
-enum class SeedOutcome { Seeded, MacFailed, DriveGone, Failed };
+enum class SeedOutcome { Seeded, MacFailed, Failed };
 
-// Whether the device is still the primary one: a drive that left and came
-// back is a new Device, without the session this one had. Safe off the GUI
-// thread (the controller locks its store).
-bool stillTheDrive(const std::shared_ptr<Device>& device)
+// Whether the window still shows this device, so that its sign-out is this
+// drive's: once the drive left, another may be primary.
+bool stillShown(const std::shared_ptr<Device>& device)
 {
-    return device && app_global_state::instance()->primaryDevice() == device;
+    return app_global_state::instance()->primaryDevice() == device;
 }
 
 // What the administrator reads when the seeding stopped at a device step:
@@ -354,8 +353,14 @@ void MainWindow::disconnectLuns(const std::shared_ptr<Device>& device, uint32_t 
             guarded(this, [&done, &disconnected] {
                 disconnected = app_global_state::instance()->finishLunSwitch(done.get(), false);
             });
-            if (disconnected)
-                restartAfterDisconnect(device);
+            if (!disconnected)
+                return;
+            // Noted before it is sent: the drive may leave before the
+            // answer is handled.
+            const DeviceInformation* info = app_global_state::instance()->getCurrentDeviceInformation();
+            m_restartedSerial = info ? info->serial : std::string();
+            m_shownAfterRestart.clear();
+            restartAfterDisconnect(device);
         });
 }
 
@@ -363,7 +368,11 @@ void MainWindow::restartAfterDisconnect(const std::shared_ptr<Device>& device)
 {
     runDeviceWork(
         this, [device] { DeviceOperations::restart(device); },
-        [this, device](AsyncTask::Outcome<void> restarted) { showRestartOutcome(this, restarted, device); });
+        [this, device](AsyncTask::Outcome<void> restarted) {
+            if (restarted.failed())
+                m_restartedSerial.clear();
+            showRestartOutcome(this, restarted, device);
+        });
 }
 
 void MainWindow::on_clear_sd_card_btn_1_clicked()
@@ -520,14 +529,14 @@ void MainWindow::on_init_pdsch_btn_clicked()
         tell(this, tr("The drive was disconnected: sign in again"), MessageFBox::Error);
         exitFromAdminPage();
     };
-    if (!stillTheDrive(device)) {
+    if (DeviceOperations::driveLeft(device)) {
         driveGone();
         return;
     }
 
     const auto reportFailure = [this, device] {
         tell(this, tr("Initialization of PRNG failed"), MessageFBox::Error);
-        if (stillTheDrive(device))
+        if (stillShown(device))
             enter2GuestMode([this] { exitFromAdminPage(); });
         else
             exitFromAdminPage();
@@ -545,14 +554,12 @@ void MainWindow::on_init_pdsch_btn_clicked()
         [device, seed = std::move(seed)]() mutable {
             // The core wipes the seed once it has it; this copy goes too.
             stolvex::WipeGuard wipe(seed);
-            if (!stillTheDrive(device))
-                return SeedOutcome::DriveGone;
             return DeviceOperations::seedGeneratorAndAddMasterKey(device, seed) ==
                            DeviceOperations::SeedResult::MacFailed
                        ? SeedOutcome::MacFailed
                        : SeedOutcome::Seeded;
         },
-        [this, device, reportFailure, driveGone](AsyncTask::Outcome<SeedOutcome> result) {
+        [this, device, reportFailure](AsyncTask::Outcome<SeedOutcome> result) {
             SeedOutcome outcome = SeedOutcome::Failed;
             try {
                 outcome = result.get();
@@ -563,9 +570,6 @@ void MainWindow::on_init_pdsch_btn_clicked()
                 showError(this, std::current_exception());
             }
             switch (outcome) {
-            case SeedOutcome::DriveGone:
-                driveGone();
-                return;
             case SeedOutcome::MacFailed:
                 reportFailure();
                 return;
@@ -577,7 +581,7 @@ void MainWindow::on_init_pdsch_btn_clicked()
             tell(this, tr("Initialization of PRNG was successful"), MessageFBox::Success);
             // A drive that left meanwhile took its session along: the
             // sign-out never goes to the drive that followed it.
-            if (stillTheDrive(device))
+            if (stillShown(device))
                 enter2GuestMode([this] { exitFromAdminPage(); });
             else
                 exitFromAdminPage();

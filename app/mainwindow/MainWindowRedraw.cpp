@@ -342,11 +342,29 @@ void MainWindow::processDeviceNotifications(application_status& status)
 
 void MainWindow::processDeviceUnsetPrimaryNotification() {}
 
+void MainWindow::processRestartedDriveNotification(const std::string& shown)
+{
+    if (m_restartedSerial.empty())
+        return;
+    if (m_shownAfterRestart.empty() && shown != m_restartedSerial)
+        m_shownAfterRestart = shown;
+    if (shown != m_shownAfterRestart) {
+        m_restartedSerial.clear();
+        m_shownAfterRestart.clear();
+        return;
+    }
+    formNotificationLine(Resourses[StatusICO::BlackWarning],
+                         tr("The drive %1 restarted; the window now shows the drive %2")
+                             .arg(QString::fromStdString(m_restartedSerial), QString::fromStdString(shown)));
+}
+
 void MainWindow::processDeviceSetPrimaryNotification()
 {
     std::shared_ptr<Device> device = app_global_state::instance()->primaryDevice();
     if (!device)
         return;
+    if (const DeviceInformation* shown = app_global_state::instance()->getCurrentDeviceInformation())
+        processRestartedDriveNotification(shown->serial);
     AdditionalInitInformation info;
     try {
         info = DeviceOperations::additionalInitInformation(device);

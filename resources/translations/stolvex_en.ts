@@ -1579,6 +1579,10 @@ QPushButton:disabled {
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>The drive %1 restarted; the window now shows the drive %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Cryptographic keys are expiring in %1 day(s).</source>
         <translation type="unfinished"></translation>
     </message>

@@ -1580,6 +1580,10 @@ QPushButton:disabled {
         <translation>暗号鍵の有効期限が %1 日前に切れています。</translation>
     </message>
     <message>
+        <source>The drive %1 restarted; the window now shows the drive %2</source>
+        <translation>デバイス %1 は再起動しました。ウィンドウには現在デバイス %2 が表示されています</translation>
+    </message>
+    <message>
         <source>Cryptographic keys are expiring in %1 day(s).</source>
         <translation>暗号鍵の有効期限まであと %1 日です。</translation>
     </message>

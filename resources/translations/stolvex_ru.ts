@@ -1593,6 +1593,10 @@ QPushButton:disabled {
         <translation>Срок действия криптографических ключей истёк %1 дн. назад.</translation>
     </message>
     <message>
+        <source>The drive %1 restarted; the window now shows the drive %2</source>
+        <translation>Носитель %1 перезапущен; в окне теперь показан носитель %2</translation>
+    </message>
+    <message>
         <source>Cryptographic keys are expiring in %1 day(s).</source>
         <translation>Срок действия криптографических ключей истекает через %1 дн.</translation>
     </message>

@@ -1580,6 +1580,10 @@ QPushButton:disabled {
         <translation>加密密钥已过期 %1 天。</translation>
     </message>
     <message>
+        <source>The drive %1 restarted; the window now shows the drive %2</source>
+        <translation>设备 %1 已重新启动；窗口现在显示设备 %2</translation>
+    </message>
+    <message>
         <source>Cryptographic keys are expiring in %1 day(s).</source>
         <translation>加密密钥将在 %1 天后过期。</translation>
     </message>

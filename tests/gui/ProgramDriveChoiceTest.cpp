@@ -57,7 +57,8 @@ TEST_F(ProgramDriveChoice, TheWizardsDriveLeftAndCameBackAndTheOtherDriveGetsNot
     ASSERT_TRUE(answerMessageBox(program, QStringLiteral("^Error$"), 15000)) << program.out().right(3000).toStdString();
     EXPECT_TRUE(program.waitForNoWindow(10000, wizardTitle)) << program.out().right(3000).toStdString();
     const QString after = program.out().mid(before);
-    EXPECT_TRUE(after.contains(QStringLiteral("The device to initialize was disconnected"))) << after.toStdString();
+    EXPECT_TRUE(after.contains(QStringLiteral("InitStickDialog: the drive STX10002 has gone; nothing is sent")))
+        << after.toStdString();
     for (const char* command : {"DELETE ACCOUNT", "CREATE ACCOUNT", "ON/OFF TUNNELLING", "SW: 6a88"})
         EXPECT_FALSE(after.contains(QLatin1String(command))) << command << "\n" << after.toStdString();
     program.terminate();

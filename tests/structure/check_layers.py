@@ -96,9 +96,7 @@ FILE_RULES = {
 # Includes against the rules that are still to be moved behind app/core,
 # as (including file, included header). An entry that no longer matches
 # fails the check too, so the list only shrinks.
-ALLOWED = {
-    ("app/core/init_operations.cpp", "tokenmonitor/DeviceControllerNoDubles.h"),
-}
+ALLOWED = set()
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 

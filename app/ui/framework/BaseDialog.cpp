@@ -1,10 +1,13 @@
 #include "ui/framework/BaseDialog.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLabel>
 
 #include "ui/messages/device_error_text.h"
 #include "stolvex/CardException.h"
+#include "stolvex/DeviceRetired.h"
+#include "ui/messages/MessageFBox.h"
 #include "ui/framework/app_log.h"
 #include "ui/framework/ErrorHandlerUtils.h"
 
@@ -86,6 +89,8 @@ QString BaseDialog::userText(const std::exception& e)
 
 bool BaseDialog::handleLocalException(const std::exception& e)
 {
+    if (handledAsDriveLoss(e))
+        return true;
     if (ErrorHandlerUtils::handleAppletException(e, this))
         return true;
     if (dynamic_cast<const CardException*>(&e))
@@ -99,4 +104,45 @@ bool BaseDialog::handleLocalException(const std::exception& e)
 void BaseDialog::handleChildError()
 {
     ErrorHandlerUtils::implementHandleChildError(this);
+}
+
+QString BaseDialog::driveLossText(DriveLossAdvice advice)
+{
+    return advice == DriveLossAdvice::SignInAgain
+               ? QCoreApplication::translate("dialogs", "The drive was disconnected: sign in again")
+               : QCoreApplication::translate("dialogs", "The drive was disconnected: start the factory reset again");
+}
+
+void BaseDialog::shareDriveLoss(std::shared_ptr<bool> told, DriveLossAdvice advice)
+{
+    m_driveLossTold = std::move(told);
+    m_driveLossAdvice = advice;
+}
+
+void BaseDialog::driveGone(const QString& serial)
+{
+    APP_LOG(APP_LOG_WARNING, "%s: the drive %s has gone; nothing is sent", metaObject()->className(),
+            serial.toUtf8().constData());
+    if (!*m_driveLossTold) {
+        *m_driveLossTold = true;
+        MessageFBox::tell(driveLossText(m_driveLossAdvice), this, MessageFBox::Error);
+    }
+    done(QDialog::Rejected);
+}
+
+bool BaseDialog::handledAsDriveLoss(const std::exception& e)
+{
+    const auto* gone = dynamic_cast<const DeviceRetired*>(&e);
+    if (!gone)
+        return false;
+    driveGone(QString::fromStdString(gone->serial()));
+    return true;
+}
+
+bool BaseDialog::closeIfDriveLossTold()
+{
+    if (!*m_driveLossTold)
+        return false;
+    done(QDialog::Rejected);
+    return true;
 }

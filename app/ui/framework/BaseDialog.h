@@ -1,5 +1,6 @@
 #pragma once
 #include <exception>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -37,14 +38,42 @@ class QCloseEvent;
 // away) may choose BusyClose::AfterWork instead: a close asked for while
 // busy is then remembered, the note says so, and once the work has answered
 // the dialog is rejected without running the callback.
+//
+// A drive that left. The device controller retires the Device of a drive
+// that leaves, and its door refuses every command with DeviceRetired (a
+// drive that comes back is a new Device, without the old one's session).
+// That error, from a command or from Device::requireAttached, ends at
+// driveGone: the user reads the loss sentence once, however many dialogs
+// opened over one another for the same drive share it, and the dialog
+// closes as rejected. Nothing else in a dialog asks whether its drive is
+// still the one.
 class BaseDialog : public QDialog {
     Q_OBJECT
 public:
     explicit BaseDialog(QWidget* parent = nullptr);
     ~BaseDialog() override;
 
-    // Logs e and shows its user text in a modal Error box; always true.
+    // Logs e and shows its user text in a modal Error box; always true. A
+    // DeviceRetired goes to driveGone instead.
     Q_INVOKABLE virtual bool handleLocalException(const std::exception& e);
+
+    // What the user is advised once the drive has gone.
+    enum class DriveLossAdvice { SignInAgain, StartResetAgain };
+    // The sentence for a drive that has gone.
+    static QString driveLossText(DriveLossAdvice advice);
+    // The loss is told with this advice, and TOLD is shared with the dialogs
+    // opened over this one for the same drive (set once one of them told).
+    void shareDriveLoss(std::shared_ptr<bool> told, DriveLossAdvice advice);
+    // Tells the loss unless a dialog sharing it told it already, then closes
+    // as rejected. The administration dialog tells a slave's loss its own way.
+    // SERIAL: the serial number of the drive that left.
+    virtual void driveGone(const QString& serial);
+    // After a dialog opened over this one returned: when the loss was told,
+    // this one closes as well (true).
+    bool closeIfDriveLossTold();
+    // The first step of every handleLocalException: true, after driveGone,
+    // when E is the door's refusal of a drive that left.
+    bool handledAsDriveLoss(const std::exception& e);
 
     // The user text for a failure (DeviceErrors::userText).
     static QString userText(const std::exception& e);
@@ -86,4 +115,6 @@ private:
     bool m_workerRunning = false;
     BusyClose m_busyClose = BusyClose::Refuse;
     BusyNote m_busyNote;
+    std::shared_ptr<bool> m_driveLossTold = std::make_shared<bool>(false);
+    DriveLossAdvice m_driveLossAdvice = DriveLossAdvice::SignInAgain;
 };

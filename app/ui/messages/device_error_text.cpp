@@ -8,6 +8,7 @@
 #include "stolvex/CardException.h"
 #include "stolvex/ChecksumAppletException.h"
 #include "stolvex/ConfigurationAppletException.h"
+#include "stolvex/DeviceRetired.h"
 #include "stolvex/JournalAccessBlocked.h"
 #include "ui/framework/app_log.h"
 #include "stolvex/SespakeError.h"
@@ -150,6 +151,10 @@ QString textFor(const std::exception& e)
             return AppletExceptionToUser::errorsInstance[INVALID_PASSWORD];
         return tr("A secure connection with the drive could not be set up. Reconnect the drive and try again");
     }
+    // The sentence the dialogs tell for a drive that left: its session went
+    // with it (the dialogs' own translation).
+    if (dynamic_cast<const DeviceRetired*>(&e))
+        return QCoreApplication::translate("dialogs", "The drive was disconnected: sign in again");
     if (dynamic_cast<const JournalAccessBlocked*>(&e))
         return tr("Access to the event log is blocked on the device");
     if (noAnswer(e))

@@ -11,6 +11,7 @@
 
 Device::TransactionGuard::TransactionGuard(Device& d) : m_device(d)
 {
+    d.requireAttached();
     if (d.transmitBy == BaseApplet::CCID && (!d.applet || !d.applet->hasCard()))
         throw std::runtime_error("Card object is not available");
     // Nested operations (signOut inside the destructor, for instance) share
@@ -59,7 +60,9 @@ Device::Device(BaseApplet::TransmitBy by, const std::string& deviceName, const s
 Device::~Device()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (authenticated && !rebooted) {
+    // A retired device's drive has left: whatever answers at its name now is
+    // another drive, whose session is not this one's to end.
+    if (authenticated && !rebooted && !retired) {
         try {
             signOut();
         } catch (const std::exception& e) {
@@ -70,6 +73,12 @@ Device::~Device()
     }
     forgetSession();
     applet.reset();
+}
+
+void Device::requireAttached() const
+{
+    if (retired)
+        throw DeviceRetired(serial);
 }
 
 std::string Device::getSerialNumber()

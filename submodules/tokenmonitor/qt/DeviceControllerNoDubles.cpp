@@ -398,7 +398,11 @@ void DeviceControllerNoDubles::storeDevice(std::shared_ptr<Device> device, const
     bool chosen = false;
     {
         std::lock_guard<std::mutex> lock(m_storeLock);
-        m_store[serial] = device;
+        std::shared_ptr<Device>& stored = m_store[serial];
+        // A device replaced under its serial is dropped like a departed one.
+        if (stored && stored != device)
+            stored->retire();
+        stored = device;
         SX_LOG(SX_LOG_INFO, "[%s] The Device added to Store", device->name.c_str());
         if (m_primaryDeviceName.empty()) {
             m_primaryDeviceName = device->name;
@@ -445,6 +449,7 @@ void DeviceControllerNoDubles::remTokenFromStore(InfoBuilderDevObj object)
                 m_primaryDeviceName.clear();
                 primaryGone = true;
             }
+            it->second->retire();
             released.push_back(it->second);
             it = m_store.erase(it);
         }

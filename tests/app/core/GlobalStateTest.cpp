@@ -160,12 +160,13 @@ TEST_F(GlobalStateTest, DevicesAreFoundByRoleAndBySerialNumber)
     std::vector<std::string> serials = state->connectedSerialNumbers();
     std::sort(serials.begin(), serials.end());
     EXPECT_EQ(serials, (std::vector<std::string>{"STX10001", "STX10002"}));
-    EXPECT_TRUE(state->isStillConnected(slave.device));
+    EXPECT_FALSE(slave.device->isRetired());
 
+    // The dropped device is retired: its door refuses whoever still holds it.
     controller->detachDevice(slave.device->name);
     EXPECT_EQ(state->deviceBySerial("STX10002"), nullptr);
-    EXPECT_FALSE(state->isStillConnected(slave.device));
-    EXPECT_FALSE(state->isStillConnected(nullptr));
+    EXPECT_TRUE(slave.device->isRetired());
+    EXPECT_FALSE(master.device->isRetired());
 }
 
 TEST_F(GlobalStateTest, FirmwareMismatchStopsTheRoadWithOneDialog)

@@ -26,6 +26,7 @@
 #include "apptestsupport/DialogTestSupport.h"
 #include "apptestsupport/Heartbeat.h"
 #include "apptestsupport/ModalAnswerer.h"
+#include "apptestsupport/ProgramTranslation.h"
 #include "core/app_settings.h"
 #include "core/global_state.h"
 #include "dialogs/change_pwd_dialog.h"
@@ -215,6 +216,56 @@ TEST_F(MainWindowActionsTest, UserConnectsClearsAndDisconnectsTheSecuredPartitio
     settle();
     EXPECT_EQ(d.chip().lunState(1), 1u);
     EXPECT_EQ(count(kReboot), 1);
+}
+
+// The disconnection ends with the drive's restart. With a second drive in,
+// that one becomes primary while the first is away and stays so when it
+// comes back (a new arrival never takes the primary's place): the window
+// says which drive it shows now, and only while it shows it.
+TEST_F(MainWindowActionsTest, AfterTheRestartItSentTheWindowSaysWhichDriveItShows)
+{
+    apptest::ProgramTranslation translation;
+    PrimaryDrive& d = attach();
+    apptest::EmulatedDrive other("STX10002", "Stolvex Virtual Drive 01 00");
+    other.insert();
+    const QString notice = inLanguage("The drive STX10001 restarted; the window now shows the drive STX10002",
+                                      "Носитель STX10001 перезапущен; в окне теперь показан носитель STX10002");
+    auto noticeShown = [this, &notice] {
+        for (const QLabel* label : window->findChildren<QLabel*>())
+            if (label->text() == notice)
+                return true;
+        return false;
+    };
+    dlgtest::whenModal<ConnectSecurePartDialog>([](ConnectSecurePartDialog* dialog) {
+        dlgtest::typeInto(dialog, "lineEdit", PrimaryDrive::kUserPassword);
+        dlgtest::clickOn(dialog, "connect_btn");
+    });
+    auto connected = dlgtest::answerBoxesWhenShown({ModalAnswer::accept()});
+    click("connect_btn");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return *connected && (*connected)->finish(); }, 15000));
+    click("connect_btn");
+    settle();
+    ASSERT_EQ(count(kReboot), 1);
+    EXPECT_EQ(d.chip().lunState(1), 1u);
+
+    // The restart: the drive leaves, then comes back as a new device.
+    app_global_state* state = app_global_state::instance();
+    d.drive().remove();
+    ASSERT_TRUE(QTest::qWaitFor([state] { return state->primarySerialNumber() == "STX10002"; }));
+    d.drive().insert();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(state->primarySerialNumber(), "STX10002");
+    EXPECT_EQ(w<QLineEdit>("sn_dyn_textarea")->text(), QStringLiteral("STX10002"));
+    EXPECT_TRUE(noticeShown());
+
+    // Once another drive is shown the line goes.
+    apptest::EmulatedDrive third("STX10003", "Stolvex Virtual Drive 02 00");
+    third.insert();
+    other.remove();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [state] { return !state->primarySerialNumber().empty() && state->primarySerialNumber() != "STX10002"; }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(noticeShown());
 }
 
 TEST_F(MainWindowActionsTest, ClearingWithoutAUserAccountWarnsAndSendsNothing)

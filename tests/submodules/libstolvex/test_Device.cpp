@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <future>
 #include <thread>
 
 #include "ChipDeviceFixture.h"
@@ -279,6 +281,76 @@ TEST_F(SessionLifetimeTest, GoneDriveLeavesTheDestructorQuietly)
 {
     script([](const Bytes&) -> std::optional<Bytes> { return Bytes{}; }); // nothing answers
     EXPECT_NO_THROW(device.reset());
+}
+
+// The door of a retired device (its drive left the controller): every kind
+// of operation is refused with the one error, before any transaction or
+// command, so whatever answers at its name now hears nothing.
+TEST_F(SessionLifetimeTest, RetiredDeviceSendsNothingAndIsNotSignedOutAtRelease)
+{
+    device->retire();
+    const std::vector<std::pair<const char*, std::function<void()>>> operations = {
+        {"query", [this] { device->getAccountIds(); }},
+        {"state query", [this] { device->diskIsConnected(1); }},
+        {"disconnection", [this] { device->disconnectPrivateDisk(1); }},
+        {"sign-in",
+         [this] {
+             Bytes pw = adminPassword();
+             device->signIn(0, pw);
+         }},
+        {"sign-out", [this] { device->signOut(); }},
+        {"restart", [this] { device->rebootDevice(); }},
+        {"door alone", [this] { device->requireAttached(); }},
+    };
+    for (const auto& op : operations) {
+        SCOPED_TRACE(op.first);
+        try {
+            op.second();
+            ADD_FAILURE() << "not refused";
+        } catch (const DeviceRetired& e) {
+            EXPECT_EQ(e.serial(), "STX10001");
+        }
+    }
+    device.reset();
+    EXPECT_TRUE(events().empty());
+    EXPECT_TRUE(chip.sessionAccount().has_value());
+}
+
+// An operation that waited for another is refused once the device was
+// retired meanwhile: the door is passed with the device's lock held.
+TEST_F(DeviceTest, OperationWaitingWhileTheDriveLeftIsRefused)
+{
+    open();
+    std::promise<void> inside;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> first{true};
+    script([&](const Bytes& c) -> std::optional<Bytes> {
+        if (isMain(c, 0x00, 0x02) && first.exchange(false)) {
+            inside.set_value();
+            released.wait();
+        }
+        return std::nullopt;
+    });
+    std::thread running([this] { device->getAccountIds(); });
+    inside.get_future().wait();
+    std::atomic<bool> refused{false};
+    std::thread waiting([&] {
+        try {
+            device->getAccountIds();
+        } catch (const DeviceRetired&) {
+            refused = true;
+        }
+    });
+    // The second operation is held at the lock until the first one ends.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    device->retire();
+    const std::size_t sentBefore = commands().size();
+    release.set_value();
+    running.join();
+    waiting.join();
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(commands().size(), sentBefore);
 }
 
 TEST(StolvexAppletNames, LogNames)

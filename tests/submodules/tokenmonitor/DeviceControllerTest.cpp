@@ -121,9 +121,16 @@ TEST_F(ControllerTest, VolumeConnectsOnceAndBecomesPrimary)
     EXPECT_EQ(disconnected.count(), 1);
     EXPECT_FALSE(controller.deviceIsConnected());
     EXPECT_FALSE(controller.isValid(primary)); // a kept pointer outlives the store entry
+    // ... and its door refuses it from now on, even once the drive is back.
+    EXPECT_TRUE(primary->isRetired());
     ASSERT_TRUE(volumeConnects(drive.path(), "STX10001", ""));
     EXPECT_EQ(controller.getConnectedDevices(), std::list<std::string>{"STX10001"});
     EXPECT_EQ(chosen.count(), 2);
+    std::shared_ptr<Device> back = controller.getPrimaryDevice();
+    ASSERT_NE(back, primary);
+    EXPECT_FALSE(back->isRetired());
+    EXPECT_THROW(primary->getAccountIds(), DeviceRetired);
+    EXPECT_EQ(back->getAccountIds(), std::vector<uint32_t>{0});
 
     // The device state of a drive in its factory state: only the administrator.
     DeviceState state(controller.getPrimaryDevice());
@@ -321,10 +328,15 @@ TEST_F(ControllerTest, NonPrimaryDepartureSendsNothing)
     ASSERT_TRUE(second.start());
     ASSERT_TRUE(volumeConnects(first.path(), "STX10001", "STX10001"));
     ASSERT_TRUE(volumeConnects(second.path(), "STX10002", "STX10002"));
+    std::shared_ptr<Device> primary = controller.getPrimaryDevice();
+    std::shared_ptr<Device> leaving = controller.getDeviceBySerialNumber("STX10002");
     volumeEvent(TokenMonitorThread::EVENT_REMOVED, second.path(), "STX10002");
     EXPECT_EQ(chosen.count(), 1);
     EXPECT_EQ(disconnected.count(), 0);
     EXPECT_EQ(controller.getPrimaryDeviceSerialNumber(), "STX10001");
+    // Only the device that left is retired.
+    EXPECT_TRUE(leaving->isRetired());
+    EXPECT_FALSE(primary->isRetired());
 }
 
 } // namespace

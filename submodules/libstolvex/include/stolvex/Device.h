@@ -8,6 +8,11 @@
 // operations that talk to the chip check the transport, open one PC/SC
 // transaction for the whole operation (nothing else can slip in between its
 // commands), select the main applet and then run their a_ operation.
+//
+// The device controller retires a Device when its drive leaves: from then on
+// every operation that talks to the chip throws DeviceRetired and sends
+// nothing, so a window or worker still holding it never reaches the drive
+// that came back (a new Device) or another drive under the same name.
 
 #include <atomic>
 #include <cstdint>
@@ -23,6 +28,7 @@
 #include "stolvex/ApduTransport.h"
 #include "stolvex/BaseApplet.h"
 #include "stolvex/DeviceLUNStatus.h"
+#include "stolvex/DeviceRetired.h"
 #include "stolvex/JournalAccessBlocked.h"
 #include "stolvex/JournalParameters.h"
 #include "stolvex/MasterKey.h"
@@ -127,6 +133,17 @@ public:
     Bytes resetToFactorySettings(Bytes& password);
     // --- end of session and passwords ---
 
+    // --- the drive's presence ---
+    // Called by the device controller as it drops the device; for good. Sends
+    // nothing and does not wait for an operation that runs.
+    void retire() { retired = true; }
+    // The door's state, for a step that must choose its path before it sends
+    // anything; reading it sends nothing and does not wait.
+    bool isRetired() const { return retired; }
+    // Throws DeviceRetired once the device is retired; the door every
+    // operation that talks to the chip passes. Nothing is sent.
+    void requireAttached() const;
+
     // The PC/SC reader name or the volume's mount path.
     const BaseApplet::TransmitBy transmitBy;
     const std::string name;
@@ -195,6 +212,8 @@ private:
     std::string serial;
     std::shared_ptr<StolvexApplet> applet;
     bool rebooted = false;
+    // Set once by retire(); read without the mutex by the door.
+    std::atomic<bool> retired{false};
 
     // --- session and passwords (DeviceSession.cpp) ---
     // Written under m_mutex; read without it, so a window can ask whether a
@@ -236,6 +255,8 @@ private:
 
 // Start of every public operation that talks to the chip:
 //     OperationScope scope(*this);
+// Throws DeviceRetired (after taking the mutex, so an operation that waited
+// for another is refused too) for a retired device.
 // Session queries that send nothing lock m_mutex alone.
 class Device::OperationScope {
 public:

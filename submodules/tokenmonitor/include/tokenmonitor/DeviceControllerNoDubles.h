@@ -20,6 +20,10 @@ class Device;
 // primary device the windows work with. Getters may be called from any
 // thread; the slot and the signals belong to the GUI thread.
 //
+// A Device the store drops (its drive left) is retired (Device::retire)
+// before it is let go: whoever still holds it is refused at its door, and a
+// drive that comes back is a new Device.
+//
 // An arrival's talk with the drive (the serial-number query of an event
 // without one, the probe and the making of the Device) runs on the
 // controller's one worker thread, one arrival after the other and with the

@@ -19,28 +19,33 @@ const Bytes EmulatedDrive::kUserPassword = {'U', 's', 'e', 'r', 'P', 'a', 's', '
 EmulatedDrive::EmulatedDrive(const std::string& serial, const std::string& name, chipemu::ChipConfig config)
     : m_chip(std::make_shared<chipemu::Chip>(withSerial(std::move(config), serial))), m_state(std::make_shared<State>())
 {
+    device = makeDevice(name);
+}
+
+std::shared_ptr<Device> EmulatedDrive::makeDevice(const std::string& name) const
+{
     // The transport holds the chip and the state, not the drive, so that a
     // worker still holding the device never reaches a destroyed drive.
     auto chip = m_chip;
     auto state = m_state;
-    device = std::make_shared<Device>(BaseApplet::CCID, name, serial,
-                                      CallbackTransport::factory([chip, state](const Bytes& command) -> Bytes {
-                                          Script script;
-                                          {
-                                              std::lock_guard<std::mutex> lock(state->mutex);
-                                              if (state->gone)
-                                                  return {};
-                                              script = state->script;
-                                              if (mainCode(command) >= 0) {
-                                                  state->codes.push_back(mainCode(command));
-                                                  state->commands.push_back(command);
-                                              }
-                                          }
-                                          if (script)
-                                              if (auto answer = script(command))
-                                                  return *answer;
-                                          return chip->transmit(command);
-                                      }));
+    return std::make_shared<Device>(BaseApplet::CCID, name, m_chip->config().serial,
+                                    CallbackTransport::factory([chip, state](const Bytes& command) -> Bytes {
+                                        Script script;
+                                        {
+                                            std::lock_guard<std::mutex> lock(state->mutex);
+                                            if (state->gone)
+                                                return {};
+                                            script = state->script;
+                                            if (mainCode(command) >= 0) {
+                                                state->codes.push_back(mainCode(command));
+                                                state->commands.push_back(command);
+                                            }
+                                        }
+                                        if (script)
+                                            if (auto answer = script(command))
+                                                return *answer;
+                                        return chip->transmit(command);
+                                    }));
 }
 
 EmulatedDrive::~EmulatedDrive()
@@ -51,7 +56,12 @@ EmulatedDrive::~EmulatedDrive()
 
 void EmulatedDrive::insert()
 {
+    // A drive that comes back is a new Device, as the monitor's arrival
+    // makes it; the one that left stays retired.
+    if (m_wasInserted)
+        device = makeDevice(device->name);
     DeviceControllerNoDubles::instance()->attachDevice(device, m_chip->config().serial);
+    m_wasInserted = true;
     m_inserted = true;
 }
 

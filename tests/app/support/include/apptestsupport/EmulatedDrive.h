@@ -69,6 +69,8 @@ public:
     chipemu::Chip& chip() { return *m_chip; }
 
     // The device enters the controller, as when the monitor finds the drive.
+    // After the first time it is a new Device (device changes), as a drive
+    // that came back is.
     void insert();
     // The device leaves the controller (if it is there); the chip still
     // answers, so the drive can be inserted again.
@@ -134,6 +136,9 @@ private:
     std::shared_ptr<chipemu::Chip> m_chip;
     std::shared_ptr<State> m_state;
     bool m_inserted = false;
+    bool m_wasInserted = false;
+
+    std::shared_ptr<Device> makeDevice(const std::string& name) const;
 };
 
 // An answer of only a status word.

@@ -140,6 +140,7 @@ void app_global_state::clear_current_device_information()
     m_deviceInformation.reset();
     m_initialized = false;
     APP_LOG(APP_LOG_DEBUG, "deleted _current_device information obj from memory");
+    appEvent("device-dropped");
 }
 
 void app_global_state::clear_current_user_information()
@@ -192,6 +193,7 @@ bool app_global_state::readDeviceInformation(const std::shared_ptr<Device>& devi
             m_initialized = initialized;
             APP_LOG(APP_LOG_INFO, "allocated _current_device information obj for device name: %s",
                     m_deviceInformation->name.c_str());
+            appEvent("device-chosen", "%s", m_deviceInformation->name.c_str());
         } catch (...) {
             logDeviceError(std::current_exception());
         }
@@ -444,6 +446,7 @@ void app_global_state::finishSignOut(bool signedOut, bool partitionConnected)
     if (!signedOut)
         return;
     APP_LOG(APP_LOG_INFO, "It was entered to guest mod");
+    appEvent("signed-out");
     chooseDevice(partitionConnected);
 }
 

@@ -92,12 +92,14 @@ struct Monitors {
 
 int run(int argc, char* argv[])
 {
+    appLogToolkitMessages();
     g_nextMessageHandler = qInstallMessageHandler(dropUnmatchedSlotWarnings);
     app_global_state::instance()->setApplicationPath(argv[0]);
     integrity_control::instance();
     std::signal(SIGINT, handleSignalStatic);
     std::signal(SIGTERM, handleSignalStatic);
     APP_LOG(APP_LOG_INFO, "Application Stolvex is running...");
+    appEvent("started");
 
     proc::limitToolkitToWhatIsUsed();
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);

@@ -6,13 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <iostream>
 #include <sstream>
 #include <stdexcept>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "stolvex/Logger.h"
 #include "zkr_hash.h"
 
 namespace {
@@ -272,7 +272,7 @@ CSVerifyAnswer verify_checksums_file_intl(std::istream& in, const std::vector<ui
     answer.file.computed = hexDigest(hashed);
     answer.file.expected = finalChecksum;
     answer.file.ok = answer.file.computed == answer.file.expected;
-    std::cout << "Checksums in the file bytes file verified" << std::endl;
+    SX_LOG(SX_LOG_DEBUG, "Checksums in the file bytes file verified");
     return answer;
 }
 

@@ -133,6 +133,7 @@ void app_global_state::clear_current_device_information()
     m_deviceInformation.reset();
     m_initialized = false;
     APP_LOG(APP_LOG_DEBUG, "deleted _current_device information obj from memory");
+    appEvent("device-dropped");
 }
 
 void app_global_state::clear_current_user_information()
@@ -185,6 +186,7 @@ bool app_global_state::readDeviceInformation(const std::shared_ptr<Device>& devi
             m_initialized = initialized;
             APP_LOG(APP_LOG_INFO, "allocated _current_device information obj for device name: %s",
                     m_deviceInformation->name.c_str());
+            appEvent("device-chosen", "%s", m_deviceInformation->name.c_str());
         } catch (...) {
             logDeviceError(std::current_exception());
         }
@@ -436,6 +438,7 @@ void app_global_state::finishSignOut(const std::shared_ptr<Device>& device, cons
     if (!end.signedOut)
         return;
     APP_LOG(APP_LOG_INFO, "It was entered to guest mod");
+    appEvent("signed-out");
     chooseDevice(end.partitionConnected && primaryDevice() == device);
 }
 

@@ -1,11 +1,11 @@
 #include "core/integrity_control.h"
 
 #include "core/async_task.h"
+#include "stolvex/Logger.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <iostream>
 #include <stdexcept>
 
 #include <sys/stat.h>
@@ -111,10 +111,10 @@ std::string CSFilePath::locate(const std::string& programPath)
     const std::string candidate = dir + "/" + "sxverify.txt";
     // Asked without opening: opening a FIFO put in its place would block.
     if (::access(candidate.c_str(), R_OK) == 0) {
-        std::cout << "CS File is exist: " << candidate << std::endl;
+        SX_LOG(SX_LOG_INFO, "CS File is exist: %s", candidate.c_str());
         return candidate;
     }
-    std::cout << "CS File doesn't exist: " << candidate << std::endl;
+    SX_LOG(SX_LOG_WARNING, "CS File doesn't exist: %s", candidate.c_str());
     return std::string();
 }
 
@@ -184,7 +184,7 @@ void integrity_control::load()
         CSFileRam = readWhole(m_path);
         parser.parse(CSFileRam);
     } catch (const std::exception& e) {
-        std::cerr << e.what() << std::endl;
+        SX_LOG(SX_LOG_ERROR, "%s", e.what());
         return;
     }
     m_entries = parser.entries;

@@ -52,7 +52,7 @@ public:
 
     // The checksum file in the directory of PROGRAMPATH ("." when the path
     // holds no directory), or empty when it cannot be opened; reports which
-    // on standard output.
+    // in the log.
     static std::string locate(const std::string& programPath);
 
 private:
@@ -98,7 +98,7 @@ public:
     static integrity_control& instance();
 
     // Reads, checks and verifies the checksum file at PATH (empty: no file).
-    // Never throws: failures are written to standard error and leave the
+    // Never throws: failures are logged as errors and leave the
     // results not approved.
     explicit integrity_control(const std::string& path);
 

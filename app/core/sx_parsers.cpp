@@ -2,12 +2,12 @@
 
 #include <QDateTime>
 
-#include <iostream>
 #include <map>
 #include <stdexcept>
 
 #include "stolvex/DeviceUtils.h"
 #include "stolvex/JournalParameters.h"
+#include "stolvex/Logger.h"
 
 namespace Parsers {
 
@@ -15,7 +15,7 @@ std::vector<EventItem> EventItemParser::parseFromBytes(std::vector<uint8_t> byte
 {
     std::vector<EventItem> items;
     if (bytes.size() < JournalParameters::kSize) {
-        std::cerr << "JournalParser: Not enough data to parse events!" << std::endl;
+        SX_LOG(SX_LOG_ERROR, "JournalParser: Not enough data to parse events!");
         return items;
     }
     const std::size_t count = (bytes.size() - JournalParameters::kSize) / EventItem::kRecordSize;
@@ -47,7 +47,7 @@ std::vector<EventItem> EventItemParser::parseFromBytes(std::vector<uint8_t> byte
         item.time = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(seconds), Qt::OffsetFromUTC, offset);
         items.push_back(std::move(item));
     }
-    std::cout << "Parsed " << count << " events." << std::endl;
+    SX_LOG(SX_LOG_DEBUG, "Parsed %zu events.", count);
     return items;
 }
 

@@ -396,6 +396,7 @@ ChangePwd4OtherDevDialog::ChangePwd4OtherDevDialog(std::shared_ptr<Device> maste
 void ChangePwd4OtherDevDialog::on_change_btn_clicked()
 {
     APP_LOG(APP_LOG_DEBUG, "Entered in slave dev version of on_change_btn_clicked()");
+    appEvent("slave-password-change-asked");
     QString fresh = ui->new_pwd_le->text();
     QString confirmation = ui->approve_new_pwd_le->text();
     stolvex::WipeGuard wipeFreshText(fresh);
@@ -411,6 +412,7 @@ void ChangePwd4OtherDevDialog::on_change_btn_clicked()
     if (m_slave && DeviceOperations::driveLeft(m_slave)) {
         const QString serial = QString::fromStdString(DeviceOperations::serialNumber(m_slave));
         APP_LOG(APP_LOG_WARNING, "The device %s has gone; its password is not changed", serial.toUtf8().constData());
+        appEvent("slave-password-not-changed", "%s gone", serial.toUtf8().constData());
         MessageFBox::tell(
             QCoreApplication::translate("ManageDevicesDialog", "The device %1 is no longer connected").arg(serial),
             this, MessageFBox::Error);

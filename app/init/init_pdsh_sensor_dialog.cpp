@@ -14,7 +14,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <iostream>
 
 #include "ui/framework/app_log.h"
 
@@ -245,9 +244,10 @@ void BioDlg::keyPressEvent(QKeyEvent* event)
     } else {
         APP_LOG(APP_LOG_ERROR, "Fail accept new symbol %s", m_entropy.failure());
     }
-    std::cout << "Quality = " << static_cast<uint64_t>(std::floor(m_entropy.estimate())) << " (required "
-              << m_entropy.requiredBits() << ")\n"
-              << std::flush;
+    const auto quality = static_cast<unsigned long long>(std::floor(m_entropy.estimate()));
+    APP_LOG(APP_LOG_DEBUG, "Quality = %llu (required %llu)", quality,
+            static_cast<unsigned long long>(m_entropy.requiredBits()));
+    appEvent("entropy-key", "%llu", quality);
     if (m_entropy.ready()) {
         releaseTimer(m_symbolTimer);
         releaseTimer(m_tickTimer);

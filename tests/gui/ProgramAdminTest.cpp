@@ -161,7 +161,7 @@ TEST_F(ProgramAdmin, FactoryFreshDriveFromFirstSignInToInitializedWithAUser)
 
     // Rebooted and read again: a drive with a user, who must change the
     // password the administrator gave before the first connection.
-    ASSERT_TRUE(program.waitForOutput(kChosen, 20000, 2)) << program.out().toStdString();
+    ASSERT_TRUE(program.waitForEvent(kChosen, 20000, 2)) << program.out().toStdString();
     ASSERT_TRUE(waitForPage(main, kMainPage));
     QThread::msleep(500);
     screenshot(main, QStringLiteral("initialized-by-wizard"));

@@ -41,16 +41,16 @@ TEST_F(ProgramDriveChoice, TheWizardsDriveLeftAndCameBackAndTheOtherDriveGetsNot
     // Another drive arrives; the wizard's drive leaves and comes back, so the
     // other one is the primary device now. Its DELETE ACCOUNT, the first
     // change an initialization sends, would come back with a word of its own.
-    const QString added = QStringLiteral("The Device added to Store");
+    const QString added = kAdded;
     auto other = startDrive(0, "STX10001", provisionedState("STX10001", {"--user", "--admin-changed"}));
     ASSERT_NE(other, nullptr);
-    ASSERT_TRUE(program.waitForOutput(added, 10000, 2)) << program.out().right(3000).toStdString();
+    ASSERT_TRUE(program.waitForEvent(added, 10000, 2)) << program.out().right(3000).toStdString();
     ASSERT_TRUE(other->control("sw 6A88 on 1002"));
-    const int chosenBefore = program.out().count(kChosen);
+    const int chosenBefore = program.eventCount(kChosen);
     ASSERT_TRUE(chosen->control("remove"));
-    ASSERT_TRUE(program.waitForOutput(kChosen, 10000, chosenBefore + 1)) << program.out().right(3000).toStdString();
+    ASSERT_TRUE(program.waitForEvent(kChosen, 10000, chosenBefore + 1)) << program.out().right(3000).toStdString();
     ASSERT_TRUE(chosen->control("insert"));
-    ASSERT_TRUE(program.waitForOutput(added, 10000, 3)) << program.out().right(3000).toStdString();
+    ASSERT_TRUE(program.waitForEvent(added, 10000, 3)) << program.out().right(3000).toStdString();
 
     const int before = program.out().size();
     clickAt(wizard, spot((*password)["init_btn"], Spot::Centre));

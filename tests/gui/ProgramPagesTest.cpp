@@ -96,9 +96,9 @@ TEST_F(ProgramPages, TheCloseButtonCancelsTheSignIn)
     ASSERT_TRUE(waitForPage(main, kAdminPage));
     // Only the second dialog sent the password to the drive (the log lines
     // of both would be in the pipe by now).
-    const QString sent = QStringLiteral("| CHECK PASSWORD");
-    ASSERT_TRUE(program.waitForOutput(sent, 5000)) << program.out().toStdString();
-    EXPECT_EQ(program.out().count(sent), 1) << program.out().toStdString();
+    const QString sent = QStringLiteral("command CHECK PASSWORD");
+    ASSERT_TRUE(program.waitForEvent(sent, 5000)) << program.out().toStdString();
+    EXPECT_EQ(program.eventCount(sent), 1) << program.out().toStdString();
     program.terminate();
     ASSERT_TRUE(program.waitForExit(10000));
 }
@@ -242,7 +242,7 @@ TEST_F(ProgramPages, TheDriveIsBackSoonAfterPcscdRestarts)
     ASSERT_EQ(code, 0);
     QElapsedTimer since;
     since.start();
-    ASSERT_TRUE(program.waitForOutput(kChosen, 5000, 2)) << program.out().toStdString();
+    ASSERT_TRUE(program.waitForEvent(kChosen, 5000, 2)) << program.out().toStdString();
     RecordProperty("back_after_ms", static_cast<int>(since.elapsed()));
     QThread::msleep(500);
     screenshot(program.window(), QStringLiteral("after-pcscd-restart"));

@@ -48,10 +48,9 @@ TEST_F(ProgramPcscd, TheDriveShowsWhenPcscdStartsAfterTheProgram)
     since.start();
     // Two passes of the reader monitor (a second each) and the probe; the
     // rest allows for a loaded machine.
-    ASSERT_TRUE(program.waitForOutput(QStringLiteral("The Device added to Store"), 4000))
-        << program.out().toStdString();
+    ASSERT_TRUE(program.waitForEvent(kAdded, 4000)) << program.out().toStdString();
     RecordProperty("drive_stored_after_ms", static_cast<int>(since.elapsed()));
-    EXPECT_TRUE(program.waitForOutput(kChosen, 10000));
+    EXPECT_TRUE(program.waitForEvent(kChosen, 10000));
     EXPECT_TRUE(program.out().contains(QStringLiteral("The PC/SC service runs now")));
     EXPECT_EQ(program.out().count(missing), 1);
     program.terminate();

@@ -37,6 +37,8 @@ constexpr int kSilentMs = 30000;
 constexpr int kQuitBoundMs = 5000;
 
 const QString kCommand = QStringLiteral("capdu: ");
+// The event of every command sent to a drive.
+const QString kSent = QStringLiteral("command");
 
 class ProgramQuit : public ProgramFixture {};
 
@@ -150,7 +152,7 @@ TEST_F(ProgramQuit, QuitDuringASilentDrivesCommandEndsTheProgramAtOnce)
     using SilentCommand = std::function<bool(Program&, testsupport::EmulatorProcess&)>;
     const SilentCommand probe = [](Program& program, testsupport::EmulatorProcess& drive) {
         return drive.control("delay " + std::to_string(kSilentMs)) && program.start() && program.waitForWindow(10000) &&
-               program.waitForOutput(kCommand, 10000);
+               program.waitForEvent(kSent, 10000);
     };
     struct Case {
         const char* name;
@@ -167,11 +169,11 @@ TEST_F(ProgramQuit, QuitDuringASilentDrivesCommandEndsTheProgramAtOnce)
                  !signInAsAdministrator(program, QString::fromLatin1(kChangedAdminPassword)) ||
                  !waitForPage(program.window(), kAdminPage))
                  return false;
-             const int sent = program.out().count(kCommand);
+             const int sent = program.eventCount(kSent);
              if (!drive.control("delay " + std::to_string(kSilentMs)))
                  return false;
              clickWidget(program.window(), kAdminPage, "regulatory_ctrl_of_pdsch");
-             return program.waitForOutput(kCommand, 10000, sent + 1);
+             return program.waitForEvent(kSent, 10000, sent + 1);
          },
          false},
         {"a dialog's worker thread (sign-in)", "exit_after_sigterm_ms_signin",
@@ -183,11 +185,11 @@ TEST_F(ProgramQuit, QuitDuringASilentDrivesCommandEndsTheProgramAtOnce)
                  return false;
              const unsigned long dialog = program.window(kSignInTitle);
              const FormRects rects(std::make_unique<SigninDialog>(SigninDialog::Administrator), windowSize(dialog));
-             const int sent = program.out().count(kCommand);
+             const int sent = program.eventCount(kSent);
              return drive.control("delay " + std::to_string(kSilentMs)) &&
                     enterPassword(dialog, rects, "lineEdit", "signin_btn",
                                   QString::fromLatin1(kChangedAdminPassword)) &&
-                    program.waitForOutput(kCommand, 10000, sent + 1);
+                    program.waitForEvent(kSent, 10000, sent + 1);
          },
          false},
         {"the reader monitor's probe of a new drive", "exit_after_sigterm_ms_probe", probe, false},
@@ -370,10 +372,10 @@ TEST_F(ProgramQuit, SigtermDuringAnInitializationLetsItEnd)
     const QString lifecycle = QStringLiteral("| UPDATE LIFECYCLE");
     int sent = 0;
     ASSERT_TRUE(initializeThroughTheWizard(program, [&] {
-        sent = program.out().count(kCommand);
+        sent = program.eventCount(kSent);
         drive->control("delay 700");
     }));
-    ASSERT_TRUE(program.waitForOutput(kCommand, 15000, sent + 1)) << program.out().toStdString();
+    ASSERT_TRUE(program.waitForEvent(kSent, 15000, sent + 1)) << program.out().toStdString();
     program.terminate();
     EXPECT_EQ(secondStartsLetIn(program), 0);
     ASSERT_TRUE(program.waitForExit(kSilentMs));

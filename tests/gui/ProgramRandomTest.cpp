@@ -15,7 +15,7 @@ using namespace desk;
 
 namespace {
 
-const QString kGetRandom = QStringLiteral("| GET RANDOM");
+const QString kGetRandom = QStringLiteral("command GET RANDOM");
 
 // The one-button box of the control's result, as the program builds it.
 std::unique_ptr<QWidget> resultBox(const char* title, const char* header, MessageDialog::ICO icon)
@@ -61,12 +61,11 @@ TEST_F(ProgramRandom, AFixedGeneratorFailsTheRegulatoryControl)
     ASSERT_TRUE(waitForPage(main, kAdminPage));
 
     ASSERT_TRUE(drive->control("random fixed"));
-    const int before = program.out().count(kGetRandom);
+    const int before = program.eventCount(kGetRandom);
     clickWidget(main, kAdminPage, "regulatory_ctrl_of_pdsch");
     // Both samples are taken: nine commands for the small one, 427 for the
     // large one.
-    ASSERT_TRUE(program.waitForOutput(kGetRandom, 120000, before + 9 + 427))
-        << program.out().count(kGetRandom) - before;
+    ASSERT_TRUE(program.waitForEvent(kGetRandom, 120000, before + 9 + 427)) << program.eventCount(kGetRandom) - before;
     EXPECT_TRUE(seeAndAnswer(program, "Attention", "The PDSCH's regulatory control\nhas failed!",
                              MessageDialog::Warning, "regulatory-control-failed"));
 

@@ -58,11 +58,12 @@ TEST_F(ProgramManage, ThePasswordOfADriveThatLeftAndCameBackGoesToNoDrive)
     const unsigned long change = program.window(passwordTitle);
 
     // The drive leaves and comes back: a new drive for the program.
-    const int added = program.out().count(QStringLiteral("The Device added to Store"));
+    const int added = program.eventCount(kAdded);
     ASSERT_TRUE(other->control("remove"));
-    ASSERT_TRUE(program.waitForOutput(QStringLiteral("][Removed]["), 10000)) << program.out().right(3000).toStdString();
+    ASSERT_TRUE(program.waitForEvent(QStringLiteral("drive-removed"), 10000))
+        << program.out().right(3000).toStdString();
     ASSERT_TRUE(other->control("insert"));
-    ASSERT_TRUE(program.waitForOutput(QStringLiteral("The Device added to Store"), 15000, added + 1));
+    ASSERT_TRUE(program.waitForEvent(kAdded, 15000, added + 1));
     ASSERT_TRUE(other->control("save"));
     ASSERT_TRUE(master->control("save"));
     const QByteArray otherBefore = contents(other->stateFile());
@@ -75,17 +76,17 @@ TEST_F(ProgramManage, ThePasswordOfADriveThatLeftAndCameBackGoesToNoDrive)
         screenshot(change, QStringLiteral("slave-password-typed"));
         // A click that comes before the typing was taken is clicked again,
         // as a person would.
-        const QString clicked = QStringLiteral("Entered in slave dev version of on_change_btn_clicked()");
-        for (int tries = 0; tries < 3 && !program.out().contains(clicked); ++tries) {
+        const QString clicked = QStringLiteral("slave-password-change-asked");
+        for (int tries = 0; tries < 3 && program.eventCount(clicked) == 0; ++tries) {
             clickAt(change, spot(rects["change_btn"], Spot::Centre));
-            program.waitForOutput(clicked, 3000);
+            program.waitForEvent(clicked, 3000);
         }
-        ASSERT_TRUE(program.out().contains(clicked));
+        ASSERT_GT(program.eventCount(clicked), 0);
     }
     // The user reads that the drive is gone.
-    ASSERT_TRUE(answerMessageBox(program, QStringLiteral("^Error$"), 15000)) << program.out().right(3000).toStdString();
-    EXPECT_TRUE(
-        program.waitForOutput(QStringLiteral("The device STX10002 has gone; its password is not changed"), 5000))
+    ASSERT_TRUE(answerMessageBox(program, QStringLiteral("^Error$"), 15000))
+        << program.out().right(3000).toStdString();
+    EXPECT_TRUE(program.waitForEvent(QStringLiteral("slave-password-not-changed STX10002 gone"), 5000))
         << program.out().right(6000).toStdString();
     ASSERT_TRUE(program.waitForNoWindow(10000, passwordTitle));
     // Neither drive changed: no password, no sign-in, nothing journalled.

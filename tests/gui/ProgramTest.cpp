@@ -134,8 +134,8 @@ protected:
     QTemporaryDir m_dir;
 };
 
-const QString kChosen = QStringLiteral("allocated _current_device information obj for device name: ");
-const QString kGone = QStringLiteral("deleted _current_device information obj from memory");
+const QString kChosen = QStringLiteral("device-chosen");
+const QString kGone = QStringLiteral("device-dropped");
 
 } // namespace
 
@@ -143,8 +143,7 @@ TEST_F(ProgramTest, StartsOnceAndEndsOnSigterm)
 {
     Program program;
     ASSERT_TRUE(program.start());
-    ASSERT_TRUE(program.waitForOutput(QStringLiteral("Application Stolvex is running..."), 10000))
-        << program.out().toStdString();
+    ASSERT_TRUE(program.waitForEvent(QStringLiteral("started"), 10000)) << program.out().toStdString();
     ASSERT_TRUE(program.waitForWindow(10000)) << program.out().toStdString();
     EXPECT_TRUE(markerPresent());
 
@@ -203,7 +202,7 @@ TEST_F(ProgramTest, DrivesComeGoAndHandOver)
     Program program;
     ASSERT_TRUE(program.start());
     ASSERT_TRUE(program.waitForWindow(10000));
-    ASSERT_TRUE(program.waitForOutput(kChosen, 10000)) << program.out().toStdString();
+    ASSERT_TRUE(program.waitForEvent(kChosen, 10000)) << program.out().toStdString();
     // The window redraws after the drive was read: shots until it shows the
     // drive, or for a few seconds.
     QImage shot;
@@ -226,7 +225,7 @@ TEST_F(ProgramTest, DrivesComeGoAndHandOver)
     QElapsedTimer timer;
     timer.start();
     ASSERT_TRUE(first->control("remove"));
-    ASSERT_TRUE(program.waitForOutput(kGone, 5000)) << program.out().toStdString();
+    ASSERT_TRUE(program.waitForEvent(kGone, 5000)) << program.out().toStdString();
     shows("removed", [](const QImage& s) {
         return grey(connectButtonColour(s)) && showsIcon(s, "stick_status_dyn_imgarea", Resourses[TokenICO::Gray]);
     });
@@ -235,15 +234,15 @@ TEST_F(ProgramTest, DrivesComeGoAndHandOver)
     EXPECT_FALSE(showsIcon(shot, "stick_status_dyn_imgarea", Resourses[TokenICO::Green]));
     timer.restart();
     ASSERT_TRUE(first->control("insert"));
-    ASSERT_TRUE(program.waitForOutput(kChosen, 5000, 2)) << program.out().toStdString();
+    ASSERT_TRUE(program.waitForEvent(kChosen, 5000, 2)) << program.out().toStdString();
 
     // A second, factory-fresh drive: the first stays primary until it goes.
     auto second = drive(2, "STX10002", "");
     ASSERT_NE(second, nullptr);
-    ASSERT_TRUE(program.waitForOutput(QStringLiteral("The Device added to Store"), 5000, 3));
-    EXPECT_EQ(program.out().count(kChosen), 2);
+    ASSERT_TRUE(program.waitForEvent(QStringLiteral("device-added"), 5000, 3));
+    EXPECT_EQ(program.eventCount(kChosen), 2);
     ASSERT_TRUE(first->control("remove"));
-    ASSERT_TRUE(program.waitForOutput(kChosen, 5000, 3)) << program.out().toStdString();
+    ASSERT_TRUE(program.waitForEvent(kChosen, 5000, 3)) << program.out().toStdString();
     const QString out = program.out();
     EXPECT_TRUE(out.mid(out.lastIndexOf(QStringLiteral("choised device:"))).contains(QStringLiteral("STX10002")));
     shows("uninitialized", [](const QImage& s) { return grey(connectButtonColour(s)); });

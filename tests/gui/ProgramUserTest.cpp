@@ -30,7 +30,7 @@ using namespace desk;
 namespace {
 
 const QString kConnectTitle = QStringLiteral("^Connection secured partition$");
-const QString kSwitched = QStringLiteral("| UPDATE DISK CONNECTION STATE");
+const QString kSwitched = QStringLiteral("command UPDATE DISK CONNECTION STATE");
 
 // The connection dialog after a failure, showing the attempts left in this
 // session and, once few are left, before the password is blocked.
@@ -97,7 +97,7 @@ TEST_F(ProgramUser, ConnectsAndDisconnectsWithTheUserPassword)
     Program program;
     ASSERT_NO_FATAL_FAILURE(startConnected(program));
     const unsigned long main = program.window();
-    EXPECT_EQ(program.out().count(kSwitched), 1);
+    EXPECT_EQ(program.eventCount(kSwitched), 1);
     QThread::msleep(500);
     screenshot(main, QStringLiteral("user-connected"));
 
@@ -105,7 +105,7 @@ TEST_F(ProgramUser, ConnectsAndDisconnectsWithTheUserPassword)
     // this one never was (no volume of it exists here).
     clickWidget(main, kMainPage, "connect_btn");
     answerUnmountQuestionIfAsked(program);
-    ASSERT_TRUE(program.waitForOutput(kSwitched, 10000, 2)) << program.out().toStdString();
+    ASSERT_TRUE(program.waitForEvent(kSwitched, 10000, 2)) << program.out().toStdString();
     answerMessageBox(program, QStringLiteral("^Success$"), 2000);
     QThread::msleep(500);
     screenshot(main, QStringLiteral("user-disconnected"));
@@ -113,7 +113,7 @@ TEST_F(ProgramUser, ConnectsAndDisconnectsWithTheUserPassword)
     // Connected again: the password still works, the session was closed.
     ASSERT_NE(connectWith(program, QString::fromLatin1(kUserPassword)), 0u);
     ASSERT_TRUE(answerMessageBox(program, QStringLiteral("^Success$"), 15000));
-    EXPECT_EQ(program.out().count(kSwitched), 3);
+    EXPECT_EQ(program.eventCount(kSwitched), 3);
     program.terminate();
     ASSERT_TRUE(program.waitForExit(10000));
 }
@@ -133,8 +133,7 @@ TEST_F(ProgramUser, AfterTheAdministratorLeftTheUserDisconnectsWithTheUserPasswo
     ASSERT_TRUE(waitForPage(main, kAdminPage));
     clickWidget(main, kAdminPage, "back_btn_2");
     ASSERT_TRUE(waitForPage(main, kMainPage));
-    ASSERT_TRUE(program.waitForOutput(QStringLiteral("It was entered to guest mod"), 10000))
-        << program.out().toStdString();
+    ASSERT_TRUE(program.waitForEvent(QStringLiteral("signed-out"), 10000)) << program.out().toStdString();
     screenshot(main, QStringLiteral("user-connected-after-administration"));
 
     clickWidget(main, kMainPage, "connect_btn");
@@ -147,8 +146,8 @@ TEST_F(ProgramUser, AfterTheAdministratorLeftTheUserDisconnectsWithTheUserPasswo
     const FormRects rects(std::make_unique<SigninDialog>(SigninDialog::User), windowSize(dialog));
     ASSERT_TRUE(enterPassword(dialog, rects, "lineEdit", "signin_btn", QString::fromLatin1(kUserPassword)));
     ASSERT_TRUE(program.waitForNoWindow(15000, title)) << program.out().toStdString();
-    ASSERT_TRUE(program.waitForOutput(QStringLiteral("| REBOOT DEVICE"), 10000)) << program.out().toStdString();
-    EXPECT_EQ(program.out().count(kSwitched), 2);
+    ASSERT_TRUE(program.waitForEvent(QStringLiteral("command REBOOT DEVICE"), 10000)) << program.out().toStdString();
+    EXPECT_EQ(program.eventCount(kSwitched), 2);
     EXPECT_FALSE(program.out().contains(QStringLiteral("SW: 6708"))) << program.out().toStdString();
     program.terminate();
     ASSERT_TRUE(program.waitForExit(10000));
@@ -220,7 +219,7 @@ TEST_F(ProgramUser, WrongPasswordsCountDownUntilBlockedThenTheAdministratorUnloc
         clickAt(again, spot(rects["cancle_btn"], Spot::Centre));
     }
     ASSERT_TRUE(program.waitForNoWindow(5000, kConnectTitle));
-    EXPECT_EQ(program.out().count(kSwitched), 0);
+    EXPECT_EQ(program.eventCount(kSwitched), 0);
 
     // The administrator unlocks the account with a new password.
     ASSERT_TRUE(signInAsAdministrator(program, QString::fromLatin1(kChangedAdminPassword)));
@@ -251,7 +250,7 @@ TEST_F(ProgramUser, WrongPasswordsCountDownUntilBlockedThenTheAdministratorUnloc
 
     ASSERT_NE(connectWith(program, QStringLiteral("UserPass2027")), 0u);
     ASSERT_TRUE(answerMessageBox(program, QStringLiteral("^Success$"), 15000)) << program.out().toStdString();
-    EXPECT_EQ(program.out().count(kSwitched), 1);
+    EXPECT_EQ(program.eventCount(kSwitched), 1);
     program.terminate();
     ASSERT_TRUE(program.waitForExit(10000));
 }

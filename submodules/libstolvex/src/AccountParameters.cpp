@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "stolvex/ByteOrder.h"
+#include "stolvex/Logger.h"
 
 AccountParameters::AccountParameters() : salt(kSaltSize, 0) {}
 
@@ -46,8 +47,7 @@ std::vector<uint8_t> AccountParameters::data() const
     img.passwordTime = passwordTime;
     const auto* p = reinterpret_cast<const uint8_t*>(&img);
     std::vector<uint8_t> out(p, p + sizeof(img));
-    std::printf("Result data size:%zu\n", out.size());
-    std::fflush(stdout);
+    SX_LOG(SX_LOG_DEBUG, "Result data size:%zu", out.size());
     return out;
 }
 

@@ -36,6 +36,5 @@ bool compareAdditionalData(const AdditionalData& a, const AdditionalData& b)
     COMPARE_VALUE(_allow_change_user_pwd_by_admin);
     COMPARE_VALUE(_no_device_activity_mins);
     COMPARE_VALUE(_percent4notify_log_overrflow);
-    std::fflush(stdout);
     return true;
 }

@@ -39,6 +39,5 @@ bool compareAdminTemplateData(const AdminTemplateData& a, const AdminTemplateDat
     COMPARE_FIELD(masking_radio_btn);
     COMPARE_FIELD(mscd_radio_btn);
     COMPARE_FIELD(ccid_radio_btn);
-    std::fflush(stdout);
     return true;
 }

@@ -6,7 +6,6 @@
 
 #include <ctime>
 #include <exception>
-#include <iostream>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -65,7 +64,7 @@ void BaseApplet::send(const std::vector<uint8_t>& command, std::vector<uint8_t>&
         return;
     }
     }
-    std::cerr << "Applet mode didn't install";
+    SX_LOG(SX_LOG_ERROR, "Applet mode didn't install");
 }
 
 void BaseApplet::send(const std::vector<uint8_t>& command)
@@ -95,7 +94,7 @@ void BaseApplet::select(const std::vector<uint8_t>& aid)
 void BaseApplet::sendByCCID(const std::vector<uint8_t>& command, std::vector<uint8_t>& answer)
 {
     if (!hasCard()) {
-        std::cerr << "Card obj wasn't init";
+        SX_LOG(SX_LOG_ERROR, "Card obj wasn't init");
         return;
     }
     std::vector<uint8_t> received;

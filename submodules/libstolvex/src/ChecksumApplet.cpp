@@ -1,8 +1,7 @@
 #include "stolvex/ChecksumApplet.h"
 
 #include "stolvex/ChecksumAppletException.h"
-
-#include <iostream>
+#include "stolvex/Logger.h"
 
 const std::vector<uint8_t> ChecksumApplet::AID = {0xA0, 0x00, 0x00, 0x07, 0x31, 0x43, 0x52, 0x43};
 
@@ -36,7 +35,7 @@ void ChecksumApplet::send(const std::vector<uint8_t>& command, std::vector<uint8
         answer.resize(answer.size() - 2);
     if (sw == 0x9000)
         return;
-    std::cout << "ChecksumApplet::send() SW: " << sw;
+    SX_LOG(SX_LOG_WARNING, "ChecksumApplet::send() SW: %d", sw);
     throw ChecksumAppletException(sw);
 }
 

@@ -1,8 +1,8 @@
 #include "stolvex/ConfigurationApplet.h"
 
 #include "stolvex/ConfigurationAppletException.h"
+#include "stolvex/Logger.h"
 
-#include <iostream>
 #include <stdexcept>
 
 const std::vector<uint8_t> ConfigurationApplet::AID = {0xA0, 0x00, 0x00, 0x07, 0x31, 0x00, 0x0F, 0x01};
@@ -19,7 +19,7 @@ template <class Exception> void checkStatus(std::vector<uint8_t>& answer, const 
         answer.resize(answer.size() - 2);
     if (sw == 0x9000)
         return;
-    std::cout << who << "::send() SW: " << sw;
+    SX_LOG(SX_LOG_WARNING, "%s::send() SW: %d", who, sw);
     throw Exception(sw);
 }
 

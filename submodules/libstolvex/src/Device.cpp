@@ -1,6 +1,5 @@
 #include "stolvex/Device.h"
 
-#include <iostream>
 #include <stdexcept>
 
 #include "stolvex/ByteOrder.h"
@@ -36,9 +35,9 @@ Device::TransactionGuard::~TransactionGuard()
     try {
         m_device.applet->endTransaction();
     } catch (const std::exception& e) {
-        std::cerr << "Error ending transaction: " << e.what() << std::endl;
+        SX_LOG(SX_LOG_ERROR, "Error ending transaction: %s", e.what());
     } catch (...) {
-        std::cerr << "Error ending transaction: unknown error" << std::endl;
+        SX_LOG(SX_LOG_ERROR, "Error ending transaction: unknown error");
     }
 }
 

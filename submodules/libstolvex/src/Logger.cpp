@@ -1,4 +1,5 @@
 #include "stolvex/Logger.h"
+#include "stolvex/EventChannel.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,7 +7,9 @@
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
 #include <mutex>
 #include <paths.h>
 #include <poll.h>
@@ -217,3 +220,76 @@ void WriteLog(int category, int level, int line, const char* function, const cha
     if (toConsole && lineLength > 0)
         writeConsoleLine(consoleLine, lineLength);
 }
+
+namespace {
+
+#ifdef STOLVEX_TEST_EVENT_CHANNEL
+std::mutex g_eventLock;
+std::string g_eventPath; // under g_eventLock
+int g_eventFd = -1;      // under g_eventLock
+
+// The channel's file, opened again only when the variable names another:
+// a file that exists, never created and never followed through a link; a
+// FIFO without a reader is not opened.
+int eventFile()
+{
+    const char* named = std::getenv("STOLVEX_TEST_EVENTS");
+    const std::string path = named ? named : "";
+    if (path != g_eventPath) {
+        if (g_eventFd >= 0)
+            ::close(g_eventFd);
+        g_eventPath = path;
+        g_eventFd = path.empty()
+                        ? -1
+                        : ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+    }
+    return g_eventFd;
+}
+#endif
+
+void writeEvent(const char* name, const char* detail)
+{
+#ifdef STOLVEX_TEST_EVENT_CHANNEL
+    std::lock_guard<std::mutex> lock(g_eventLock);
+    const int fd = eventFile();
+    if (fd < 0 || !name)
+        return;
+    char line[512];
+    const int n = detail && *detail ? snprintf(line, sizeof line, "%s %s\n", name, detail)
+                                    : snprintf(line, sizeof line, "%s\n", name);
+    if (n <= 0)
+        return;
+    size_t length = static_cast<size_t>(n) < sizeof line ? static_cast<size_t>(n) : sizeof line - 1;
+    line[length - 1] = '\n'; // a cut detail still ends its line
+    // One write to a file that never waits; a channel that cannot take it loses the event.
+    (void)!::write(fd, line, length);
+#else
+    (void)name;
+    (void)detail;
+#endif
+}
+
+} // namespace
+
+namespace sxlog {
+
+void event(const char* name)
+{
+    writeEvent(name, nullptr);
+}
+
+void event(const char* name, const char* detailFormat, ...)
+{
+    char detail[400];
+    detail[0] = '\0';
+    va_list ap;
+    va_start(ap, detailFormat);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    vsnprintf(detail, sizeof detail, detailFormat, ap);
+#pragma GCC diagnostic pop
+    va_end(ap);
+    writeEvent(name, detail);
+}
+
+} // namespace sxlog

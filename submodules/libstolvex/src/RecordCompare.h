@@ -1,15 +1,15 @@
 #pragma once
-// Field-by-field comparison of two records, printing each verdict: the
+// Field-by-field comparison of two records, logging each verdict: the
 // read-back checks of the device information storage report which field
 // differs.
 
-#include <cstdio>
+#include "stolvex/Logger.h"
 
 #define SX_RECORD_COMPARE(equal, name)                                                                                 \
     do {                                                                                                               \
         if (!(equal)) {                                                                                                \
-            std::fprintf(stderr, "FAILED: %s (Line: %d)\n", name, __LINE__);                                           \
+            SX_LOG(SX_LOG_ERROR, "FAILED: %s (Line: %d)", name, __LINE__);                                             \
             return false;                                                                                              \
         }                                                                                                              \
-        std::printf("PASSED: %s\n", name);                                                                             \
+        SX_LOG(SX_LOG_DEBUG, "PASSED: %s", name);                                                                      \
     } while (0)

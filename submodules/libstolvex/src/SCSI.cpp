@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <iomanip>
-#include <iostream>
 #include <mntent.h>
 #include <scsi/sg.h>
 #include <sys/ioctl.h>
@@ -69,7 +67,7 @@ std::string SCSI::getActualDevicePath() const
             break;
     }
     if (!table) {
-        perror("getActualDevicePath: setmntent");
+        SX_LOG(SX_LOG_ERROR, "getActualDevicePath: setmntent: %s", strerror(errno));
         return std::string();
     }
     const std::string wanted = withoutTrailingSlash(m_mountPath);
@@ -84,7 +82,7 @@ std::string SCSI::getActualDevicePath() const
     }
     endmntent(table);
     if (result.empty())
-        std::cerr << "getActualDevicePath: Could not find device for mount point " << wanted << std::endl;
+        SX_LOG(SX_LOG_ERROR, "getActualDevicePath: Could not find device for mount point %s", wanted.c_str());
     return result;
 }
 
@@ -97,7 +95,7 @@ int SCSI::execTestUnitReady(const std::string& pathToDev, ScsiDeviceIo& io)
     SX_LOG(SX_LOG_INFO, "Executing Test Unit Ready on: %s", pathToDev.c_str());
     const int fd = io.openDevice(pathToDev, O_RDONLY);
     if (fd < 0) {
-        std::cerr << "Error: Can't open the device" << std::endl;
+        SX_LOG(SX_LOG_ERROR, "Error: Can't open the device");
         return 0;
     }
     unsigned char cdb[6] = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
@@ -110,14 +108,14 @@ int SCSI::execTestUnitReady(const std::string& pathToDev, ScsiDeviceIo& io)
     hdr.timeout = 20000;
     if (io.sgIo(fd, &hdr) < 0) {
         if (errno == ENOMEDIUM)
-            std::cerr << "No medium found for device: " << pathToDev << std::endl;
+            SX_LOG(SX_LOG_ERROR, "No medium found for device: %s", pathToDev.c_str());
         else
-            std::cerr << "Exeption of executing the SCSI-command" << std::endl;
+            SX_LOG(SX_LOG_ERROR, "Exeption of executing the SCSI-command");
         io.closeDevice(fd);
         return 0;
     }
     if (hdr.status != 0)
-        std::cerr << "SCSI command status: " << static_cast<int>(hdr.status) << std::endl;
+        SX_LOG(SX_LOG_ERROR, "SCSI command status: %d", static_cast<int>(hdr.status));
     io.closeDevice(fd);
     return 1;
 }
@@ -133,8 +131,7 @@ int SCSI::execInquiryGetInformation(const std::string& pathToDev, std::vector<un
     const int fd = io.openDevice(pathToDev, O_RDWR);
     if (fd < 0) {
         const int err = errno;
-        std::cerr << "Error: Can't open the device " << pathToDev << ". errno: " << err << " (" << strerror(err) << ")"
-                  << std::endl;
+        SX_LOG(SX_LOG_ERROR, "Error: Can't open the device %s. errno: %d (%s)", pathToDev.c_str(), err, strerror(err));
         return -1;
     }
     unsigned char cdb[6] = {0x12, 0x00, 0x00, 0x00, static_cast<unsigned char>(kInquiryLength), 0x00};
@@ -153,8 +150,7 @@ int SCSI::execInquiryGetInformation(const std::string& pathToDev, std::vector<un
     hdr.timeout = 5000;
     if (io.sgIo(fd, &hdr) < 0) {
         const int err = errno;
-        std::cerr << "ioctl(SG_IO) for INQUIRY command failed. errno: " << err << " (" << strerror(err) << ")"
-                  << std::endl;
+        SX_LOG(SX_LOG_ERROR, "ioctl(SG_IO) for INQUIRY command failed. errno: %d (%s)", err, strerror(err));
         io.closeDevice(fd);
         return -1;
     }
@@ -163,17 +159,21 @@ int SCSI::execInquiryGetInformation(const std::string& pathToDev, std::vector<un
     const size_t transferred =
         resid >= static_cast<int>(kInquiryLength) ? 0 : kInquiryLength - static_cast<size_t>(resid);
     if (hdr.status != 0 || hdr.host_status != 0 || hdr.driver_status != 0) {
-        std::cerr << "SCSI INQUIRY command completed with an error." << std::endl;
-        std::cerr << std::hex << "  SCSI Status: 0x" << static_cast<int>(hdr.status) << std::endl
-                  << "  Host Status: 0x" << hdr.host_status << std::endl
-                  << "  Driver Status: 0x" << hdr.driver_status << std::dec << std::endl;
+        // One line, so that another thread's lines do not come between its parts.
         const size_t senseLength = hdr.sb_len_wr < kSenseLength ? hdr.sb_len_wr : kSenseLength;
+        char senseText[32 + 3 * kSenseLength] = "";
         if (senseLength > 0) {
-            std::cerr << "  Sense Data (" << senseLength << " bytes): ";
-            for (size_t i = 0; i < senseLength; ++i)
-                std::cerr << std::hex << std::setw(2) << std::setfill('0') << static_cast<int>(sense[i]) << ' ';
-            std::cerr << std::dec << std::setfill(' ') << std::endl;
+            size_t used =
+                static_cast<size_t>(snprintf(senseText, sizeof senseText, ", Sense Data (%zu bytes):", senseLength));
+            for (size_t i = 0; i < senseLength && used < sizeof senseText; ++i)
+                used += static_cast<size_t>(
+                    snprintf(senseText + used, sizeof senseText - used, " %02x", static_cast<unsigned>(sense[i])));
         }
+        SX_LOG(SX_LOG_ERROR,
+               "SCSI INQUIRY command completed with an error. SCSI Status: 0x%x, Host Status: 0x%x, Driver Status: "
+               "0x%x%s",
+               static_cast<unsigned>(hdr.status), static_cast<unsigned>(hdr.host_status),
+               static_cast<unsigned>(hdr.driver_status), senseText);
         io.closeDevice(fd);
         if (transferred)
             out.assign(data, data + transferred);

@@ -7,6 +7,7 @@
 #include "stolvex/ByteOrder.h"
 #include "stolvex/CardException.h"
 #include "stolvex/DeviceUtils.h"
+#include "stolvex/EventChannel.h"
 #include "stolvex/Logger.h"
 #include "stolvex/ProcessQuit.h"
 #include "stolvex/SecureBuffer.h"
@@ -45,7 +46,7 @@ StolvexApplet::StolvexApplet(const std::string& name, TransmitBy by, SecureChann
     : BaseApplet(name, by, factory), m_channel(channel)
 {
     if (by != CCID && by != MSCD2CCID) {
-        std::fputs("Need tp monual set Mod for Applet obj", stderr);
+        SX_LOG(SX_LOG_ERROR, "Need tp monual set Mod for Applet obj");
         return;
     }
     select();
@@ -104,6 +105,10 @@ void StolvexApplet::send(const Bytes& command, Bytes& answer)
     } else {
         SX_LOG(SX_LOG_INFO, "capdu: %02X %02X %02X %02X%s ", cla, ins, p1, p2, name.c_str());
     }
+    if (name.size() > 3)
+        sxlog::event("command", "%s", name.c_str() + 3); // past " | "
+    else
+        sxlog::event("command", "%02X %02X %02X %02X", cla, ins, p1, p2);
 
     Bytes raw;
     stolvex::WipeGuard wipeRaw(raw, secretAnswer);
@@ -230,14 +235,12 @@ StolvexApplet::Bytes StolvexApplet::getInternalDevice(uint16_t offset, uint8_t l
 }
 StolvexApplet::Bytes StolvexApplet::createAccount(const Bytes& record)
 {
-    std::printf("DATA size:%zu\n", record.size());
-    std::fflush(stdout);
+    SX_LOG(SX_LOG_DEBUG, "DATA size:%zu", record.size());
     return command(0x10, record);
 }
 StolvexApplet::Bytes StolvexApplet::updateAccountInfo(const Bytes& record)
 {
-    std::printf("DATA size:%zu\n", record.size());
-    std::fflush(stdout);
+    SX_LOG(SX_LOG_DEBUG, "DATA size:%zu", record.size());
     return command(0x11, record);
 }
 StolvexApplet::Bytes StolvexApplet::deleteAccount(const Bytes& idLE)

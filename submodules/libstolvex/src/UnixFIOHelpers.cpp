@@ -1,12 +1,12 @@
 #include "UnixFIOHelpers.h"
 
+#include "stolvex/Logger.h"
 #include "stolvex/Wipe.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <iostream>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,17 +44,17 @@ void discard(std::vector<uint8_t>& out)
 bool checkArguments(const char* what, const char* offsetName, int fd, long offset, long sectorSize)
 {
     if (fd == -1) {
-        std::cerr << "UnixFIOHelpers::" << what << ": Invalid file descriptor.\n";
+        SX_LOG(SX_LOG_ERROR, "UnixFIOHelpers::%s: Invalid file descriptor.", what);
         return false;
     }
     if (!isPowerOfTwo(sectorSize)) {
-        std::cerr << "UnixFIOHelpers::" << what << ": Invalid sector_size " << sectorSize
-                  << ". Must be a positive power of two.\n";
+        SX_LOG(SX_LOG_ERROR, "UnixFIOHelpers::%s: Invalid sector_size %ld. Must be a positive power of two.", what,
+               sectorSize);
         return false;
     }
     if (offset < 0 || offset % sectorSize != 0) {
-        std::cerr << "UnixFIOHelpers::" << what << ": " << offsetName << " " << offset
-                  << " must be non-negative and aligned to sector_size " << sectorSize << ".\n";
+        SX_LOG(SX_LOG_ERROR, "UnixFIOHelpers::%s: %s %ld must be non-negative and aligned to sector_size %ld.", what,
+               offsetName, offset, sectorSize);
         return false;
     }
     return true;
@@ -63,8 +63,7 @@ bool checkArguments(const char* what, const char* offsetName, int fd, long offse
 bool seekTo(const char* what, int fd, long offset)
 {
     if (lseek(fd, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(-1)) {
-        std::cerr << "UnixFIOHelpers::" << what << ": lseek error to offset " << offset << ": " << strerror(errno)
-                  << std::endl;
+        SX_LOG(SX_LOG_ERROR, "UnixFIOHelpers::%s: lseek error to offset %ld: %s", what, offset, strerror(errno));
         return false;
     }
     return true;
@@ -76,8 +75,7 @@ bool allocateAligned(const char* what, AlignedBuffer& buf, long sectorSize)
     buf.size = rc == 0 ? static_cast<size_t>(sectorSize) : 0;
     if (rc != 0) {
         buf.p = nullptr;
-        std::cerr << "UnixFIOHelpers::" << what << ": posix_memalign failed. Error code: " << rc << " (" << strerror(rc)
-                  << ")\n";
+        SX_LOG(SX_LOG_ERROR, "UnixFIOHelpers::%s: posix_memalign failed. Error code: %d (%s)", what, rc, strerror(rc));
         return false;
     }
     return true;
@@ -102,12 +100,12 @@ bool CreateFileHandleInternal(int& fd, const std::string& utf8Path)
     // user's file or a raw device: only the regular file itself is opened.
     const int opened = open(utf8Path.c_str(), O_RDWR | O_CREAT | O_DIRECT | O_SYNC | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (opened == -1) {
-        std::cerr << "UnixFIOHelpers::CreateFileHandle: Error opening file '" << utf8Path << "': " << strerror(errno)
-                  << std::endl;
+        SX_LOG(SX_LOG_ERROR, "UnixFIOHelpers::CreateFileHandle: Error opening file '%s': %s", utf8Path.c_str(),
+               strerror(errno));
         return false;
     }
     if (fstat(opened, &st) != 0 || !S_ISREG(st.st_mode)) {
-        std::cerr << "UnixFIOHelpers::CreateFileHandle: '" << utf8Path << "' is not a regular file\n";
+        SX_LOG(SX_LOG_ERROR, "UnixFIOHelpers::CreateFileHandle: '%s' is not a regular file", utf8Path.c_str());
         close(opened);
         return false;
     }
@@ -127,8 +125,10 @@ bool WriteToFile(int fd, const void* data, size_t dataSize, long offset, long se
     if (!checkArguments("WriteToFile", "write_offset", fd, offset, sectorSize))
         return false;
     if (dataSize > static_cast<size_t>(sectorSize)) {
-        std::cerr << "UnixFIOHelpers::WriteToFile: data_size " << dataSize << " exceeds sector_size " << sectorSize
-                  << ". This function is designed to write a single sector.\n";
+        SX_LOG(SX_LOG_ERROR,
+               "UnixFIOHelpers::WriteToFile: data_size %zu exceeds sector_size %ld. This function is designed to "
+               "write a single sector.",
+               dataSize, sectorSize);
         return false;
     }
     if (!seekTo("WriteToFile", fd, offset))
@@ -141,12 +141,12 @@ bool WriteToFile(int fd, const void* data, size_t dataSize, long offset, long se
         memcpy(buf.p, data, dataSize);
     const ssize_t n = write(fd, buf.p, static_cast<size_t>(sectorSize));
     if (n == -1) {
-        std::cerr << "UnixFIOHelpers::WriteToFile: WriteFile failed. Error: " << strerror(errno) << std::endl;
+        SX_LOG(SX_LOG_ERROR, "UnixFIOHelpers::WriteToFile: WriteFile failed. Error: %s", strerror(errno));
         return false;
     }
     if (n != sectorSize) {
-        std::cerr << "UnixFIOHelpers::WriteToFile: WriteFile wrote " << n << " bytes instead of expected " << sectorSize
-                  << " bytes.\n";
+        SX_LOG(SX_LOG_ERROR, "UnixFIOHelpers::WriteToFile: WriteFile wrote %zd bytes instead of expected %ld bytes.", n,
+               sectorSize);
         return false;
     }
     return true;
@@ -162,7 +162,7 @@ bool ReadFromFile(int fd, std::vector<uint8_t>& out, long offset, long sectorSiz
     try {
         out.resize(static_cast<size_t>(sectorSize));
     } catch (const std::exception& e) {
-        std::cerr << "UnixFIOHelpers::ReadFromFile: Error allocating memory for read buffer: " << e.what() << std::endl;
+        SX_LOG(SX_LOG_ERROR, "UnixFIOHelpers::ReadFromFile: Error allocating memory for read buffer: %s", e.what());
         discard(out);
         return false;
     }
@@ -173,13 +173,15 @@ bool ReadFromFile(int fd, std::vector<uint8_t>& out, long offset, long sectorSiz
     }
     const ssize_t n = read(fd, buf.p, static_cast<size_t>(sectorSize));
     if (n == -1) {
-        std::cerr << "UnixFIOHelpers::ReadFromFile: ReadFile failed. Error: " << strerror(errno) << std::endl;
+        SX_LOG(SX_LOG_ERROR, "UnixFIOHelpers::ReadFromFile: ReadFile failed. Error: %s", strerror(errno));
         discard(out);
         return false;
     }
     if (n != sectorSize) {
-        std::cerr << "UnixFIOHelpers::ReadFromFile: ReadFile read " << n << " bytes instead of expected " << sectorSize
-                  << " bytes. (Possibly EOF or error)\n";
+        SX_LOG(SX_LOG_ERROR,
+               "UnixFIOHelpers::ReadFromFile: ReadFile read %zd bytes instead of expected %ld bytes. (Possibly EOF or "
+               "error)",
+               n, sectorSize);
         discard(out);
         return false;
     }
@@ -190,8 +192,8 @@ bool ReadFromFile(int fd, std::vector<uint8_t>& out, long offset, long sectorSiz
 void CloseFileHandler(int& fd)
 {
     if (fd != -1 && close(fd) != 0)
-        std::cerr << "UnixFIOHelpers::CloseFileHandler: Error closing file descriptor " << fd << ": " << strerror(errno)
-                  << std::endl;
+        SX_LOG(SX_LOG_ERROR, "UnixFIOHelpers::CloseFileHandler: Error closing file descriptor %d: %s", fd,
+               strerror(errno));
     fd = -1;
 }
 
@@ -202,8 +204,8 @@ std::string wstring_to_utf8_string(const std::wstring& text)
     for (wchar_t wc : text) {
         const uint32_t c = static_cast<uint32_t>(wc);
         if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-            std::cerr << "UnixFIOHelpers Warning: wstring_to_utf8_string conversion failed. Error: "
-                      << "invalid code point" << std::endl;
+            SX_LOG(SX_LOG_WARNING, "UnixFIOHelpers Warning: wstring_to_utf8_string conversion failed. Error: invalid "
+                                   "code point");
             // Fallback: ASCII kept, everything else one '?'.
             std::string fallback;
             fallback.reserve(text.size());

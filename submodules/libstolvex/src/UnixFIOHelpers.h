@@ -1,6 +1,6 @@
 #pragma once
 // Direct, synchronous one-sector file I/O under the tunnel transport.
-// Diagnostics go to standard error.
+// Diagnostics go to the log as errors.
 
 #include <cstddef>
 #include <cstdint>

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "stolvex/EventChannel.h"
 #include "stolvex/Logger.h"
 #include "stolvex/ProcessQuit.h"
 #include "stolvex/StolvexApplet.h"
@@ -219,6 +220,7 @@ void DeviceControllerNoDubles::on_TokenMonitorThreadEvent(TokenMonitorThread::Ev
         const QByteArray sn = serial.toUtf8();
         SX_LOG(SX_LOG_INFO, "[%s][%s][%s] mode: [%d]", name.constData(), event == 0 ? "Connected" : "Removed",
                sn.constData(), static_cast<int>(detectionMode));
+        sxlog::event(event == 0 ? "drive-connected" : "drive-removed", "%s %s", name.constData(), sn.constData());
     }
     InfoBuilderDevObj object(detectionMode == TokenMonitorThread::MOD_CCID ? BaseApplet::CCID : BaseApplet::MSCD2CCID,
                              deviceName, serial);
@@ -404,6 +406,7 @@ void DeviceControllerNoDubles::storeDevice(std::shared_ptr<Device> device, const
             stored->retire();
         stored = device;
         SX_LOG(SX_LOG_INFO, "[%s] The Device added to Store", device->name.c_str());
+        sxlog::event("device-added", "%s", device->name.c_str());
         if (m_primaryDeviceName.empty()) {
             m_primaryDeviceName = device->name;
             chosen = true;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "stolvex/EventChannel.h"
 #include "stolvex/Logger.h"
 
 namespace DeviceFile {
@@ -391,6 +392,7 @@ void WriterThread::applyEvent(MonitorThread::Event event, const MountPoint::Devi
         m_table[serial].push(drive);
         const std::string info = drive->getInformation();
         SX_LOG(SX_LOG_INFO, "DFW::The logical drive added to table:\n [\n%s]", info.c_str());
+        sxlog::event("drive-table-added");
         return;
     }
     auto entry = m_table.find(serial);

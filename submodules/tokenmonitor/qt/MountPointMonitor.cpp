@@ -1,6 +1,7 @@
 #include "tokenmonitor/MountPointMonitor.h"
 
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "LibudevEventSource.h"
@@ -101,7 +102,7 @@ void Monitor::run_monitoring_loop()
 {
     SX_LOG(SX_LOG_INFO, "%sMonitor thread started", m_prefix.c_str());
     if (!m_source || !m_source->open()) {
-        fprintf(stderr, "Can't create udev for service %s\n", m_name.c_str());
+        SX_LOG(SX_LOG_ERROR, "Can't create udev for service %s", m_name.c_str());
         return;
     }
     enumerate_devices();
@@ -118,8 +119,7 @@ void Monitor::enumerate_devices()
 
 void Monitor::monitor_devices()
 {
-    fprintf(stdout, "Start udev monitor\n");
-    fflush(stdout);
+    SX_LOG(SX_LOG_INFO, "%sStart udev monitor", m_prefix.c_str());
     if (!m_source->startMonitor({"block", "usb"})) {
         SX_LOG(SX_LOG_ERROR, "%sFailed to create udev_monitor", m_prefix.c_str());
         return;
@@ -130,7 +130,7 @@ void Monitor::monitor_devices()
         if (result == UdevEventSource::Wait::Interrupted || result == UdevEventSource::Wait::Timeout)
             continue; // a signal must not end monitoring
         if (result == UdevEventSource::Wait::Error) {
-            perror("select error");
+            SX_LOG(SX_LOG_ERROR, "%sselect error: %s", m_prefix.c_str(), strerror(errno));
             break;
         }
         if (device)

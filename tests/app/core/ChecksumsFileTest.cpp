@@ -15,6 +15,7 @@
 
 #include "chipemu/ChipConfig.h"
 #include "core/integrity_control.h"
+#include "testsupport/LogLines.h"
 
 namespace fs = std::filesystem;
 
@@ -108,7 +109,8 @@ TEST_F(ChecksumsFile, SupportFixtureVerifiesAgainstEmulatorFirmware)
     testing::internal::CaptureStdout();
     const auto a =
         verify_checksums_file(STOLVEX_TEST_SUPPORT_DIR "/sxverify.txt", chipemu::ChipConfig::defaultChecksum());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Checksums in the file bytes file verified\n");
+    EXPECT_EQ(testsupport::logMessages(testing::internal::GetCapturedStdout()),
+              "Checksums in the file bytes file verified\n");
     EXPECT_TRUE(a.file.ok) << a.file.computed;
     EXPECT_EQ(a.file.expected, "83DBA298E5BC559B7E83FD938A38B75E537625A5B7FE08649BE303F984BDC479");
     EXPECT_TRUE(a.firmware.ok);
@@ -156,7 +158,8 @@ TEST_F(ChecksumsFile, FinalLineCoversHeaderAndEntriesOnly)
         lower[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(lower[i])));
     testing::internal::CaptureStdout();
     const auto a = verify(lower, {0x01, 0xAB});
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Checksums in the file bytes file verified\n");
+    EXPECT_EQ(testsupport::logMessages(testing::internal::GetCapturedStdout()),
+              "Checksums in the file bytes file verified\n");
     EXPECT_FALSE(a.file.ok);
     EXPECT_TRUE(a.firmware.ok);
 
@@ -303,9 +306,9 @@ TEST_F(ChecksumsFile, OversizedOrSpecialChecksumFilesAreRefused)
     const std::string huge = path("sxverify.txt");
     write("sxverify.txt", valid);
     fs::resize_file(huge, std::uintmax_t(512) << 20);
-    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
     integrity_control control(huge);
-    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string said = testsupport::loggedProblems(testing::internal::GetCapturedStdout());
     EXPECT_FALSE(control.fileChecksumIsOk());
     EXPECT_NE(said.find("too large"), std::string::npos) << said;
 }

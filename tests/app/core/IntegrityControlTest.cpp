@@ -17,6 +17,7 @@
 #include "chipemu/ChipConfig.h"
 #include "core/checksums_file.h"
 #include "core/integrity_control.h"
+#include "testsupport/LogLines.h"
 
 namespace {
 
@@ -59,13 +60,13 @@ protected:
     {
         return path(name) + ":" + streebogHex(content);
     }
-    // Builds integrity control over CONTENT; ERRORS gets its standard-error text.
+    // Builds integrity control over CONTENT; ERRORS gets the errors it logged.
     integrity_control build(const std::string& content, std::string* errors = nullptr)
     {
         const std::string file = write("sxverify.txt", content);
-        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
         integrity_control control(file);
-        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string err = testsupport::loggedProblems(testing::internal::GetCapturedStdout());
         if (errors)
             *errors = err;
         return control;
@@ -255,7 +256,7 @@ TEST_F(IntegrityControlTest, ChecksumFileIsLookedForBesideTheProgram)
     QDir::setCurrent(m_dir.path());
     EXPECT_EQ(CSFilePath::locate("stolvex"), "./sxverify.txt");
     QDir::setCurrent(cwd);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = testsupport::logMessages(testing::internal::GetCapturedStdout());
     EXPECT_NE(out.find("CS File doesn't exist: " + path("sxverify.txt") + "\n"), std::string::npos);
     EXPECT_NE(out.find("CS File is exist: " + path("sxverify.txt") + "\n"), std::string::npos);
 
@@ -274,9 +275,9 @@ TEST_F(IntegrityControlTest, AChecksumFileThatIsNoRegularFileFailsWithoutWaiting
     EXPECT_EQ(CSFilePath::locate(path("stolvex")), path("sxverify.txt"));
     testing::internal::GetCapturedStdout();
     for (const std::string& file : {path("sxverify.txt"), std::string("/dev/zero")}) {
-        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
         integrity_control control(file);
-        const std::string errors = testing::internal::GetCapturedStderr();
+        const std::string errors = testsupport::loggedProblems(testing::internal::GetCapturedStdout());
         expectNothingApproved(control);
         EXPECT_NE(errors, "") << file;
     }

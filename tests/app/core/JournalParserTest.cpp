@@ -1,4 +1,5 @@
 #include "core/sx_parsers.h"
+#include "testsupport/LogLines.h"
 
 #include <gtest/gtest.h>
 
@@ -34,16 +35,16 @@ Bytes journal(std::initializer_list<Bytes> records)
 
 struct Parsed {
     std::vector<EventItem> items;
-    std::string out, err;
+    std::string logged, errors; // every message, and of them the errors
 };
 
 Parsed parse(const Bytes& bytes)
 {
     testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
     Parsed p{Parsers::EventItemParser::parseFromBytes(bytes), {}, {}};
-    p.out = testing::internal::GetCapturedStdout();
-    p.err = testing::internal::GetCapturedStderr();
+    const std::string out = testing::internal::GetCapturedStdout();
+    p.logged = testsupport::logMessages(out);
+    p.errors = testsupport::loggedProblems(out);
     return p;
 }
 
@@ -54,11 +55,13 @@ TEST(JournalParser, RecordsFollowTheParameterBlock)
     const struct {
         std::size_t length;
         std::size_t items;
-        const char* out;
-        const char* err;
+        const char* logged;
+        const char* errors;
     } cases[] = {
-        {0, 0, "", "JournalParser: Not enough data to parse events!\n"},
-        {15, 0, "", "JournalParser: Not enough data to parse events!\n"},
+        {0, 0, "JournalParser: Not enough data to parse events!\n",
+         "JournalParser: Not enough data to parse events!\n"},
+        {15, 0, "JournalParser: Not enough data to parse events!\n",
+         "JournalParser: Not enough data to parse events!\n"},
         {16, 0, "Parsed 0 events.\n", ""},
         {31, 0, "Parsed 0 events.\n", ""},
         {32, 1, "Parsed 1 events.\n", ""},
@@ -68,8 +71,8 @@ TEST(JournalParser, RecordsFollowTheParameterBlock)
     for (const auto& c : cases) {
         const auto p = parse(Bytes(c.length, 0));
         EXPECT_EQ(p.items.size(), c.items) << c.length << " bytes";
-        EXPECT_EQ(p.out, c.out) << c.length << " bytes";
-        EXPECT_EQ(p.err, c.err) << c.length << " bytes";
+        EXPECT_EQ(p.logged, c.logged) << c.length << " bytes";
+        EXPECT_EQ(p.errors, c.errors) << c.length << " bytes";
     }
 
     const auto p = parse(journal({record(JE_JournalCleared, 0), record(JE_FactoryReset, 86400)}));

@@ -53,6 +53,11 @@ Program::Program()
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     // A state change off the GUI thread ends the program, so the test fails.
     env.insert(QStringLiteral("STOLVEX_THREAD_CHECK"), QStringLiteral("abort"));
+    // The program appends its events to a file that exists.
+    m_eventFile.setFileName(m_outputDir.filePath(QStringLiteral("events")));
+    if (m_eventFile.open(QIODevice::WriteOnly))
+        m_eventFile.close();
+    env.insert(QStringLiteral("STOLVEX_TEST_EVENTS"), m_eventFile.fileName());
     m_process.setProcessEnvironment(env);
     m_outFile.setFileName(m_outputDir.filePath(QStringLiteral("stdout")));
     m_errFile.setFileName(m_outputDir.filePath(QStringLiteral("stderr")));
@@ -85,7 +90,7 @@ bool Program::start()
     const auto open = [](QFile& file) {
         return file.isOpen() || file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     };
-    return open(m_outFile) && open(m_errFile);
+    return open(m_outFile) && open(m_errFile) && open(m_eventFile);
 }
 
 void Program::readLines(QFile& file, QByteArray& partial, QString& text, bool ended)
@@ -116,6 +121,26 @@ QString Program::err()
 bool Program::waitForOutput(const QString& text, int timeoutMs, int times)
 {
     return waitFor([&] { return out().count(text) >= times; }, timeoutMs);
+}
+
+QStringList Program::events()
+{
+    readLines(m_eventFile, m_eventPartial, m_events, false);
+    return m_events.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+int Program::eventCount(const QString& event)
+{
+    const QString withDetail = event + QLatin1Char(' ');
+    int count = 0;
+    for (const QString& line : events())
+        count += line == event || line.startsWith(withDetail);
+    return count;
+}
+
+bool Program::waitForEvent(const QString& event, int timeoutMs, int times)
+{
+    return waitFor([&] { return eventCount(event) >= times; }, timeoutMs);
 }
 
 bool Program::waitForExit(int timeoutMs)

@@ -49,8 +49,20 @@ public:
     bool start();
     QString out();
     QString err();
-    // Waits until the standard output holds `text` `times` times.
+    // Waits until the standard output holds `text` `times` times: for what
+    // the log itself must say. A test that waits for something to happen
+    // waits for its event instead.
     bool waitForOutput(const QString& text, int timeoutMs, int times = 1);
+
+    // The program's test events so far, one a line: "NAME" or "NAME DETAIL"
+    // (stolvex/EventChannel.h names them). The program writes them to a
+    // file of this object's, never to its standard output.
+    QStringList events();
+    // How many events `event` matches: a line that is `event`, or starts
+    // with it and a blank ("command" counts every command sent, "command
+    // GET RANDOM" that one command).
+    int eventCount(const QString& event);
+    bool waitForEvent(const QString& event, int timeoutMs, int times = 1);
     bool waitForExit(int timeoutMs);
     int exitCode() const;
     QProcess::ExitStatus exitStatus() const;
@@ -71,9 +83,9 @@ private:
 
     QProcess m_process;
     QTemporaryDir m_outputDir;
-    QFile m_outFile, m_errFile;
-    QByteArray m_outPartial, m_errPartial;
-    QString m_out, m_err;
+    QFile m_outFile, m_errFile, m_eventFile;
+    QByteArray m_outPartial, m_errPartial, m_eventPartial;
+    QString m_out, m_err, m_events;
 };
 
 // Where on a widget a click lands: its centre, or 2 px inside one edge,

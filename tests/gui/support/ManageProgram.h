@@ -95,14 +95,13 @@ protected:
         // The other drive comes second, so the master stays primary.
         other = startDrive(2, "STX10002", provisionedState("STX10002", otherOptions));
         ASSERT_NE(other, nullptr);
-        ASSERT_TRUE(program.waitForOutput(QStringLiteral("The Device added to Store"), 10000, 2));
+        ASSERT_TRUE(program.waitForEvent(kAdded, 10000, 2));
         main = program.window();
         // The master's volumes, once the program holds both drives through
         // their readers: the open one and the secured one.
         ASSERT_TRUE(announceVolume(QStringLiteral("STX10001"), QStringLiteral("open"), 0x10000));
         ASSERT_TRUE(announceVolume(QStringLiteral("STX10001"), QStringLiteral("secured"), 0x20000));
-        ASSERT_TRUE(program.waitForOutput(QStringLiteral("DFW::The logical drive added to table"), 5000, 2))
-            << program.out().toStdString();
+        ASSERT_TRUE(program.waitForEvent(QStringLiteral("drive-table-added"), 5000, 2)) << program.out().toStdString();
 
         // A master key: seeding the generator stores one.
         ASSERT_TRUE(signInAsAdministrator(program, QString::fromLatin1(kChangedAdminPassword)));
@@ -122,9 +121,9 @@ protected:
                 continue;
             }
             empty = 0;
-            const int before = program.out().count(QStringLiteral("Quality = "));
+            const int before = program.eventCount(QStringLiteral("entropy-key"));
             type(QString(QLatin1Char(symbol)));
-            program.waitForOutput(QStringLiteral("Quality = "), 2000, before + 1);
+            program.waitForEvent(QStringLiteral("entropy-key"), 2000, before + 1);
         }
         ASSERT_TRUE(ready) << program.out().right(2000).toStdString();
         {

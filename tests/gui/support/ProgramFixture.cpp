@@ -17,8 +17,9 @@ const char* const kFactoryAdminPassword = "1234567890";
 const char* const kChangedAdminPassword = "AdminPass2026";
 const char* const kUserPassword = "UserPass2026";
 
-const QString kChosen = QStringLiteral("allocated _current_device information obj for device name: ");
-const QString kGone = QStringLiteral("deleted _current_device information obj from memory");
+const QString kAdded = QStringLiteral("device-added");
+const QString kChosen = QStringLiteral("device-chosen");
+const QString kGone = QStringLiteral("device-dropped");
 
 namespace {
 
@@ -171,8 +172,7 @@ bool ProgramFixture::startAndWaitForDrive(Program& program, int drives)
     if (!program.start() || !program.waitForWindow(10000))
         return false;
     g_mainSize = windowSize(program.window());
-    if (!program.waitForOutput(QStringLiteral("The Device added to Store"), 10000, drives) ||
-        !program.waitForOutput(kChosen, 10000))
+    if (!program.waitForEvent(kAdded, 10000, drives) || !program.waitForEvent(kChosen, 10000))
         return false;
     // The redraw after the drive's information was read.
     QThread::msleep(500);

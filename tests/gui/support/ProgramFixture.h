@@ -25,7 +25,9 @@ extern const char* const kUserPassword;
 // Pages of the main window's stack.
 enum Page : int { kMainPage = 0, kAboutPage = 1, kAdminPage = 2, kJournalPage = 3 };
 
-// Log lines of the application state: a device chosen, the device gone.
+// The program's test events: a drive stored by the device controller, the
+// application state's primary device chosen (read), dropped.
+extern const QString kAdded;
 extern const QString kChosen;
 extern const QString kGone;
 

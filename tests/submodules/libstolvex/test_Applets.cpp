@@ -5,6 +5,7 @@
 #include "stolvex/ConfigurationAppletException.h"
 #include "FdCapture.h"
 #include "stolvex/Logger.h"
+#include "testsupport/LogLines.h"
 
 #include <gtest/gtest.h>
 
@@ -87,7 +88,7 @@ TEST(ConfigurationApplet, StatusWordsPerTransport)
         const char* stdoutText;
     } cases[] = {
         {ApduTransport::CCID, ""},
-        {ApduTransport::MSCD2CCID, "ConfigurationApplet::send() SW: 27266"},
+        {ApduTransport::MSCD2CCID, "ConfigurationApplet::send() SW: 27266\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
@@ -101,7 +102,7 @@ TEST(ConfigurationApplet, StatusWordsPerTransport)
             EXPECT_EQ(e.code, 0x6A82);
             EXPECT_STREQ(e.what(), "SW_FILE_APP_NOT_EXIST");
         }
-        EXPECT_EQ(out.take().find(c.stdoutText) != std::string::npos, true);
+        EXPECT_EQ(testsupport::loggedProblems(out.take()).find(c.stdoutText) != std::string::npos, true);
         if (c.by == ApduTransport::CCID) {
             FdCapture out2(1);
             ScriptedChip chip2;
@@ -155,7 +156,6 @@ TEST(ChecksumApplet, ErrorStatusWordOnEitherTransport)
         {{0x6F, 0x00}, 0x6F00, "CS_MISSING", "ChecksumApplet::send() SW: 28416"},
         {{0x01, 0x6F, 0x00}, 0x6F00, "CS_MISSING", "ChecksumApplet::send() SW: 28416"},
     };
-    daemon_flag = 1; // log lines off the console: only the applet's own text is left
     for (auto by : kBoth) {
         for (const auto& c : cases) {
             SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
@@ -169,10 +169,9 @@ TEST(ChecksumApplet, ErrorStatusWordOnEitherTransport)
                 EXPECT_EQ(e.code, c.code);
                 EXPECT_STREQ(e.what(), c.name);
             }
-            EXPECT_EQ(out.take(), c.message);
+            EXPECT_NE(testsupport::loggedProblems(out.take()).find(std::string(c.message) + "\n"), std::string::npos);
         }
     }
-    daemon_flag = 0;
 }
 
 TEST(BaseAppletDispatch, TunnelDisciplineRetriesThenFFFF)
@@ -220,7 +219,7 @@ TEST(BaseAppletDispatch, CardDisciplinePassesExceptionsThrough)
                  std::runtime_error);
     // A transport factory that gives nothing (an unknown transport value).
     auto none = [](const std::string&, ApduTransport::TransmitBy) { return std::unique_ptr<ApduTransport>(); };
-    FdCapture err(2);
+    FdCapture err(1);
     try {
         ChecksumApplet cs("r", ApduTransport::CCID, none);
         EXPECT_TRUE(cs.getChecksum().empty());

@@ -15,6 +15,7 @@
 #include "stolvex/Logger.h"
 #include "stolvex/StolvexApplet.h"
 #include "stolvex/StolvexAppletException.h"
+#include "testsupport/LogLines.h"
 
 using namespace chiptest;
 
@@ -73,9 +74,9 @@ TEST_F(DeviceTest, FailedEndOfTransactionIsReportedAndTheResultKept)
 {
     open();
     m_shared->failEndTransaction = true;
-    FdCapture err(2);
+    FdCapture out(1);
     const auto ids = device->getAccountIds();
-    const std::string text = err.take();
+    const std::string text = testsupport::loggedProblems(out.take());
     m_shared->failEndTransaction = false;
     EXPECT_EQ(ids, std::vector<uint32_t>{0});
     EXPECT_NE(text.find("Error ending transaction: card removed\n"), std::string::npos) << text;

@@ -276,9 +276,9 @@ TEST(AdminTemplateTest, ComparisonStopsAtFirstDifference)
     a.digits = b.digits = 1;
     EXPECT_TRUE(compareAdminTemplateData(a, b));
     b.limit_exp_pwd_date = 3;
-    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
     EXPECT_FALSE(compareAdminTemplateData(a, b));
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = testing::internal::GetCapturedStdout();
     EXPECT_NE(err.find("FAILED: limit_exp_pwd_date (Line: "), std::string::npos) << err;
     b = a;
     b.padding = 9; // padding is not compared
@@ -302,9 +302,9 @@ TEST(AdditionalInitInformationTest, TextsAndComparison)
     b._padding2[1] = 4;
     EXPECT_TRUE(compareAdditionalData(a, b));
     b._percent4notify_log_overrflow = 80;
-    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
     EXPECT_FALSE(compareAdditionalData(a, b));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("FAILED: _percent4notify_log_overrflow"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("FAILED: _percent4notify_log_overrflow"), std::string::npos);
 }
 
 MasterKey keyOf(uint8_t fill, uint32_t time)

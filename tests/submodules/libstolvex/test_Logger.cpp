@@ -1,4 +1,5 @@
 #include "stolvex/DeviceUtils.h"
+#include "stolvex/EventChannel.h"
 #include "stolvex/Logger.h"
 
 #include <gtest/gtest.h>
@@ -371,6 +372,66 @@ TEST(LoggerSyslogTest, LinesReachTheSystemLogSocketFromThreadsAndChildren)
     if (WEXITSTATUS(status) == 77)
         GTEST_SKIP() << "needs a mount namespace of its own";
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The tests' event channel, in a child of its own (the channel's file is
+// looked up once per process): whole lines in the named file from every
+// thread, a cut detail still ending its line, and nothing on standard output.
+int eventScenario(const std::string& file)
+{
+    StdoutCapture out;
+    setenv("STOLVEX_TEST_EVENTS", file.c_str(), 1);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < 200; ++i)
+                sxlog::event("command", "thread %d number %d", t, i);
+        });
+    for (auto& t : threads)
+        t.join();
+    sxlog::event("started");
+    sxlog::event("long", "%s", std::string(2000, 'x').c_str());
+    return out.take().empty() ? 0 : 3;
+}
+
+TEST(EventChannelTest, WholeLinesInTheirOwnFileAndNoneOnStandardOutput)
+{
+    char path[] = "/tmp/sxeventsXXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(eventScenario(path));
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "an event reached standard output";
+
+    std::string text;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0)
+        text.append(buf, static_cast<size_t>(n));
+    close(fd);
+    unlink(path);
+    std::istringstream lines(text);
+    std::string line;
+    int commands = 0, started = 0, longLines = 0;
+    while (std::getline(lines, line)) {
+        if (line.rfind("command thread ", 0) == 0)
+            ++commands;
+        else if (line == "started")
+            ++started;
+        else if (line.rfind("long xxx", 0) == 0 && line.find_first_not_of('x', 5) == std::string::npos)
+            ++longLines;
+        else
+            ADD_FAILURE() << "a broken line: " << line;
+    }
+    EXPECT_EQ(commands, 800);
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(longLines, 1);
+    EXPECT_EQ(text.back(), '\n');
 }
 
 TEST(DeviceUtilsTest, UnixTimeBytes)

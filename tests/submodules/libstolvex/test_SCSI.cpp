@@ -1,4 +1,5 @@
 #include "FdCapture.h"
+#include "testsupport/LogLines.h"
 #include "stolvex/Logger.h"
 #include "stolvex/SCSI.h"
 #include "testsupport/Files.h"
@@ -127,9 +128,9 @@ TEST_F(ScsiTest, MountTableLookup)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
-        FdCapture err(2);
+        FdCapture err(1);
         SCSI s(c.mount, SCSI::PATH2DEV, {m_table}, io);
-        const std::string errText = err.take();
+        const std::string errText = testsupport::loggedProblems(err.take());
         EXPECT_EQ(s.devicePath(), c.device) << c.mount;
         if (!*c.device) {
             EXPECT_NE(errText.find("getActualDevicePath: Could not find device for mount point "), std::string::npos);
@@ -138,10 +139,10 @@ TEST_F(ScsiTest, MountTableLookup)
     // The first table that opens is used; none opening gives an empty path.
     SCSI second("/media/user/DRIVE", SCSI::PATH2DEV, {m_dir + "/missing", m_table}, io);
     EXPECT_EQ(second.devicePath(), "/dev/sdb1");
-    FdCapture err(2);
+    FdCapture err(1);
     SCSI none("/media/user/DRIVE", SCSI::PATH2DEV, {m_dir + "/missing", m_dir + "/missing2"}, io);
     EXPECT_EQ(none.devicePath(), "");
-    EXPECT_EQ(err.take().rfind("getActualDevicePath: setmntent: ", 0), 0u);
+    EXPECT_EQ(testsupport::loggedProblems(err.take()).rfind("getActualDevicePath: setmntent: ", 0), 0u);
     EXPECT_TRUE(io.opened.empty());
     EXPECT_EQ(none.getSerialNum(), "");
     EXPECT_TRUE(io.opened.empty()); // no device: nothing is opened
@@ -188,8 +189,8 @@ TEST_F(ScsiTest, InquiryLengthAndErrorStatus)
          {0x70, 0x00, 0x05, 0xAB},
          -2,
          10,
-         "SCSI INQUIRY command completed with an error.\n  SCSI Status: 0x2\n  Host Status: 0x0\n"
-         "  Driver Status: 0x0\n  Sense Data (4 bytes): 70 00 05 ab \n"},
+         "SCSI INQUIRY command completed with an error. SCSI Status: 0x2, Host Status: 0x0, Driver Status: 0x0, "
+         "Sense Data (4 bytes): 70 00 05 ab\n"},
         {"host status",
          {},
          255,
@@ -199,8 +200,7 @@ TEST_F(ScsiTest, InquiryLengthAndErrorStatus)
          {},
          -2,
          0,
-         "SCSI INQUIRY command completed with an error.\n  SCSI Status: 0x0\n  Host Status: 0x1f\n"
-         "  Driver Status: 0x8\n"},
+         "SCSI INQUIRY command completed with an error. SCSI Status: 0x0, Host Status: 0x1f, Driver Status: 0x8\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -212,9 +212,9 @@ TEST_F(ScsiTest, InquiryLengthAndErrorStatus)
         io.inqDriver = c.driver;
         io.sense = c.sense;
         std::vector<unsigned char> out = {9, 9};
-        FdCapture err(2);
+        FdCapture err(1);
         EXPECT_EQ(SCSI::execInquiryGetInformation("/dev/sdb", out, io), c.rc);
-        EXPECT_EQ(err.take(), c.errText);
+        EXPECT_EQ(testsupport::loggedProblems(err.take()), c.errText);
         EXPECT_EQ(out.size(), c.outSize);
         EXPECT_EQ(io.closeCount, 1);
     }
@@ -232,25 +232,27 @@ TEST_F(ScsiTest, FailureModes)
         FakeScsiIo io;
         io.openErrno = EACCES;
         std::vector<unsigned char> out;
-        FdCapture err(2);
+        FdCapture err(1);
         EXPECT_EQ(SCSI::execTestUnitReady("/dev/sdb", io), 0);
         EXPECT_EQ(SCSI::execInquiryGetInformation("/dev/sdb", out, io), -1);
-        EXPECT_EQ(err.take(), "Error: Can't open the device\nError: Can't open the device /dev/sdb. errno: 13 (" +
-                                  std::string(strerror(EACCES)) + ")\n");
+        EXPECT_EQ(testsupport::loggedProblems(err.take()),
+                  "Error: Can't open the device\nError: Can't open the device /dev/sdb. errno: 13 (" +
+                      std::string(strerror(EACCES)) + ")\n");
     }
     {
         FakeScsiIo io;
         io.turErrno = ENOMEDIUM;
         io.inqErrno = EIO;
         std::vector<unsigned char> out;
-        FdCapture err(2);
+        FdCapture err(1);
         EXPECT_EQ(SCSI::execTestUnitReady("/dev/sdb", io), 0);
         io.turErrno = EINVAL;
         EXPECT_EQ(SCSI::execTestUnitReady("/dev/sdb", io), 0);
         EXPECT_EQ(SCSI::execInquiryGetInformation("/dev/sdb", out, io), -1);
-        EXPECT_EQ(err.take(), "No medium found for device: /dev/sdb\nExeption of executing the SCSI-command\n"
-                              "ioctl(SG_IO) for INQUIRY command failed. errno: 5 (" +
-                                  std::string(strerror(EIO)) + ")\n");
+        EXPECT_EQ(testsupport::loggedProblems(err.take()),
+                  "No medium found for device: /dev/sdb\nExeption of executing the SCSI-command\n"
+                  "ioctl(SG_IO) for INQUIRY command failed. errno: 5 (" +
+                      std::string(strerror(EIO)) + ")\n");
         EXPECT_EQ(io.openCount, io.closeCount);
     }
     {
@@ -259,9 +261,9 @@ TEST_F(ScsiTest, FailureModes)
         io.turStatus = 2;
         io.inqData = inquiryData(39, "ABCDEFGH");
         SCSI s("/media/user/DRIVE", SCSI::PATH2DEV, {m_table}, io);
-        FdCapture err(2);
+        FdCapture err(1);
         EXPECT_EQ(s.getSerialNum(), "ABCDEFGH");
-        EXPECT_EQ(err.take(), "SCSI command status: 2\n");
+        EXPECT_EQ(testsupport::loggedProblems(err.take()), "SCSI command status: 2\nExited from unlocked_wait(1)\n");
     }
 }
 
@@ -287,7 +289,7 @@ TEST_F(ScsiTest, ThreeTriesThenEmpty)
         io.openErrno = c.openErrno;
         io.inqData = c.data;
         SCSI s("/media/user/DRIVE", SCSI::PATH2DEV, {m_table}, io);
-        FdCapture err(2);
+        FdCapture err(1);
         EXPECT_EQ(s.getSerialNum(), "");
         err.take();
         size_t tur = 0, unsuccessful = 0;
@@ -329,10 +331,10 @@ TEST(ScsiRealDevice, LoopDeviceRefusesSgIo)
         GTEST_SKIP() << "no loop device could be attached here";
     }
     std::vector<unsigned char> out = {1};
-    FdCapture err(2);
+    FdCapture err(1);
     const int tur = SCSI::execTestUnitReady(device);
     const int inq = SCSI::execInquiryGetInformation(device, out);
-    const std::string errText = err.take();
+    const std::string errText = testsupport::loggedProblems(err.take());
     EXPECT_EQ(tur, 0);
     EXPECT_EQ(inq, -1);
     EXPECT_TRUE(out.empty());

@@ -1,5 +1,6 @@
 #include "FdCapture.h"
 #include "UnixFIOHelpers.h"
+#include "testsupport/LogLines.h"
 #include "testsupport/Files.h"
 
 #include <gtest/gtest.h>
@@ -97,28 +98,30 @@ TEST_F(FioTest, BadArgumentsAreRefusedWithTheirMessage)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.readMessage);
         std::vector<uint8_t> out(7, 7);
-        FdCapture err(2);
+        FdCapture err(1);
         EXPECT_FALSE(UnixFIOHelpers::ReadFromFile(c.fd, out, c.offset, c.sector));
-        EXPECT_EQ(err.take(), c.readMessage);
+        EXPECT_EQ(testsupport::loggedProblems(err.take()), c.readMessage);
         EXPECT_TRUE(out.empty());
-        FdCapture err2(2);
+        FdCapture err2(1);
         EXPECT_FALSE(UnixFIOHelpers::WriteToFile(c.fd, data.data(), data.size(), c.offset, c.sector));
-        EXPECT_EQ(err2.take(), c.writeMessage);
+        EXPECT_EQ(testsupport::loggedProblems(err2.take()), c.writeMessage);
     }
     {
         std::vector<uint8_t> big(513, 1);
-        FdCapture err(2);
+        FdCapture err(1);
         EXPECT_FALSE(UnixFIOHelpers::WriteToFile(fd, big.data(), big.size(), 0, 512));
-        EXPECT_EQ(err.take(), "UnixFIOHelpers::WriteToFile: data_size 513 exceeds sector_size 512. This function "
-                              "is designed to write a single sector.\n");
+        EXPECT_EQ(testsupport::loggedProblems(err.take()),
+                  "UnixFIOHelpers::WriteToFile: data_size 513 exceeds sector_size 512. This function "
+                  "is designed to write a single sector.\n");
     }
     {
         // Past the end of the file: a short read.
         std::vector<uint8_t> out;
-        FdCapture err(2);
+        FdCapture err(1);
         EXPECT_FALSE(UnixFIOHelpers::ReadFromFile(fd, out, 64 * 1024, 512));
-        EXPECT_EQ(err.take(), "UnixFIOHelpers::ReadFromFile: ReadFile read 0 bytes instead of expected 512 bytes. "
-                              "(Possibly EOF or error)\n");
+        EXPECT_EQ(testsupport::loggedProblems(err.take()),
+                  "UnixFIOHelpers::ReadFromFile: ReadFile read 0 bytes instead of expected 512 bytes. "
+                  "(Possibly EOF or error)\n");
         EXPECT_TRUE(out.empty());
     }
     UnixFIOHelpers::CloseFileHandler(fd);
@@ -132,10 +135,10 @@ TEST_F(FioTest, OpenAndCloseEdgeCases)
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         int fd = 42;
-        FdCapture err(2);
+        FdCapture err(1);
         EXPECT_FALSE(UnixFIOHelpers::CreateFileHandle(fd, wide(c.path))) << c.path;
         EXPECT_EQ(fd, -1);
-        EXPECT_EQ(err.take(), "");
+        EXPECT_EQ(testsupport::loggedProblems(err.take()), "");
     }
     // An existing file that cannot be opened for writing.
     const std::string ro = m_dir + "/ro";
@@ -145,17 +148,19 @@ TEST_F(FioTest, OpenAndCloseEdgeCases)
     if (geteuid() != 0) {
         chmod(ro.c_str(), 0444);
         int fd = -1;
-        FdCapture err(2);
+        FdCapture err(1);
         EXPECT_FALSE(UnixFIOHelpers::CreateFileHandle(fd, wide(ro)));
-        EXPECT_EQ(err.take().rfind("UnixFIOHelpers::CreateFileHandle: Error opening file '" + ro + "': ", 0), 0u);
+        EXPECT_EQ(testsupport::loggedProblems(err.take())
+                      .rfind("UnixFIOHelpers::CreateFileHandle: Error opening file '" + ro + "': ", 0),
+                  0u);
     }
     unlink(ro.c_str());
 
     int fd = -1;
-    FdCapture err(2);
+    FdCapture err(1);
     UnixFIOHelpers::CloseFileHandler(fd);
     EXPECT_EQ(fd, -1);
-    EXPECT_EQ(err.take(), "");
+    EXPECT_EQ(testsupport::loggedProblems(err.take()), "");
 }
 
 TEST(WideToUtf8, Conversion)
@@ -170,7 +175,9 @@ TEST(WideToUtf8, Conversion)
     bad.push_back(static_cast<wchar_t>(0x110000));
     bad.push_back(wchar_t(0x444));
     bad.push_back(L'z');
-    FdCapture err(2);
+    FdCapture err(1);
     EXPECT_EQ(UnixFIOHelpers::wstring_to_utf8_string(bad), "a??z");
-    EXPECT_EQ(err.take().rfind("UnixFIOHelpers Warning: wstring_to_utf8_string conversion failed. Error: ", 0), 0u);
+    EXPECT_EQ(testsupport::loggedProblems(err.take())
+                  .rfind("UnixFIOHelpers Warning: wstring_to_utf8_string conversion failed. Error: ", 0),
+              0u);
 }

@@ -5,7 +5,6 @@
 #include <QSystemTrayIcon>
 #include <QTranslator>
 
-#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -65,7 +64,7 @@ struct Monitors {
     {
         DeviceFile::WriterThread::instance()->stopMonitor();
         for (const auto& thread : {volumes, readers})
-            if (thread && !thread->shutdown(static_cast<unsigned long>(proc::quitTimeLeftMs())))
+            if (thread && !thread->shutdown(static_cast<unsigned long>(proc::ProgramQuit::workTimeLeftMs())))
                 return false;
         readers.reset();
         volumes.reset();
@@ -76,41 +75,40 @@ struct Monitors {
 // After the event loop, whatever ended it: the sources of new work stopped,
 // the device work given what is left of the quit's time, the drives locked,
 // then the process ends with the single-instance guard released last
-// (proc::finishProgram). Nothing is destroyed on the way: work still waiting
+// (proc::ProgramQuit::finish). Nothing is destroyed on the way: work still waiting
 // for a drive may use any of it.
 [[noreturn]] void endProgram(Monitors& monitors, int code)
 {
-    proc::QuitSteps steps;
+    proc::ProgramQuit::Steps steps;
     steps.stopSources = [&monitors](int) {
-        return monitors.shutdown() && DeviceControllerNoDubles::instance()->finishArrivals(proc::quitTimeLeftMs());
+        return monitors.shutdown() && DeviceControllerNoDubles::instance()->finishArrivals(proc::ProgramQuit::workTimeLeftMs());
     };
     steps.lockDrives = [](int timeLeftMs) {
         return DeviceControllerNoDubles::instance()->lockStoredDevices(timeLeftMs);
     };
-    proc::finishProgram(code, steps);
+    proc::ProgramQuit::finish(code, steps);
 }
 
 int run(int argc, char* argv[])
 {
+    proc::ProgramQuit::installSignalHandlers();
     g_nextMessageHandler = qInstallMessageHandler(dropUnmatchedSlotWarnings);
     app_global_state::instance()->setApplicationPath(argv[0]);
     integrity_control::instance();
-    std::signal(SIGINT, handleSignalStatic);
-    std::signal(SIGTERM, handleSignalStatic);
     APP_LOG(APP_LOG_INFO, "Application Stolvex is running...");
 
     proc::limitToolkitToWhatIsUsed();
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     ErrorAwareApplication app(argc, argv);
 
-    // Never destroyed: the program ends through proc::finishProgram, which
+    // Never destroyed: the program ends through proc::ProgramQuit::finish, which
     // releases the guard as its very last act.
     proc::RunGuard guard(QStringLiteral("stolvex-app"));
     if (guard.isAnotherRunning()) {
         std::fputs("Application already running\n", stderr);
         return 1;
     }
-    proc::startQuitWatchdog();
+    proc::ProgramQuit::arm();
 
     app.setStyleSheet(QString::fromLatin1(kMenuStyle));
 
@@ -126,7 +124,7 @@ int run(int argc, char* argv[])
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         QMessageBox::critical(nullptr, QObject::tr("Error"),
                               QObject::tr("System tray doesn't support on this platform."));
-        proc::endProcessNow(255);
+        proc::endProcessNow(proc::ProgramQuit::kExitNoTray);
     }
 
     // The application state opens the connection dialog through this hook.

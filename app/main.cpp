@@ -81,7 +81,8 @@ struct Monitors {
 {
     proc::ProgramQuit::Steps steps;
     steps.stopSources = [&monitors](int) {
-        return monitors.shutdown() && DeviceControllerNoDubles::instance()->finishArrivals(proc::ProgramQuit::workTimeLeftMs());
+        return monitors.shutdown() &&
+               DeviceControllerNoDubles::instance()->finishArrivals(proc::ProgramQuit::workTimeLeftMs());
     };
     steps.lockDrives = [](int timeLeftMs) {
         return DeviceControllerNoDubles::instance()->lockStoredDevices(timeLeftMs);

@@ -18,6 +18,7 @@
 #include "CloseWindow.h"
 #include "Desk.h"
 #include "ProgramFixture.h"
+#include "QuitChecks.h"
 #include "core/application_manager.h"
 #include "dialogs/connect_secure_part_dialog.h"
 #include "dialogs/signin_dialog.h"
@@ -83,42 +84,6 @@ bool quitAndTimeTheEnd(Program& program, bool byTray, const char* figure)
     ::testing::Test::RecordProperty(figure, static_cast<int>(exitMs));
     EXPECT_LT(exitMs, kQuitBoundMs);
     return true;
-}
-
-// The user's password typed into the connection dialog from the device page,
-// and its success box answered.
-bool connectAsUser(Program& program)
-{
-    const QString title = QStringLiteral("^Connection secured partition$");
-    clickWidget(program.window(), kMainPage, "connect_btn");
-    if (!program.waitForWindow(5000, title))
-        return false;
-    const unsigned long dialog = program.window(title);
-    const FormRects rects(std::make_unique<ConnectSecurePartDialog>(1), windowSize(dialog));
-    // The dialog closes after its box: until then it is modal, and the main
-    // window takes no close.
-    return enterPassword(dialog, rects, "lineEdit", "connect_btn", QString::fromLatin1(kUserPassword)) &&
-           answerMessageBox(program, QStringLiteral("^Success$"), 15000) && program.waitForNoWindow(10000, title);
-}
-
-// What the chip holds once the program is gone, asked by a host of its own:
-// whether the secured partition is connected, and whether a session is open
-// (the journal, which needs one, is then read in clear).
-struct ChipAfterQuit {
-    bool partitionConnected = true;
-    bool sessionOpen = true;
-};
-ChipAfterQuit askTheChip()
-{
-    ChipAfterQuit chip;
-    auto device = std::make_shared<Device>(BaseApplet::CCID, testsupport::readerName(0), "");
-    chip.partitionConnected = device->diskIsConnected(1);
-    try {
-        device->readEventLog();
-    } catch (const StolvexAppletException&) {
-        chip.sessionOpen = false;
-    }
-    return chip;
 }
 
 // Up to the tray's question: the window closed to the tray, the menu's
@@ -204,7 +169,7 @@ TEST_F(ProgramQuit, QuitDuringASilentDrivesCommandEndsTheProgramAtOnce)
 
         ASSERT_TRUE(quitAndTimeTheEnd(program, c.byTray, c.figure));
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.exitCode(), proc::kExitAbandoned);
+        EXPECT_EQ(program.exitCode(), 2);
 
         const QString out = program.out();
         const int signalAt =
@@ -256,7 +221,7 @@ TEST_F(ProgramQuit, QuittingLocksTheDriveAgain)
         const int quitAt = out.indexOf(kQuitting);
         ASSERT_GE(quitAt, 0) << out.toStdString();
         if (c.silent) {
-            EXPECT_EQ(program.exitCode(), proc::kExitAbandoned);
+            EXPECT_EQ(program.exitCode(), 2);
             EXPECT_TRUE(out.contains(QStringLiteral("The drive STX10001 did not answer at the quit: left unlocked")))
                 << out.mid(quitAt).toStdString();
             continue;

@@ -66,7 +66,7 @@ protected:
 
 // How the drive of the change answers, and what else runs meanwhile.
 struct ChangePlan {
-    int answerMs = 50;           // each command's answer comes this late
+    int answerMs = 50;            // each command's answer comes this late
     bool silentFromStep3 = false; // step 3's command is never answered
     BaseDialog* other = nullptr;  // a second window that tries device work at each step
 };
@@ -82,7 +82,8 @@ void command(std::chrono::milliseconds ms)
 void changeStep(BaseDialog* window, int step, const ChangePlan& plan)
 {
     if (plan.other) {
-        AsyncTask::runDeviceWork(plan.other, [] {}, [](AsyncTask::Outcome<void>) {});
+        AsyncTask::runDeviceWork(
+            plan.other, [] {}, [](AsyncTask::Outcome<void>) {});
         std::printf("other window %s %d\n", plan.other->isBusy() ? "started" : "refused", step);
         std::fflush(stdout);
     }

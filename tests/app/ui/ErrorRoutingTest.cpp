@@ -318,7 +318,8 @@ TEST_F(ErrorRouting, ExceptionOutsideAnyWindowIsOnlyLogged)
         [] { return countLog(SX_LOG_INFO, "Error occured outside of a known window. Can't processed") == 2; }, 2000));
 }
 
-TEST_F(ErrorRouting, UnknownExceptionShowsCriticalErrorAndQuits)
+// The loop ends with 1, the status of a failure, never with an orderly 0.
+TEST_F(ErrorRouting, UnknownExceptionShowsCriticalErrorAndEndsTheLoopWithFailure)
 {
     // The toolkit's own critical box, over the receiver when that is a widget.
     TestDialog dialog([] { throw 42; });
@@ -344,7 +345,7 @@ TEST_F(ErrorRouting, UnknownExceptionShowsCriticalErrorAndQuits)
         guard.setSingleShot(true);
         QObject::connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(7); });
         guard.start(5000);
-        EXPECT_EQ(QCoreApplication::exec(), 0);
+        EXPECT_EQ(QCoreApplication::exec(), 1);
         ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
         ASSERT_EQ(answerer.records().size(), 1);
         const apptest::ModalRecord& box = answerer.records().front();

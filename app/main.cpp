@@ -64,7 +64,8 @@ struct Monitors {
     {
         DeviceFile::WriterThread::instance()->stopMonitor();
         for (const auto& thread : {volumes, readers})
-            if (thread && !thread->shutdown(static_cast<unsigned long>(proc::ProgramQuit::workTimeLeftMs())))
+            if (thread && !proc::ProgramQuit::waitWithinWorkTime(
+                              [&thread](int ms) { return thread->shutdown(static_cast<unsigned long>(ms)); }))
                 return false;
         readers.reset();
         volumes.reset();
@@ -72,22 +73,24 @@ struct Monitors {
     }
 };
 
-// After the event loop, whatever ended it: the sources of new work stopped,
-// the device work given what is left of the quit's time, the drives locked,
-// then the process ends with the single-instance guard released last
-// (proc::ProgramQuit::finish). Nothing is destroyed on the way: work still waiting
-// for a drive may use any of it.
-[[noreturn]] void endProgram(Monitors& monitors, int code)
+// After the event loop, whatever ended it (or at exit(), which the toolkit
+// calls when its display went away): the sources of new work stopped, the
+// device work given what is left of the quit's time, the drives locked, then
+// the process ends with the single-instance guard released last
+// (proc::ProgramQuit::finish). Nothing is destroyed on the way: work still
+// waiting for a drive may use any of it.
+proc::ProgramQuit::Steps quitSteps(Monitors& monitors)
 {
     proc::ProgramQuit::Steps steps;
     steps.stopSources = [&monitors](int) {
-        return monitors.shutdown() &&
-               DeviceControllerNoDubles::instance()->finishArrivals(proc::ProgramQuit::workTimeLeftMs());
+        return monitors.shutdown() && proc::ProgramQuit::waitWithinWorkTime([](int ms) {
+                   return DeviceControllerNoDubles::instance()->finishArrivals(ms);
+               });
     };
     steps.lockDrives = [](int timeLeftMs) {
         return DeviceControllerNoDubles::instance()->lockStoredDevices(timeLeftMs);
     };
-    proc::ProgramQuit::finish(code, steps);
+    return steps;
 }
 
 int run(int argc, char* argv[])
@@ -160,6 +163,8 @@ int run(int argc, char* argv[])
     QObject::connect(controller, &DeviceControllerNoDubles::sig_currDevDisconnected, app_global_state::instance(),
                      &app_global_state::slot_on_disconnectedToken);
 
+    const proc::ProgramQuit::Steps steps = quitSteps(monitors);
+    proc::ProgramQuit::finishOnExit(steps);
     window.show();
     int code = 1;
     try {
@@ -171,7 +176,7 @@ int run(int argc, char* argv[])
         APP_LOG(APP_LOG_ERROR, "CRIT: Unknown unhandled exception reached main function. Terminating.");
         code = 1;
     }
-    endProgram(monitors, code);
+    proc::ProgramQuit::finish(code, steps);
 }
 
 } // namespace

@@ -15,11 +15,11 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -98,9 +98,7 @@ static_assert(ATOMIC_LLONG_LOCK_FREE == 2, "the signal handler stores the quit's
 std::atomic<long long> g_quitStartMs{0};
 // When a signal asked to quit while a change of a drive ran; 0 before.
 std::atomic<long long> g_quitRequestMs{0};
-// The watchdog's last turn (stolvex::wallMonotonicMs): a SIGCONT tells how
-// long the process was stopped since.
-std::atomic<long long> g_lastTurnWallMs{0};
+// The watchdog's turn; it ticks the quit's clock (stolvex::noteClockTurn).
 constexpr int kWatchdogTurnMs = 20;
 
 long long monotonicMs() noexcept
@@ -110,7 +108,6 @@ long long monotonicMs() noexcept
 
 void wakeWatchdog() noexcept
 {
-    g_lastTurnWallMs.store(stolvex::wallMonotonicMs());
     if (quitWake().valid)
         ::sem_post(&quitWake().semaphore);
 }
@@ -164,7 +161,7 @@ void watchQuit()
     while (::sem_wait(&quitWake().semaphore) != 0 && errno == EINTR) {
     }
     for (;;) {
-        g_lastTurnWallMs.store(stolvex::wallMonotonicMs());
+        stolvex::noteClockTurn();
         if (watchdogDue())
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(kWatchdogTurnMs));
@@ -253,18 +250,6 @@ void watchSignalPipe()
         return;
     auto* notifier = new QSocketNotifier(signalPipe().fds[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] { readSignalPipe(); });
-}
-
-// SIGCONT: the process was stopped since the watchdog's last turn (or the
-// quit's start); that time does not count against the quit. Before the quit
-// no time runs, and nothing is left out.
-extern "C" void handleContinue(int)
-{
-    const int savedErrno = errno;
-    const long long lastTurn = g_lastTurnWallMs.load();
-    if (lastTurn)
-        stolvex::notePause(stolvex::wallMonotonicMs() - lastTurn - kWatchdogTurnMs);
-    errno = savedErrno;
 }
 
 } // namespace
@@ -376,11 +361,28 @@ void ProgramQuit::installSignalHandlers()
     openNullOnClosedStandardDescriptors();
     for (int number : {SIGINT, SIGTERM, SIGHUP})
         std::signal(number, handleSignalStatic);
-    struct sigaction onContinue {};
-    onContinue.sa_handler = handleContinue;
-    sigemptyset(&onContinue.sa_mask);
-    onContinue.sa_flags = SA_RESTART;
-    ::sigaction(SIGCONT, &onContinue, nullptr);
+}
+
+namespace {
+// Never destroyed: exit() reads it after main's objects are gone.
+ProgramQuit::Steps* g_exitSteps = nullptr;
+std::atomic<bool> g_finishing{false};
+
+extern "C" void finishAtExit()
+{
+    if (!g_exitSteps || g_finishing.load())
+        return;
+    APP_LOG(APP_LOG_WARNING, "The program is ending outside its quit (exit called); quitting in order");
+    ProgramQuit::finish(1, *g_exitSteps);
+}
+} // namespace
+
+void ProgramQuit::finishOnExit(const Steps& steps)
+{
+    if (!g_exitSteps) {
+        g_exitSteps = new Steps(steps);
+        std::atexit(finishAtExit);
+    }
 }
 
 void ProgramQuit::arm()
@@ -393,6 +395,19 @@ void ProgramQuit::arm()
 void ProgramQuit::quitNow()
 {
     quitApplication();
+}
+
+bool ProgramQuit::waitWithinWorkTime(const std::function<bool(int timeoutMs)>& wait)
+{
+    // In short waits, each judged on the quit's clock: a wait that a stop
+    // of the process outlasted goes on for the time still left.
+    constexpr int kSliceMs = 100;
+    for (;;) {
+        if (wait(std::min(kSliceMs, workTimeLeftMs())))
+            return true;
+        if (workTimeLeftMs() <= 0)
+            return false;
+    }
 }
 
 int ProgramQuit::workTimeLeftMs()
@@ -447,10 +462,12 @@ bool waitForWorkerThreads(int timeoutMs)
 
 void ProgramQuit::finish(int code, const Steps& steps)
 {
+    g_finishing.store(true);
     beginQuit();
     bool abandoned = false;
     if ((steps.stopSources && !steps.stopSources(workTimeLeftMs())) ||
-        !QThreadPool::globalInstance()->waitForDone(workTimeLeftMs()) || !waitForWorkerThreads(workTimeLeftMs())) {
+        !waitWithinWorkTime([](int ms) { return QThreadPool::globalInstance()->waitForDone(ms); }) ||
+        !waitWithinWorkTime(waitForWorkerThreads)) {
         APP_LOG(APP_LOG_WARNING, "Device work did not end in time; the program ends without waiting for the drive");
         abandoned = true;
     }

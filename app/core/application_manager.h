@@ -104,8 +104,8 @@ private:
 //    after the quit began (or after step 1 cut the change) when the GUI
 //    thread cannot: it may wait for a drive itself.
 //
-// Every time is counted on stolvex::monotonicMs, which leaves out a time the
-// process was stopped (SIGSTOP, then SIGCONT). SIGKILL remains the way to
+// Every time is counted on stolvex::monotonicMs, ticked by the watchdog,
+// which leaves out a time the process was stopped (SIGSTOP, then SIGCONT). SIGKILL remains the way to
 // end the program at once, a change under way included.
 //
 // A new thread that may wait for a drive runs on the global pool or counts
@@ -141,7 +141,7 @@ public:
 
     // First of all in main: a closed standard descriptor gets /dev/null (so
     // that no pipe or file of the program's takes its number), and the
-    // handlers of SIGINT, SIGTERM, SIGHUP and SIGCONT are installed.
+    // handlers of SIGINT, SIGTERM and SIGHUP are installed.
     static void installSignalHandlers();
     // Once, after the guard is taken: from now on the quit ends the process,
     // and the watchdog's thread waits for it.
@@ -150,6 +150,13 @@ public:
     // loop to end. GUI thread. Before arm (a process that only tests a
     // window) only the event loop ends.
     static void quitNow();
+    // From now on a call of exit() (the toolkit's, when its display went
+    // away) ends the program through finish(1, steps) too: the drives are
+    // locked, and no static destructor runs under threads still working.
+    static void finishOnExit(const Steps& steps);
+    // WAIT(ms) again and again until it gives true, for as long as the work's
+    // time lasts on the quit's clock; false when the time ran out.
+    static bool waitWithinWorkTime(const std::function<bool(int timeoutMs)>& wait);
     // What is left of the work's time since the quit began; all of it before.
     static int workTimeLeftMs();
     // The program's end after its event loop ended with CODE, on the GUI

@@ -28,10 +28,14 @@ protected:
     // step did not come.
     bool startConnected(Program& program)
     {
-        m_drive = startDrive(0, "STX10001", provisionedState("STX10001", {"--user", "--admin-changed"}));
+        m_drive.reset(); // the slot's previous drive leaves first
+        if (m_state.empty())
+            m_state = provisionedState("STX10001", {"--user", "--admin-changed"});
+        m_drive = startDrive(0, "STX10001", m_state);
         return m_drive && startAndWaitForDrive(program) && connectAsUser(program);
     }
 
+    std::string m_state;
     std::unique_ptr<testsupport::EmulatorProcess> m_drive;
 };
 
@@ -57,8 +61,8 @@ void expectLockedAfter(Program& program, const std::function<void()>& ending, in
     EXPECT_LT(exitMs, boundMs);
     const QString out = program.out();
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), status) << out.right(3000).toStdString();
-    EXPECT_TRUE(out.contains(kQuitting)) << out.right(3000).toStdString();
+    EXPECT_EQ(program.exitCode(), status) << out.right(3000).toStdString() << program.err().toStdString();
+    EXPECT_TRUE(out.contains(kQuitting)) << program.err().toStdString();
     const ChipAfterQuit chip = askTheChip();
     EXPECT_FALSE(chip.partitionConnected);
     EXPECT_FALSE(chip.sessionOpen);

@@ -13,8 +13,24 @@ namespace {
 static_assert(ATOMIC_BOOL_LOCK_FREE == 2, "the quit flag must be lock-free");
 std::atomic<bool> g_quitting{false};
 thread_local bool t_lockCommands = false;
-static_assert(ATOMIC_LLONG_LOCK_FREE == 2, "the SIGCONT handler adds the time stopped");
+static_assert(ATOMIC_LLONG_LOCK_FREE == 2, "a signal handler reads the clock");
+// The time left out so far, and the ticking thread's last turn (0 before
+// the first); the turn is stored last, the time left out first.
 std::atomic<long long> g_pausedMs{0};
+std::atomic<long long> g_lastTurnMs{0};
+
+// Left out of WALL: what the turns told, and the gap since the last turn
+// beyond kClockTurnMs that the next turn will tell.
+long long leftOut(long long wall) noexcept
+{
+    for (;;) {
+        const long long turn = g_lastTurnMs.load();
+        const long long paused = g_pausedMs.load();
+        if (turn != g_lastTurnMs.load())
+            continue;
+        return paused + (turn ? std::max(0LL, wall - turn - kClockTurnMs) : 0);
+    }
+}
 thread_local AnswerWatch* t_watch = nullptr;
 
 // The watches alive; never destroyed, since a detached thread's watch may
@@ -39,13 +55,17 @@ long long wallMonotonicMs() noexcept
 
 long long monotonicMs() noexcept
 {
-    return std::max(1LL, wallMonotonicMs() - g_pausedMs.load());
+    const long long wall = wallMonotonicMs();
+    return std::max(1LL, wall - leftOut(wall));
 }
 
-void notePause(long long pausedMs) noexcept
+void noteClockTurn() noexcept
 {
-    if (pausedMs > 0)
-        g_pausedMs.fetch_add(pausedMs);
+    const long long wall = wallMonotonicMs();
+    const long long turn = g_lastTurnMs.load();
+    if (turn && wall - turn > kClockTurnMs)
+        g_pausedMs.fetch_add(wall - turn - kClockTurnMs);
+    g_lastTurnMs.store(wall);
 }
 
 AnswerWatch::AnswerWatch()

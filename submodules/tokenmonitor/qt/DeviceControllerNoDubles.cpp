@@ -99,8 +99,10 @@ std::list<std::string> DeviceControllerNoDubles::lockStoredDevices(int timeoutMs
         }).detach();
     }
     std::unique_lock<std::mutex> lock(progress->mutex);
-    progress->changed.wait_for(lock, std::chrono::milliseconds(std::max(0, timeoutMs)),
-                               [&] { return progress->left.empty(); });
+    // Judged on the quit's clock, which leaves out a stop of the process.
+    const long long deadline = stolvex::monotonicMs() + std::max(0, timeoutMs);
+    while (!progress->left.empty() && stolvex::monotonicMs() < deadline)
+        progress->changed.wait_for(lock, std::chrono::milliseconds(std::min(100LL, deadline - stolvex::monotonicMs())));
     for (const std::string& serial : progress->left)
         SX_LOG(SX_LOG_WARNING, "The drive %s did not answer at the quit: left unlocked", serial.c_str());
     return progress->left;

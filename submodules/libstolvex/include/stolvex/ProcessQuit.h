@@ -44,15 +44,18 @@ private:
     bool m_previous;
 };
 
-// Monotonic milliseconds of the time the process ran: a time it spent
-// stopped (SIGSTOP, a stopped terminal) is left out once notePause has told
-// it. Never 0. Async-signal-safe.
+// Monotonic milliseconds of the time the process ran. Once a thread ticks
+// the clock (noteClockTurn, at least every kClockTurnMs), a gap of more than
+// kClockTurnMs between its turns is time the process did not run (stopped by
+// SIGSTOP until SIGCONT, or not scheduled) and is left out, by every reader
+// at once, even before the ticking thread runs again. Never 0.
+// Async-signal-safe.
+constexpr long long kClockTurnMs = 500;
 long long monotonicMs() noexcept;
 // The same clock with nothing left out.
 long long wallMonotonicMs() noexcept;
-// The process was stopped for PAUSEDMS: monotonicMs leaves it out from now
-// on. Async-signal-safe (the SIGCONT handler tells it).
-void notePause(long long pausedMs) noexcept;
+// One turn of the ticking thread.
+void noteClockTurn() noexcept;
 
 // The commands of one piece of work whose drive the quit waits for: while
 // one of them waits for its answer, the watch knows since when. A thread

@@ -70,16 +70,17 @@ void expectLockedAfter(Program& program, const std::function<void()>& ending, in
 
 // SIGINT, SIGTERM and SIGHUP (the terminal the program was started from
 // closed) each end it in order, within the quit's time; so does SIGTERM when
-// the process is stopped right after it and continued 3 s later: the time
-// stopped does not count against the quit, which still locks the drive and
-// ends with 0 (3 s of the stop plus the quit's time).
+// the process is stopped in the middle of its quit (the drive answers each
+// command 100 ms late, so the lock takes most of its time) and continued 3 s
+// later: the time stopped does not count against the quit, which still
+// locks the drive and ends with 0 (3 s of the stop plus the quit's time).
 TEST_F(ProgramSignals, EverySignalRunsTheOrderlyQuit)
 {
     struct Case {
         const char* name;
         const char* figure;
         std::vector<int> signals;
-        int stoppedMs; // between SIGSTOP and SIGCONT, after the signals
+        int stoppedMs; // between SIGSTOP and SIGCONT, once the quit began
     };
     const Case cases[] = {
         {"SIGTERM", "exit_after_sigterm_ms", {SIGTERM}, 0},
@@ -94,9 +95,12 @@ TEST_F(ProgramSignals, EverySignalRunsTheOrderlyQuit)
         expectLockedAfter(
             program,
             [&] {
+                if (c.stoppedMs)
+                    m_drive->control("delay 100");
                 for (int number : c.signals)
                     send(program, number);
                 if (c.stoppedMs) {
+                    ASSERT_TRUE(program.waitForOutput(kQuitting, 5000));
                     send(program, SIGSTOP);
                     QThread::msleep(static_cast<unsigned long>(c.stoppedMs));
                     send(program, SIGCONT);

@@ -280,10 +280,11 @@ bool initializeThroughTheWizard(Program& program, const std::function<void()>& b
 }
 
 // SIGTERM in the middle of an initialization, while the drive answers (its
-// first command answered 0.7 s late, the signal sent meanwhile): the
-// initialization runs to its end, its last command included, then the
-// program ends in order; the drive is left initialized with its user, not
-// half-set. A second start stays refused throughout.
+// first command answered 1.5 s late, the signal sent meanwhile: a slow
+// answer, not a silence): the initialization runs to its end, its last
+// command included, then the program ends in order; the drive is left
+// initialized with its user, not half-set. A second start stays refused
+// throughout.
 TEST_F(ProgramQuit, SigtermDuringAnInitializationLetsItEnd)
 {
     auto drive = startDrive(0, "STX10001", provisionedState("STX10001", {"--admin-changed"}));
@@ -300,12 +301,15 @@ TEST_F(ProgramQuit, SigtermDuringAnInitializationLetsItEnd)
     int sent = 0;
     ASSERT_TRUE(initializeThroughTheWizard(program, [&] {
         sent = program.out().count(kCommand);
-        drive->control("delay 700");
+        drive->control("delay 1500");
     }));
     ASSERT_TRUE(program.waitForOutput(kCommand, 15000, sent + 1)) << program.out().toStdString();
     program.terminate();
+    QElapsedTimer since;
+    since.start();
     EXPECT_EQ(secondStartsLetIn(program), 0);
     ASSERT_TRUE(program.waitForExit(kSilentMs));
+    ::testing::Test::RecordProperty("initialization_after_sigterm_ms", static_cast<int>(since.elapsed()));
     EXPECT_EQ(program.exitCode(), 0);
 
     const QString out = program.out();

@@ -5,7 +5,6 @@
 #include <QSystemTrayIcon>
 #include <QTranslator>
 
-#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -65,7 +64,8 @@ struct Monitors {
     {
         DeviceFile::WriterThread::instance()->stopMonitor();
         for (const auto& thread : {volumes, readers})
-            if (thread && !thread->shutdown(static_cast<unsigned long>(proc::quitTimeLeftMs())))
+            if (thread && !proc::ProgramQuit::waitWithinWorkTime(
+                              [&thread](int ms) { return thread->shutdown(static_cast<unsigned long>(ms)); }))
                 return false;
         readers.reset();
         volumes.reset();
@@ -73,31 +73,33 @@ struct Monitors {
     }
 };
 
-// After the event loop, whatever ended it: the sources of new work stopped,
-// the device work given what is left of the quit's time, the drives locked,
-// then the process ends with the single-instance guard released last
-// (proc::finishProgram). Nothing is destroyed on the way: work still waiting
-// for a drive may use any of it.
-[[noreturn]] void endProgram(Monitors& monitors, int code)
+// After the event loop, whatever ended it (or at exit(), which the toolkit
+// calls when its display went away): the sources of new work stopped, the
+// device work given what is left of the quit's time, the drives locked, then
+// the process ends with the single-instance guard released last
+// (proc::ProgramQuit::finish). Nothing is destroyed on the way: work still
+// waiting for a drive may use any of it.
+proc::ProgramQuit::Steps quitSteps(Monitors& monitors)
 {
-    proc::QuitSteps steps;
+    proc::ProgramQuit::Steps steps;
     steps.stopSources = [&monitors](int) {
-        return monitors.shutdown() && DeviceControllerNoDubles::instance()->finishArrivals(proc::quitTimeLeftMs());
+        return monitors.shutdown() && proc::ProgramQuit::waitWithinWorkTime([](int ms) {
+                   return DeviceControllerNoDubles::instance()->finishArrivals(ms);
+               });
     };
     steps.lockDrives = [](int timeLeftMs) {
         return DeviceControllerNoDubles::instance()->lockStoredDevices(timeLeftMs);
     };
-    proc::finishProgram(code, steps);
+    return steps;
 }
 
 int run(int argc, char* argv[])
 {
+    proc::ProgramQuit::installSignalHandlers();
     appLogToolkitMessages();
     g_nextMessageHandler = qInstallMessageHandler(dropUnmatchedSlotWarnings);
     app_global_state::instance()->setApplicationPath(argv[0]);
     integrity_control::instance();
-    std::signal(SIGINT, handleSignalStatic);
-    std::signal(SIGTERM, handleSignalStatic);
     APP_LOG(APP_LOG_INFO, "Application Stolvex is running...");
     appEvent("started");
 
@@ -105,14 +107,14 @@ int run(int argc, char* argv[])
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     ErrorAwareApplication app(argc, argv);
 
-    // Never destroyed: the program ends through proc::finishProgram, which
+    // Never destroyed: the program ends through proc::ProgramQuit::finish, which
     // releases the guard as its very last act.
     proc::RunGuard guard(QStringLiteral("stolvex-app"));
     if (guard.isAnotherRunning()) {
         std::fputs("Application already running\n", stderr);
         return 1;
     }
-    proc::startQuitWatchdog();
+    proc::ProgramQuit::arm();
 
     app.setStyleSheet(QString::fromLatin1(kMenuStyle));
 
@@ -128,7 +130,7 @@ int run(int argc, char* argv[])
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         QMessageBox::critical(nullptr, QObject::tr("Error"),
                               QObject::tr("System tray doesn't support on this platform."));
-        proc::endProcessNow(255);
+        proc::endProcessNow(proc::ProgramQuit::kExitNoTray);
     }
 
     // The application state opens the connection dialog through this hook.
@@ -163,6 +165,8 @@ int run(int argc, char* argv[])
     QObject::connect(controller, &DeviceControllerNoDubles::sig_currDevDisconnected, app_global_state::instance(),
                      &app_global_state::slot_on_disconnectedToken);
 
+    const proc::ProgramQuit::Steps steps = quitSteps(monitors);
+    proc::ProgramQuit::finishOnExit(steps);
     window.show();
     int code = 1;
     try {
@@ -174,7 +178,7 @@ int run(int argc, char* argv[])
         APP_LOG(APP_LOG_ERROR, "CRIT: Unknown unhandled exception reached main function. Terminating.");
         code = 1;
     }
-    endProgram(monitors, code);
+    proc::ProgramQuit::finish(code, steps);
 }
 
 } // namespace

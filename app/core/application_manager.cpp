@@ -13,7 +13,9 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -38,6 +40,23 @@ namespace {
 constexpr int32_t kHashSha1 = 3;
 constexpr std::size_t kSha1Size = 20;
 
+// Before every static initializer of the program (and again, harmlessly, in
+// installSignalHandlers): a standard descriptor the program was started
+// without gets /dev/null, so that the signal pipe or a file never takes its
+// number and the log is never written into them.
+__attribute__((constructor(101))) void openNullOnClosedStandardDescriptors()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+}
+
 // The pipe between the signal handler and the GUI thread. Made during static
 // initialisation, so a signal that arrives before the application object
 // exists waits in it.
@@ -45,6 +64,7 @@ struct SignalPipe {
     int fds[2] = {-1, -1};
     SignalPipe()
     {
+        openNullOnClosedStandardDescriptors();
         if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
             fds[0] = fds[1] = -1;
     }
@@ -73,13 +93,13 @@ QuitWake& quitWake()
 }
 const QuitWake& g_quitWakeAtStart = quitWake();
 
-// When the quit began (monotonic milliseconds); 0 before.
+// When the quit began (stolvex::monotonicMs); 0 before.
 static_assert(ATOMIC_LLONG_LOCK_FREE == 2, "the signal handler stores the quit's start");
 std::atomic<long long> g_quitStartMs{0};
 // When a signal asked to quit while a change of a drive ran; 0 before.
 std::atomic<long long> g_quitRequestMs{0};
-// The event loop's code once it ended, for the watchdog; -1 before.
-std::atomic<int> g_loopCode{-1};
+// The watchdog's turn; it ticks the quit's clock (stolvex::noteClockTurn).
+constexpr int kWatchdogTurnMs = 20;
 
 long long monotonicMs() noexcept
 {
@@ -118,10 +138,22 @@ std::mutex& guardMutex()
 }
 RunGuard* g_heldGuard = nullptr;
 
-// The exit status of an end that abandoned work.
-int abandonedCode(int loopCode)
+// The exit status of an end that abandoned work: a drive may be left
+// unlocked, which the status says whatever else ended the loop.
+int abandonedCode()
 {
-    return loopCode > 0 ? loopCode : kExitAbandoned;
+    return ProgramQuit::kExitAbandoned;
+}
+
+// True once the quit's own time is over: kWatchdogMs since it began, or,
+// while it waits for a change of a drive, once the change's drive has been
+// silent that much longer than the GUI thread's cut would have waited.
+bool watchdogDue()
+{
+    const long long start = g_quitStartMs.load();
+    if (start)
+        return monotonicMs() - start >= ProgramQuit::kWatchdogMs;
+    return stolvex::longestWatchedWaitMs() >= ProgramQuit::kSilentDriveMs + ProgramQuit::kWatchdogMs;
 }
 
 void watchQuit()
@@ -129,47 +161,53 @@ void watchQuit()
     while (::sem_wait(&quitWake().semaphore) != 0 && errno == EINTR) {
     }
     for (;;) {
-        const long long start = g_quitStartMs.load();
-        const long long deadline =
-            start ? start + kQuitWatchdogMs : g_quitRequestMs.load() + DeviceChangeHold::kBoundMs + kQuitWatchdogMs;
-        const long long left = deadline - monotonicMs();
-        if (left <= 0)
+        stolvex::noteClockTurn();
+        if (watchdogDue())
             break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(left, 20LL)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(kWatchdogTurnMs));
     }
     APP_LOG(APP_LOG_WARNING,
             "Device work did not end within %d ms of the quit; the program ends without waiting for the drive",
-            kQuitWatchdogMs);
-    endProcessNow(abandonedCode(g_loopCode.load()));
+            ProgramQuit::kWatchdogMs);
+    endProcessNow(abandonedCode());
+}
+
+void beginQuit()
+{
+    markQuitStart(monotonicMs());
+    static bool logged = false;
+    if (!logged) {
+        logged = true;
+        APP_LOG(APP_LOG_INFO, "Quitting: no further command is sent to a device");
+    }
+}
+
+bool g_quitArmed = false; // GUI thread only
+
+void quitApplication()
+{
+    // A window tested on its own in a process that goes on: only its event
+    // loop ends, and the process keeps its drives.
+    if (g_quitArmed)
+        beginQuit();
+    QCoreApplication::quit();
 }
 
 // A signal's quit while a change of a drive runs: the change ends first,
-// unless it outlasts its bound or the drive stops answering.
+// unless a command of it waits for its drive's answer kSilentDriveMs.
 void waitForChangesThenQuit()
 {
     DeviceChangeHold::deferQuit();
     APP_LOG(APP_LOG_INFO, "Quitting once the change of the drive in progress has ended");
     auto* timer = new QTimer(QCoreApplication::instance());
     QObject::connect(timer, &QTimer::timeout, timer, [timer] {
-        const long long now = monotonicMs();
-        const long long requested = g_quitRequestMs.load();
-        const long long heard = std::max(requested, stolvex::lastDriveAnswerMs());
-        long long start = now;
         if (DeviceChangeHold::count() > 0) {
-            if (now - requested >= DeviceChangeHold::kBoundMs) {
-                APP_LOG(APP_LOG_WARNING, "The change of the drive did not end within %d ms; quitting",
-                        DeviceChangeHold::kBoundMs);
-            } else if (now - heard >= DeviceChangeHold::kSilentDriveMs) {
-                APP_LOG(APP_LOG_WARNING, "The drive stopped answering during its change; quitting");
-                // The quit's time counts from the drive's last answer.
-                start = heard;
-            } else {
+            if (stolvex::longestWatchedWaitMs() < ProgramQuit::kSilentDriveMs)
                 return;
-            }
+            APP_LOG(APP_LOG_WARNING, "The drive stopped answering during its change; quitting");
         }
         timer->stop();
         timer->deleteLater();
-        markQuitStart(start);
         applicationManager.cleanup();
         quitApplication();
     });
@@ -318,43 +356,66 @@ void ApplicationManager::cleanup()
     }
 }
 
+void ProgramQuit::installSignalHandlers()
+{
+    openNullOnClosedStandardDescriptors();
+    for (int number : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(number, handleSignalStatic);
+}
+
 namespace {
-bool g_quitArmed = false; // GUI thread only
+// Never destroyed: exit() reads it after main's objects are gone.
+ProgramQuit::Steps* g_exitSteps = nullptr;
+std::atomic<bool> g_finishing{false};
+
+extern "C" void finishAtExit()
+{
+    if (!g_exitSteps || g_finishing.load())
+        return;
+    APP_LOG(APP_LOG_WARNING, "The program is ending outside its quit (exit called); quitting in order");
+    ProgramQuit::finish(1, *g_exitSteps);
+}
 } // namespace
 
-void startQuitWatchdog()
+void ProgramQuit::finishOnExit(const Steps& steps)
+{
+    if (!g_exitSteps) {
+        g_exitSteps = new Steps(steps);
+        std::atexit(finishAtExit);
+    }
+}
+
+void ProgramQuit::arm()
 {
     g_quitArmed = true;
     if (quitWake().valid)
         std::thread(watchQuit).detach();
 }
 
-void beginQuit()
+void ProgramQuit::quitNow()
 {
-    // A window tested on its own in a process that goes on: only its event
-    // loop ends, and the process keeps its drives.
-    if (!g_quitArmed)
-        return;
-    markQuitStart(monotonicMs());
-    static bool logged = false;
-    if (!logged) {
-        logged = true;
-        APP_LOG(APP_LOG_INFO, "Quitting: no further command is sent to a device");
+    quitApplication();
+}
+
+bool ProgramQuit::waitWithinWorkTime(const std::function<bool(int timeoutMs)>& wait)
+{
+    // In short waits, each judged on the quit's clock: a wait that a stop
+    // of the process outlasted goes on for the time still left.
+    constexpr int kSliceMs = 100;
+    for (;;) {
+        if (wait(std::min(kSliceMs, workTimeLeftMs())))
+            return true;
+        if (workTimeLeftMs() <= 0)
+            return false;
     }
 }
 
-void quitApplication()
-{
-    beginQuit();
-    QCoreApplication::quit();
-}
-
-int quitTimeLeftMs()
+int ProgramQuit::workTimeLeftMs()
 {
     const long long start = g_quitStartMs.load();
     if (start == 0)
-        return kQuitBudgetMs;
-    return static_cast<int>(std::max(0LL, kQuitBudgetMs - (monotonicMs() - start)));
+        return kWorkBudgetMs;
+    return static_cast<int>(std::max(0LL, kWorkBudgetMs - (monotonicMs() - start)));
 }
 
 namespace {
@@ -374,7 +435,7 @@ WorkerThreads& workerThreads()
 int lockTimeLeftMs()
 {
     const long long start = g_quitStartMs.load();
-    return static_cast<int>(std::max(0LL, kLockBudgetMs - (start ? monotonicMs() - start : 0)));
+    return static_cast<int>(std::max(0LL, ProgramQuit::kLockBudgetMs - (start ? monotonicMs() - start : 0)));
 }
 
 } // namespace
@@ -399,19 +460,20 @@ bool waitForWorkerThreads(int timeoutMs)
                                          [] { return workerThreads().running == 0; });
 }
 
-void finishProgram(int code, const QuitSteps& steps)
+void ProgramQuit::finish(int code, const Steps& steps)
 {
-    g_loopCode.store(code);
+    g_finishing.store(true);
     beginQuit();
     bool abandoned = false;
-    if ((steps.stopSources && !steps.stopSources(quitTimeLeftMs())) ||
-        !QThreadPool::globalInstance()->waitForDone(quitTimeLeftMs()) || !waitForWorkerThreads(quitTimeLeftMs())) {
+    if ((steps.stopSources && !steps.stopSources(workTimeLeftMs())) ||
+        !waitWithinWorkTime([](int ms) { return QThreadPool::globalInstance()->waitForDone(ms); }) ||
+        !waitWithinWorkTime(waitForWorkerThreads)) {
         APP_LOG(APP_LOG_WARNING, "Device work did not end in time; the program ends without waiting for the drive");
         abandoned = true;
     }
     if (steps.lockDrives && !steps.lockDrives(lockTimeLeftMs()).empty())
         abandoned = true;
-    endProcessNow(abandoned ? abandonedCode(code) : code);
+    endProcessNow(abandoned ? abandonedCode() : code);
 }
 
 namespace {

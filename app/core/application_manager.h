@@ -82,43 +82,89 @@ private:
     sem_t* m_semaphore = nullptr;
 };
 
-// Quitting (the tray's "Close application", SIGINT, SIGTERM). From its
-// start no new command goes to a drive (stolvex/ProcessQuit.h) and the
-// program ends within kQuitWatchdogMs whatever the drives do: device work
-// gets until kQuitBudgetMs, then the drives are locked (secured partition
-// disconnected, session signed out: the last commands) until kLockBudgetMs;
-// what still waits for a drive then is abandoned with the process, never
-// waited for. The run marker is cleaned up and the single-instance guard
-// released as the very last act, so that no second copy reaches a drive this
-// one may still be talking to.
+// The program's quit, in one place: every way the program ends (the tray's
+// "Close application", SIGINT, SIGTERM, SIGHUP, the event loop's end for
+// whatever reason) goes through this object, which holds the steps in their
+// order and the time each may take:
 //
-// A signal that comes while a change of a drive runs (DeviceChangeHold)
-// lets it end first: at most DeviceChangeHold::kBoundMs, and only while the
-// drive answers.
-constexpr int kQuitBudgetMs = 1200;
-constexpr int kLockBudgetMs = 1700;
-// The watchdog's own time: a little more, so that it acts only when the GUI
-// thread cannot end the process itself.
-constexpr int kQuitWatchdogMs = 1900;
+// 1. A change of a drive under way (DeviceChangeHold) ends whole first: the
+//    quit waits for it as long as its drive answers, and cuts it only once a
+//    command of the change has waited kSilentDriveMs for its answer (longer
+//    than any answer the chip gives). Meanwhile only the holding windows
+//    start device work.
+// 2. The quit begins: no new command goes to a drive (stolvex/ProcessQuit.h),
+//    the sources of new work stop, and the work under way is given until
+//    kWorkBudgetMs after the quit began.
+// 3. The drives are locked (secured partition disconnected, session signed
+//    out: the last commands), until kLockBudgetMs.
+// 4. The run marker is cleaned up and the single-instance guard released as
+//    the very last act, so that no second copy reaches a drive this one may
+//    still be talking to; then _exit, no destructor run.
+// 5. The watchdog, on a thread of its own, ends the process kWatchdogMs
+//    after the quit began (or after step 1 cut the change) when the GUI
+//    thread cannot: it may wait for a drive itself.
+//
+// Every time is counted on stolvex::monotonicMs, ticked by the watchdog,
+// which leaves out a time the process was stopped (SIGSTOP, then SIGCONT). SIGKILL remains the way to
+// end the program at once, a change under way included.
+//
+// A new thread that may wait for a drive runs on the global pool or counts
+// itself (WorkerThreadScope), so that step 2 waits for it. A new static that
+// such a thread, the watchdog or a signal handler uses is made with new and
+// never deleted: no destructor runs at the end, and a detached thread may
+// still use it while the process ends.
+class ProgramQuit {
+public:
+    static constexpr int kSilentDriveMs = 6000;
+    static constexpr int kWorkBudgetMs = 1200;
+    static constexpr int kLockBudgetMs = 1700;
+    // A little more than the lock's time, so that the watchdog acts only
+    // when the GUI thread cannot end the process itself.
+    static constexpr int kWatchdogMs = 1900;
 
-// Exit status: 0 for an orderly end, 1 when another copy runs or an
-// exception ended the event loop, kExitAbandoned when the quit abandoned
-// device work or left a drive unlocked.
-constexpr int kExitAbandoned = 2;
+    // Exit status: 0 for an orderly end, 1 when another copy runs or an
+    // exception ended the event loop, kExitAbandoned when the quit abandoned
+    // device work or left a drive unlocked, kExitNoTray without a system
+    // tray.
+    static constexpr int kExitAbandoned = 2;
+    static constexpr int kExitNoTray = 255;
 
-// Starts the thread that ends the process kQuitWatchdogMs after the quit
-// began when the orderly end has not come (the GUI thread itself may be
-// waiting for a drive).
-// Once, after the guard is taken.
-void startQuitWatchdog();
-// Begins quitting, once: the library's flag, the log line, the budget's
-// start. GUI thread; the signal handler does the same by itself. Before
-// startQuitWatchdog (a process that only tests a window) it does nothing.
-void beginQuit();
-// beginQuit, then the event loop is asked to end.
-void quitApplication();
-// What is left of the budget since the quit began; all of it before.
-int quitTimeLeftMs();
+    // What the program's end does besides the pools and workers, each given
+    // the milliseconds it may take.
+    struct Steps {
+        // Stops whatever makes new work (the monitors); false when something
+        // did not stop in time.
+        std::function<bool(int timeLeftMs)> stopSources;
+        // Locks the drives; gives the drives it left unlocked.
+        std::function<std::list<std::string>(int timeLeftMs)> lockDrives;
+    };
+
+    // First of all in main: a closed standard descriptor gets /dev/null (so
+    // that no pipe or file of the program's takes its number), and the
+    // handlers of SIGINT, SIGTERM and SIGHUP are installed.
+    static void installSignalHandlers();
+    // Once, after the guard is taken: from now on the quit ends the process,
+    // and the watchdog's thread waits for it.
+    static void arm();
+    // The tray's "Close application": begins quitting and asks the event
+    // loop to end. GUI thread. Before arm (a process that only tests a
+    // window) only the event loop ends.
+    static void quitNow();
+    // From now on a call of exit() (the toolkit's, when its display went
+    // away) ends the program through finish(1, steps) too: the drives are
+    // locked, and no static destructor runs under threads still working.
+    static void finishOnExit(const Steps& steps);
+    // WAIT(ms) again and again until it gives true, for as long as the work's
+    // time lasts on the quit's clock; false when the time ran out.
+    static bool waitWithinWorkTime(const std::function<bool(int timeoutMs)>& wait);
+    // What is left of the work's time since the quit began; all of it before.
+    static int workTimeLeftMs();
+    // The program's end after its event loop ended with CODE, on the GUI
+    // thread: steps 2 to 4, ending with CODE, or with kExitAbandoned when
+    // work was abandoned or a drive left unlocked (a failure's own nonzero
+    // CODE is kept).
+    [[noreturn]] static void finish(int code, const Steps& steps);
+};
 
 // A device worker thread (DeviceWorker_*) while it runs: the quit knows of
 // every one and waits for them with the pool's work.
@@ -131,24 +177,6 @@ public:
 };
 // True once no worker thread runs; false when one still runs after timeoutMs.
 bool waitForWorkerThreads(int timeoutMs);
-
-// What the program's end does besides the pools and workers, each given the
-// milliseconds it may take.
-struct QuitSteps {
-    // Stops whatever makes new work (the monitors); false when something
-    // did not stop in time.
-    std::function<bool(int timeLeftMs)> stopSources;
-    // Locks the drives; gives the drives it left unlocked.
-    std::function<std::list<std::string>(int timeLeftMs)> lockDrives;
-};
-
-// The program's end after its event loop ended with CODE, on the GUI
-// thread: the quit begun (no new command), the sources stopped, the pool's
-// work and the worker threads given what is left of kQuitBudgetMs, the
-// drives locked within kLockBudgetMs, then endProcessNow with CODE, or with
-// kExitAbandoned when work was abandoned or a drive left unlocked. No
-// destructor runs: none can meet a thread still waiting for a drive.
-[[noreturn]] void finishProgram(int code, const QuitSteps& steps);
 
 // Ends the process at once with CODE: the run marker cleaned up, what the
 // output holds written when it can be without waiting, the guard released
@@ -171,8 +199,8 @@ void limitToolkitToWhatIsUsed();
 // The process's run marker; released at exit unless a signal did it first.
 extern proc::ApplicationManager applicationManager;
 
-// Installed for SIGINT and SIGTERM before the application object exists.
-// Only writes the signal number into a pipe; once the application object
-// exists, the GUI thread reads it, logs the signal, cleans up the run marker
-// and quits the event loop.
+// Installed for SIGINT, SIGTERM and SIGHUP (ProgramQuit::installSignalHandlers).
+// Marks the quit's start (or, during a change of a drive, its request) and
+// writes the signal number into a pipe; once the application object exists,
+// the GUI thread reads it, logs the signal and quits the event loop.
 extern "C" void handleSignalStatic(int signalNumber);

@@ -46,6 +46,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/device_change_hold.h"
+#include "stolvex/ProcessQuit.h"
 #include "ui/framework/thread_check.h"
 #include "ui/framework/DeviceWorkHost.h"
 
@@ -211,7 +213,13 @@ template <class Window, class Work, class Then> void runDeviceWork(Window* windo
     if (host->startRefused())
         return;
     host->begin();
-    runThenCallback(host->window(), std::move(work), [host, then = std::move(then)](auto outcome) mutable {
+    // Under a change's hold, the quit that waits for it hears how this
+    // work's own drive answers.
+    auto watched = [watch = DeviceChangeHold::watchFor(host), work = std::move(work)]() mutable {
+        const stolvex::AnswerWatchScope scope(watch);
+        return work();
+    };
+    runThenCallback(host->window(), std::move(watched), [host, then = std::move(then)](auto outcome) mutable {
         // The callback runs only while the window, and so its host, lives.
         if (host->end())
             then(std::move(outcome));

@@ -15,6 +15,7 @@ struct Hold {
     QPointer<DeviceWorkHost> host;
     QMetaObject::Connection idle;
     QMetaObject::Connection gone;
+    std::shared_ptr<stolvex::AnswerWatch> watch;
 };
 
 static_assert(ATOMIC_INT_LOCK_FREE == 2, "the signal handler reads the count");
@@ -40,15 +41,22 @@ void releaseWhenIdle(QWidget* window, DeviceWorkHost* host)
     });
 }
 
-bool startRefused(const DeviceWorkHost* host)
+// The hold that covers HOST's work: its own window's, or that of a window
+// under which HOST's window opened.
+const Hold* holdOf(const DeviceWorkHost* host)
 {
-    if (!g_quitDeferred)
-        return false;
-    QWidget* window = host->window();
+    QWidget* window = host ? host->window() : nullptr;
+    if (!window)
+        return nullptr;
     for (const Hold& hold : holds())
         if (hold.window && (hold.window == window || hold.window->isAncestorOf(window)))
-            return false;
-    return true;
+            return &hold;
+    return nullptr;
+}
+
+bool startRefused(const DeviceWorkHost* host)
+{
+    return g_quitDeferred && !holdOf(host);
 }
 
 } // namespace
@@ -64,6 +72,7 @@ void DeviceChangeHold::takeFor(QWidget* window, DeviceWorkHost* host)
     Hold hold;
     hold.window = window;
     hold.host = host;
+    hold.watch = std::make_shared<stolvex::AnswerWatch>();
     hold.idle = QObject::connect(host, &DeviceWorkHost::busyChanged, host, [window, host](bool busy) {
         if (!busy)
             releaseWhenIdle(window, host);
@@ -87,6 +96,12 @@ void DeviceChangeHold::release(QWidget* window)
         g_count.fetch_sub(1);
         return;
     }
+}
+
+std::shared_ptr<stolvex::AnswerWatch> DeviceChangeHold::watchFor(const DeviceWorkHost* host)
+{
+    const Hold* hold = holdOf(host);
+    return hold ? hold->watch : nullptr;
 }
 
 int DeviceChangeHold::count() noexcept

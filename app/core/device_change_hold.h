@@ -11,31 +11,38 @@
 // step (the sequence ended, or stopped to show its result), or when the
 // window goes.
 //
-// While any hold lasts, a SIGINT or SIGTERM does not cut the change: the
-// quit waits until the last hold ends, at most kBoundMs and only while the
-// drive answers (no answer for kSilentDriveMs: the drive is taken as silent
-// and the quit goes on as usual). Meanwhile only the holding windows start
-// device work. The tray's "Close application" is refused while a hold lasts.
+// While any hold lasts, a SIGINT, SIGTERM or SIGHUP does not cut the change:
+// the quit waits until the last hold ends, for as long as the change's own
+// drive answers (ProgramQuit, core/application_manager.h: a command of the
+// change that waits ProgramQuit::kSilentDriveMs for its answer cuts it; the
+// answers of other drives, or of other work, do not count). Meanwhile only
+// the holding windows start device work. The tray's "Close application" is
+// refused while a hold lasts.
 //
 // GUI thread only, except count(), which the signal handler reads.
 
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <vector>
+
+#include "stolvex/ProcessQuit.h"
 
 class DeviceWorkHost;
 
 class DeviceChangeHold {
 public:
-    static constexpr int kBoundMs = 10000;
-    static constexpr int kSilentDriveMs = 1000;
-
     // Takes a hold for WINDOW, which has deviceWork() (a BaseDialog, the
     // main window); a second take for the same window does nothing.
     template <class Window> static void take(Window* window) { takeFor(window, &window->deviceWork()); }
     // Ends WINDOW's hold, if any.
     static void release(QWidget* window);
+
+    // The watch over the commands of HOST's work while a hold covers it
+    // (HOST's window or one under it holds); null otherwise. The work that
+    // HOST starts reports its commands to it (stolvex::AnswerWatchScope).
+    static std::shared_ptr<stolvex::AnswerWatch> watchFor(const DeviceWorkHost* host);
 
     // Holds in force; async-signal-safe.
     static int count() noexcept;

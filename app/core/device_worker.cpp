@@ -42,6 +42,7 @@ DeviceWorker::~DeviceWorker()
 void DeviceWorker::run()
 {
     const proc::WorkerThreadScope counted; // the quit waits for it
+    const stolvex::AnswerWatchScope watched(m_watch);
     const std::exception_ptr failure = [this]() -> std::exception_ptr {
         try {
             work();

@@ -17,6 +17,9 @@
 #include <QThread>
 
 #include <exception>
+#include <memory>
+
+#include "stolvex/ProcessQuit.h"
 
 class StolvexAppletException;
 
@@ -49,6 +52,13 @@ protected:
     // The text of an exception outside the standard hierarchy.
     virtual QString undefinedErrorText() const = 0;
 
+public:
+    // The commands of the run report to WATCH (a change's hold:
+    // DeviceChangeHold::watchFor). Before start().
+    void watchAnswers(std::shared_ptr<stolvex::AnswerWatch> watch) { m_watch = std::move(watch); }
+
 private:
     void run() final;
+
+    std::shared_ptr<stolvex::AnswerWatch> m_watch;
 };

@@ -49,6 +49,7 @@ void FactoryResetDialog::on_ok_btn_clicked()
     connect(worker, &DeviceWorker_FactoryReset::commandExecuted, this, &FactoryResetDialog::onProcessingCommandAnswer);
     connect(worker, &DeviceWorker_FactoryReset::errorOccurred, this, &FactoryResetDialog::onProcessingError);
     DeviceChangeHold::take(this);
+    worker->watchAnswers(DeviceChangeHold::watchFor(&deviceWork()));
     setBusy(true);
     worker->start(QThread::InheritPriority);
 }

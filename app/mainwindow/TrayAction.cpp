@@ -95,7 +95,7 @@ void TrayAction::closeFromTray()
     const bool confirmed = display_shutdown_question_dialog() && !DeviceChangeHold::tellBusy();
     if (confirmed) {
         m_trayIcon->hide();
-        proc::quitApplication();
+        proc::ProgramQuit::quitNow();
     }
     if (wasHidden)
         m_mainWindow->hide();

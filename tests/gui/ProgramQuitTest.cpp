@@ -19,6 +19,7 @@
 #include "Desk.h"
 #include "ManageProgram.h"
 #include "ProgramFixture.h"
+#include "QuitChecks.h"
 #include "core/application_manager.h"
 #include "dialogs/connect_secure_part_dialog.h"
 #include "dialogs/signin_dialog.h"
@@ -88,42 +89,6 @@ bool quitAndTimeTheEnd(Program& program, bool byTray, const char* figure)
     ::testing::Test::RecordProperty(figure, static_cast<int>(exitMs));
     EXPECT_LT(exitMs, kQuitBoundMs);
     return true;
-}
-
-// The user's password typed into the connection dialog from the device page,
-// and its success box answered.
-bool connectAsUser(Program& program)
-{
-    const QString title = QStringLiteral("^Connection secured partition$");
-    clickWidget(program.window(), kMainPage, "connect_btn");
-    if (!program.waitForWindow(5000, title))
-        return false;
-    const unsigned long dialog = program.window(title);
-    const FormRects rects(std::make_unique<ConnectSecurePartDialog>(1), windowSize(dialog));
-    // The dialog closes after its box: until then it is modal, and the main
-    // window takes no close.
-    return enterPassword(dialog, rects, "lineEdit", "connect_btn", QString::fromLatin1(kUserPassword)) &&
-           answerMessageBox(program, QStringLiteral("^Success$"), 15000) && program.waitForNoWindow(10000, title);
-}
-
-// What the chip holds once the program is gone, asked by a host of its own:
-// whether the secured partition is connected, and whether a session is open
-// (the journal, which needs one, is then read in clear).
-struct ChipAfterQuit {
-    bool partitionConnected = true;
-    bool sessionOpen = true;
-};
-ChipAfterQuit askTheChip()
-{
-    ChipAfterQuit chip;
-    auto device = std::make_shared<Device>(BaseApplet::CCID, testsupport::readerName(0), "");
-    chip.partitionConnected = device->diskIsConnected(1);
-    try {
-        device->readEventLog();
-    } catch (const StolvexAppletException&) {
-        chip.sessionOpen = false;
-    }
-    return chip;
 }
 
 // Up to the tray's question: the window closed to the tray, the menu's
@@ -209,7 +174,7 @@ TEST_F(ProgramQuit, QuitDuringASilentDrivesCommandEndsTheProgramAtOnce)
 
         ASSERT_TRUE(quitAndTimeTheEnd(program, c.byTray, c.figure));
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.exitCode(), proc::kExitAbandoned);
+        EXPECT_EQ(program.exitCode(), 2);
 
         const QString out = program.out();
         const int signalAt =
@@ -353,10 +318,11 @@ bool initializeThroughTheWizard(Program& program, const std::function<void()>& b
 }
 
 // SIGTERM in the middle of an initialization, while the drive answers (its
-// first command answered 0.7 s late, the signal sent meanwhile): the
-// initialization runs to its end, its last command included, then the
-// program ends in order; the drive is left initialized with its user, not
-// half-set. A second start stays refused throughout.
+// first command answered 1.5 s late, the signal sent meanwhile: a slow
+// answer, not a silence): the initialization runs to its end, its last
+// command included, then the program ends in order; the drive is left
+// initialized with its user, not half-set. A second start stays refused
+// throughout.
 TEST_F(ProgramQuit, SigtermDuringAnInitializationLetsItEnd)
 {
     auto drive = startDrive(0, "STX10001", provisionedState("STX10001", {"--admin-changed"}));
@@ -373,12 +339,15 @@ TEST_F(ProgramQuit, SigtermDuringAnInitializationLetsItEnd)
     int sent = 0;
     ASSERT_TRUE(initializeThroughTheWizard(program, [&] {
         sent = program.eventCount(kSent);
-        drive->control("delay 700");
+        drive->control("delay 1500");
     }));
     ASSERT_TRUE(program.waitForEvent(kSent, 15000, sent + 1)) << program.out().toStdString();
     program.terminate();
+    QElapsedTimer since;
+    since.start();
     EXPECT_EQ(secondStartsLetIn(program), 0);
     ASSERT_TRUE(program.waitForExit(kSilentMs));
+    ::testing::Test::RecordProperty("initialization_after_sigterm_ms", static_cast<int>(since.elapsed()));
     EXPECT_EQ(program.exitCode(), 0);
 
     const QString out = program.out();

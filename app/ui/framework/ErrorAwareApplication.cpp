@@ -57,5 +57,7 @@ void ErrorAwareApplication::handleUnknownException(QObject* receiver)
                     QStringLiteral("An unknown critical exception wasn't processed. The application terminationg"),
                     QMessageBox::Ok, parent);
     box.exec();
-    QCoreApplication::quit();
+    // A failure: the program's end (the drives locked) follows the loop, with
+    // status 1.
+    QCoreApplication::exit(1);
 }

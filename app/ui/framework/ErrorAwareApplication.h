@@ -7,8 +7,8 @@
 // handler or slot stops at notify(): a standard exception goes to the
 // receiving window's handleLocalException (a window that declines is closed
 // and its parent closes its other child windows on the next turn of the
-// event loop); any other exception ends the program after the "Critical
-// error" box. notify() then reports the event as not handled.
+// event loop); any other exception ends the event loop with 1 after the
+// "Critical error" box. notify() then reports the event as not handled.
 //
 // Closing a window never ends the program, the last visible one included:
 // the program ends only by its quit.

@@ -31,10 +31,12 @@ BaseApplet::~BaseApplet() = default;
 void BaseApplet::send(const std::vector<uint8_t>& command, std::vector<uint8_t>& answer)
 {
     stolvex::refuseCommandWhenQuitting();
+    // A quit that waits for this work's change knows how long its drive has
+    // been silent.
+    const stolvex::CommandAwaited awaited;
     switch (m_transmitBy) {
     case CCID:
         sendByCCID(command, answer);
-        stolvex::noteDriveAnswered();
         return;
     case MSCD2CCID: {
         SX_LOG(SX_LOG_INFO, "Send by MSCD2CCID");
@@ -54,10 +56,8 @@ void BaseApplet::send(const std::vector<uint8_t>& command, std::vector<uint8_t>&
             }
             SX_LOG(SX_LOG_WARNING, "Time taken by MSCD2CCID is %.3f sec",
                    static_cast<double>(clock() - start) / 1000000.0);
-            if (ok) {
-                stolvex::noteDriveAnswered();
+            if (ok)
                 return;
-            }
             SX_LOG(SX_LOG_WARNING, "Unsuccessful use MSCD2CCID attempt: %i", static_cast<int>(attempt));
         }
         answer.assign({0xFF, 0xFF});

@@ -133,8 +133,10 @@ std::list<std::string> DeviceControllerNoDubles::lockStoredDevices(int timeoutMs
         }).detach();
     }
     std::unique_lock<std::mutex> lock(progress->mutex);
-    progress->changed.wait_for(lock, std::chrono::milliseconds(std::max(0, timeoutMs)),
-                               [&] { return progress->left.empty(); });
+    // Judged on the quit's clock, which leaves out a stop of the process.
+    const long long deadline = stolvex::monotonicMs() + std::max(0, timeoutMs);
+    while (!progress->left.empty() && stolvex::monotonicMs() < deadline)
+        progress->changed.wait_for(lock, std::chrono::milliseconds(std::min(100LL, deadline - stolvex::monotonicMs())));
     // Read once, under the lock: a drive whose lock ends after this moment
     // counts as silent, one that ended before as what its lock came to.
     std::list<std::string> unlocked = progress->left;

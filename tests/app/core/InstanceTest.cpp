@@ -65,9 +65,9 @@ public:
         }
         return true;
     }
-    bool finish()
+    bool finish(int timeoutMs = 10000)
     {
-        const bool done = m_process.state() == QProcess::NotRunning || m_process.waitForFinished(10000);
+        const bool done = m_process.state() == QProcess::NotRunning || m_process.waitForFinished(timeoutMs);
         m_out += m_process.readAllStandardOutput();
         m_err += m_process.readAllStandardError();
         return done;
@@ -105,7 +105,7 @@ void expectOrderlyEnd(Copy& copy, int number)
 
 TEST(InstanceTest, TerminatingSignalsEndTheLoopAndCleanUpOnce)
 {
-    for (int number : {SIGTERM, SIGINT}) {
+    for (int number : {SIGTERM, SIGINT, SIGHUP}) {
         Copy copy;
         ASSERT_TRUE(copy.waitReady());
         EXPECT_EQ(markerByte(), 23);
@@ -208,7 +208,7 @@ TEST(InstanceTest, QuitDoesNotWaitForWorkStuckOnADrive)
         EXPECT_EQ(seen.letIn, 0) << "of " << seen.tries << " tries";
         ASSERT_TRUE(copy.finish());
         EXPECT_LT(endMs, 5000);
-        EXPECT_EQ(copy.exitCode(), proc::kExitAbandoned);
+        EXPECT_EQ(copy.exitCode(), 2);
         EXPECT_TRUE(copy.out().contains(c.lastLine)) << copy.out().toStdString();
         EXPECT_FALSE(QFile::exists(kMarker));
         EXPECT_FALSE(QFile::exists(kMarkerSemaphore));
@@ -223,36 +223,72 @@ TEST(InstanceTest, QuitDoesNotWaitForWorkStuckOnADrive)
 
 // SIGTERM in the middle of a change of the drive (a hold taken, twelve
 // steps of commands the drive answers): the change runs to its end, then
-// the program ends in order; a second start stays refused throughout. When
-// the drive stops answering during the change the quit waits no longer than
-// without it.
+// the program ends in order; a second start stays refused throughout. A
+// change answered slowly runs past ten seconds after the signal and still
+// ends whole: no overall bound cuts a change while its drive answers.
 TEST(InstanceTest, SignalDuringAChangeOfTheDriveLetsItEndWhileTheDriveAnswers)
 {
-    {
-        Copy copy({QStringLiteral("--change")});
+    struct Case {
+        const char* answerMs; // each of the change's 36 commands
+        int finishWithinMs;
+    };
+    for (const Case& c : {Case{"50", 10000}, Case{"400", 40000}}) {
+        SCOPED_TRACE(c.answerMs);
+        Copy copy({QStringLiteral("--change"), QString::fromLatin1(c.answerMs)});
         ASSERT_TRUE(copy.waitFor("changing\n"));
+        QElapsedTimer since;
+        since.start();
         copy.signal(SIGTERM);
         const SecondStarts seen = trySecondStartsUntilGone(copy);
         EXPECT_EQ(seen.letIn, 0);
+        ASSERT_TRUE(copy.finish(c.finishWithinMs));
+        ::testing::Test::RecordProperty(std::string("change_after_sigterm_ms_") + c.answerMs,
+                                        static_cast<int>(since.elapsed()));
         expectOrderlyEnd(copy, SIGTERM);
         const QByteArray& out = copy.out();
         EXPECT_TRUE(out.contains("step 12\nchange done\n")) << out.toStdString();
         EXPECT_LT(out.indexOf("change done"), out.indexOf("Quitting: no further command is sent to a device"));
     }
-    {
-        Copy copy({QStringLiteral("--change-silent")});
-        ASSERT_TRUE(copy.waitFor("stuck\n"));
-        QElapsedTimer since;
-        since.start();
-        copy.signal(SIGTERM);
-        const SecondStarts seen = trySecondStartsUntilGone(copy);
-        EXPECT_LT(since.elapsed(), 5000);
-        EXPECT_EQ(seen.letIn, 0);
-        ASSERT_TRUE(copy.finish());
-        EXPECT_EQ(copy.exitCode(), proc::kExitAbandoned);
-        EXPECT_TRUE(copy.out().contains("The drive stopped answering during its change")) << copy.out().toStdString();
-        EXPECT_FALSE(copy.out().contains("change done"));
-    }
+}
+
+// The change's drive stops answering at its third step while another drive
+// answers all along: the quit cuts the change once the change's own command
+// has waited more than 5 s (the other drive's answers do not keep it
+// waiting), then ends as after any silent drive.
+TEST(InstanceTest, SignalDuringAChangeWhoseDriveFallsSilentCutsItAfterTheSilence)
+{
+    Copy copy({QStringLiteral("--change-silent")});
+    ASSERT_TRUE(copy.waitFor("stuck\n"));
+    QElapsedTimer since;
+    since.start();
+    copy.signal(SIGTERM);
+    const SecondStarts seen = trySecondStartsUntilGone(copy);
+    const qint64 endMs = since.elapsed();
+    ::testing::Test::RecordProperty("exit_after_sigterm_ms_silent_change", static_cast<int>(endMs));
+    EXPECT_GT(endMs, 5000);
+    EXPECT_LT(endMs, 20000);
+    EXPECT_EQ(seen.letIn, 0);
+    ASSERT_TRUE(copy.finish());
+    EXPECT_EQ(copy.exitCode(), 2);
+    EXPECT_TRUE(copy.out().contains("The drive stopped answering during its change")) << copy.out().toStdString();
+    EXPECT_FALSE(copy.out().contains("change done"));
+}
+
+// While the quit waits for a change, a second window's device work is
+// refused at each step (it ran at each step before the signal).
+TEST(InstanceTest, WhileTheQuitWaitsForAChangeNoOtherWindowStartsDeviceWork)
+{
+    Copy copy({QStringLiteral("--change-beside-another"), QStringLiteral("100")});
+    ASSERT_TRUE(copy.waitFor("changing\n"));
+    copy.signal(SIGTERM);
+    ASSERT_TRUE(copy.finish(20000));
+    expectOrderlyEnd(copy, SIGTERM);
+    const QByteArray& out = copy.out();
+    const int waitAt = out.indexOf("Quitting once the change of the drive in progress has ended");
+    ASSERT_GT(waitAt, 0) << out.toStdString();
+    EXPECT_TRUE(out.left(waitAt).contains("other window started 1")) << out.toStdString();
+    EXPECT_FALSE(out.mid(waitAt).contains("other window started")) << out.mid(waitAt).toStdString();
+    EXPECT_TRUE(out.mid(waitAt).contains("other window refused 12")) << out.mid(waitAt).toStdString();
 }
 
 // Standard output a pipe that nobody reads any more, filled by the

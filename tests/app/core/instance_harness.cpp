@@ -10,9 +10,14 @@
 // --stuck-gui:     the GUI thread itself waits 30 s the same way.
 // --stuck-worker:  a self-deleting device worker thread waits 30 s.
 // --stuck-lock:    the drives' lock at the end waits 30 s.
-// --change:        a window runs a change of a drive under a hold: 12 steps
-//                  of 150 ms, each answered ("step N"), then "change done".
-// --change-silent: the same, but the drive stops answering at step 3.
+// --change [MS]:   a window runs a change of a drive under a hold: 12 steps
+//                  of 3 commands, each answered MS late (50 by default;
+//                  "step N"), then "change done".
+// --change-silent: the same, but the drive stops answering at step 3, while
+//                  another drive answers every 50 ms.
+// --change-beside-another [MS]: the change answered, another drive
+//                  answering, and a second window that tries device work at
+//                  each step ("other window started N" or "... refused N").
 // --flood:         logs a line every millisecond ("ready" first), so that
 //                  an output nobody reads fills up.
 #include <QApplication>
@@ -22,6 +27,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -58,41 +64,68 @@ protected:
     QString undefinedErrorText() const override { return QString(); }
 };
 
-// One step of the change: the drive answers every 50 ms, or not at all.
-void changeStep(BaseDialog* window, int step, bool silentFromStep3)
+// How the drive of the change answers, and what else runs meanwhile.
+struct ChangePlan {
+    int answerMs = 50;            // each command's answer comes this late
+    bool silentFromStep3 = false; // step 3's command is never answered
+    BaseDialog* other = nullptr;  // a second window that tries device work at each step
+};
+
+// One command to the drive, answered after MS.
+void command(std::chrono::milliseconds ms)
 {
+    const stolvex::CommandAwaited awaited;
+    std::this_thread::sleep_for(ms);
+}
+
+// One step of the change: three commands, or one that is never answered.
+void changeStep(BaseDialog* window, int step, const ChangePlan& plan)
+{
+    if (plan.other) {
+        AsyncTask::runDeviceWork(
+            plan.other, [] {}, [](AsyncTask::Outcome<void>) {});
+        std::printf("other window %s %d\n", plan.other->isBusy() ? "started" : "refused", step);
+        std::fflush(stdout);
+    }
     AsyncTask::runDeviceWork(
         window,
-        [step, silentFromStep3] {
-            if (silentFromStep3 && step == 3) {
+        [step, plan] {
+            if (plan.silentFromStep3 && step == 3) {
                 say("stuck");
-                std::this_thread::sleep_for(kSilentDrive);
+                command(kSilentDrive);
             }
-            for (int i = 0; i < 3; ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                stolvex::noteDriveAnswered();
-            }
+            for (int i = 0; i < 3; ++i)
+                command(std::chrono::milliseconds(plan.answerMs));
             return step;
         },
-        [window, silentFromStep3](AsyncTask::Outcome<int> outcome) {
+        [window, plan](AsyncTask::Outcome<int> outcome) {
             const int done = outcome.get();
             std::printf("step %d\n", done);
             std::fflush(stdout);
             if (done == 1)
                 say("changing");
             if (done < kChangeSteps)
-                changeStep(window, done + 1, silentFromStep3);
+                changeStep(window, done + 1, plan);
             else
                 say("change done");
         });
+}
+
+// Another drive, not the change's, answering every 50 ms all along (a
+// monitor's probe, another window's poller).
+void otherDriveAnswers()
+{
+    std::thread([] {
+        for (;;)
+            command(std::chrono::milliseconds(50));
+    }).detach();
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::signal(SIGINT, handleSignalStatic);
-    std::signal(SIGTERM, handleSignalStatic);
+    proc::ProgramQuit::installSignalHandlers();
     SX_LOG(SX_LOG_INFO, "Application Stolvex is running...");
     const char* option = argc > 1 ? argv[1] : "";
     const auto is = [option](const char* name) { return std::strcmp(option, name) == 0; };
@@ -106,8 +139,9 @@ int main(int argc, char** argv)
         std::fputs("Application already running\n", stderr);
         return 1;
     }
-    proc::startQuitWatchdog();
+    proc::ProgramQuit::arm();
     BaseDialog window;
+    BaseDialog other;
     QTimer flood;
     QTimer::singleShot(0, [&] {
         say("ready");
@@ -121,9 +155,17 @@ int main(int argc, char** argv)
             std::this_thread::sleep_for(kSilentDrive);
         } else if (is("--stuck-worker")) {
             (new StuckWorker)->start();
-        } else if (is("--change") || is("--change-silent")) {
+        } else if (is("--change") || is("--change-silent") || is("--change-beside-another")) {
+            ChangePlan plan;
+            if (argc > 2)
+                plan.answerMs = std::atoi(argv[2]);
+            plan.silentFromStep3 = is("--change-silent");
+            if (is("--change-beside-another"))
+                plan.other = &other;
+            if (!is("--change"))
+                otherDriveAnswers();
             DeviceChangeHold::take(&window);
-            changeStep(&window, 1, is("--change-silent"));
+            changeStep(&window, 1, plan);
         } else if (is("--flood")) {
             QObject::connect(&flood, &QTimer::timeout, [] { SX_LOG(SX_LOG_INFO, "%s", "a line nobody reads"); });
             flood.start(1);
@@ -136,11 +178,11 @@ int main(int argc, char** argv)
         std::printf("event loop ended, marker held: %d\n", applicationManager.holdsMarker() ? 1 : 0);
         std::fflush(stdout);
     }
-    proc::QuitSteps steps;
+    proc::ProgramQuit::Steps steps;
     if (is("--stuck-lock"))
         steps.lockDrives = [](int) -> std::list<std::string> {
             std::this_thread::sleep_for(kSilentDrive);
             return {};
         };
-    proc::finishProgram(rc, steps);
+    proc::ProgramQuit::finish(rc, steps);
 }

@@ -335,7 +335,8 @@ TEST_F(ErrorRouting, ClosingTheLastVisibleWindowLeavesTheProgramRunning)
     EXPECT_FALSE(box.isVisible());
 }
 
-TEST_F(ErrorRouting, UnknownExceptionShowsCriticalErrorAndQuits)
+// The loop ends with 1, the status of a failure, never with an orderly 0.
+TEST_F(ErrorRouting, UnknownExceptionShowsCriticalErrorAndEndsTheLoopWithFailure)
 {
     // The toolkit's own critical box, over the receiver when that is a widget.
     TestDialog dialog([] { throw 42; });
@@ -361,7 +362,7 @@ TEST_F(ErrorRouting, UnknownExceptionShowsCriticalErrorAndQuits)
         guard.setSingleShot(true);
         QObject::connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(7); });
         guard.start(5000);
-        EXPECT_EQ(QCoreApplication::exec(), 0);
+        EXPECT_EQ(QCoreApplication::exec(), 1);
         ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
         ASSERT_EQ(answerer.records().size(), 1);
         const apptest::ModalRecord& box = answerer.records().front();

@@ -81,6 +81,13 @@ void Program::setEnv(const QString& name, const QString& value)
     m_process.setProcessEnvironment(env);
 }
 
+void Program::startAfter(const QString& redirections)
+{
+    m_process.setProgram(QStringLiteral("/bin/sh"));
+    m_process.setArguments(
+        {QStringLiteral("-c"), QStringLiteral("exec %1 \"$0\"").arg(redirections), QStringLiteral(STOLVEX_PROGRAM)});
+}
+
 bool Program::start()
 {
     m_process.start();

@@ -46,6 +46,10 @@ public:
     Program& operator=(const Program&) = delete;
 
     void setEnv(const QString& name, const QString& value);
+    // The program is started through the shell with these redirections
+    // applied first (e.g. "0<&- 1>&-": without standard input and output);
+    // it keeps the shell's process.
+    void startAfter(const QString& redirections);
     bool start();
     QString out();
     QString err();

@@ -7,6 +7,8 @@
 // secured partition disconnected, the session closed): a thread inside a
 // QuitLockCommands scope still sends.
 
+#include <atomic>
+#include <memory>
 #include <stdexcept>
 
 namespace stolvex {
@@ -42,11 +44,67 @@ private:
     bool m_previous;
 };
 
-// Monotonic milliseconds of the last answer any drive gave, 0 before the
-// first: a quit that waits for a change of the drive to finish gives up when
-// the drive stops answering.
-void noteDriveAnswered() noexcept;
-long long lastDriveAnswerMs() noexcept;
+// Monotonic milliseconds of the time the process ran. Once a thread ticks
+// the clock (noteClockTurn, at least every kClockTurnMs), a gap of more than
+// kClockTurnMs between its turns is time the process did not run (stopped by
+// SIGSTOP until SIGCONT, or not scheduled) and is left out, by every reader
+// at once, even before the ticking thread runs again. Never 0.
+// Async-signal-safe.
+constexpr long long kClockTurnMs = 500;
 long long monotonicMs() noexcept;
+// The same clock with nothing left out.
+long long wallMonotonicMs() noexcept;
+// One turn of the ticking thread.
+void noteClockTurn() noexcept;
+
+// The commands of one piece of work whose drive the quit waits for: while
+// one of them waits for its answer, the watch knows since when. A thread
+// inside an AnswerWatchScope reports its commands to that watch; the
+// answers of other work, to this drive or another, never reach it.
+class AnswerWatch {
+public:
+    AnswerWatch();
+    ~AnswerWatch();
+    AnswerWatch(const AnswerWatch&) = delete;
+    AnswerWatch& operator=(const AnswerWatch&) = delete;
+
+    // How long the command now waiting has waited (monotonicMs); 0 while
+    // none waits.
+    long long waitingForMs() const noexcept;
+
+private:
+    friend class CommandAwaited;
+    std::atomic<long long> m_waitingSince{0};
+};
+
+// Sets the calling thread's watch for as long as the object lives.
+class AnswerWatchScope {
+public:
+    explicit AnswerWatchScope(std::shared_ptr<AnswerWatch> watch) noexcept;
+    ~AnswerWatchScope();
+    AnswerWatchScope(const AnswerWatchScope&) = delete;
+    AnswerWatchScope& operator=(const AnswerWatchScope&) = delete;
+
+private:
+    std::shared_ptr<AnswerWatch> m_watch;
+    AnswerWatch* m_previous;
+};
+
+// One command sent by the calling thread, from before it goes out until its
+// answer (or its failure) is back.
+class CommandAwaited {
+public:
+    CommandAwaited() noexcept;
+    ~CommandAwaited();
+    CommandAwaited(const CommandAwaited&) = delete;
+    CommandAwaited& operator=(const CommandAwaited&) = delete;
+
+private:
+    AnswerWatch* m_watch;
+};
+
+// The longest wait of a command of any watch alive: how long the drive of a
+// change the quit waits for has been silent. Any thread.
+long long longestWatchedWaitMs() noexcept;
 
 } // namespace stolvex

@@ -98,12 +98,8 @@ ManageDevicesDialog::ManageDevicesDialog(QWidget* parent) : BaseDialog(parent), 
     if (m_master)
         m_masterSerial = QString::fromStdString(DeviceOperations::serialNumber(m_master));
     connect(state, &app_global_state::sig_app_status_changed, this, [this, state] {
-        if (state->primaryDevice() == m_master)
-            return;
-        m_masterLeft = true;
-        // Without its master nothing of this dialog can run.
-        disableExecButton();
-        disableCommandTableBox();
+        if (state->primaryDevice() != m_master)
+            m_masterLeft = true;
     });
 
     buildFooterRows();
@@ -394,11 +390,6 @@ void ManageDevicesDialog::updateTableView(const QList<DeviceData>& devices)
         if (row.serialNumber != m_masterSerial)
             addRowToTableView(row.serialNumber, iconPathFor(row.status), stateTextFor(row.status), row.status);
     actualizeTableByFirstDevState();
-    // Without its master nothing of this dialog can run.
-    if (!master()) {
-        disableExecButton();
-        disableCommandTableBox();
-    }
 }
 
 void ManageDevicesDialog::updateInformationAboutDevices()

@@ -670,10 +670,11 @@ void gateOnPasswords(QWidget* dialog, const PasswordFields& fields, QPushButton*
         showWarningRows(fields.warnings, differ ? QStringList{mismatch} : QStringList{});
         button->setEnabled(!differ && !password.isEmpty());
     };
-    // Every change, the character filter's own included, so the comparison
-    // ends on the filtered texts.
+    // The user's edits only (a reset keeps the rows the press showed).
+    // Queued: the character filter runs on the change that follows the
+    // edit, and the comparison must see the filtered texts.
     for (QLineEdit* edit : {fields.password, fields.approve})
-        QObject::connect(edit, &QLineEdit::textChanged, dialog, follow);
+        QObject::connect(edit, &QLineEdit::textEdited, dialog, follow, Qt::QueuedConnection);
 }
 
 void showWarningRows(QFrame* area, const QStringList& messages)

@@ -130,9 +130,10 @@ PasswordFields buildPasswordCard(const Page& page, const char* context, bool for
 void setUpPasswordFields(const PasswordFields& fields);
 // Replaces the warning rows by one row per message.
 void showWarningRows(QFrame* area, const QStringList& messages);
-// BUTTON (Initialize) follows the two fields as they change: disabled while
-// both are empty or while they differ (the warning rows then say MISMATCH),
-// enabled once they are equal.
+// BUTTON (Initialize) follows the user's edits of the two fields: disabled
+// while both are empty or while they differ (the warning rows then say
+// MISMATCH), enabled once they are equal. The dialog disables it itself when
+// it empties the fields.
 void gateOnPasswords(QWidget* dialog, const PasswordFields& fields, QPushButton* button, const QString& mismatch);
 
 // The five settings pages, the same widgets in the wizard and the editor.

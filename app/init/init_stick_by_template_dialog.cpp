@@ -154,6 +154,8 @@ void InitStickByTemplateDialog::resetPasswordLineEdits()
 {
     InitPages::clearPasswordField(ui->password.password);
     InitPages::clearPasswordField(ui->password.approve);
+    // Nothing to initialize with until the user types a password again.
+    ui->passwordButtons.forward->setEnabled(false);
 }
 
 void InitStickByTemplateDialog::rebootInitedSlaveDevice(const std::shared_ptr<Device>& slave)

@@ -128,7 +128,9 @@ TEST_F(LateDriveTest, FactoryResetPasswordChangeStaysResponsive)
     ASSERT_TRUE(dlgtest::waitIdle(dialog, 20000));
     keptRunning(readBeat);
     EXPECT_TRUE(dialog.isVisible());
-    EXPECT_TRUE(dlgtest::button(&dialog, "change_btn")->isEnabled());
+    // Idle again, Change waits only for the three passwords.
+    EXPECT_FALSE(dlgtest::button(&dialog, "change_btn")->isEnabled());
+    EXPECT_TRUE(dlgtest::field(&dialog, "current_pwd_le")->isEnabled());
     EXPECT_NE(dialog.cursor().shape(), Qt::WaitCursor);
 
     answerLate();
@@ -285,7 +287,9 @@ TEST_F(LateDriveTest, SilentDriveEndsTheOperationInTheErrorBox)
     EXPECT_EQ(error.records().at(0).text, DeviceErrors::userText(CardException(0x80100066))); // unresponsive card
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_FALSE(dialog.isBusy());
-    EXPECT_TRUE(dlgtest::button(&dialog, "change_btn")->isEnabled());
+    // The fields were emptied: Change waits for the passwords typed again.
+    EXPECT_TRUE(dlgtest::field(&dialog, "current_pwd_le")->isEnabled());
+    EXPECT_FALSE(dlgtest::button(&dialog, "change_btn")->isEnabled());
 }
 
 // The administration dialog with a second drive, the slave, behind its own

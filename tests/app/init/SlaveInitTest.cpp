@@ -118,6 +118,8 @@ void fillAndGoToPassword(InitStickByTemplateDialog& d, const QString& password =
     click(&d, "next_btn");
     QTest::keyClicks(child<QLineEdit>(&d, "password_lE"), password);
     QTest::keyClicks(child<QLineEdit>(&d, "approve_password_lE"), password);
+    // Initialize follows the typing on the next turn of the event loop.
+    QCoreApplication::processEvents();
 }
 
 void initialize(InitStickByTemplateDialog& d)
@@ -503,11 +505,14 @@ TEST(SlaveInit, PasswordChecksAndCancelTouchNoDevice)
     QPushButton* init = child<QPushButton>(&d, "init_btn");
     EXPECT_FALSE(init->isEnabled());
     QTest::keyClicks(child<QLineEdit>(&d, "password_lE"), QStringLiteral("Slave2024"));
+    QCoreApplication::processEvents();
     EXPECT_FALSE(init->isEnabled());
     QTest::keyClicks(child<QLineEdit>(&d, "approve_password_lE"), QStringLiteral("Slave2024"));
+    QCoreApplication::processEvents();
     EXPECT_TRUE(init->isEnabled());
     QTest::keyClick(child<QLineEdit>(&d, "approve_password_lE"), Qt::Key_Backspace);
     QTest::keyClicks(child<QLineEdit>(&d, "approve_password_lE"), QStringLiteral("5"));
+    QCoreApplication::processEvents();
     EXPECT_FALSE(init->isEnabled());
     const QStringList rows = [&d] {
         QStringList texts;

@@ -146,7 +146,8 @@ struct PartitionAction {
     bool connectedBefore; // the user's partition connected before the click
     const char* button;
     const char* slot;
-    bool connectedAfter; // the state shows the partition connected afterwards
+    bool connectedAfter; // the partition connected afterwards, on the drive and in the state
+    const char* command; // the drive's operation code (P1P2) the action sends once
 };
 
 void PrintTo(const PartitionAction& a, std::ostream* os)
@@ -168,6 +169,7 @@ TEST_P(MainWindowLateDrivePartitionTest, StaysLiveAndActsOnce)
     if (a.connectedBefore)
         connectUsersPartition(a.administrator);
     ModalAnswerer noBox({});
+    ASSERT_TRUE(m_emulator->control("served reset"));
     answerLate();
     Heartbeat beat;
     QTest::mouseClick(w<QAbstractButton>(a.button), Qt::LeftButton);
@@ -179,17 +181,32 @@ TEST_P(MainWindowLateDrivePartitionTest, StaysLiveAndActsOnce)
     QTest::qWait(300);
     EXPECT_TRUE(noBox.records().isEmpty()) << noBox.report().toStdString();
     EXPECT_EQ(app_global_state::instance()->getStatus() == PartitionConnected, a.connectedAfter);
+    // The drive got the action's command once, and a partition command only
+    // when the action is one.
+    const auto served = [this](const std::string& command, int times) {
+        const std::string line = "served " + command + " " + std::to_string(times);
+        return m_emulator->control(line) ? std::string("ok") : m_emulator->lastReply();
+    };
+    EXPECT_EQ(served(a.command, 1), "ok");
+    if (std::string(a.command) != "3001") {
+        EXPECT_EQ(served("3001", 0), "ok");
+    }
+    // The drive's own LUN state, asked through a handle of the test's own.
+    const std::shared_ptr<Device> drive = apptest::openVirtualReader(0);
+    ASSERT_NE(drive, nullptr);
+    EXPECT_EQ(drive->diskIsConnected(1), a.connectedAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Actions, MainWindowLateDrivePartitionTest,
-    ::testing::Values(PartitionAction{"UserDisconnects", false, true, "connect_btn", "on_connect_btn_clicked", false},
-                      PartitionAction{"AdministratorConnects", true, false, "connecting_secrd_part_btn",
-                                      "on_connect_btn_clicked", true},
-                      PartitionAction{"AdministratorDisconnects", true, true, "connecting_secrd_part_btn",
-                                      "on_connect_btn_clicked", false},
-                      // The user's partition stays connected when the administrator leaves.
-                      PartitionAction{"AdministratorLeaves", true, true, "back_btn_2", "on_back_btn_2_clicked", true}),
+    ::testing::Values(
+        PartitionAction{"UserDisconnects", false, true, "connect_btn", "on_connect_btn_clicked", false, "3001"},
+        PartitionAction{"AdministratorConnects", true, false, "connecting_secrd_part_btn", "on_connect_btn_clicked",
+                        true, "3001"},
+        PartitionAction{"AdministratorDisconnects", true, true, "connecting_secrd_part_btn", "on_connect_btn_clicked",
+                        false, "3001"},
+        // The user's partition stays connected when the administrator leaves.
+        PartitionAction{"AdministratorLeaves", true, true, "back_btn_2", "on_back_btn_2_clicked", true, "4002"}),
     [](const ::testing::TestParamInfo<PartitionAction>& p) { return std::string(p.param.name); });
 
 // The administrator leaves while the user's partition is connected: the

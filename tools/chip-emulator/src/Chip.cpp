@@ -502,6 +502,8 @@ void Chip::saveIfDirty()
 Bytes Chip::transmit(const Bytes& command)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (command.size() >= 4 && command[0] == 0x80 && command[1] == 0xA6)
+        ++m_served[((command[2] & 0xFE) << 8) | command[3]];
     Bytes answer;
     if (m_nextSw) {
         answer = swBytes(*m_nextSw);
@@ -513,6 +515,19 @@ Bytes Chip::transmit(const Bytes& command)
     }
     saveIfDirty();
     return answer;
+}
+
+unsigned Chip::served(int p1p2) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_served.find(p1p2 & 0xFEFF);
+    return found == m_served.end() ? 0 : found->second;
+}
+
+void Chip::forgetServed()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_served.clear();
 }
 
 Bytes Chip::process(const Bytes& c)

@@ -294,6 +294,24 @@ std::string controlLine(const std::string& line, Chip& chip, FrontEnd& front, co
         if (ok)
             front.control->pendingFrames = k;
         why = "pending needs a count and the tunnel front end";
+    } else if (cmd == "served") {
+        // "served reset", or "served P1P2 N": ok when N main-applet commands
+        // of that operation code came since.
+        std::string what;
+        in >> what;
+        if (what == "reset") {
+            chip.forgetServed();
+        } else {
+            char* end = nullptr;
+            const long op = std::strtol(what.c_str(), &end, 16);
+            unsigned n = 0;
+            ok = what.size() == 4 && *end == '\0' && static_cast<bool>(in >> n);
+            why = "served reset | served P1P2 N";
+            if (ok && chip.served(static_cast<int>(op)) != n) {
+                ok = false;
+                why = "served " + std::to_string(chip.served(static_cast<int>(op)));
+            }
+        }
     } else if (cmd == "corrupt-mac") {
         chip.corruptNextMac();
     } else if (cmd == "fill-journal") {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -145,6 +146,10 @@ public:
     bool takeCutRequest();
     // The next protected answer carries a wrong MAC.
     void corruptNextMac();
+    // Main-applet commands of operation code P1P2 (the secure-channel bit of
+    // P1 left out) received since the last forgetServed().
+    unsigned served(int p1p2) const;
+    void forgetServed();
     // Journal up to capacity with the full bit set; or up to FREE records
     // short of it, so that what the host does next fills it.
     void fillJournal(unsigned free = 0);
@@ -232,6 +237,7 @@ private:
     bool loadLocked(const std::string& path, std::string* error);
 
     mutable std::mutex m_mutex;
+    std::map<int, unsigned> m_served;
     ChipConfig m_config;
     ChipState m_state;
     std::string m_stateFile;

@@ -84,8 +84,7 @@ TEST_F(ProgramManage, ThePasswordOfADriveThatLeftAndCameBackGoesToNoDrive)
         ASSERT_GT(program.eventCount(clicked), 0);
     }
     // The user reads that the drive is gone.
-    ASSERT_TRUE(answerMessageBox(program, QStringLiteral("^Error$"), 15000))
-        << program.out().right(3000).toStdString();
+    ASSERT_TRUE(answerMessageBox(program, QStringLiteral("^Error$"), 15000)) << program.out().right(3000).toStdString();
     EXPECT_TRUE(program.waitForEvent(QStringLiteral("slave-password-not-changed STX10002 gone"), 5000))
         << program.out().right(6000).toStdString();
     ASSERT_TRUE(program.waitForNoWindow(10000, passwordTitle));

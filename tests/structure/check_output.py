@@ -51,7 +51,8 @@ ALLOWED = {
         "stdout": (1, "the end's flush of the C library's buffers, only when the output takes it at once"),
         "stderr": (1, "the end's flush of the C library's buffers, only when the output takes it at once"),
         "STDOUT_FILENO": (1, "the end's flush of the C library's buffers, only when the output takes it at once"),
-        "STDERR_FILENO": (1, "the end's flush of the C library's buffers, only when the output takes it at once"),
+        "STDERR_FILENO": (2, "the end's flush of the C library's buffers, only when the output takes it at once;"
+                             " the start's /dev/null on a closed standard descriptor"),
     },
 }
 

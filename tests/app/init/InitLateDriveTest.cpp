@@ -228,6 +228,8 @@ TEST_F(InitLateDriveTest, SlaveInitializationStaysLiveWhileTheMasterIsAsked)
     dlgtest::clickOn(&d, "next_btn");
     dlgtest::typeInto(&d, "password_lE", QStringLiteral("Slave2024"));
     dlgtest::typeInto(&d, "approve_password_lE", QStringLiteral("Slave2024"));
+    // Initialize follows the typing on the next turn of the event loop.
+    QCoreApplication::processEvents();
     answerLate();
     Heartbeat beat;
     ModalAnswerer warning({ModalAnswer::accept()});

@@ -78,18 +78,6 @@ std::vector<std::string> controlsUnlike(unsigned long window, bool (*expected)(c
     return unlike;
 }
 
-std::unique_ptr<QWidget> templateOffer()
-{
-    return std::make_unique<MessageDialog>(
-        QStringLiteral("Confirmation"), QStringLiteral("Save the selected policies\n to a template?"),
-        QStringLiteral("The current settings — access control,\npassword policy, and logging — will be\nsaved to the "
-                       "template and used during\nbulk initialization.\nThis template can be edited in the\nmedia "
-                       "management window."),
-        MessageDialog::Question,
-        std::vector<MessageDialogButton*>{MessageDialogButton::confirming(QStringLiteral("OK")),
-                                          MessageDialogButton::cancelling(QStringLiteral("Cancel"))});
-}
-
 class ProgramAdmin : public ProgramFixture {};
 
 TEST_F(ProgramAdmin, FactoryFreshDriveFromFirstSignInToInitializedWithAUser)

@@ -20,6 +20,8 @@
 #include "ui/messages/MessageDialog.h"
 #include "ui/messages/MessageDialogButton.h"
 #include "ui/messages/TextTables.h"
+#include "stolvex/Device.h"
+#include "testsupport/PcscEnv.h"
 
 using namespace desk;
 
@@ -72,18 +74,6 @@ std::unique_ptr<FormRects> openWizard(Program& program, unsigned long& wizard)
     clickAt(wizard, spot((*password)["approve_password_lE"], Spot::Centre));
     type(kNewUserPassword);
     return password;
-}
-
-std::unique_ptr<QWidget> templateOffer()
-{
-    return std::make_unique<MessageDialog>(
-        QStringLiteral("Confirmation"), QStringLiteral("Save the selected policies\n to a template?"),
-        QStringLiteral("The current settings — access control,\npassword policy, and logging — will be\nsaved to the "
-                       "template and used during\nbulk initialization.\nThis template can be edited in the\nmedia "
-                       "management window."),
-        MessageDialog::Question,
-        std::vector<MessageDialogButton*>{MessageDialogButton::confirming(QStringLiteral("OK")),
-                                          MessageDialogButton::cancelling(QStringLiteral("Cancel"))});
 }
 
 } // namespace
@@ -146,6 +136,18 @@ TEST_F(ProgramHalfSet, NoCutOfTheWizardLeavesADriveThatReadsInitialized)
         }
         ASSERT_TRUE(drive->control("remove"));
         ASSERT_TRUE(drive->control("insert"));
+        // The drive answers a host again before the next start: the daemon
+        // may still be ending the transmission the quit left unanswered.
+        ASSERT_TRUE(waitFor(
+            [] {
+                try {
+                    std::make_shared<Device>(BaseApplet::CCID, testsupport::readerName(0), "");
+                    return true;
+                } catch (const std::exception&) {
+                    return false;
+                }
+            },
+            30000));
 
         // The chip kept the user account (and the record), not the rest.
         const chipemu::ChipState chip = chipState(*drive);
@@ -156,7 +158,7 @@ TEST_F(ProgramHalfSet, NoCutOfTheWizardLeavesADriveThatReadsInitialized)
         // The next start reads it as not initialized and offers the
         // initialization again.
         Program program;
-        ASSERT_TRUE(startAndWaitForDrive(program));
+        ASSERT_TRUE(startAndWaitForDrive(program)) << program.out().right(3000).toStdString();
         EXPECT_TRUE(statusReads(program.window(), DeviceStatus::Uninitialized));
         ASSERT_TRUE(signInAsAdministrator(program, QString::fromLatin1(kChangedAdminPassword)));
         ASSERT_TRUE(waitForPage(program.window(), kAdminPage));
@@ -168,7 +170,7 @@ TEST_F(ProgramHalfSet, NoCutOfTheWizardLeavesADriveThatReadsInitialized)
             ASSERT_TRUE(answerDialog(program, QStringLiteral("^Confirmation$"), templateOffer, "text:Cancel", 30000))
                 << program.out().right(3000).toStdString();
             ASSERT_TRUE(program.waitForNoWindow(20000, kWizardTitle)) << program.out().right(3000).toStdString();
-            ASSERT_TRUE(program.waitForOutput(kChosen, 20000, 2)) << program.out().right(3000).toStdString();
+            ASSERT_TRUE(program.waitForEvent(kChosen, 20000, 2)) << program.out().right(3000).toStdString();
             ASSERT_TRUE(waitForPage(program.window(), kMainPage));
             EXPECT_TRUE(statusReads(program.window(), DeviceStatus::Initialized));
             const chipemu::ChipState done = chipState(*drive);

@@ -5,6 +5,8 @@
 #include <QStackedWidget>
 
 #include "init/init_stick_dialog.h"
+#include "ui/messages/MessageDialog.h"
+#include "ui/messages/MessageDialogButton.h"
 
 using namespace desk;
 
@@ -44,4 +46,16 @@ std::unique_ptr<FormRects> walkWizardToPasswordPage(unsigned long wizard, const 
         clickAt(wizard, spot((*rects)[next], index % 2 ? Spot::Centre : Spot::NearTop));
     }
     return wizardPage(size, 6);
+}
+
+std::unique_ptr<QWidget> templateOffer()
+{
+    return std::make_unique<MessageDialog>(
+        QStringLiteral("Confirmation"), QStringLiteral("Save the selected policies\n to a template?"),
+        QStringLiteral("The current settings — access control,\npassword policy, and logging — will be\nsaved to the "
+                       "template and used during\nbulk initialization.\nThis template can be edited in the\nmedia "
+                       "management window."),
+        MessageDialog::Question,
+        std::vector<MessageDialogButton*>{MessageDialogButton::confirming(QStringLiteral("OK")),
+                                          MessageDialogButton::cancelling(QStringLiteral("Cancel"))});
 }

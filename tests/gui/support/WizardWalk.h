@@ -3,6 +3,7 @@
 // information typed, the five settings pages passed with their defaults.
 
 #include <QSize>
+#include <QWidget>
 #include <QString>
 
 #include <memory>
@@ -18,3 +19,7 @@ std::unique_ptr<desk::FormRects> wizardPage(QSize size, int index);
 // failure) when a page did not show.
 std::unique_ptr<desk::FormRects> walkWizardToPasswordPage(unsigned long wizard, const QString& fullName,
                                                           const QString& account, const QString& shotPrefix);
+
+// The offer to save the wizard's settings as the template, made offscreen to
+// find its buttons.
+std::unique_ptr<QWidget> templateOffer();

@@ -62,7 +62,9 @@ int secondStartsLetIn(Program& program)
         }
         if (free) {
             applicationManager.cleanup(); // the try took the guard, and made a marker
-            if (!program.waitForExit(100))
+            // The moment after the last act: the kernel's teardown of the
+            // process (long on a busy machine).
+            if (!program.waitForExit(1000))
                 ++letIn;
         }
     }

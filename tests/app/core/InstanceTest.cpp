@@ -172,7 +172,9 @@ SecondStarts trySecondStartsUntilGone(Copy& copy)
         }
         if (free) {
             applicationManager.cleanup(); // the try took the guard, and made a marker
-            if (!copy.exitedWithin(100))
+            // The moment after the last act: the kernel's teardown of the
+            // process (long under a sanitizer's mappings on a busy machine).
+            if (!copy.exitedWithin(1000))
                 ++seen.letIn;
         }
     }

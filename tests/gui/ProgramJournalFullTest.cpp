@@ -13,6 +13,7 @@
 
 #include "Desk.h"
 #include "ProgramFixture.h"
+#include "QuitChecks.h"
 #include "dialogs/connect_secure_part_dialog.h"
 #include "dialogs/journal_erase_dialog.h"
 
@@ -21,15 +22,6 @@ using namespace desk;
 namespace {
 
 const QString kConnectTitle = QStringLiteral("^Connection secured partition$");
-
-// The notification lines sit under the heading and its rule on the device
-// page.
-QRect notificationArea()
-{
-    const QRect heading = mainRects(kMainPage)["label_13"];
-    const QRect rule = mainRects(kMainPage)["line_5"];
-    return QRect(QPoint(heading.left(), heading.bottom() + 1), QPoint(rule.right(), heading.bottom() + 90));
-}
 
 // Pixels of the accent colour (#E74117) that a warning line's text and
 // triangle are drawn in; the area shows none while no warning is listed.
@@ -149,13 +141,18 @@ TEST_F(ProgramJournalFull, TheAdministratorClearsAFullJournalAndTheWarningGoes)
 // the log is full. The drive then refuses the Disconnect (a full journal
 // takes no event; the chip's rule) and the box says so; the quit cannot
 // disconnect either, names the drive left unlocked and ends with status 2.
+// The chip holds what the line says; the second drive, in all along, is
+// locked.
 TEST_F(ProgramJournalFull, TheLastEventFillsTheJournalAndTheQuitTellsTheDriveLeftUnlocked)
 {
-    auto drive = startDrive(0, "STX10001", provisionedState("STX10001", {"--user", "--admin-changed"}));
+    auto drive = startDrive(kFirstSlot, "STX10001", provisionedState("STX10001", {"--user", "--admin-changed"}));
     ASSERT_NE(drive, nullptr);
     Program program;
     ASSERT_TRUE(startAndWaitForDrive(program));
     const unsigned long main = program.window();
+    auto second = startDrive(kSecondSlot, "STX10002", provisionedState("STX10002", {"--user", "--admin-changed"}));
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(program.waitForEvent(kAdded, 10000, 2)) << program.out().toStdString();
     const int disconnectedGreen = statusRowGreen(main);
     ASSERT_TRUE(drive->control("fill-journal 3"));
     ASSERT_TRUE(connectUser(program)) << program.out().toStdString();
@@ -186,6 +183,9 @@ TEST_F(ProgramJournalFull, TheLastEventFillsTheJournalAndTheQuitTellsTheDriveLef
     EXPECT_TRUE(program.out().contains(QStringLiteral(
         "The drive STX10001 did not disconnect its secured partition (EVENT_LOG_UPDATE_REQUIRED): left unlocked")))
         << program.out().toStdString();
+    EXPECT_EQ(program.out().count(QStringLiteral("left unlocked")), 1) << program.out().right(3000).toStdString();
+    EXPECT_TRUE(askTheChip(kFirstSlot).partitionConnected);
+    EXPECT_TRUE(driveLocked(kSecondSlot, "STX10002"));
 }
 
 } // namespace

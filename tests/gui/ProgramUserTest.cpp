@@ -14,6 +14,7 @@
 #include "Desk.h"
 #include "PasswordForms.h"
 #include "ProgramFixture.h"
+#include "QuitChecks.h"
 #include "dialogs/change_pwd_dialog.h"
 #include "dialogs/connect_secure_part_dialog.h"
 #include "dialogs/dialog_helpers.h"
@@ -21,9 +22,6 @@
 #include "mainwindow/MainWindow.h"
 #include "ui/messages/MessageDialog.h"
 #include "ui/messages/MessageDialogButton.h"
-#include "stolvex/Device.h"
-#include "stolvex/StolvexAppletException.h"
-#include "testsupport/PcscEnv.h"
 
 using namespace desk;
 
@@ -123,12 +121,16 @@ TEST_F(ProgramUser, ConnectsAndDisconnectsWithTheUserPassword)
 // partition stays the user's to disconnect: the device page still offers
 // Disconnect, which asks for the user's password (not the administrator's,
 // and not the connection dialog), signs the user in and disconnects. Once
-// the program is gone the chip holds neither the partition nor a session.
+// the program is gone neither this chip nor the second drive's, in all
+// along, holds the partition or a session.
 TEST_F(ProgramUser, AfterTheAdministratorLeftTheUserDisconnectsWithTheUserPassword)
 {
     Program program;
     ASSERT_NO_FATAL_FAILURE(startConnected(program));
     const unsigned long main = program.window();
+    auto second = startDrive(kSecondSlot, "STX10002", provisionedState("STX10002", {"--user", "--admin-changed"}));
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(program.waitForEvent(kAdded, 10000, 2)) << program.out().toStdString();
     ASSERT_TRUE(signInAsAdministrator(program, QString::fromLatin1(kChangedAdminPassword)));
     ASSERT_TRUE(waitForPage(main, kAdminPage));
     clickWidget(main, kAdminPage, "back_btn_2");
@@ -151,22 +153,10 @@ TEST_F(ProgramUser, AfterTheAdministratorLeftTheUserDisconnectsWithTheUserPasswo
     EXPECT_FALSE(program.out().contains(QStringLiteral("SW: 6708"))) << program.out().toStdString();
     program.terminate();
     ASSERT_TRUE(program.waitForExit(10000));
-
-    // The drive restarted after the disconnect: asked once it is back.
-    std::shared_ptr<Device> device;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            try {
-                device = std::make_shared<Device>(BaseApplet::CCID, testsupport::readerName(0), "");
-                return true;
-            } catch (const std::exception&) {
-                return false;
-            }
-        },
-        10000));
-    EXPECT_FALSE(device->diskIsConnected(1));
-    // The journal needs a session: none is open.
-    EXPECT_THROW(device->readEventLog(), StolvexAppletException);
+    EXPECT_EQ(program.exitCode(), 0) << program.out().right(3000).toStdString();
+    EXPECT_FALSE(program.out().contains(QStringLiteral("left unlocked"))) << program.out().right(3000).toStdString();
+    EXPECT_TRUE(driveLocked(kFirstSlot, "STX10001"));
+    EXPECT_TRUE(driveLocked(kSecondSlot, "STX10002"));
 }
 
 TEST_F(ProgramUser, WrongPasswordsCountDownUntilBlockedThenTheAdministratorUnlocks)

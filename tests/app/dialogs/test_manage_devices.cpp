@@ -942,34 +942,72 @@ TEST(ManageDevicesDialog, ACommandReachesOnlyTheDrivesItWasOpenedForOrNone)
     }
 }
 
-// The master left and came back, a new device for the program: the dialog
-// never lists it as another drive, and nothing of it can run any more.
-TEST(ManageDevicesDialog, AMasterThatLeftAndCameBackIsNotListedAndApplyIsOff)
+// The master left and came back, a new device for the program, whether
+// another drive took the primary's place meanwhile or the master is primary
+// again: the dialog never lists it as another drive, by its serial number,
+// and Apply is never offered for it. Apply for a drive still listed goes
+// nowhere: the administrator's session left with the master.
+TEST(ManageDevicesDialog, AMasterThatLeftAndCameBackIsNeverListedAndApplyReachesNoDrive)
 {
-    AdminBench bench;
-    bench.addSlave("STX10002", SlaveKind::Owned);
-    const std::string masterSerial = bench.master.device()->getSerialNumber();
-    TestDialog dialog;
-    dialog.show();
-    waitRows(dialog, 1);
-    EXPECT_TRUE(execButton(dialog)->isEnabled());
+    enum class Back { WhileAnotherIsPrimary, AsThePrimary, AsTheOnlyDrive };
+    for (const Back back : {Back::WhileAnotherIsPrimary, Back::AsThePrimary, Back::AsTheOnlyDrive}) {
+        SCOPED_TRACE(static_cast<int>(back));
+        AdminBench bench;
+        apptest::EmulatedDrive& slave = bench.addSlave("STX10002", SlaveKind::Owned);
+        const std::string masterSerial = bench.master.device()->getSerialNumber();
+        const std::shared_ptr<Device> opened = bench.master.device();
+        TestDialog dialog;
+        dialog.show();
+        waitRows(dialog, 1);
+        EXPECT_TRUE(execButton(dialog)->isEnabled());
 
-    bench.master.drive().remove();
-    bench.master.drive().insert();
-    ASSERT_TRUE(waitUntil([&] { return app_global_state::instance()->deviceBySerial(masterSerial) != nullptr; }));
-    const auto listsTheMaster = [&] {
-        for (int row = 0; row < dialog.rowCount(); ++row)
-            if (dialog.serialAt(row).toStdString() == masterSerial)
-                return true;
-        return false;
-    };
-    // The poller reads the drives that came in the meantime.
-    QSignalSpy polled(dialog.poller(), &DeviceListUpdaterWorker::deviceListUpdated);
-    polled.wait(3000);
-    EXPECT_TRUE(waitUntil([&] { return !listsTheMaster() && !execButton(dialog)->isEnabled(); }))
-        << "the master listed: " << listsTheMaster();
-    ModalAnswerer close({ModalAnswer::reject()});
-    dialog.done(QDialog::Rejected);
+        app_global_state* state = app_global_state::instance();
+        bench.master.drive().remove();
+        ASSERT_TRUE(waitUntil([&] { return state->primarySerialNumber() == "STX10002"; }));
+        if (back != Back::WhileAnotherIsPrimary)
+            bench.detach(slave);
+        bench.master.drive().insert();
+        ASSERT_TRUE(waitUntil([&] {
+            const std::shared_ptr<Device> master = state->deviceBySerial(masterSerial);
+            return master && master != opened;
+        }));
+        if (back == Back::AsThePrimary)
+            bench.attach(slave);
+        ASSERT_EQ(state->primarySerialNumber() == masterSerial, back != Back::WhileAnotherIsPrimary);
+
+        const auto listsTheMaster = [&] {
+            for (int row = 0; row < dialog.rowCount(); ++row)
+                if (dialog.serialAt(row).toStdString() == masterSerial)
+                    return true;
+            return false;
+        };
+        // A poll that takes in the drives that came meanwhile (it sends the
+        // list only when the set changed), then a list sent in any case.
+        QSignalSpy polled(dialog.poller(), &DeviceListUpdaterWorker::deviceListUpdated);
+        polled.wait(3000);
+        const int before = polled.count();
+        dialog.updateInformationAboutDevices();
+        ASSERT_TRUE(waitUntil([&] { return polled.count() > before; }));
+        EXPECT_FALSE(listsTheMaster());
+        const int rows = back == Back::AsThePrimary ? 1 : 0;
+        ASSERT_EQ(dialog.rowCount(), rows);
+        EXPECT_EQ(execButton(dialog)->isEnabled(), rows > 0);
+        if (rows == 0) {
+            ModalAnswerer close({ModalAnswer::reject()});
+            dialog.done(QDialog::Rejected);
+            continue;
+        }
+        EXPECT_EQ(dialog.serialAt(0), QStringLiteral("STX10002"));
+        for (apptest::EmulatedDrive* d : {&bench.master.drive(), &slave})
+            d->clearCodes();
+        ModalAnswerer told({ModalAnswer::accept()});
+        dlgtest::clickOn(&dialog, "exec_btn");
+        ASSERT_TRUE(told.finish()) << told.report().toStdString();
+        EXPECT_EQ(told.records().last().text, dialogText("The drive was disconnected: sign in again"));
+        EXPECT_TRUE(waitUntil([&] { return !dialog.isVisible(); }));
+        EXPECT_TRUE(bench.master.drive().codes().empty());
+        EXPECT_TRUE(slave.codes().empty());
+    }
 }
 
 // The slave leaves while its password dialog is open: the password typed

@@ -24,10 +24,23 @@ bool connectAsUser(Program& program)
            answerMessageBox(program, QStringLiteral("^Success$"), 15000) && program.waitForNoWindow(10000, title);
 }
 
-ChipAfterQuit askTheChip()
+ChipAfterQuit askTheChip(int slot)
 {
     ChipAfterQuit chip;
-    auto device = std::make_shared<Device>(BaseApplet::CCID, testsupport::readerName(0), "");
+    std::shared_ptr<Device> device;
+    // A disconnection ends with the drive's restart: it is away for a moment.
+    const bool here = waitFor(
+        [&] {
+            try {
+                device = std::make_shared<Device>(BaseApplet::CCID, testsupport::readerName(slot), "");
+                return true;
+            } catch (const std::exception&) {
+                return false;
+            }
+        },
+        10000);
+    if (!here)
+        return chip;
     chip.partitionConnected = device->diskIsConnected(1);
     try {
         device->readEventLog();
@@ -35,4 +48,33 @@ ChipAfterQuit askTheChip()
         chip.sessionOpen = false;
     }
     return chip;
+}
+
+::testing::AssertionResult driveLocked(int slot, const char* serial)
+{
+    const ChipAfterQuit chip = askTheChip(slot);
+    if (!chip.partitionConnected && !chip.sessionOpen)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the drive " << serial << " holds"
+                                         << (chip.partitionConnected ? " its secured partition connected" : "")
+                                         << (chip.sessionOpen ? " a session open" : "");
+}
+
+QRect notificationArea()
+{
+    const QRect heading = mainRects(kMainPage)["label_13"];
+    const QRect rule = mainRects(kMainPage)["line_5"];
+    return QRect(QPoint(heading.left(), heading.bottom() + 1), QPoint(rule.right(), heading.bottom() + 90));
+}
+
+bool showsBusyNote(const QImage& shot)
+{
+    const QRect note(shot.width() / 4, shot.height() - 24, shot.width() / 2, 6);
+    if (!shot.rect().contains(note))
+        return false;
+    double sum = 0;
+    for (int y = note.top(); y <= note.bottom(); ++y)
+        for (int x = note.left(); x <= note.right(); ++x)
+            sum += qGray(shot.pixel(x, y));
+    return sum / (note.width() * note.height()) < 60;
 }

@@ -1,7 +1,12 @@
 #pragma once
 // What the tests of the program's end share: the user's connection of the
-// secured partition before it, and what the chip holds once the program is
+// secured partition before it, and what each chip holds once the program is
 // gone.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QRect>
 
 #include "Desk.h"
 
@@ -9,11 +14,30 @@
 // and its success box answered.
 bool connectAsUser(desk::Program& program);
 
-// What the chip holds once the program is gone, asked by a host of its own:
-// whether the secured partition is connected, and whether a session is open
-// (the journal, which needs one, is then read in clear).
+// Where the quit tests put their drives: the first, STX10001, on slot 0
+// (its serial in the reader's name), a second, STX10002, on slot 2.
+constexpr int kFirstSlot = 0;
+constexpr int kSecondSlot = 2;
+
+// What the chip on that slot holds once the program is gone, asked by a host
+// of its own (the chip keeps neither in its state file: a reset clears
+// both): whether the secured partition is connected, and whether a session
+// is open (the journal, which needs one, is then read in clear). A drive
+// that restarts is waited for up to 10 s; one that never answers reads as
+// connected with a session.
 struct ChipAfterQuit {
     bool partitionConnected = true;
     bool sessionOpen = true;
 };
-ChipAfterQuit askTheChip();
+ChipAfterQuit askTheChip(int slot = kFirstSlot);
+
+// The drive on that slot is locked: its secured partition disconnected and
+// no session open. The failure names the drive and what it still holds.
+::testing::AssertionResult driveLocked(int slot, const char* serial);
+
+// The device page's notification lines, under the heading and its rule.
+QRect notificationArea();
+
+// The main window's busy note: the dark strip across its bottom, 12 px
+// inside, that a refused close shows.
+bool showsBusyNote(const QImage& shot);

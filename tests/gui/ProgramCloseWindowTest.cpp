@@ -1,0 +1,93 @@
+// Closing windows never ends the program, and never hides a window whose
+// action still waits. With two drives in, the user's Disconnect of the
+// first waits for it, 5 s late: the title bar's close is refused with the
+// busy note and the window stays. Its box closed by the title bar, the
+// window closed to the tray, the tray's question closed by the window
+// manager: the program runs on. Its "Close application" then ends it, and
+// neither chip holds a connected partition or a session.
+#include <gtest/gtest.h>
+
+#include "CloseWindow.h"
+#include "Desk.h"
+#include "ProgramFixture.h"
+#include "QuitChecks.h"
+
+using namespace desk;
+
+namespace {
+
+const QString kQuestion = QStringLiteral("^Attention$");
+const QString kSwitched = QStringLiteral("command UPDATE DISK CONNECTION STATE");
+
+class ProgramCloseWindow : public ProgramFixture {
+protected:
+    // The tray's menu, "Close application": its question on the screen.
+    static ::testing::AssertionResult askToQuitFromTheTray(Program& program)
+    {
+        unsigned long icon = 0;
+        if (!waitFor([&] { return (icon = trayIconWindow()) != 0; }, 5000))
+            return ::testing::AssertionFailure() << "no tray icon";
+        if (!openTrayMenu(program, icon))
+            return ::testing::AssertionFailure() << "no tray menu";
+        key(QStringLiteral("Up"));
+        key(QStringLiteral("Return"));
+        if (!program.waitForWindow(5000, kQuestion))
+            return ::testing::AssertionFailure() << "no question after \"Close application\"";
+        return ::testing::AssertionSuccess();
+    }
+};
+
+TEST_F(ProgramCloseWindow, ClosesAreRefusedWhileAnActionWaitsAndNoClosedBoxEndsTheProgram)
+{
+    auto first = startDrive(kFirstSlot, "STX10001", provisionedState("STX10001", {"--user", "--admin-changed"}));
+    ASSERT_NE(first, nullptr);
+    Program program;
+    ASSERT_TRUE(startAndWaitForDrive(program));
+    auto second = startDrive(kSecondSlot, "STX10002", provisionedState("STX10002", {"--user", "--admin-changed"}));
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(program.waitForEvent(kAdded, 10000, 2)) << program.out().right(3000).toStdString();
+    ASSERT_TRUE(connectAsUser(program)) << program.out().right(3000).toStdString();
+    const unsigned long main = program.window();
+    ASSERT_FALSE(showsBusyNote(screenshot(main, QStringLiteral("close-window-before"))));
+
+    // The drive answers the Disconnect 5 s late.
+    ASSERT_TRUE(first->control("delay 5000"));
+    clickWidget(main, kMainPage, "connect_btn");
+    ASSERT_TRUE(clickCloseButton(main));
+    EXPECT_TRUE(waitFor([&] { return showsBusyNote(screenshot(main, QStringLiteral("close-window-note"))); }, 3000))
+        << "no busy note";
+    EXPECT_FALSE(program.waitForNoWindow(2000, kMainTitle)) << "the window hid while its action ran";
+    ASSERT_TRUE(program.waitForEvent(kSwitched, 15000, 2)) << program.out().right(3000).toStdString();
+    // A box the Disconnect shows, closed by its title bar.
+    if (program.waitForWindow(3000, QStringLiteral("^Success$"))) {
+        ASSERT_TRUE(clickCloseButton(program.window(QStringLiteral("^Success$"))));
+        ASSERT_TRUE(program.waitForNoWindow(5000, QStringLiteral("^Success$")));
+    }
+    EXPECT_FALSE(program.waitForExit(2000)) << "the program ended with the box";
+    EXPECT_NE(program.window(), 0u);
+
+    // Connected again (the drive restarted after the Disconnect), so that
+    // the quit has a partition to lock.
+    ASSERT_TRUE(program.waitForEvent(kAdded, 10000, 3)) << program.events().join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(connectAsUser(program)) << program.out().right(3000).toStdString();
+
+    // Nothing waits now: the close hides the window into the tray.
+    ASSERT_TRUE(clickCloseButton(main));
+    ASSERT_TRUE(program.waitForNoWindow(5000, kMainTitle));
+    // The tray's question is the only window; the window manager closes it.
+    ASSERT_TRUE(askToQuitFromTheTray(program));
+    ASSERT_TRUE(requestWindowClose(program.window(kQuestion)));
+    ASSERT_TRUE(program.waitForNoWindow(5000, kQuestion));
+    EXPECT_FALSE(program.waitForExit(3000)) << "the program ended with the question";
+    EXPECT_EQ(program.window(), 0u) << "the window came back with the closed question";
+
+    ASSERT_TRUE(askToQuitFromTheTray(program));
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(program.waitForExit(15000));
+    EXPECT_EQ(program.exitCode(), 0) << program.out().right(3000).toStdString();
+    EXPECT_FALSE(program.out().contains(QStringLiteral("left unlocked"))) << program.out().right(3000).toStdString();
+    EXPECT_TRUE(driveLocked(kFirstSlot, "STX10001"));
+    EXPECT_TRUE(driveLocked(kSecondSlot, "STX10002"));
+}
+
+} // namespace

@@ -3,14 +3,20 @@
 // first waits for it, 5 s late: the title bar's close is refused with the
 // busy note and the window stays. Its box closed by the title bar, the
 // window closed to the tray, the tray's question closed by the window
-// manager: the program runs on. Its "Close application" then ends it, and
-// neither chip holds a connected partition or a session.
+// manager: the program runs on. A box that comes while the window is hidden
+// (the drive now primary fails its firmware check), closed, leaves it
+// running too. Its "Close application" then ends it, and neither chip holds
+// a connected partition or a session.
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
 
 #include "CloseWindow.h"
 #include "Desk.h"
 #include "ProgramFixture.h"
 #include "QuitChecks.h"
+#include "testsupport/PcscEnv.h"
 
 using namespace desk;
 
@@ -74,7 +80,7 @@ TEST_F(ProgramCloseWindow, ClosesAreRefusedWhileAnActionWaitsAndNoClosedBoxEndsT
     // Nothing waits now: the close hides the window into the tray.
     ASSERT_TRUE(clickCloseButton(main));
     ASSERT_TRUE(program.waitForNoWindow(5000, kMainTitle));
-    // The tray's question is the only window; the window manager closes it.
+    // The tray's question, closed by the window manager, is a refusal.
     ASSERT_TRUE(askToQuitFromTheTray(program));
     ASSERT_TRUE(requestWindowClose(program.window(kQuestion)));
     ASSERT_TRUE(program.waitForNoWindow(5000, kQuestion));
@@ -86,6 +92,51 @@ TEST_F(ProgramCloseWindow, ClosesAreRefusedWhileAnActionWaitsAndNoClosedBoxEndsT
     ASSERT_TRUE(program.waitForExit(15000));
     EXPECT_EQ(program.exitCode(), 0) << program.out().right(3000).toStdString();
     EXPECT_FALSE(program.out().contains(QStringLiteral("left unlocked"))) << program.out().right(3000).toStdString();
+    EXPECT_TRUE(driveLocked(kFirstSlot, "STX10001"));
+    EXPECT_TRUE(driveLocked(kSecondSlot, "STX10002"));
+}
+
+// The window hidden in the tray, the primary drive leaves and the other,
+// whose firmware's checksum is not the one the program knows, takes its
+// place: its error box comes up alone on the desktop. Closed by the window
+// manager, it leaves the program running.
+TEST_F(ProgramCloseWindow, ABoxClosedWhileTheWindowIsHiddenLeavesTheProgramRunning)
+{
+    auto first = startDrive(kFirstSlot, "STX10001", provisionedState("STX10001", {"--user", "--admin-changed"}));
+    ASSERT_NE(first, nullptr);
+    Program program;
+    ASSERT_TRUE(startAndWaitForDrive(program));
+    const QString config = QDir(m_dir.path()).filePath(QStringLiteral("foreign-firmware.conf"));
+    {
+        QFile file(config);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("checksum=" + QByteArray(32, '\x5a').toHex() + "\n");
+    }
+    testsupport::EmulatorOptions options;
+    options.serial = "STX10002";
+    options.vpcdPort = testsupport::vpcdPort(kSecondSlot);
+    options.stateFile = provisionedState("STX10002", {"--user", "--admin-changed"});
+    options.extraArgs = {"--config", config.toStdString()};
+    testsupport::EmulatorProcess second(options);
+    ASSERT_TRUE(second.start());
+    ASSERT_TRUE(program.waitForEvent(kAdded, 10000, 2)) << program.out().right(3000).toStdString();
+
+    ASSERT_TRUE(clickCloseButton(program.window()));
+    ASSERT_TRUE(program.waitForNoWindow(5000, kMainTitle));
+    ASSERT_TRUE(first->control("remove"));
+    ASSERT_TRUE(program.waitForEvent(kGone, 10000)) << program.out().right(3000).toStdString();
+    const QString alarm = QStringLiteral("^Error$");
+    ASSERT_TRUE(program.waitForWindow(10000, alarm)) << program.out().right(3000).toStdString();
+    EXPECT_EQ(program.window(), 0u) << "the window stays hidden under the box";
+    ASSERT_TRUE(requestWindowClose(program.window(alarm)));
+    ASSERT_TRUE(program.waitForNoWindow(5000, alarm));
+    EXPECT_FALSE(program.waitForExit(3000)) << "the program ended with the box";
+
+    ASSERT_TRUE(askToQuitFromTheTray(program));
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(program.waitForExit(15000));
+    EXPECT_EQ(program.exitCode(), 0) << program.out().right(3000).toStdString();
+    ASSERT_TRUE(first->control("insert"));
     EXPECT_TRUE(driveLocked(kFirstSlot, "STX10001"));
     EXPECT_TRUE(driveLocked(kSecondSlot, "STX10002"));
 }

@@ -151,6 +151,9 @@ TEST_F(ProgramUser, AfterTheAdministratorLeftTheUserDisconnectsWithTheUserPasswo
     ASSERT_TRUE(program.waitForEvent(QStringLiteral("command REBOOT DEVICE"), 10000)) << program.out().toStdString();
     EXPECT_EQ(program.eventCount(kSwitched), 2);
     EXPECT_FALSE(program.out().contains(QStringLiteral("SW: 6708"))) << program.out().toStdString();
+    // The quit once the restarted drive is back, a new device for the
+    // program.
+    ASSERT_TRUE(program.waitForEvent(kAdded, 10000, 3)) << program.events().join(QLatin1Char('\n')).toStdString();
     program.terminate();
     ASSERT_TRUE(program.waitForExit(10000));
     EXPECT_EQ(program.exitCode(), 0) << program.out().right(3000).toStdString();

@@ -55,9 +55,11 @@ ChipAfterQuit askTheChip(int slot)
     const ChipAfterQuit chip = askTheChip(slot);
     if (!chip.partitionConnected && !chip.sessionOpen)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "the drive " << serial << " holds"
-                                         << (chip.partitionConnected ? " its secured partition connected" : "")
-                                         << (chip.sessionOpen ? " a session open" : "");
+    const char* held = chip.partitionConnected && chip.sessionOpen
+                           ? "its secured partition connected and a session open"
+                       : chip.partitionConnected ? "its secured partition connected"
+                                                 : "a session open";
+    return ::testing::AssertionFailure() << "the drive " << serial << " holds " << held;
 }
 
 QRect notificationArea()

@@ -25,7 +25,7 @@ namespace {
 const QString kQuestion = QStringLiteral("^Attention$");
 const QString kSwitched = QStringLiteral("command UPDATE DISK CONNECTION STATE");
 
-class ProgramCloseWindow : public ProgramFixture {
+class ProgramCloseWindow : public TwoDriveFixture {
 protected:
     // The tray's menu, "Close application": its question on the screen.
     static ::testing::AssertionResult askToQuitFromTheTray(Program& program)
@@ -49,9 +49,7 @@ TEST_F(ProgramCloseWindow, ClosesAreRefusedWhileAnActionWaitsAndNoClosedBoxEndsT
     ASSERT_NE(first, nullptr);
     Program program;
     ASSERT_TRUE(startAndWaitForDrive(program));
-    auto second = startDrive(kSecondSlot, "STX10002", provisionedState("STX10002", {"--user", "--admin-changed"}));
-    ASSERT_NE(second, nullptr);
-    ASSERT_TRUE(program.waitForEvent(kAdded, 10000, 2)) << program.out().right(3000).toStdString();
+    ASSERT_TRUE(addSecondDrive(program)) << program.out().right(3000).toStdString();
     ASSERT_TRUE(connectAsUser(program)) << program.out().right(3000).toStdString();
     const unsigned long main = program.window();
     ASSERT_FALSE(showsBusyNote(screenshot(main, QStringLiteral("close-window-before"))));

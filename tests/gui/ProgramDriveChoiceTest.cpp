@@ -26,7 +26,7 @@ using namespace desk;
 
 namespace {
 
-class ProgramDriveChoice : public ProgramFixture {};
+class ProgramDriveChoice : public TwoDriveFixture {};
 
 // Dark pixels (text, the black warning sign) among the device page's
 // notification lines.
@@ -127,9 +127,7 @@ TEST_F(ProgramDriveChoice, AfterTheRestartItSentTheWindowShowsTheDriveOrSaysWhic
     Program program;
     ASSERT_TRUE(startAndWaitForDrive(program));
     const unsigned long main = program.window();
-    auto second = startDrive(kSecondSlot, "STX10002", provisionedState("STX10002", {"--user", "--admin-changed"}));
-    ASSERT_NE(second, nullptr);
-    ASSERT_TRUE(program.waitForEvent(kAdded, 10000, 2)) << program.out().right(3000).toStdString();
+    ASSERT_TRUE(addSecondDrive(program)) << program.out().right(3000).toStdString();
     const QString firstChosen =
         kChosen + QLatin1Char(' ') + QString::fromStdString(testsupport::readerName(kFirstSlot));
     const QString secondChosen =

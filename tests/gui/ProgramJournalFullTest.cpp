@@ -62,7 +62,7 @@ int statusRowGreen(unsigned long window)
     return green;
 }
 
-class ProgramJournalFull : public ProgramFixture {
+class ProgramJournalFull : public TwoDriveFixture {
 protected:
     // Connects the user's secured partition from the device page.
     bool connectUser(Program& program)
@@ -150,9 +150,7 @@ TEST_F(ProgramJournalFull, TheLastEventFillsTheJournalAndTheQuitTellsTheDriveLef
     Program program;
     ASSERT_TRUE(startAndWaitForDrive(program));
     const unsigned long main = program.window();
-    auto second = startDrive(kSecondSlot, "STX10002", provisionedState("STX10002", {"--user", "--admin-changed"}));
-    ASSERT_NE(second, nullptr);
-    ASSERT_TRUE(program.waitForEvent(kAdded, 10000, 2)) << program.out().toStdString();
+    ASSERT_TRUE(addSecondDrive(program)) << program.out().toStdString();
     const int disconnectedGreen = statusRowGreen(main);
     ASSERT_TRUE(drive->control("fill-journal 3"));
     ASSERT_TRUE(connectUser(program)) << program.out().toStdString();

@@ -46,7 +46,7 @@ std::unique_ptr<QWidget> connectionAfterFailure(int left, int beforeBlocking)
     return dialog;
 }
 
-class ProgramUser : public ProgramFixture {
+class ProgramUser : public TwoDriveFixture {
 protected:
     // Opens the connection dialog from the device page and enters a password.
     unsigned long connectWith(Program& program, const QString& password)
@@ -128,9 +128,7 @@ TEST_F(ProgramUser, AfterTheAdministratorLeftTheUserDisconnectsWithTheUserPasswo
     Program program;
     ASSERT_NO_FATAL_FAILURE(startConnected(program));
     const unsigned long main = program.window();
-    auto second = startDrive(kSecondSlot, "STX10002", provisionedState("STX10002", {"--user", "--admin-changed"}));
-    ASSERT_NE(second, nullptr);
-    ASSERT_TRUE(program.waitForEvent(kAdded, 10000, 2)) << program.out().toStdString();
+    ASSERT_TRUE(addSecondDrive(program)) << program.out().toStdString();
     ASSERT_TRUE(signInAsAdministrator(program, QString::fromLatin1(kChangedAdminPassword)));
     ASSERT_TRUE(waitForPage(main, kAdminPage));
     clickWidget(main, kAdminPage, "back_btn_2");

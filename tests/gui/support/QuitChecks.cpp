@@ -24,6 +24,12 @@ bool connectAsUser(Program& program)
            answerMessageBox(program, QStringLiteral("^Success$"), 15000) && program.waitForNoWindow(10000, title);
 }
 
+bool TwoDriveFixture::addSecondDrive(Program& program)
+{
+    m_second = startDrive(kSecondSlot, "STX10002", provisionedState("STX10002", {"--user", "--admin-changed"}));
+    return m_second && program.waitForEvent(kAdded, 10000, program.eventCount(kAdded) + 1);
+}
+
 ChipAfterQuit askTheChip(int slot)
 {
     ChipAfterQuit chip;

@@ -9,6 +9,7 @@
 #include <QRect>
 
 #include "Desk.h"
+#include "ProgramFixture.h"
 
 // The user's password typed into the connection dialog from the device page,
 // and its success box answered.
@@ -18,6 +19,18 @@ bool connectAsUser(desk::Program& program);
 // (its serial in the reader's name), a second, STX10002, on slot 2.
 constexpr int kFirstSlot = 0;
 constexpr int kSecondSlot = 2;
+
+// Tests that end the program with a second drive in, which the quit must
+// lock as well.
+class TwoDriveFixture : public ProgramFixture {
+protected:
+    // STX10002, initialized with a user, on the second slot, stored by the
+    // running program after the first drive (which stays the primary
+    // device); false when it did not come.
+    bool addSecondDrive(desk::Program& program);
+
+    std::unique_ptr<testsupport::EmulatorProcess> m_second;
+};
 
 // What the chip on that slot holds once the program is gone, asked by a host
 // of its own (the chip keeps neither in its state file: a reset clears

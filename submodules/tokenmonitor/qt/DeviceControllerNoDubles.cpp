@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "stolvex/CardException.h"
 #include "stolvex/EventChannel.h"
 #include "stolvex/Logger.h"
 #include "stolvex/ProcessQuit.h"
@@ -64,6 +65,14 @@ void logLeftUnlocked(const std::string& serial, const std::string& reason)
     SX_LOG(SX_LOG_WARNING, "The drive %s %s: left unlocked", serial.c_str(), reason.c_str());
 }
 
+// The drive left the reader or was reset (as after the restart the program
+// sent): the chip keeps a session and its partitions' connections only while
+// it runs, so nothing of them is left to close.
+bool chipStartedAfresh(const CardException& e)
+{
+    return CardException::isCardRemoved(e.code) || CardException::isCardReset(e.code);
+}
+
 } // namespace
 
 std::string DeviceControllerNoDubles::lockDevice(Device& device, const std::string& serial)
@@ -84,6 +93,13 @@ std::string DeviceControllerNoDubles::lockDevice(Device& device, const std::stri
     if (connected) {
         try {
             device.disconnectPrivateDisk(lun);
+        } catch (const CardException& e) {
+            if (chipStartedAfresh(e)) {
+                SX_LOG(SX_LOG_INFO, "[%s] The drive left or restarted before the lock: %s", serial.c_str(), e.what());
+                return {};
+            }
+            SX_LOG(SX_LOG_WARNING, "[%s] The secured partition was not disconnected: %s", serial.c_str(), e.what());
+            failure = std::string("did not disconnect its secured partition (") + e.what() + ")";
         } catch (const std::exception& e) {
             SX_LOG(SX_LOG_WARNING, "[%s] The secured partition was not disconnected: %s", serial.c_str(), e.what());
             failure = std::string("did not disconnect its secured partition (") + e.what() + ")";
@@ -94,6 +110,12 @@ std::string DeviceControllerNoDubles::lockDevice(Device& device, const std::stri
     try {
         if (device.currentSessionIsAuthenticated() && !device.signOut() && failure.empty())
             failure = "did not close its session";
+    } catch (const CardException& e) {
+        if (!chipStartedAfresh(e)) {
+            SX_LOG(SX_LOG_WARNING, "[%s] The session was not closed: %s", serial.c_str(), e.what());
+            if (failure.empty())
+                failure = std::string("did not close its session (") + e.what() + ")";
+        }
     } catch (const std::exception& e) {
         SX_LOG(SX_LOG_WARNING, "[%s] The session was not closed: %s", serial.c_str(), e.what());
         if (failure.empty())

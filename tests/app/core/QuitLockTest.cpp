@@ -16,6 +16,7 @@
 #include "apptestsupport/DialogTestSupport.h"
 #include "apptestsupport/EmulatedDrive.h"
 #include "core/device_operations.h"
+#include "stolvex/CardException.h"
 #include "stolvex/Device.h"
 #include "tokenmonitor/DeviceControllerNoDubles.h"
 
@@ -90,6 +91,16 @@ TEST(QuitLock, ADriveCountsAsLockedOnlyWhenItsPartitionAndSessionAreClosed)
         {"the state query answered with no data",
          [](EmulatedDrive& d) {
              d.chip().setStatusWordFor({chipemu::Chip::Target::Operation, kGetDeviceState}, 0x9000);
+         },
+         10000, "", false},
+        // The restart the program sent (or a pull) cleared the chip, and
+        // the reader says so: nothing is left connected, nothing to report.
+        {"a drive that restarted before the lock",
+         [](EmulatedDrive& d) {
+             d.chip().reset();
+             d.script([](const apptest::Bytes&) -> std::optional<apptest::Bytes> {
+                 throw CardException(static_cast<int64_t>(0x80100069U)); // SCARD_W_REMOVED_CARD
+             });
          },
          10000, "", false},
         // Late, but within the quit's time: locked, and not reported.

@@ -252,7 +252,14 @@ TEST(InitState, ARecordThatIsNotOnlyOurSerialsIsRefused)
         EXPECT_TRUE(initializeStoppingAt(drive, Sequence::Wizard, 0, 0));
         drive.device()->signOut();
         EXPECT_TRUE(windowReadsInitialized());
-        QFile::remove(path + QStringLiteral(".target"));
+        if (c.kind == RF::Link) {
+            // The link was replaced, never written through.
+            EXPECT_FALSE(QFileInfo(path).isSymLink());
+            QFile target(path + QStringLiteral(".target"));
+            ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+            EXPECT_EQ(target.readAll(), c.bytes);
+            target.remove();
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include "core/app_settings.h"
 #include "core/device_worker.h"
 #include "core/global_libstolvex_helper.h"
+#include "core/pending_inits.h"
 #include "core/sx_parsers.h"
 #include "ui/messages/TextTables.h"
 #include "ui/messages/device_error_text.h"
@@ -266,7 +267,8 @@ SetupState setupState(const std::shared_ptr<Device>& device)
     const DeviceState state(device);
     if (state.isBlocked())
         return SetupState::Blocked;
-    return state.isInitialized() ? SetupState::Initialized : SetupState::Uninitialized;
+    return state.isInitialized(PendingInits::contains(device->getSerialNumber())) ? SetupState::Initialized
+                                                                                  : SetupState::Uninitialized;
 }
 
 bool signOut(const std::shared_ptr<Device>& device)
@@ -312,7 +314,13 @@ bool initDevice(const std::shared_ptr<Device>& device, const AdminTemplate& tmpl
                 std::vector<uint8_t>& userPassword)
 {
     stolvex::WipeGuard wipePassword(userPassword);
-    return device->initDevice(tmpl, info, userPassword);
+    const std::string serial = device->getSerialNumber();
+    PendingInits::begin(serial);
+    // A refused command or a lost drive leaves the entry: the drive may hold
+    // any part of the settings. False is the drive's own undoing.
+    const bool done = device->initDevice(tmpl, info, userPassword);
+    PendingInits::end(serial);
+    return done;
 }
 
 PasswordChange changePassword(const std::shared_ptr<Device>& device, uint32_t who, uint32_t target,
@@ -405,20 +413,13 @@ bool signInToFreshSlave(const std::shared_ptr<Device>& master, const std::shared
     return false;
 }
 
-} // namespace
-
-SlaveInit initializeSlave(const std::shared_ptr<Device>& master, const std::shared_ptr<Device>& slave,
-                          const AdminTemplate& tmpl, const SecureBuffer& generated,
-                          const std::function<AdditionalInitInformation()>& makeInfo,
-                          std::vector<uint8_t>& userPassword, SlaveInitStep* reached)
+// The slave's initialization from its key install on; an error leaves it
+// half-way (see initializeSlave).
+SlaveInit initializeSignedInSlave(const std::shared_ptr<Device>& master, const std::shared_ptr<Device>& slave,
+                                  const AdminTemplate& tmpl, const SecureBuffer& generated,
+                                  const std::function<AdditionalInitInformation()>& makeInfo,
+                                  std::vector<uint8_t>& userPassword, SlaveInitStep* reached)
 {
-    stolvex::WipeGuard wipeUser(userPassword);
-    SlaveInitStep step = SlaveInitStep::SignIn;
-    if (!reached)
-        reached = &step;
-    *reached = SlaveInitStep::SignIn;
-    if (!signInToFreshSlave(master, slave))
-        return SlaveInit::SignInRefused;
     *reached = SlaveInitStep::KeyInstall;
     bool keySet = false;
     try {
@@ -453,6 +454,28 @@ SlaveInit initializeSlave(const std::shared_ptr<Device>& master, const std::shar
     stolvex::WipeGuard wipeKey(key);
     slave->initDeivceAsSlave(tmpl, info, key, userPassword);
     return SlaveInit::Initialized;
+}
+
+} // namespace
+
+SlaveInit initializeSlave(const std::shared_ptr<Device>& master, const std::shared_ptr<Device>& slave,
+                          const AdminTemplate& tmpl, const SecureBuffer& generated,
+                          const std::function<AdditionalInitInformation()>& makeInfo,
+                          std::vector<uint8_t>& userPassword, SlaveInitStep* reached)
+{
+    stolvex::WipeGuard wipeUser(userPassword);
+    SlaveInitStep step = SlaveInitStep::SignIn;
+    if (!reached)
+        reached = &step;
+    *reached = SlaveInitStep::SignIn;
+    if (!signInToFreshSlave(master, slave))
+        return SlaveInit::SignInRefused;
+    // From the key install on the slave changes: an error leaves the entry.
+    const std::string serial = slave->getSerialNumber();
+    PendingInits::begin(serial);
+    const SlaveInit result = initializeSignedInSlave(master, slave, tmpl, generated, makeInfo, userPassword, reached);
+    PendingInits::end(serial);
+    return result;
 }
 
 void sendRestart(const std::shared_ptr<Device>& device)

@@ -185,7 +185,9 @@ void clearEventLog(const std::shared_ptr<Device>& device);
 // Writes the initialization template onto the device.
 void writeAdminTemplate(const std::shared_ptr<Device>& device, AdminTemplate& tmpl);
 
-// Initializes the device with its first user's password (wiped).
+// Initializes the device with its first user's password (wiped). The device
+// stands in PendingInits from before the first command until a result is
+// returned: an error leaves it there.
 bool initDevice(const std::shared_ptr<Device>& device, const AdminTemplate& tmpl, const AdditionalInitInformation& info,
                 std::vector<uint8_t>& userPassword);
 
@@ -248,8 +250,10 @@ enum class SlaveInitStep { SignIn, KeyInstall, Seed, Initialize };
 // USERPASSWORD. A failed MAC signs the slave out before returning. Errors
 // after the key was installed pass through, and so does a first sign-in that
 // failed for another reason than a refused password (a silent or removed
-// slave, a device error); REACHED then names the step. USERPASSWORD and every
-// copy made here are wiped on every path; the slave is not restarted.
+// slave, a device error); REACHED then names the step. From the key install
+// on the slave stands in PendingInits until a result is returned: an error
+// leaves it there. USERPASSWORD and every copy made here are wiped on every
+// path; the slave is not restarted.
 SlaveInit initializeSlave(const std::shared_ptr<Device>& master, const std::shared_ptr<Device>& slave,
                           const AdminTemplate& tmpl, const SecureBuffer& generated,
                           const std::function<AdditionalInitInformation()>& makeInfo,

@@ -10,6 +10,7 @@
 #include "core/device_worker.h"
 #include "core/global_libstolvex_helper.h"
 #include "core/integrity_control.h"
+#include "core/pending_inits.h"
 #include "ui/framework/thread_check.h"
 #include "stolvex/Device.h"
 #include "ui/framework/app_log.h"
@@ -180,8 +181,9 @@ bool app_global_state::readDeviceInformation(const std::shared_ptr<Device>& devi
             info->version = device->getAppletVersion();
             info->accountIds = device->getAccountIds();
             info->memoryCardInfo = device->getMemoryCardInfo();
-            const bool initialized = DeviceState::initialized(info->accountIds, device->getAdditionalInitInformation(),
-                                                              info->memoryCardInfo);
+            const bool initialized =
+                DeviceState::initialized(info->accountIds, device->getAdditionalInitInformation(), info->memoryCardInfo,
+                                         PendingInits::contains(info->serial));
             m_deviceInformation = std::move(info);
             m_initialized = initialized;
             APP_LOG(APP_LOG_INFO, "allocated _current_device information obj for device name: %s",

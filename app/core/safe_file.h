@@ -39,6 +39,12 @@ Result read(const std::string& path, const Options& options);
 // The checks of read without reading: what read would say of the file now.
 Status inspect(const std::string& path, const Options& options);
 
+// Replaces PATH with TEXT whole: a new file beside it (mode 0600, the
+// user's own) is written, flushed to the disk and renamed over PATH, so a
+// reader finds the old file or the new one, never a part of either; a link
+// at PATH is replaced, not followed. 0 on success, else the system's error.
+int replace(const std::string& path, const std::string& text);
+
 // A short English reason for a log line, e.g. "is not a regular file".
 const char* describe(Status status);
 

@@ -1,8 +1,8 @@
 // An initialization cut between two of its commands, in the running
-// program: the drive leaves, or falls silent and the program is sent
-// SIGTERM, right after one command. The chip's state file tells what was
-// written; the next start of the program reads the drive as not initialized
-// and offers its initialization again by the page's button.
+// program: the drive leaves, or falls silent, right after one command and
+// the program is sent SIGTERM, or killed outright. The chip's state file
+// tells what was written; the next start of the program reads the drive as
+// not initialized and offers its initialization again by the page's button.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -10,12 +10,15 @@
 #include <QLabel>
 #include <QStackedWidget>
 
+#include <signal.h>
+
 #include <memory>
 #include <string>
 
 #include "ProgramFixture.h"
 #include "WizardWalk.h"
 #include "chipemu/Chip.h"
+#include "core/pending_inits.h"
 #include "mainwindow/MainWindow.h"
 #include "ui/messages/MessageDialog.h"
 #include "ui/messages/MessageDialogButton.h"
@@ -82,24 +85,30 @@ TEST_F(ProgramHalfSet, NoCutOfTheWizardLeavesADriveThatReadsInitialized)
 {
     // The command after which the drive is cut off, as the program logs it
     // (the secure channel's bit set in P1). The record goes out in three
-    // pieces after three that clear it.
+    // pieces after three that clear it. After the cipher type the chip holds
+    // what a finished drive with its open partition switched to read/write
+    // holds; only this computer knows the life cycle never came.
     const struct {
         const char* what;
         const char* op;
         const char* logged;
         unsigned nth;
         bool bySignal;
+        bool killed;
+        bool cipherTypeSet;
         bool initializeAgain;
     } cases[] = {
-        {"pulled after the user account", "1000", "A6 11 00[secure]", 1, false, false},
-        {"silent after the user's password, SIGTERM", "4001", "A6 41 01[secure]", 1, true, false},
-        {"pulled after the whole record", "100A", "A6 11 0A[secure]", 6, false, false},
-        {"silent after the whole record, SIGTERM", "100A", "A6 11 0A[secure]", 6, true, true},
+        {"pulled after the user account", "1000", "A6 11 00[secure]", 1, false, false, false, false},
+        {"silent after the user's password, SIGTERM", "4001", "A6 41 01[secure]", 1, true, false, false, false},
+        {"pulled after the whole record", "100A", "A6 11 0A[secure]", 6, false, false, false, false},
+        {"silent after the whole record, SIGTERM", "100A", "A6 11 0A[secure]", 6, true, false, false, true},
+        {"pulled after the cipher type, SIGKILL", "1008", "A6 11 08[secure]", 1, false, true, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        // A fresh chip for every cut.
+        // A fresh chip for every cut, and a computer that never saw it.
         QFile::remove(QDir(m_dir.path()).filePath(QStringLiteral("STX10001.state")));
+        QFile::remove(QString::fromStdString(PendingInits::filePath()));
         auto drive = startDrive(0, "STX10001", provisionedState("STX10001", {"--admin-changed"}));
         ASSERT_NE(drive, nullptr);
         {
@@ -131,7 +140,10 @@ TEST_F(ProgramHalfSet, NoCutOfTheWizardLeavesADriveThatReadsInitialized)
                 ASSERT_TRUE(program.waitForOutput(QStringLiteral("][Removed]["), 10000))
                     << program.out().right(3000).toStdString();
             }
-            program.terminate();
+            if (c.killed)
+                ::kill(static_cast<pid_t>(program.pid()), SIGKILL);
+            else
+                program.terminate();
             ASSERT_TRUE(program.waitForExit(60000));
         }
         ASSERT_TRUE(drive->control("remove"));
@@ -149,11 +161,11 @@ TEST_F(ProgramHalfSet, NoCutOfTheWizardLeavesADriveThatReadsInitialized)
             },
             30000));
 
-        // The chip kept the user account (and the record), not the rest.
+        // The chip kept the user account (and the record), not the life cycle.
         const chipemu::ChipState chip = chipState(*drive);
         EXPECT_EQ(chip.accounts.size(), 2u);
         EXPECT_EQ(chip.lifecycle, 0);
-        EXPECT_EQ(chip.partitions.at(1).flags[1] & 7u, 1u) << "the factory cipher type";
+        EXPECT_EQ((chip.partitions.at(1).flags[1] & 7u) != 1u, c.cipherTypeSet) << "1 is the factory cipher type";
 
         // The next start reads it as not initialized and offers the
         // initialization again.

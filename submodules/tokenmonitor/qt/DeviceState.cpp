@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr std::size_t kSecuredLun = 1;
-
 bool recordComplete(const AdditionalData& record)
 {
     // Cleared before it is written the record is all zero; a factory-fresh
@@ -23,9 +21,9 @@ bool recordComplete(const AdditionalData& record)
 // none of them.
 bool cipherTypeSet(const MemoryCardInfo& card)
 {
-    if (card.partitions.size() <= kSecuredLun)
+    if (card.partitions.size() <= StolvexApplet::kSecuredLun)
         return false;
-    switch (card.partitions[kSecuredLun].flags.encryptionType()) {
+    switch (card.partitions[StolvexApplet::kSecuredLun].flags.encryptionType()) {
     case StolvexApplet::ENCRYPTION_NONE:
     case StolvexApplet::ENCRYPTION_TRW_MAGMA:
     case StolvexApplet::ENCRYPTION_VQ_GOST_USECHONNAYA_MAGMA:
@@ -43,21 +41,21 @@ DeviceState::DeviceState(std::shared_ptr<Device> device) : m_device(std::move(de
 }
 
 bool DeviceState::initialized(const std::vector<uint32_t>& accountIds, const AdditionalData& record,
-                              const MemoryCardInfo& card)
+                              const MemoryCardInfo& card, bool unfinishedOnHost)
 {
-    return accountIds.size() > 1 && recordComplete(record) && cipherTypeSet(card);
+    return !unfinishedOnHost && accountIds.size() > 1 && recordComplete(record) && cipherTypeSet(card);
 }
 
-bool DeviceState::isInitialized() const
+bool DeviceState::isInitialized(bool unfinishedOnHost) const
 {
     // The list polls every drive: the record, the longest read, is read
     // only when the rest already holds.
-    if (m_accountIds.size() <= 1)
+    if (unfinishedOnHost || m_accountIds.size() <= 1)
         return false;
     const MemoryCardInfo card = m_device->getMemoryCardInfo();
     if (!cipherTypeSet(card))
         return false;
-    return initialized(m_accountIds, m_device->getAdditionalInitInformation(), card);
+    return initialized(m_accountIds, m_device->getAdditionalInitInformation(), card, false);
 }
 
 bool DeviceState::isBlocked() const

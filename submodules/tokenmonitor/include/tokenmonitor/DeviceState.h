@@ -18,7 +18,7 @@ public:
     // The rule below over what the device holds; reads the descriptive record
     // and the memory-card information when there is a user account (device
     // errors are thrown).
-    bool isInitialized() const;
+    bool isInitialized(bool unfinishedOnHost) const;
     bool isBlocked() const;
 
     // An initialization ran to its end: a user account beside the
@@ -27,9 +27,13 @@ public:
     // type, which the initialization sets after the record. A drive that a
     // pulled plug, a crash or a quit left between these steps is not
     // initialized, so it can be initialized again. The life cycle, set last,
-    // tells nothing: the administrator switches it himself afterwards.
+    // tells nothing on the chip: the administrator switches it himself
+    // afterwards. So a drive cut right before it is told apart only by the
+    // host that began the work: UNFINISHEDONHOST, this computer's record of
+    // an initialization of the drive that began and did not end, makes the
+    // drive not initialized whatever it holds.
     static bool initialized(const std::vector<uint32_t>& accountIds, const AdditionalData& record,
-                            const MemoryCardInfo& card);
+                            const MemoryCardInfo& card, bool unfinishedOnHost);
 
 private:
     std::vector<uint32_t> m_accountIds;

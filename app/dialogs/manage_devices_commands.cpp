@@ -28,6 +28,7 @@
 #include "ui/messages/MessageFBox.h"
 #include "ui/messages/TextTables.h"
 #include "ui/messages/UserLanguage.h"
+#include "stolvex/DeviceRetired.h"
 
 namespace {
 
@@ -343,10 +344,10 @@ void ManageDevicesDialog::RegulatoryCtrlOfPdsch(std::shared_ptr<Device> slave)
             bool passed = false;
             try {
                 passed = result.get();
-            } catch (...) {
+            } catch (const DeviceRetired&) {
                 // A slave that left is told as every command tells it.
-                if (DeviceOperations::driveLeft(slave))
-                    throw;
+                throw;
+            } catch (...) {
                 APP_LOG(APP_LOG_WARNING, "The regulatory control of the slave's generator could not run");
                 MessageFBox::tell(GeneratorFailureText::controlNotCarriedOut(std::current_exception()), this,
                                   MessageFBox::Error);

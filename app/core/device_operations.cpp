@@ -250,6 +250,17 @@ bool driveLeft(const std::shared_ptr<Device>& device)
     return false;
 }
 
+bool driveLeft(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DeviceRetired&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 AccountParameters accountParameters(const std::shared_ptr<Device>& device, uint32_t accountId)
 {
     return device->getAccountInfoById(accountId);

@@ -28,7 +28,6 @@
 #include "ui/messages/MessageFBox.h"
 #include "ui/messages/TextTables.h"
 #include "ui/messages/UserLanguage.h"
-#include "stolvex/DeviceRetired.h"
 
 namespace {
 
@@ -344,10 +343,10 @@ void ManageDevicesDialog::RegulatoryCtrlOfPdsch(std::shared_ptr<Device> slave)
             bool passed = false;
             try {
                 passed = result.get();
-            } catch (const DeviceRetired&) {
-                // A slave that left is told as every command tells it.
-                throw;
             } catch (...) {
+                // A slave that left is told as every command tells it.
+                if (DeviceOperations::driveLeft(slave))
+                    throw;
                 APP_LOG(APP_LOG_WARNING, "The regulatory control of the slave's generator could not run");
                 MessageFBox::tell(GeneratorFailureText::controlNotCarriedOut(std::current_exception()), this,
                                   MessageFBox::Error);

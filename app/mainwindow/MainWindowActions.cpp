@@ -23,7 +23,6 @@
 #include "core/zkr_rng_clear_wrapper.h"
 #include "core/global_state.h"
 #include "core/global_libstolvex_helper.h"
-#include "stolvex/DeviceRetired.h"
 #include "stolvex/Wipe.h"
 #include "dialogs/change_pwd_dialog.h"
 #include "dialogs/dialog_helpers.h"
@@ -556,15 +555,16 @@ void MainWindow::on_init_pdsch_btn_clicked()
             SeedOutcome outcome = SeedOutcome::Failed;
             try {
                 outcome = result.get();
-            } catch (const DeviceRetired&) {
-                // The drive left while the keys were typed: its session went with it.
-                tell(this, tr("The drive was disconnected: sign in again"), MessageFBox::Error);
-                exitFromAdminPage();
-                return;
             } catch (const DeviceOperations::SeedingFailed& failed) {
                 APP_LOG(APP_LOG_WARNING, "Seeding the generator stopped at step %d", static_cast<int>(failed.step()));
                 tell(this, seedingFailureText(failed), MessageFBox::Error);
             } catch (...) {
+                if (DeviceOperations::driveLeft(std::current_exception())) {
+                    // The drive left while the keys were typed: its session went with it.
+                    tell(this, tr("The drive was disconnected: sign in again"), MessageFBox::Error);
+                    exitFromAdminPage();
+                    return;
+                }
                 showError(this, std::current_exception());
             }
             switch (outcome) {

@@ -50,11 +50,14 @@ SeedingFailed::SeedingFailed(Step step, std::exception_ptr cause)
 
 namespace {
 
-// Runs one step; its failure leaves as SeedingFailed of that step.
+// Runs one step; its failure leaves as SeedingFailed of that step. The door's
+// refusal of a drive that left is no step's failure and leaves as it is.
 template <typename F> auto seedingStep(SeedingFailed::Step step, F&& call) -> decltype(call())
 {
     try {
         return call();
+    } catch (const DeviceRetired&) {
+        throw;
     } catch (...) {
         throw SeedingFailed(step, std::current_exception());
     }
@@ -239,7 +242,24 @@ void requireAttached(const std::shared_ptr<Device>& device)
 
 bool driveLeft(const std::shared_ptr<Device>& device)
 {
-    return device->isRetired();
+    // The door's own question, so that the answer is the door's.
+    try {
+        device->requireAttached();
+    } catch (const DeviceRetired&) {
+        return true;
+    }
+    return false;
+}
+
+bool driveLeft(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DeviceRetired&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 AccountParameters accountParameters(const std::shared_ptr<Device>& device, uint32_t accountId)
@@ -377,12 +397,14 @@ SlaveSeeding seedSlaveGenerator(const std::shared_ptr<Device>& master, const std
     // A seed whose MAC could not be computed is never sent.
     if (!genNewDeviceDSChBy(master, seed))
         return SlaveSeeding::MacFailed;
-    try {
-        slave->updateInternalDSPState(seed.seed, seed.mac);
-    } catch (const std::exception& e) {
-        APP_LOG(APP_LOG_ERROR, "Updating the PDSCh state failed: %s", e.what());
-        throw SeedingFailed(SeedingFailed::Step::Seed, std::current_exception());
-    }
+    seedingStep(SeedingFailed::Step::Seed, [&] {
+        try {
+            slave->updateInternalDSPState(seed.seed, seed.mac);
+        } catch (const std::exception& e) {
+            APP_LOG(APP_LOG_ERROR, "Updating the PDSCh state failed: %s", e.what());
+            throw;
+        }
+    });
     slave->signOut();
     return SlaveSeeding::Seeded;
 }

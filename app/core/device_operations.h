@@ -102,6 +102,8 @@ void requireAttached(const std::shared_ptr<Device>& device);
 // Whether the door refuses the device: its drive has left. For a step that
 // must choose its path before it sends anything; sends nothing, never waits.
 bool driveLeft(const std::shared_ptr<Device>& device);
+// Whether FAILURE is the door's refusal of a drive that left (DeviceRetired).
+bool driveLeft(const std::exception_ptr& failure);
 AccountParameters accountParameters(const std::shared_ptr<Device>& device, uint32_t accountId);
 AdminTemplate adminTemplate(const std::shared_ptr<Device>& device);
 AdditionalInitInformation additionalInitInformation(const std::shared_ptr<Device>& device);

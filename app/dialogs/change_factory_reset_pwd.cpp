@@ -140,7 +140,7 @@ void ChangeFactoryResetPassword::on_change_btn_clicked()
         return;
     }
 
-    std::shared_ptr<Device> device = m_drive.orClose(this);
+    std::shared_ptr<Device> device = m_drive.orCloseIfNone(this);
     if (!device)
         return;
     std::vector<uint8_t> currentBytes = dialogs::passwordBytes(ui->current_pwd_le);

@@ -209,7 +209,7 @@ void ChangePwdDialog::on_change_btn_clicked()
     if (!newPasswordAccepted(fresh, confirmation, true))
         return;
 
-    std::shared_ptr<Device> device = m_drive.orClose(this);
+    std::shared_ptr<Device> device = m_drive.orCloseIfNone(this);
     if (!device)
         return;
     const uint32_t target = getUserIdFor();
@@ -370,7 +370,7 @@ ChangePwd4OtherDevDialog::ChangePwd4OtherDevDialog(std::shared_ptr<Device> maste
     setPolicy(PasswordPolicy());
     if (!m_slave)
         return;
-    nameDriveInTitle(QString::fromStdString(DeviceOperations::serialNumber(m_slave)));
+    nameOtherDrive(QString::fromStdString(DeviceOperations::serialNumber(m_slave)));
     AsyncTask::runDeviceWork(
         this,
         [slave = m_slave]() {
@@ -393,6 +393,13 @@ ChangePwd4OtherDevDialog::ChangePwd4OtherDevDialog(std::shared_ptr<Device> maste
         });
 }
 
+void ChangePwd4OtherDevDialog::driveGone(const QString& serial)
+{
+    if (m_slave && serial.toStdString() == DeviceOperations::serialNumber(m_slave))
+        appEvent("slave-password-not-changed", "%s gone", serial.toUtf8().constData());
+    ChangePwdDialog::driveGone(serial);
+}
+
 void ChangePwd4OtherDevDialog::on_change_btn_clicked()
 {
     APP_LOG(APP_LOG_DEBUG, "Entered in slave dev version of on_change_btn_clicked()");
@@ -408,17 +415,10 @@ void ChangePwd4OtherDevDialog::on_change_btn_clicked()
     resetLineEdits();
 
     // A slave that left is a Device that may by now reach the drive that
-    // came in its place: the password goes nowhere.
-    if (m_slave && DeviceOperations::driveLeft(m_slave)) {
-        const QString serial = QString::fromStdString(DeviceOperations::serialNumber(m_slave));
-        APP_LOG(APP_LOG_WARNING, "The device %s has gone; its password is not changed", serial.toUtf8().constData());
-        appEvent("slave-password-not-changed", "%s gone", serial.toUtf8().constData());
-        MessageFBox::tell(
-            QCoreApplication::translate("ManageDevicesDialog", "The device %1 is no longer connected").arg(serial),
-            this, MessageFBox::Error);
-        reject();
-        return;
-    }
+    // came in its place: the password goes nowhere, and the master's keys
+    // are not read for it.
+    if (m_slave)
+        DeviceOperations::requireAttached(m_slave);
     // Never the administrator's own password, never a missing account.
     if (!m_slave || m_target == 0 || m_target == kNoAccount)
         throw UserFacingError(tr("The slave device does not have other accounts insted of admin"));

@@ -102,6 +102,8 @@ class ChangePwd4OtherDevDialog : public ChangePwdDialog {
 public:
     ChangePwd4OtherDevDialog(std::shared_ptr<Device> master, std::shared_ptr<Device> slave, QWidget* parent = nullptr);
 
+    void driveGone(const QString& serial) override;
+
 protected:
     void on_change_btn_clicked() override;
 

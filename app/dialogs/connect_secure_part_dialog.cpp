@@ -98,7 +98,7 @@ void ConnectSecurePartDialog::on_connect_btn_clicked()
     wipePassword();
     m_password = dialogs::passwordBytes(ui->lineEdit);
 
-    std::shared_ptr<Device> device = m_drive.orClose(this);
+    std::shared_ptr<Device> device = m_drive.orCloseIfNone(this);
     if (!device) {
         wipePassword();
         return;
@@ -124,12 +124,12 @@ void ConnectSecurePartDialog::on_connect_btn_clicked()
                 return;
             }
             // The drive may have gone while its account was read.
-            std::shared_ptr<Device> still = m_drive.orClose(this);
-            if (!still) {
+            try {
+                startConnecting(m_drive.atTheDoor(this));
+            } catch (...) {
                 wipePassword();
-                return;
+                throw;
             }
-            startConnecting(still);
         });
 }
 
@@ -246,7 +246,7 @@ void ConnectSecurePartDialog::showCounters()
 void ConnectSecurePartDialog::on_change_pwd_btn_clicked()
 {
     ui->change_pwd_btn->setChecked(false);
-    std::shared_ptr<Device> device = m_drive.orClose(this);
+    std::shared_ptr<Device> device = m_drive.orCloseIfNone(this);
     if (!device)
         return;
     const auto* info = app_global_state::instance()->getCurrentDeviceInformation();

@@ -94,21 +94,21 @@ void DialogDrive::bind(BaseDialog* dialog) const
     dialog->shareDriveLoss(m_told, m_advice);
 }
 
-std::shared_ptr<Device> DialogDrive::orClose(BaseDialog* dialog) const
+std::shared_ptr<Device> DialogDrive::orCloseIfNone(BaseDialog* dialog) const
 {
     if (!m_device) {
         showNoDevice(dialog);
         dialog->done(QDialog::Rejected);
-        return nullptr;
-    }
-    try {
-        DeviceOperations::requireAttached(m_device);
-    } catch (const std::exception& gone) {
-        // The base tells the loss (once) and closes.
-        dialog->handleLocalException(gone);
-        return nullptr;
     }
     return m_device;
+}
+
+std::shared_ptr<Device> DialogDrive::atTheDoor(BaseDialog* dialog) const
+{
+    std::shared_ptr<Device> device = orCloseIfNone(dialog);
+    if (device)
+        DeviceOperations::requireAttached(device);
+    return device;
 }
 
 QString errorText(const std::exception& e)

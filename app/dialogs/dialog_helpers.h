@@ -74,11 +74,16 @@ public:
     const std::shared_ptr<Device>& device() const { return m_device; }
     // DIALOG tells this drive's loss, with its advice and its shared flag.
     void bind(BaseDialog* dialog) const;
-    // For an action that sends nothing itself (it opens another dialog, or
-    // waits for what the user types): the device at the door, or empty once
-    // DIALOG was closed, because the drive has gone or none was connected at
-    // the opening (the user is told).
-    std::shared_ptr<Device> orClose(BaseDialog* dialog) const;
+    // The device, or empty once DIALOG was closed because none was connected
+    // at the opening (the user is told). Whether it is still the drive is
+    // the door's question, asked by the command itself.
+    std::shared_ptr<Device> orCloseIfNone(BaseDialog* dialog) const;
+    // The same, for a step whose first command is not this dialog's to
+    // answer: it opens another dialog, or hands the drive to a worker, whose
+    // failures are shown as text while the dialog stays. The door is asked
+    // now (DeviceOperations::requireAttached) and throws DeviceRetired for a
+    // drive that left, which the dialogs' base tells.
+    std::shared_ptr<Device> atTheDoor(BaseDialog* dialog) const;
     // The same drive, sharing what was told, with another advice (a dialog
     // opened over this one for another task).
     DialogDrive advising(Advice advice) const

@@ -42,7 +42,7 @@ void FactoryResetDialog::on_ok_btn_clicked()
         return;
     // The drive the dialog was opened for, never another one that became
     // primary meanwhile.
-    std::shared_ptr<Device> device = m_drive.orClose(this);
+    std::shared_ptr<Device> device = m_drive.atTheDoor(this);
     if (!device)
         return;
     auto* worker = new DeviceWorker_FactoryReset(device, dialogs::passwordSecret(ui->lineEdit));

@@ -27,7 +27,7 @@ FactoryResetSelectDialog::~FactoryResetSelectDialog()
 
 void FactoryResetSelectDialog::on_run_reset_btn_clicked()
 {
-    if (!m_drive.orClose(this))
+    if (!m_drive.atTheDoor(this))
         return;
     FactoryResetDialog reset(m_drive, this);
     if (reset.exec() != QDialog::Accepted) {
@@ -43,7 +43,7 @@ void FactoryResetSelectDialog::on_run_reset_btn_clicked()
 
 void FactoryResetSelectDialog::on_change_pwd_btn_clicked()
 {
-    if (!m_drive.orClose(this))
+    if (!m_drive.atTheDoor(this))
         return;
     ChangeFactoryResetPassword change(m_drive, this);
     if (change.exec() != QDialog::Accepted) {

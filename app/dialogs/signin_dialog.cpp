@@ -58,7 +58,7 @@ void SigninDialog::on_signin_btn_clicked()
 {
     if (m_checking)
         return;
-    std::shared_ptr<Device> device = m_drive.orClose(this);
+    std::shared_ptr<Device> device = m_drive.atTheDoor(this);
     if (!device)
         return;
     SecureBuffer password = dialogs::passwordSecret(ui->lineEdit);
@@ -137,7 +137,7 @@ void SigninDialog::displayIncorrectPwdMessage()
 void SigninDialog::on_factory_reset_pwd_btn_clicked()
 {
     ui->factory_reset_pwd_btn->setChecked(false);
-    std::shared_ptr<Device> device = m_drive.orClose(this);
+    std::shared_ptr<Device> device = m_drive.atTheDoor(this);
     if (!device)
         return;
     // The reset is for this dialog's drive; the user is told once when it

@@ -277,9 +277,6 @@ void EditTemplateDialog::save_btn_clicked()
     if (m_loaded == Loaded::ReadFailed || isBusy())
         return;
     AdminTemplate tmpl = ui->settings.makeTemplate();
-    // A drive that left, even one that came back, is not written to.
-    // The door refuses it, and the dialogs' base tells it.
-    DeviceOperations::requireAttached(m_device);
     DeviceChangeHold::take(this);
     AsyncTask::runDeviceWork(
         this, [device = m_device, tmpl]() mutable { DeviceOperations::writeAdminTemplate(device, tmpl); },
@@ -287,6 +284,10 @@ void EditTemplateDialog::save_btn_clicked()
             try {
                 written.get();
             } catch (const std::exception& e) {
+                // A drive that left, even one that came back, was not written
+                // to: the door refused it, and the dialogs' base tells it.
+                if (handledAsDriveLoss(e))
+                    return;
                 APP_LOG(APP_LOG_ERROR, "Saving the template failed: %s", e.what());
                 failedSave(tr("The template could not be saved on the device: %1").arg(BaseDialog::userText(e)));
                 return;

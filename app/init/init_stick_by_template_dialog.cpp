@@ -88,7 +88,7 @@ InitStickByTemplateDialog::InitStickByTemplateDialog(std::shared_ptr<Device> mas
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     if (m_slave)
-        nameDriveInTitle(QString::fromStdString(DeviceOperations::serialNumber(m_slave)));
+        nameOtherDrive(QString::fromStdString(DeviceOperations::serialNumber(m_slave)));
     connect(ui->generalButtons.back, &QPushButton::clicked, this, &InitStickByTemplateDialog::on_back_btn_clicked);
     connect(ui->passwordButtons.back, &QPushButton::clicked, this, &InitStickByTemplateDialog::on_back_btn_clicked);
     connect(ui->generalButtons.forward, &QPushButton::clicked, this, &InitStickByTemplateDialog::on_next_btn_clicked);
@@ -243,17 +243,8 @@ void InitStickByTemplateDialog::on_init_btn_clicked()
         return;
     }
     // Both drives must be the ones the dialog was opened for: one that left,
-    // even one that came back, gets nothing.
-    // The master's loss is told by the dialogs' base; nobody signs in to a
-    // slave, so its loss reads otherwise.
-    if (DeviceOperations::driveLeft(m_slave) && !DeviceOperations::driveLeft(m_master)) {
-        APP_LOG(APP_LOG_WARNING, "%s", "The slave device was disconnected; nothing is sent");
-        MessageFBox::tell(QCoreApplication::translate("ManageDevicesDialog", "The device %1 is no longer connected")
-                              .arg(QString::fromStdString(DeviceOperations::serialNumber(m_slave))),
-                          this, MessageFBox::Error);
-        reject();
-        return;
-    }
+    // even one that came back, gets nothing, and the master's keys are not
+    // read for a slave that left. The master's loss is told first.
     DeviceOperations::requireAttached(m_master);
     DeviceOperations::requireAttached(m_slave);
 

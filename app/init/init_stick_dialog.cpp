@@ -345,9 +345,6 @@ void InitStickDialog::on_init_btn_clicked()
         resetPasswordLineEdits();
         return;
     }
-    // The door refuses it, and the dialogs' base tells it.
-    DeviceOperations::requireAttached(m_device);
-
     // The three copies of the password, wiped however this scope is left;
     // the work gets a wiping buffer of its own.
     InitPages::PasswordCopies password(ui->password.approve->text());

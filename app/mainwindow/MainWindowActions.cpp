@@ -525,14 +525,6 @@ void MainWindow::on_init_pdsch_btn_clicked()
     if (bio.exec() != QDialog::Accepted)
         return;
     ui->init_pdsch_btn->setEnabled(false);
-    const auto driveGone = [this] {
-        tell(this, tr("The drive was disconnected: sign in again"), MessageFBox::Error);
-        exitFromAdminPage();
-    };
-    if (DeviceOperations::driveLeft(device)) {
-        driveGone();
-        return;
-    }
 
     const auto reportFailure = [this, device] {
         tell(this, tr("Initialization of PRNG failed"), MessageFBox::Error);
@@ -567,6 +559,12 @@ void MainWindow::on_init_pdsch_btn_clicked()
                 APP_LOG(APP_LOG_WARNING, "Seeding the generator stopped at step %d", static_cast<int>(failed.step()));
                 tell(this, seedingFailureText(failed), MessageFBox::Error);
             } catch (...) {
+                if (DeviceOperations::driveLeft(std::current_exception())) {
+                    // The drive left while the keys were typed: its session went with it.
+                    tell(this, tr("The drive was disconnected: sign in again"), MessageFBox::Error);
+                    exitFromAdminPage();
+                    return;
+                }
                 showError(this, std::current_exception());
             }
             switch (outcome) {

@@ -119,11 +119,18 @@ void BaseDialog::shareDriveLoss(std::shared_ptr<bool> told, DriveLossAdvice advi
     m_driveLossAdvice = advice;
 }
 
+QString BaseDialog::otherDriveLossText(const QString& serial)
+{
+    return QCoreApplication::translate("ManageDevicesDialog", "The device %1 is no longer connected").arg(serial);
+}
+
 void BaseDialog::driveGone(const QString& serial)
 {
     APP_LOG(APP_LOG_WARNING, "%s: the drive %s has gone; nothing is sent", metaObject()->className(),
             serial.toUtf8().constData());
-    if (!*m_driveLossTold) {
+    if (!m_otherDrive.isEmpty() && serial == m_otherDrive) {
+        MessageFBox::tell(otherDriveLossText(serial), this, MessageFBox::Error);
+    } else if (!*m_driveLossTold) {
         *m_driveLossTold = true;
         MessageFBox::tell(driveLossText(m_driveLossAdvice), this, MessageFBox::Error);
     }

@@ -64,6 +64,16 @@ public:
     // The loss is told with this advice, and TOLD is shared with the dialogs
     // opened over this one for the same drive (set once one of them told).
     void shareDriveLoss(std::shared_ptr<bool> told, DriveLossAdvice advice);
+    // A drive the dialog sends to besides its own (a slave), named in the
+    // title: nobody signed in to it, so its loss is told by its serial
+    // number instead of the loss sentence.
+    void nameOtherDrive(const QString& serial)
+    {
+        nameDriveInTitle(serial);
+        m_otherDrive = serial;
+    }
+    // The sentence for the other drive that has gone.
+    static QString otherDriveLossText(const QString& serial);
     // Tells the loss unless a dialog sharing it told it already, then closes
     // as rejected. The administration dialog tells a slave's loss its own way.
     // SERIAL: the serial number of the drive that left.
@@ -117,4 +127,5 @@ private:
     BusyNote m_busyNote;
     std::shared_ptr<bool> m_driveLossTold = std::make_shared<bool>(false);
     DriveLossAdvice m_driveLossAdvice = DriveLossAdvice::SignInAgain;
+    QString m_otherDrive;
 };

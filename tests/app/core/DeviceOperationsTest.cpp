@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -11,6 +12,7 @@
 
 #include "apptestsupport/EmulatedDrive.h"
 #include "stolvex/Device.h"
+#include "stolvex/DeviceRetired.h"
 #include "core/device_operations.h"
 #include "core/global_state.h"
 #include "core/sx_parsers.h"
@@ -118,4 +120,50 @@ TEST(DeviceOperations, FactoryResetPasswordsAreWipedOnEveryPath)
     DeviceOperations::resetToFactorySettings(drive.device, accepted);
     EXPECT_TRUE(wiped(accepted, newPassword));
     EXPECT_EQ(DeviceOperations::setupState(drive.device), DeviceOperations::SetupState::Uninitialized);
+}
+
+// A drive that leaves while its generator is seeded is refused at the door
+// at the next step; that reads as a drive that left, not as a failed step,
+// and nothing follows the command it left with.
+TEST(DeviceOperations, ADriveThatLeavesWhileSeedingIsNoFailedStep)
+{
+    using namespace apptest::opcodes;
+    constexpr int kGetRandom = 0x05;
+    constexpr int kBefore = -1;
+    struct Row {
+        const char* name;
+        int leavesWith; // the command during which the drive leaves
+        std::vector<int> sent;
+    };
+    const Row rows[] = {
+        {"before the seed", kBefore, {}},
+        {"with the seed", kUpdatePrng, {kUpdatePrng}},
+        {"with the key draw", kGetRandom, {kUpdatePrng, kGetRandom}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EmulatedDrive drive;
+        drive.initializeWithUser();
+        ASSERT_TRUE(drive.signInAdmin());
+        Device* device = drive.device.get();
+        const int leavesWith = row.leavesWith;
+        drive.script([device, leavesWith](const apptest::Bytes& command) -> std::optional<apptest::Bytes> {
+            if (apptest::mainCode(command) == leavesWith)
+                device->retire();
+            return std::nullopt;
+        });
+        drive.clearCodes();
+        if (leavesWith == kBefore)
+            device->retire();
+        std::vector<uint8_t> seed(36, 0x5A);
+        try {
+            DeviceOperations::seedGeneratorAndAddMasterKey(drive.device, seed);
+            ADD_FAILURE() << "seeded a drive that left";
+        } catch (const DeviceRetired& gone) {
+            EXPECT_EQ(gone.serial(), "STX10001");
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "the refusal read as: " << e.what();
+        }
+        EXPECT_EQ(drive.codes(), row.sent);
+    }
 }

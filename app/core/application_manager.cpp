@@ -487,6 +487,18 @@ void flushWithoutWaiting(FILE* stream, int fd)
         std::fflush(stream);
 }
 
+// From here on a line of another thread (the watchdog, a drive's late
+// answer) goes nowhere: nothing of this copy follows the guard's release.
+void closeOutput()
+{
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null < 0)
+        return;
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    ::close(null);
+}
+
 } // namespace
 
 void endProcessNow(int code)
@@ -496,6 +508,7 @@ void endProcessNow(int code)
     applicationManager.cleanup();
     flushWithoutWaiting(stdout, STDOUT_FILENO);
     flushWithoutWaiting(stderr, STDERR_FILENO);
+    closeOutput();
     {
         std::lock_guard<std::mutex> lock(guardMutex());
         if (g_heldGuard)

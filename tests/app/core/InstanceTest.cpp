@@ -169,7 +169,8 @@ TEST(InstanceTest, KilledCopyDoesNotBlockTheNextStart)
 
 // The end of COPY watched at its release of the guard (QUIT asks for it):
 // by then the quit's LAST_LINE (when given) is written, and afterwards the
-// copy writes nothing. Gives the time from QUIT to the release.
+// copy writes nothing, even when it stands at its release past its
+// watchdog's time. Gives the time from QUIT to the release.
 qint64 expectTheGuardGoesLast(Copy& copy, const std::function<void()>& quit, const char* lastLine = nullptr)
 {
     QByteArray atRelease;
@@ -180,7 +181,8 @@ qint64 expectTheGuardGoesLast(Copy& copy, const std::function<void()>& quit, con
             if (lastLine) {
                 EXPECT_TRUE(atRelease.contains(lastLine)) << atRelease.toStdString();
             }
-        });
+        },
+        true);
     EXPECT_TRUE(copy.finish());
     EXPECT_EQ(copy.out().mid(atRelease.size()).toStdString(), "") << "written after the guard's release";
     return releaseMs;

@@ -86,7 +86,7 @@ int GuardReleaseGate::waitingAtTheGate() const
 }
 
 qint64 expectTheGuardGoesLast(const std::function<void()>& quit, const std::function<bool(int ms)>& endedWithin,
-                              const std::function<void()>& atRelease)
+                              const std::function<void()>& atRelease, bool pastTheWatchdog)
 {
     const QString marker = QStringLiteral("/dev/shm/") + QString::fromLatin1(proc::kRunMarkerName);
     const QString markerSemaphore = QStringLiteral("/dev/shm/sem.") + QString::fromLatin1(proc::kRunMarkerName);
@@ -102,7 +102,7 @@ qint64 expectTheGuardGoesLast(const std::function<void()>& quit, const std::func
         EXPECT_FALSE(QFile::exists(markerSemaphore)) << "the run marker's semaphore outlived the guard";
     }
     atRelease();
-    while (since.elapsed() < proc::ProgramQuit::kWatchdogMs + 500)
+    while (pastTheWatchdog && since.elapsed() < proc::ProgramQuit::kWatchdogMs + 500)
         QThread::msleep(20);
     gate.open();
     return releaseMs;

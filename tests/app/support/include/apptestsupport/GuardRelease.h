@@ -51,12 +51,13 @@ private:
 // A copy's end watched at its release of the guard: QUIT asks it to end
 // with the gate closed, so the guard stays held until the copy lets it go,
 // its very last act. There the run marker and its semaphore are already gone
-// and AT_RELEASE checks the rest; the copy then stands at its release until
-// its watchdog's time since QUIT is over, so that whatever another thread of
-// it writes meanwhile comes after the release, and the gate opens.
-// ENDED_WITHIN is as for waitForRelease. Gives the time from QUIT to the
-// release.
+// and AT_RELEASE checks the rest; then the gate opens. With
+// PAST_THE_WATCHDOG the copy first stands at its release until its
+// watchdog's time since QUIT is over, as a copy slow in its last act would,
+// so that whatever another thread of it writes meanwhile comes after the
+// release. ENDED_WITHIN is as for waitForRelease. Gives the time from QUIT to
+// the release.
 qint64 expectTheGuardGoesLast(const std::function<void()>& quit, const std::function<bool(int ms)>& endedWithin,
-                              const std::function<void()>& atRelease);
+                              const std::function<void()>& atRelease, bool pastTheWatchdog = false);
 
 } // namespace apptest

@@ -108,8 +108,8 @@ TEST_F(TunnelEmulatorTest, SilentChipEndsQuickly)
     } catch (const ConfigurationAppletException& e) {
         EXPECT_EQ(e.code, 0xFFFF);
     }
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took, 4 * polls);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_LT(took.count(), 4 * polls.count()) << "ms, beside " << polls.count() << " ms of polls";
     ASSERT_TRUE(m_emu->control("insert"));
     EXPECT_EQ(cfg.getData(SERIAL_NUMBER).size(), 8u);
 }

@@ -40,14 +40,16 @@ namespace {
 constexpr int32_t kHashSha1 = 3;
 constexpr std::size_t kSha1Size = 20;
 
-// Before every static initializer of the program (and again, harmlessly, in
-// installSignalHandlers): a standard descriptor the program was started
-// without gets /dev/null, so that the signal pipe or a file never takes its
-// number and the log is never written into them.
-__attribute__((constructor(101))) void openNullOnClosedStandardDescriptors()
+// /dev/null on the standard descriptors: on those the program was started
+// without (ONLY_CLOSED), before every static initializer of the program (and
+// again, harmlessly, in installSignalHandlers), so that the signal pipe or a
+// file never takes their number and the log is never written into them; on
+// all of them at the end, so that a line of another thread (the watchdog, a
+// drive's late answer) goes nowhere once the guard is about to go.
+void openNullOnStandardDescriptors(bool onlyClosed)
 {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+        if (onlyClosed && (::fcntl(fd, F_GETFD) != -1 || errno != EBADF))
             continue;
         const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
         if (opened >= 0 && opened != fd) {
@@ -55,6 +57,11 @@ __attribute__((constructor(101))) void openNullOnClosedStandardDescriptors()
             ::close(opened);
         }
     }
+}
+
+__attribute__((constructor(101))) void openNullOnClosedStandardDescriptors()
+{
+    openNullOnStandardDescriptors(true);
 }
 
 // The pipe between the signal handler and the GUI thread. Made during static
@@ -496,6 +503,7 @@ void endProcessNow(int code)
     applicationManager.cleanup();
     flushWithoutWaiting(stdout, STDOUT_FILENO);
     flushWithoutWaiting(stderr, STDERR_FILENO);
+    openNullOnStandardDescriptors(false); // nothing of this copy follows the guard's release
     {
         std::lock_guard<std::mutex> lock(guardMutex());
         if (g_heldGuard)

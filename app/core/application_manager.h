@@ -179,8 +179,9 @@ public:
 bool waitForWorkerThreads(int timeoutMs);
 
 // Ends the process at once with CODE: the run marker cleaned up, what the
-// output holds written when it can be without waiting, the guard released
-// last, then _exit.
+// output holds written when it can be without waiting, the output closed
+// (a later line of any thread is dropped), the guard released last, then
+// _exit.
 [[noreturn]] void endProcessNow(int code);
 
 // The monitor threads' error texts, logged at warning level on the calling

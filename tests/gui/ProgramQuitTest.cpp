@@ -4,11 +4,10 @@
 // during a command that the drive answers only 30 s later, on a pool thread,
 // on a dialog's worker thread and in the reader monitor's probe) the program
 // ends within the quit's 1.9 s and not the drive's 30 s (5 s allows for a
-// loaded machine), sends no command of its work after the signal, and holds
-// the single-instance guard until it is gone.
+// loaded machine), sends no command of its work after the signal, and lets
+// its single-instance guard go as its very last act.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QStackedWidget>
 #include <QThread>
 
@@ -20,7 +19,7 @@
 #include "ManageProgram.h"
 #include "ProgramFixture.h"
 #include "QuitChecks.h"
-#include "core/application_manager.h"
+#include "apptestsupport/GuardRelease.h"
 #include "dialogs/connect_secure_part_dialog.h"
 #include "dialogs/signin_dialog.h"
 #include "init/init_stick_dialog.h"
@@ -44,52 +43,58 @@ const QString kSent = QStringLiteral("command");
 class ProgramQuit : public ProgramFixture {};
 
 const QString kQuitting = QStringLiteral("Quitting: no further command is sent to a device");
+// The lock's last command when a session is open: the sign-out's closing of
+// the secure channel (SET SECURE CHANNEL STATE).
+const char* const kCloseChannel = "2002";
 const QString kSwitched = QStringLiteral("| UPDATE DISK CONNECTION STATE");
 
-// A second start, tried every 10 ms from the quit until the program is gone:
-// the number of tries that found the guard free while the program still ran
-// on (longer than the moment between its last act and its end).
-int secondStartsLetIn(Program& program)
+// The program's end watched at its release of the guard (QUIT asks for
+// it): by then DRIVE has been sent the lock's last command LOCK_LAST (its
+// P1P2; none for a drive the lock cannot reach), and afterwards the program
+// writes nothing more, neither a line nor a command to a drive. Gives the
+// time from QUIT to the release.
+qint64 expectTheGuardGoesLast(Program& program, const std::function<void()>& quit, testsupport::EmulatorProcess& drive,
+                              const char* lockLast)
 {
-    int letIn = 0;
-    QElapsedTimer since;
-    since.start();
-    while (!program.waitForExit(10) && since.elapsed() < kSilentMs) {
-        bool free = false;
-        {
-            proc::RunGuard second(QStringLiteral("stolvex-app"));
-            free = !second.isAnotherRunning();
-        }
-        if (free) {
-            applicationManager.cleanup(); // the try took the guard, and made a marker
-            // The moment after the last act: the kernel's teardown of the
-            // process (long on a busy machine).
-            if (!program.waitForExit(1000))
-                ++letIn;
-        }
-    }
-    return letIn;
+    EXPECT_TRUE(drive.control("served reset"));
+    QString outAtRelease;
+    int sentAtRelease = 0;
+    const qint64 releaseMs = apptest::expectTheGuardGoesLast(
+        quit, [&program](int ms) { return program.waitForExit(ms); },
+        [&] {
+            outAtRelease = program.out();
+            sentAtRelease = program.eventCount(kSent);
+            if (lockLast) {
+                EXPECT_TRUE(drive.control(std::string("served ") + lockLast + " 1"))
+                    << "the lock's last command " << lockLast << " before the guard's release: " << drive.lastReply();
+            }
+        });
+    EXPECT_TRUE(program.waitForExit(kSilentMs));
+    EXPECT_EQ(program.out().mid(outAtRelease.size()).toStdString(), "") << "written after the guard's release";
+    EXPECT_EQ(program.eventCount(kSent), sentAtRelease) << "a command sent after the guard's release";
+    return releaseMs;
 }
 
-// The quit (SIGTERM, or the answer to the tray's question), then the end
-// awaited while a second start is tried all along; the exit's delay is
+// The quit (SIGTERM, or the answer to the tray's question), its end watched
+// at the guard's release; the delay to the release, the quit's last act, is
 // recorded as FIGURE and held to the bound. False when the program did not
 // end.
-bool quitAndTimeTheEnd(Program& program, bool byTray, const char* figure)
+bool quitAndTimeTheEnd(Program& program, bool byTray, const char* figure, testsupport::EmulatorProcess& drive,
+                       const char* lockLast)
 {
-    QElapsedTimer since;
-    since.start();
-    if (byTray)
-        key(QStringLiteral("Return"));
-    else
-        program.terminate();
-    // Every second start is refused until this copy is gone.
-    EXPECT_EQ(secondStartsLetIn(program), 0);
+    const qint64 releaseMs = expectTheGuardGoesLast(
+        program,
+        [&] {
+            if (byTray)
+                key(QStringLiteral("Return"));
+            else
+                program.terminate();
+        },
+        drive, lockLast);
     if (!program.waitForExit(kSilentMs))
         return false;
-    const qint64 exitMs = since.elapsed();
-    ::testing::Test::RecordProperty(figure, static_cast<int>(exitMs));
-    EXPECT_LT(exitMs, kQuitBoundMs);
+    ::testing::Test::RecordProperty(figure, static_cast<int>(releaseMs));
+    EXPECT_LT(releaseMs, kQuitBoundMs);
     return true;
 }
 
@@ -174,7 +179,8 @@ TEST_F(ProgramQuit, QuitDuringASilentDrivesCommandEndsTheProgramAtOnce)
             ASSERT_TRUE(askToCloseFromTheTray(program));
         }
 
-        ASSERT_TRUE(quitAndTimeTheEnd(program, c.byTray, c.figure));
+        // The drive is busy with the late command: the lock cannot reach it.
+        ASSERT_TRUE(quitAndTimeTheEnd(program, c.byTray, c.figure, *drive, nullptr));
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 2);
 
@@ -214,17 +220,22 @@ TEST_F(ProgramQuit, QuittingLocksTheDriveAgain)
         int exitCode;
         // The "left unlocked" line, for exit code 2.
         const char* leftUnlocked;
+        // The lock's last command (P1P2), sent before the guard goes: the
+        // sign-out's, or the refused disconnect when no session is left;
+        // none when the drive is silent.
+        const char* lockLast;
     };
     const Case cases[] = {
-        {"SIGTERM", "lock_at_sigterm_ms", false, nothing, 0, ""},
-        {"the tray's close", "lock_at_tray_close_ms", true, nothing, 0, ""},
+        {"SIGTERM", "lock_at_sigterm_ms", false, nothing, 0, "", kCloseChannel},
+        {"the tray's close", "lock_at_tray_close_ms", true, nothing, 0, "", kCloseChannel},
         {"SIGTERM, the drive silent", "exit_after_sigterm_ms_silent_lock", false,
          [](Program&, testsupport::EmulatorProcess& drive) {
              return drive.control("delay " + std::to_string(kSilentMs));
          },
-         2, "The drive STX10001 did not answer at the quit: left unlocked"},
+         2, "The drive STX10001 did not answer at the quit: left unlocked", nullptr},
         // The administrator's session has the rights on the user's partition.
-        {"SIGTERM in an administrator's session", "lock_at_sigterm_ms_admin", false, signInAsAdmin, 0, ""},
+        {"SIGTERM in an administrator's session", "lock_at_sigterm_ms_admin", false, signInAsAdmin, 0, "",
+         kCloseChannel},
         // The back arrow's sign-out ended the only session: the chip refuses
         // the disconnect, and the quit has no password to sign in with.
         {"SIGTERM after the administrator left", "lock_at_sigterm_ms_admin_left", false,
@@ -237,13 +248,15 @@ TEST_F(ProgramQuit, QuittingLocksTheDriveAgain)
          },
          2,
          "The drive STX10001 did not disconnect its secured partition (PRE_AUTHENTICATION_REQUIRED): left "
-         "unlocked"},
+         "unlocked",
+         "3001"},
         {"SIGTERM, the drive refuses the disconnect", "lock_at_sigterm_ms_refused", false,
          [](Program&, testsupport::EmulatorProcess& drive) { return drive.control("sw 6A82 on 3001"); }, 2,
-         "The drive STX10001 did not disconnect its secured partition ("},
+         "The drive STX10001 did not disconnect its secured partition (", kCloseChannel},
         // A state that cannot be read does not stop the disconnect.
         {"SIGTERM, the state query answered with no data", "lock_at_sigterm_ms_no_state", false,
-         [](Program&, testsupport::EmulatorProcess& drive) { return drive.control("sw 9000 on 0006"); }, 0, ""},
+         [](Program&, testsupport::EmulatorProcess& drive) { return drive.control("sw 9000 on 0006"); }, 0, "",
+         kCloseChannel},
     };
     const std::string state = provisionedState("STX10001", {"--user", "--admin-changed"});
     for (const Case& c : cases) {
@@ -257,7 +270,7 @@ TEST_F(ProgramQuit, QuittingLocksTheDriveAgain)
         if (c.byTray) {
             ASSERT_TRUE(askToCloseFromTheTray(program));
         }
-        ASSERT_TRUE(quitAndTimeTheEnd(program, c.byTray, c.figure));
+        ASSERT_TRUE(quitAndTimeTheEnd(program, c.byTray, c.figure, *drive, c.lockLast));
         const QString out = program.out();
         const int quitAt = out.indexOf(kQuitting);
         ASSERT_GE(quitAt, 0) << out.toStdString();
@@ -344,12 +357,10 @@ TEST_F(ProgramQuit, SigtermDuringAnInitializationLetsItEnd)
         drive->control("delay 1500");
     }));
     ASSERT_TRUE(program.waitForEvent(kSent, 15000, sent + 1)) << program.out().toStdString();
-    program.terminate();
-    QElapsedTimer since;
-    since.start();
-    EXPECT_EQ(secondStartsLetIn(program), 0);
+    const qint64 releaseMs = expectTheGuardGoesLast(
+        program, [&] { program.terminate(); }, *drive, kCloseChannel);
     ASSERT_TRUE(program.waitForExit(kSilentMs));
-    ::testing::Test::RecordProperty("initialization_after_sigterm_ms", static_cast<int>(since.elapsed()));
+    ::testing::Test::RecordProperty("initialization_after_sigterm_ms", static_cast<int>(releaseMs));
     EXPECT_EQ(program.exitCode(), 0);
 
     const QString out = program.out();

@@ -52,7 +52,7 @@ ALLOWED = {
         "stderr": (1, "the end's flush of the C library's buffers, only when the output takes it at once"),
         "STDOUT_FILENO": (1, "the end's flush of the C library's buffers, only when the output takes it at once"),
         "STDERR_FILENO": (2, "the end's flush of the C library's buffers, only when the output takes it at once;"
-                             " the start's /dev/null on a closed standard descriptor"),
+                             " /dev/null on the standard descriptors, closed ones at the start, all at the end"),
     },
 }
 

@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "apptestsupport/GuardRelease.h"
 #include "core/application_manager.h"
 #include "stolvex/Logger.h"
 
@@ -74,6 +76,20 @@ public:
     }
     void signal(int number) { ::kill(static_cast<pid_t>(m_process.processId()), number); }
     bool exitedWithin(int ms) { return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(ms); }
+    // What the copy has written so far, all of it read from the pipe.
+    const QByteArray& outputNow()
+    {
+        while (m_process.state() != QProcess::NotRunning && m_process.waitForReadyRead(0)) {
+        }
+        m_out += m_process.readAllStandardOutput();
+        return m_out;
+    }
+    // The tray's "Close application".
+    void quitAsTheTrayDoes()
+    {
+        m_process.write("quit\n");
+        m_process.waitForBytesWritten(5000);
+    }
     int exitCode() const { return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1; }
     const QByteArray& out() const { return m_out; }
     const QByteArray& err() const { return m_err; }
@@ -151,67 +167,61 @@ TEST(InstanceTest, KilledCopyDoesNotBlockTheNextStart)
     expectOrderlyEnd(next, SIGTERM);
 }
 
-// What a second start finds, tried every 10 ms from the signal until COPY is
-// gone. A guard found free while the copy still lives a while longer (more
-// than the moment between its last act and its end) is a start let in.
-struct SecondStarts {
-    int tries = 0;
-    int letIn = 0;
-};
-SecondStarts trySecondStartsUntilGone(Copy& copy)
+// The end of COPY watched at its release of the guard (QUIT asks for it):
+// by then the quit's LAST_LINE (when given) is written, and afterwards the
+// copy writes nothing, even when it stands at its release past its
+// watchdog's time. Gives the time from QUIT to the release.
+qint64 expectTheGuardGoesLast(Copy& copy, const std::function<void()>& quit, const char* lastLine = nullptr)
 {
-    SecondStarts seen;
-    QElapsedTimer since;
-    since.start();
-    while (!copy.exitedWithin(10) && since.elapsed() < 20000) {
-        ++seen.tries;
-        bool free = false;
-        {
-            proc::RunGuard second(QStringLiteral("stolvex-app"));
-            free = !second.isAnotherRunning();
-        }
-        if (free) {
-            applicationManager.cleanup(); // the try took the guard, and made a marker
-            // The moment after the last act: the kernel's teardown of the
-            // process (long under a sanitizer's mappings on a busy machine).
-            if (!copy.exitedWithin(1000))
-                ++seen.letIn;
-        }
-    }
-    return seen;
+    QByteArray atRelease;
+    const qint64 releaseMs = apptest::expectTheGuardGoesLast(
+        quit, [&copy](int ms) { return copy.exitedWithin(ms); },
+        [&] {
+            atRelease = copy.outputNow();
+            if (lastLine) {
+                EXPECT_TRUE(atRelease.contains(lastLine)) << atRelease.toStdString();
+            }
+        },
+        true);
+    EXPECT_TRUE(copy.finish());
+    EXPECT_EQ(copy.out().mid(atRelease.size()).toStdString(), "") << "written after the guard's release";
+    return releaseMs;
 }
 
 // SIGTERM while work waits for a drive that answers 30 s late: on a pool
 // thread, on the GUI thread itself, on a dialog's self-deleting worker
-// thread, or in the drives' lock at the end. The process ends within the
-// quit's 1.9 s, not the drive's 30 s (5 s allows for a loaded machine), and
-// with the status of an end that abandoned work; every second start from the
-// signal to the end is refused, since the guard goes last; the marker is
-// cleaned up and what was logged reaches the output.
+// thread, or in the program's own lock of its drives at the end (there also
+// the tray's "Close application"). The process ends within the quit's 1.9 s,
+// not the drive's 30 s (5 s allows for a loaded machine), and with the status
+// of an end that abandoned work; the guard goes last, after the marker and
+// the quit's last line; what was logged reaches the output.
 TEST(InstanceTest, QuitDoesNotWaitForWorkStuckOnADrive)
 {
     struct Case {
         const char* option;
+        bool byTray;          // else SIGTERM
         const char* lastLine; // logged on the way out
     };
-    for (const Case& c : {Case{"--stuck-pool", "Device work did not end in time"},
-                          Case{"--stuck-gui", "the program ends without waiting for the drive"},
-                          Case{"--stuck-worker", "Device work did not end in time"},
-                          Case{"--stuck-lock", "the program ends without waiting for the drive"}}) {
-        SCOPED_TRACE(c.option);
+    const char* const leftUnlocked = "The drive STX10001 did not answer at the quit: left unlocked";
+    for (const Case& c : {Case{"--stuck-pool", false, "Device work did not end in time"},
+                          Case{"--stuck-gui", false, "the program ends without waiting for the drive"},
+                          Case{"--stuck-worker", false, "Device work did not end in time"},
+                          Case{"--stuck-lock", false, leftUnlocked}, Case{"--stuck-lock", true, leftUnlocked}}) {
+        SCOPED_TRACE(std::string(c.option) + (c.byTray ? " by the tray" : " by SIGTERM"));
         Copy copy({QString::fromLatin1(c.option)});
         ASSERT_TRUE(copy.waitFor("stuck\n"));
-        QElapsedTimer since;
-        since.start();
-        copy.signal(SIGTERM);
-        const SecondStarts seen = trySecondStartsUntilGone(copy);
-        const qint64 endMs = since.elapsed();
-        EXPECT_GT(seen.tries, 0);
-        EXPECT_EQ(seen.letIn, 0) << "of " << seen.tries << " tries";
+        const qint64 endMs = expectTheGuardGoesLast(
+            copy,
+            [&] {
+                if (c.byTray)
+                    copy.quitAsTheTrayDoes();
+                else
+                    copy.signal(SIGTERM);
+            },
+            c.lastLine);
         ASSERT_TRUE(copy.finish());
         EXPECT_LT(endMs, 5000);
         EXPECT_EQ(copy.exitCode(), 2);
-        EXPECT_TRUE(copy.out().contains(c.lastLine)) << copy.out().toStdString();
         EXPECT_FALSE(QFile::exists(kMarker));
         EXPECT_FALSE(QFile::exists(kMarkerSemaphore));
 
@@ -238,14 +248,10 @@ TEST(InstanceTest, SignalDuringAChangeOfTheDriveLetsItEndWhileTheDriveAnswers)
         SCOPED_TRACE(c.answerMs);
         Copy copy({QStringLiteral("--change"), QString::fromLatin1(c.answerMs)});
         ASSERT_TRUE(copy.waitFor("changing\n"));
-        QElapsedTimer since;
-        since.start();
-        copy.signal(SIGTERM);
-        const SecondStarts seen = trySecondStartsUntilGone(copy);
-        EXPECT_EQ(seen.letIn, 0);
-        ASSERT_TRUE(copy.finish(c.finishWithinMs));
+        const qint64 releaseMs = expectTheGuardGoesLast(copy, [&] { copy.signal(SIGTERM); });
+        EXPECT_LT(releaseMs, c.finishWithinMs);
         ::testing::Test::RecordProperty(std::string("change_after_sigterm_ms_") + c.answerMs,
-                                        static_cast<int>(since.elapsed()));
+                                        static_cast<int>(releaseMs));
         expectOrderlyEnd(copy, SIGTERM);
         const QByteArray& out = copy.out();
         EXPECT_TRUE(out.contains("step 12\nchange done\n")) << out.toStdString();
@@ -261,15 +267,10 @@ TEST(InstanceTest, SignalDuringAChangeWhoseDriveFallsSilentCutsItAfterTheSilence
 {
     Copy copy({QStringLiteral("--change-silent")});
     ASSERT_TRUE(copy.waitFor("stuck\n"));
-    QElapsedTimer since;
-    since.start();
-    copy.signal(SIGTERM);
-    const SecondStarts seen = trySecondStartsUntilGone(copy);
-    const qint64 endMs = since.elapsed();
+    const qint64 endMs = expectTheGuardGoesLast(copy, [&] { copy.signal(SIGTERM); });
     ::testing::Test::RecordProperty("exit_after_sigterm_ms_silent_change", static_cast<int>(endMs));
     EXPECT_GT(endMs, 5000);
     EXPECT_LT(endMs, 20000);
-    EXPECT_EQ(seen.letIn, 0);
     ASSERT_TRUE(copy.finish());
     EXPECT_EQ(copy.exitCode(), 2);
     EXPECT_TRUE(copy.out().contains("The drive stopped answering during its change")) << copy.out().toStdString();

@@ -9,7 +9,10 @@
 //                  answer ("stuck" once it waits).
 // --stuck-gui:     the GUI thread itself waits 30 s the same way.
 // --stuck-worker:  a self-deleting device worker thread waits 30 s.
-// --stuck-lock:    the drives' lock at the end waits 30 s.
+// --stuck-lock:    a drive whose user's secured partition is connected
+//                  answers its disconnect only 30 s late, so that the
+//                  program's own lock at the end waits for it ("stuck" once
+//                  the drive is stored).
 // --change [MS]:   a window runs a change of a drive under a hold: 12 steps
 //                  of 3 commands, each answered MS late (50 by default;
 //                  "step N"), then "change done".
@@ -20,7 +23,11 @@
 //                  each step ("other window started N" or "... refused N").
 // --flood:         logs a line every millisecond ("ready" first), so that
 //                  an output nobody reads fills up.
+//
+// A line "quit" on standard input quits as the tray's "Close application"
+// does.
 #include <QApplication>
+#include <QSocketNotifier>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -31,12 +38,17 @@
 #include <cstring>
 #include <thread>
 
+#include <unistd.h>
+
+#include "apptestsupport/EmulatedDrive.h"
 #include "core/application_manager.h"
 #include "core/async_task.h"
 #include "core/device_change_hold.h"
+#include "core/device_operations.h"
 #include "core/device_worker.h"
 #include "stolvex/Logger.h"
 #include "stolvex/ProcessQuit.h"
+#include "tokenmonitor/DeviceControllerNoDubles.h"
 #include "ui/framework/BaseDialog.h"
 
 namespace {
@@ -121,6 +133,39 @@ void otherDriveAnswers()
     }).detach();
 }
 
+// A stored drive, its user's secured partition connected, that answers the
+// disconnect only after kSilentDrive. Never destroyed: the program ends
+// by _exit, its lock's thread still waiting for the drive.
+void storeSilentDrive()
+{
+    auto* drive = new apptest::EmulatedDrive;
+    drive->initializeWithUser();
+    std::vector<uint8_t> password = apptest::EmulatedDrive::kUserPassword;
+    if (!DeviceOperations::signInAccount(drive->device, 1, password))
+        std::abort();
+    drive->device->connectPrivateDisk(DeviceOperations::kSecuredLun, false);
+    drive->script([](const apptest::Bytes& command) -> std::optional<apptest::Bytes> {
+        if (apptest::mainCode(command) == apptest::opcodes::kDiskConnection)
+            std::this_thread::sleep_for(kSilentDrive);
+        return std::nullopt;
+    });
+    drive->insert();
+}
+
+// The tray's "Close application", asked for by a line on standard input.
+void quitOnInput()
+{
+    auto* notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, [notifier] {
+        char line[16] = {};
+        const ssize_t n = ::read(STDIN_FILENO, line, sizeof(line) - 1);
+        if (n <= 0)
+            notifier->setEnabled(false);
+        else if (std::strncmp(line, "quit", 4) == 0)
+            proc::ProgramQuit::quitNow();
+    });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -140,6 +185,7 @@ int main(int argc, char** argv)
         return 1;
     }
     proc::ProgramQuit::arm();
+    quitOnInput();
     BaseDialog window;
     BaseDialog other;
     QTimer flood;
@@ -170,6 +216,7 @@ int main(int argc, char** argv)
             QObject::connect(&flood, &QTimer::timeout, [] { SX_LOG(SX_LOG_INFO, "%s", "a line nobody reads"); });
             flood.start(1);
         } else if (is("--stuck-lock")) {
+            storeSilentDrive();
             say("stuck");
         }
     });
@@ -178,11 +225,10 @@ int main(int argc, char** argv)
         std::printf("event loop ended, marker held: %d\n", applicationManager.holdsMarker() ? 1 : 0);
         std::fflush(stdout);
     }
+    // The program's own lock of its drives, as the program's quit steps have it.
     proc::ProgramQuit::Steps steps;
-    if (is("--stuck-lock"))
-        steps.lockDrives = [](int) -> std::list<std::string> {
-            std::this_thread::sleep_for(kSilentDrive);
-            return {};
-        };
+    steps.lockDrives = [](int timeLeftMs) {
+        return DeviceControllerNoDubles::instance()->lockStoredDevices(timeLeftMs);
+    };
     proc::ProgramQuit::finish(rc, steps);
 }

@@ -89,9 +89,17 @@ TEST_F(TunnelEmulatorTest, DroppedAnswerIsRetried)
     EXPECT_EQ(cfg.getData(SERIAL_NUMBER).size(), 8u);
 }
 
+// A silent chip ends the command once the transport's own polls are spent,
+// judged against the time those polls take: a pause between polls long
+// beside a loaded machine's lateness, and a bound far below what polls
+// that ignore the settings (ten thousand per attempt) would take.
 TEST_F(TunnelEmulatorTest, SilentChipEndsQuickly)
 {
-    ConfigurationApplet cfg(m_volume.path(), BaseApplet::MSCD2CCID, fast());
+    TunnelFileTransport::Settings s;
+    s.pollIntervalMs = 20;
+    s.maxPolls = 25;
+    const auto polls = std::chrono::milliseconds(s.pollIntervalMs * (s.maxPolls + 1) * s.attempts);
+    ConfigurationApplet cfg(m_volume.path(), BaseApplet::MSCD2CCID, TunnelFileTransport::factory(s));
     ASSERT_TRUE(m_emu->control("remove"));
     const auto start = std::chrono::steady_clock::now();
     try {
@@ -100,7 +108,8 @@ TEST_F(TunnelEmulatorTest, SilentChipEndsQuickly)
     } catch (const ConfigurationAppletException& e) {
         EXPECT_EQ(e.code, 0xFFFF);
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_LT(took.count(), 4 * polls.count()) << "ms, beside " << polls.count() << " ms of polls";
     ASSERT_TRUE(m_emu->control("insert"));
     EXPECT_EQ(cfg.getData(SERIAL_NUMBER).size(), 8u);
 }

@@ -228,6 +228,7 @@ void ManageDevicesDialog::exportOnto(const DeviceFile::LogicalDrivePtr& drive, c
             slave,
             [work = std::move(work), master, check]() mutable {
                 if constexpr (std::is_void_v<decltype(work())>) {
+                    static_cast<void>(check); // only a read is followed by the check
                     work();
                 } else {
                     auto read = work();

@@ -106,10 +106,18 @@ __attribute__((always_inline)) inline void lpsx2(uint64_t* t, uint64_t* k, const
 #undef STB_COL
 #undef STB_T
 
+// GCC's vectorizer would turn the word loops below into vector stores that
+// stall against the table look-ups' loads; clang leaves them alone.
+#if defined(__GNUC__) && !defined(__clang__)
+#define STB_NO_VECTORIZE __attribute__((optimize("no-tree-vectorize")))
+#else
+#define STB_NO_VECTORIZE
+#endif
+
 // h := g_N(h, m) = E(LPS(h ^ N), m) ^ h ^ m.
 // Word arrays only, no vector temporaries: mixing 16-byte vector stores with
 // the 8-byte loads of the table look-ups stalls store forwarding.
-__attribute__((optimize("no-tree-vectorize"))) void g(uint64_t h[8], const uint64_t n[8], const uint64_t m[8])
+STB_NO_VECTORIZE void g(uint64_t h[8], const uint64_t n[8], const uint64_t m[8])
 {
     uint64_t k[8], t[8];
     lpsx(k, h, n);
@@ -123,8 +131,7 @@ __attribute__((optimize("no-tree-vectorize"))) void g(uint64_t h[8], const uint6
 
 // The round keys of g_N(h, .) depend on h and N only; a caller that
 // compresses many different blocks from one state computes them once.
-__attribute__((optimize("no-tree-vectorize"))) void round_keys(const uint64_t h[8], const uint64_t n[8],
-                                                               uint64_t keys[13][8])
+STB_NO_VECTORIZE void round_keys(const uint64_t h[8], const uint64_t n[8], uint64_t keys[13][8])
 {
     lpsx(keys[0], h, n);
     for (int r = 0; r < 12; ++r)
@@ -132,8 +139,7 @@ __attribute__((optimize("no-tree-vectorize"))) void round_keys(const uint64_t h[
 }
 
 // h := g_N(h, m) with the round keys of (h, N) already computed.
-__attribute__((optimize("no-tree-vectorize"))) void g_keyed(uint64_t h[8], const uint64_t keys[13][8],
-                                                            const uint64_t m[8])
+STB_NO_VECTORIZE void g_keyed(uint64_t h[8], const uint64_t keys[13][8], const uint64_t m[8])
 {
     uint64_t t[8];
     lpsx(t, keys[0], m);

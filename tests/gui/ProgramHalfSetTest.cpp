@@ -148,18 +148,22 @@ TEST_F(ProgramHalfSet, NoCutOfTheWizardLeavesADriveThatReadsInitialized)
         }
         ASSERT_TRUE(drive->control("remove"));
         ASSERT_TRUE(drive->control("insert"));
-        // The drive answers a host again before the next start: the daemon
-        // may still be ending the transmission the quit left unanswered.
-        ASSERT_TRUE(waitFor(
-            [] {
-                try {
-                    std::make_shared<Device>(BaseApplet::CCID, testsupport::readerName(0), "");
-                    return true;
-                } catch (const std::exception&) {
-                    return false;
-                }
-            },
-            30000));
+        // The drive answers a host again before the next start. A virtual
+        // reader can stay stuck in the transmission the quit left unanswered,
+        // where a real drive plugged in again comes back as a new reader: the
+        // daemon is then restarted, as the system would find the drive anew.
+        const auto reachable = [] {
+            try {
+                std::make_shared<Device>(BaseApplet::CCID, testsupport::readerName(0), "");
+                return true;
+            } catch (const std::exception&) {
+                return false;
+            }
+        };
+        if (!waitFor(reachable, 10000)) {
+            ASSERT_TRUE(testsupport::restartPcscd());
+        }
+        ASSERT_TRUE(waitFor(reachable, 30000));
 
         // The chip kept the user account (and the record), not the life cycle.
         const chipemu::ChipState chip = chipState(*drive);

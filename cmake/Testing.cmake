@@ -40,6 +40,71 @@ function(stolvex_test_timeout out_var seconds)
   set(${out_var} ${seconds} PARENT_SCOPE)
 endfunction()
 
+# Under the sanitizers a test program's start and end (its shadow memory,
+# the leak check at exit) take more CPU than most of its cases, about half a
+# second each: there each suite runs as one process, one ctest entry named
+# <prefix><suite><suffix>, while the normal build gives every case a process
+# of its own (and so still catches a case that leans on the one before it).
+set(STOLVEX_TESTS_BY_SUITE ${SANITIZE})
+
+# stolvex_gtest_suites(<target> ...): stolvex_discover_gtests' arguments, one
+# ctest entry per suite. The suites are listed after each build
+# (cmake/GTestSuites.cmake); the entries are read from that list when ctest
+# runs.
+function(stolvex_gtest_suites target)
+  cmake_parse_arguments(S "" "FILTER;TIMEOUT;TEST_SUFFIX;TEST_PREFIX;DISCOVERY_TIMEOUT" "FLOW;LABELS;PROPERTIES"
+    ${ARGN})
+  if(NOT S_DISCOVERY_TIMEOUT)
+    set(S_DISCOVERY_TIMEOUT 60)
+  endif()
+  string(MAKE_C_IDENTIFIER "${target}_${S_TEST_PREFIX}_${S_TEST_SUFFIX}" id)
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${id}_suites.txt)
+  set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${id}_suites.cmake)
+  get_property(executor TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} "-DEXECUTABLE=$<TARGET_FILE:${target}>" "-DEXECUTOR=${executor}"
+      "-DFILTER=${S_FILTER}" "-DWORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}" "-DTIMEOUT=${S_DISCOVERY_TIMEOUT}"
+      "-DOUTPUT=${list_file}" -P ${CMAKE_SOURCE_DIR}/cmake/GTestSuites.cmake
+    BYPRODUCTS ${list_file}
+    VERBATIM)
+  # Written as gtest_discover_tests writes its properties: each list element
+  # one argument.
+  set(properties "")
+  foreach(element IN LISTS S_PROPERTIES)
+    string(APPEND properties " [==[${element}]==]")
+  endforeach()
+  set(flows "")
+  foreach(suite IN LISTS S_FLOW)
+    string(APPEND flows " [==[${suite}]==]")
+  endforeach()
+  set(command "[==[$<TARGET_FILE:${target}>]==]")
+  if(executor)
+    set(command "[==[${executor}]==] ${command}")
+  endif()
+  file(GENERATE OUTPUT ${ctest_file} CONTENT "\
+set(flows${flows})
+function(stolvex_suite suite filter count)
+  set(name \"${S_TEST_PREFIX}\${suite}${S_TEST_SUFFIX}\")
+  set(labels ${S_LABELS})
+  set(cost \${count})
+  list(FIND flows \"\${suite}\" flow)
+  if(flow GREATER -1)
+    list(APPEND labels flow)
+    set(cost 100)
+  endif()
+  add_test(\"\${name}\" ${command} \"--gtest_filter=\${filter}\")
+  set_tests_properties(\"\${name}\" PROPERTIES WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==]
+    LABELS \"\${labels}\" TIMEOUT ${S_TIMEOUT} COST \${cost}${properties})
+endfunction()
+if(EXISTS [==[${list_file}]==])
+  include([==[${list_file}]==])
+else()
+  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${ctest_file})
+endfunction()
+
 # stolvex_discover_gtests(<target> [FILTER pattern] [FLOW suite...] LABELS ... TIMEOUT s
 #   [TEST_SUFFIX s] [TEST_PREFIX p] [DISCOVERY_TIMEOUT s] [PROPERTIES name value...])
 # gtest_discover_tests with the cases of the FLOW suites (whole dialog flows
@@ -47,7 +112,7 @@ endfunction()
 # entries that also carry the label "flow". FILTER is a positive gtest
 # pattern; the other options are gtest_discover_tests' own. Flow cases start
 # first in a parallel run (COST), so that none of them is left to run alone
-# at the end.
+# at the end. Under STOLVEX_TESTS_BY_SUITE one entry per suite instead.
 function(stolvex_discover_gtests target)
   cmake_parse_arguments(D "" "FILTER;TIMEOUT;TEST_SUFFIX;TEST_PREFIX;DISCOVERY_TIMEOUT" "FLOW;LABELS;PROPERTIES"
     ${ARGN})
@@ -72,6 +137,11 @@ function(stolvex_discover_gtests target)
     endif()
   endforeach()
   stolvex_test_timeout(timeout ${D_TIMEOUT})
+  if(STOLVEX_TESTS_BY_SUITE)
+    stolvex_gtest_suites(${target} FILTER "${D_FILTER}" FLOW ${D_FLOW} LABELS ${D_LABELS} TIMEOUT ${timeout}
+      ${options} PROPERTIES ${D_PROPERTIES})
+    return()
+  endif()
 
   # The flow suites this filter takes.
   string(REPLACE "." "\\." filter_regex "${D_FILTER}")

@@ -11,6 +11,11 @@
 
 int main(int argc, char** argv)
 {
+    // Each ctest entry sets LANG only; the variables that would override it
+    // go, so a run's system language is the one its entry names.
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+    unsetenv("LANGUAGE");
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // Outside the private pcscd the client library finds no daemon behind

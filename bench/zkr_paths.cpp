@@ -46,13 +46,15 @@ int main()
     using Clock = std::chrono::steady_clock;
     const Clock::time_point t0 = Clock::now();
     const bool streebog = zkr_detail::stribog_vector_selected();
+    const Clock::time_point t1 = Clock::now();
     const zkr_detail::MagmaPaths& p = zkr_detail::magma_paths();
-    const double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+    const Clock::time_point t2 = Clock::now();
+    const auto us = [](Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); };
     const int chain = static_cast<int>(zkr_detail::Path::chain);
-    // The chain's ratios are to the wide AVX-512 form; the Streebog ratio is
-    // to its tables.
-    std::printf("streebog=%s(v%.2f) magma=%s ctr=%s block=%s(c%.2f) omac1=%s(c%.2f) choice_us=%.0f\n",
-                streebog ? "vector" : "table", zkr_detail::stribog_vector_ratio(), name(p.form), name(p.ctr),
-                name(p.block), p.block_ratio[chain], name(p.mac), p.mac_ratio[chain], us);
+    // The chain's ratios are to the wide AVX-512 form.
+    std::printf(
+        "streebog=%s magma=%s ctr=%s block=%s(c%.2f) omac1=%s(c%.2f) choice_us=%.0f (streebog %.0f, magma %.0f)\n",
+        streebog ? "vector" : "table", name(p.form), name(p.ctr), name(p.block), p.block_ratio[chain], name(p.mac),
+        p.mac_ratio[chain], us(t2 - t0), us(t1 - t0), us(t2 - t1));
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "vector_paths.h"
 #include "zkr_hash.h"
 
 namespace zkr_detail {
@@ -105,13 +106,22 @@ struct StribogKeys {
 // Streebog's compression through the table path or the vector path; the
 // public inits take the vector path when stribog_vector_selected().
 ZkrRet stribog_init_path(zkr_hash_ctx* c, int32_t id, bool vector);
-// The processor allows the vector path, it passed its known-answer test and
-// it won the timing at first use by a clear margin (fastest_path; decided
-// once per process).
+// A constant-time form of Streebog's compression: whether the processor
+// has its units (and the environment allows them), its known-answer test,
+// and the compression itself.
+struct StribogForm {
+    bool (*present)();
+    bool (*self_test)();
+    void (*g)(uint64_t h[8], const uint64_t n[8], const uint64_t m[8]);
+};
+// The form Streebog takes: an index into FORMS, or -1 for the tables. The
+// tables serve only when no form is present and passes its known answers;
+// among several that do, fastest_path keeps one (TIMER as there).
+int stribog_choose(const StribogForm* forms, int count, const PathTimer* timer);
+// The vector form is this engine's one constant-time form: taken whenever
+// the processor allows it and it passes its known-answer test (decided once
+// per process).
 bool stribog_vector_selected();
-// The vector path's time over the tables' in that timing (the median of its
-// rounds); 1 when it was not timed.
-double stribog_vector_ratio();
 // Keys for compressing the next block from c (c must hold no buffered bytes),
 // for the path c was initialised with.
 void stribog_prepare(const zkr_hash_ctx* c, StribogKeys* keys);

@@ -208,24 +208,11 @@ constexpr uint8_t kTestCtrCipher[32] = {0x4e, 0x98, 0x11, 0x0c, 0x97, 0xb7, 0xb9
                                         0x93, 0xd6, 0xe8, 0x5d, 0x69, 0x13, 0x6d, 0x86, 0x88, 0x07, 0xb2,
                                         0xdb, 0xef, 0x56, 0x8e, 0xb6, 0x80, 0xab, 0x52, 0xa1, 0x2d};
 
-// The functions of one instruction set's constant-time forms.
-struct Forms {
-    void (*ecb)(const uint32_t*, const uint8_t*, uint8_t*, size_t);
-    void (*ctr)(const uint32_t*, uint64_t, const uint8_t*, uint8_t*, size_t);
-    void (*block)(const uint32_t*, const uint8_t*, uint8_t*);
-    void (*mac)(const uint32_t*, uint8_t*, const uint8_t*, size_t);
-    void (*other_mac)(const uint32_t*, uint8_t*, const uint8_t*, size_t); // or null
-};
-
-constexpr Forms kAvx512Forms = {zkr_detail::magma_ecb_vector, zkr_detail::magma_ctr_vector,
-                                zkr_detail::magma_block_chain, zkr_detail::magma_mac_vector,
-                                zkr_detail::magma_mac_chain};
-constexpr Forms kAvx2Forms = {zkr_detail::magma_ecb_avx2, zkr_detail::magma_ctr_avx2, zkr_detail::magma_block_avx2,
-                              zkr_detail::magma_mac_avx2, nullptr};
+using zkr_detail::MagmaForms;
 
 // Known answers for the block and CTR forms, then the long CTR loop and the
 // MAC chains against the checked block form.
-bool self_test(const Forms& f)
+bool self_test(const MagmaForms& f)
 {
     zkr_engine e{};
     magma_set_key(&e, kTestKey);
@@ -271,19 +258,20 @@ bool self_test(const Forms& f)
 
 using zkr_detail::Path;
 
-// What the timing runs work on: a fixed public key and input.
+// What the timing runs work on: a fixed public key and input, and the
+// chosen instruction set's forms.
 struct Bench {
     // Long enough that the timer's grain and the call overhead are small
-    // beside the work (tens of microseconds a run on the tables).
-    static constexpr int kCtrBlocks = 256, kMacBlocks = 128, kSingleBlocks = 64;
+    // beside the work (a few microseconds a run).
+    static constexpr int kMacBlocks = 32, kSingleBlocks = 16;
+    const MagmaForms* f;
     zkr_engine e{};
-    uint8_t in[kCtrBlocks * 8];
-    uint8_t out[kCtrBlocks * 8];
+    uint8_t in[kMacBlocks * 8];
+    uint8_t out[kMacBlocks * 8];
     uint8_t state[8];
-    Bench()
+    explicit Bench(const MagmaForms* forms) : f(forms)
     {
         magma_set_key(&e, kTestKey);
-        e.sbox = CIPHER_SBOX_TC26_Z.t;
         for (std::size_t i = 0; i < sizeof in; ++i)
             in[i] = static_cast<uint8_t>(i * 131 + 7);
         std::memset(state, 0, sizeof state);
@@ -291,59 +279,38 @@ struct Bench {
 };
 
 // Single blocks one after another, as the secure channel and the MAC's
-// last step use them.
-void block_vector_run(void* b)
+// last step use them: through the many-block form, or the lone chain's.
+void block_wide_run(void* b)
 {
     auto* t = static_cast<Bench*>(b);
     for (int i = 0; i < Bench::kSingleBlocks; ++i)
-        zkr_detail::magma_ecb_vector(t->e.enc_keys, t->in + 8 * i, t->out + 8 * i, 1);
+        t->f->ecb(t->e.enc_keys, t->in + 8 * i, t->out + 8 * i, 1);
 }
 void block_chain_run(void* b)
 {
     auto* t = static_cast<Bench*>(b);
     for (int i = 0; i < Bench::kSingleBlocks; ++i)
-        zkr_detail::magma_block_chain(t->e.enc_keys, t->in + 8 * i, t->out + 8 * i);
+        t->f->block(t->e.enc_keys, t->in + 8 * i, t->out + 8 * i);
 }
-void mac_vector_run(void* b)
+void mac_wide_run(void* b)
 {
     auto* t = static_cast<Bench*>(b);
-    zkr_detail::magma_mac_vector(t->e.enc_keys, t->state, t->in, Bench::kMacBlocks);
+    t->f->mac(t->e.enc_keys, t->state, t->in, Bench::kMacBlocks);
 }
 void mac_chain_run(void* b)
 {
     auto* t = static_cast<Bench*>(b);
-    zkr_detail::magma_mac_chain(t->e.enc_keys, t->state, t->in, Bench::kMacBlocks);
+    t->f->other_mac(t->e.enc_keys, t->state, t->in, Bench::kMacBlocks);
 }
 
-zkr_detail::MagmaPaths choose_paths()
-{
-    zkr_detail::MagmaPaths p{};
-    p.form = zkr_detail::Form::table;
-    p.ctr = p.block = p.mac = Path::table;
-    for (int i = 0; i < zkr_detail::kPathCount; ++i)
-        p.ctr_ratio[i] = p.block_ratio[i] = p.mac_ratio[i] = 1;
-    if (zkr_detail::vector_units_allowed() && self_test(kAvx512Forms)) {
-        // The wide form is the default; the 128-bit chain is kept for a
-        // lone chain where it is clearly faster.
-        p.form = zkr_detail::Form::avx512;
-        p.ctr = Path::vector;
-        Bench bench;
-        using Run = void (*)(void*);
-        const Run block[] = {block_vector_run, block_chain_run};
-        const Run mac[] = {mac_vector_run, mac_chain_run};
-        double ratios[2];
-        p.block = zkr_detail::fastest_path(block, 2, &bench, ratios) ? Path::chain : Path::vector;
-        p.block_ratio[static_cast<int>(Path::chain)] = ratios[1];
-        p.mac = zkr_detail::fastest_path(mac, 2, &bench, ratios) ? Path::chain : Path::vector;
-        p.mac_ratio[static_cast<int>(Path::chain)] = ratios[1];
-        zkr_explicit_zeromem(&bench, sizeof bench);
-    } else if (zkr_detail::avx2_allowed() && self_test(kAvx2Forms)) {
-        p.form = zkr_detail::Form::avx2;
-        p.ctr = Path::avx2;
-        p.block = p.mac = Path::avx2_chain;
-    }
-    return p;
-}
+// The constant-time forms this engine has, the widest first.
+constexpr MagmaForms kForms[] = {
+    {zkr_detail::Form::avx512, zkr_detail::vector_units_allowed, zkr_detail::magma_ecb_vector,
+     zkr_detail::magma_ctr_vector, zkr_detail::magma_block_chain, zkr_detail::magma_mac_vector,
+     zkr_detail::magma_mac_chain},
+    {zkr_detail::Form::avx2, zkr_detail::avx2_allowed, zkr_detail::magma_ecb_avx2, zkr_detail::magma_ctr_avx2,
+     zkr_detail::magma_block_avx2, zkr_detail::magma_mac_avx2, nullptr},
+};
 
 template <Kind K> void install(zkr_engine* e)
 {
@@ -396,9 +363,48 @@ ZkrRet init_kind(zkr_engine* e, const uint8_t* key, Kind kind)
 
 namespace zkr_detail {
 
+MagmaPaths magma_choose(const MagmaForms* forms, int count, const PathTimer* timer)
+{
+    MagmaPaths p{};
+    p.form = Form::table;
+    p.ctr = p.block = p.mac = Path::table;
+    for (int i = 0; i < kPathCount; ++i)
+        p.ctr_ratio[i] = p.block_ratio[i] = p.mac_ratio[i] = 1;
+    // The first form the processor has that gives the known answers; a
+    // form that fails them is never used, and the next one is tried.
+    const MagmaForms* f = nullptr;
+    for (int i = 0; i < count && !f; ++i)
+        if (forms[i].present() && self_test(forms[i]))
+            f = &forms[i];
+    if (!f)
+        return p;
+    p.form = f->form;
+    const bool avx512 = f->form == Form::avx512;
+    p.ctr = avx512 ? Path::vector : Path::avx2;
+    p.block = p.mac = avx512 ? Path::vector : Path::avx2_chain;
+    if (!f->other_mac)
+        return p;
+    // Two lone-chain forms: the wide one is the default, the 128-bit one
+    // kept where it is clearly faster.
+    Bench bench(f);
+    using Run = void (*)(void*);
+    const Run block[] = {block_wide_run, block_chain_run};
+    const Run mac[] = {mac_wide_run, mac_chain_run};
+    double ratios[2];
+    const int chain = static_cast<int>(Path::chain);
+    if (fastest_path(block, 2, &bench, ratios, timer))
+        p.block = Path::chain;
+    p.block_ratio[chain] = ratios[1];
+    if (fastest_path(mac, 2, &bench, ratios, timer))
+        p.mac = Path::chain;
+    p.mac_ratio[chain] = ratios[1];
+    zkr_explicit_zeromem(&bench, sizeof bench);
+    return p;
+}
+
 const MagmaPaths& magma_paths()
 {
-    static const MagmaPaths chosen = choose_paths();
+    static const MagmaPaths chosen = magma_choose(kForms, sizeof kForms / sizeof kForms[0], nullptr);
     return chosen;
 }
 

@@ -33,6 +33,21 @@ struct MagmaPaths {
 };
 const MagmaPaths& magma_paths();
 
+// The functions of one instruction set's constant-time forms of Magma.
+struct MagmaForms {
+    Form form;
+    bool (*present)(); // the processor has the units and the environment allows them
+    void (*ecb)(const uint32_t*, const uint8_t*, uint8_t*, size_t);
+    void (*ctr)(const uint32_t*, uint64_t, const uint8_t*, uint8_t*, size_t);
+    void (*block)(const uint32_t*, const uint8_t*, uint8_t*);
+    void (*mac)(const uint32_t*, uint8_t*, const uint8_t*, size_t);
+    void (*other_mac)(const uint32_t*, uint8_t*, const uint8_t*, size_t); // a 128-bit lone chain, or null
+};
+// What magma_paths() decides, from FORMS (the widest first): the first that
+// is present and gives the known answers, else the tables; between its two
+// lone-chain forms, when it has two, fastest_path (TIMER as there).
+MagmaPaths magma_choose(const MagmaForms* forms, int count, const PathTimer* timer);
+
 // An engine that keeps the forms of one instruction set in every mode (the
 // AVX-512 engine its wide form for blocks); zkr_magma_init gives the tuned
 // engine of magma_paths().

@@ -309,46 +309,28 @@ bool vector_self_test()
     return std::memcmp(a, b, sizeof a) == 0;
 }
 
-// Sixteen compressions from one state, the unit of the timing that picks
-// the path (the keyed form follows the same choice: its cost is the same
-// rounds).
+// Sixteen compressions from one state under each form, the unit of the
+// timing that would choose among several (the keyed form follows the same
+// choice: its cost is the same rounds).
 struct GBench {
     static constexpr int kBlocks = 16;
     uint64_t h[8], n[8], m[kBlocks][8];
+    void (*g[kMaxPaths])(uint64_t*, const uint64_t*, const uint64_t*);
 };
 
-template <void (*G)(uint64_t*, const uint64_t*, const uint64_t*)> void g_run(void* b)
+template <int I> void g_run(void* b)
 {
     auto* t = static_cast<GBench*>(b);
     for (int i = 0; i < GBench::kBlocks; ++i)
-        G(t->h, t->n, t->m[i]);
+        t->g[I](t->h, t->n, t->m[i]);
 }
 
-struct StribogChoice {
-    bool vector = false;
-    double ratio = 1.0; // the vector path's time over the tables' (median)
-};
+// The constant-time forms this engine has; the tables are none of them.
+constexpr StribogForm kStribogForms[] = {{vector_units_allowed, vector_self_test, stribog_g_vector}};
 
-StribogChoice choose()
+int chosen_form()
 {
-    StribogChoice c;
-    if (!zkr_detail::vector_units_allowed() || !vector_self_test())
-        return c;
-    GBench b{};
-    for (int i = 0; i < GBench::kBlocks; ++i)
-        for (int j = 0; j < 8; ++j)
-            b.m[i][j] = 0x0123456789abcdefull * static_cast<uint64_t>(8 * i + j + 1);
-    using Run = void (*)(void*);
-    const Run runs[] = {g_run<g>, g_run<stribog_g_vector>};
-    double ratios[2];
-    c.vector = zkr_detail::fastest_path(runs, 2, &b, ratios) == 1;
-    c.ratio = ratios[1];
-    return c;
-}
-
-const StribogChoice& choice()
-{
-    static const StribogChoice chosen = choose();
+    static const int chosen = stribog_choose(kStribogForms, 1, nullptr);
     return chosen;
 }
 
@@ -356,14 +338,29 @@ const StribogChoice& choice()
 
 namespace zkr_detail {
 
-bool stribog_vector_selected()
+int stribog_choose(const StribogForm* forms, int count, const PathTimer* timer)
 {
-    return choice().vector;
+    // Only forms that run here and give the known answers are candidates.
+    int usable[kMaxPaths], n = 0;
+    for (int i = 0; i < count && n < kMaxPaths; ++i)
+        if (forms[i].present() && forms[i].self_test())
+            usable[n++] = i;
+    if (n <= 1)
+        return n ? usable[0] : -1;
+    GBench b{};
+    for (int i = 0; i < GBench::kBlocks; ++i)
+        for (int j = 0; j < 8; ++j)
+            b.m[i][j] = 0x0123456789abcdefull * static_cast<uint64_t>(8 * i + j + 1);
+    for (int i = 0; i < n; ++i)
+        b.g[i] = forms[usable[i]].g;
+    using Run = void (*)(void*);
+    const Run runs[kMaxPaths] = {g_run<0>, g_run<1>, g_run<2>, g_run<3>};
+    return usable[fastest_path(runs, n, &b, nullptr, timer)];
 }
 
-double stribog_vector_ratio()
+bool stribog_vector_selected()
 {
-    return choice().ratio;
+    return chosen_form() == 0;
 }
 
 ZkrRet stribog_init_path(zkr_hash_ctx* c, int32_t id, bool vector)

@@ -39,18 +39,24 @@ bool avx2_allowed();
 // is the default; another is kept only when, over
 // kPathRounds alternating timed rounds after one warm-up run each, the
 // median of its time over way 0's time in the same round is below
-// kClearWin, and it is the lowest such median. A run is tens of
-// microseconds, so a choice costs about a millisecond; callers make it once
-// per process. RATIOS, when given, receives the COUNT medians (1 for way 0).
-// CLOCK, when given, replaces the steady clock: it is read with CONTEXT
-// before and after each run, in seconds, so that the rule can be tried on
-// timings its caller chooses.
+// kClearWin, and it is the lowest such median. Every way offered must be
+// one the caller may take (with a secret key: constant-time forms only);
+// the rule only saves time among them. A run is a few microseconds, so a
+// choice costs a few hundred; callers make it once per process. RATIOS,
+// when given, receives the COUNT medians (1 for way 0). TIMER, when given,
+// stands in for the steady clock, so that the rule can be tried on timings
+// its caller chooses.
 constexpr int kMaxPaths = 4;
 constexpr int kPathRounds = 15;
 constexpr double kClearWin = 0.73;
-using PathClock = double (*)(void* context);
+struct PathTimer {
+    // Seconds that one run of WAY took: runs RUN with CONTEXT, or stands in
+    // for it.
+    double (*time)(void* self, int way, void (*run)(void*), void* context);
+    void* self;
+};
 int fastest_path(void (*const* runs)(void*), int count, void* context, double* ratios = nullptr,
-                 PathClock clock = nullptr);
+                 const PathTimer* timer = nullptr);
 
 // Streebog on eight-word values, word 0 least significant, as the table
 // code keeps them. h := g_N(h, m).

@@ -105,17 +105,14 @@ double median(double* v, int n)
 
 } // namespace
 
-int fastest_path(void (*const* runs)(void*), int count, void* context, double* ratios, PathClock clock)
+int fastest_path(void (*const* runs)(void*), int count, void* context, double* ratios, const PathTimer* timer)
 {
     using Clock = std::chrono::steady_clock;
     if (count <= 1 || count > kMaxPaths)
         return 0;
     const auto timed = [&](int i) {
-        if (clock) {
-            const double t0 = clock(context);
-            runs[i](context);
-            return clock(context) - t0;
-        }
+        if (timer)
+            return timer->time(timer->self, i, runs[i], context);
         const Clock::time_point t0 = Clock::now();
         runs[i](context);
         return std::chrono::duration<double>(Clock::now() - t0).count();

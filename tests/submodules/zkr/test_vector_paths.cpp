@@ -438,7 +438,15 @@ struct Bench {
     int calls[zkr_detail::kMaxPaths] = {};
     std::vector<int> order; // the candidates in the order they ran
 
-    static double clock(void* b) { return static_cast<Bench*>(b)->now; }
+    // Times a run on the bench's clock.
+    static double time(void* self, int, void (*run)(void*), void* context)
+    {
+        auto* bench = static_cast<Bench*>(self);
+        const double t0 = bench->now;
+        run(context);
+        return bench->now - t0;
+    }
+    zkr_detail::PathTimer timer{time, this};
     template <int I> static void run(void* b)
     {
         auto* bench = static_cast<Bench*>(b);
@@ -449,7 +457,7 @@ struct Bench {
     {
         using Step = void (*)(void*);
         static const Step runs[zkr_detail::kMaxPaths] = {run<0>, run<1>, run<2>, run<3>};
-        return zkr_detail::fastest_path(runs, count, this, ratios, clock);
+        return zkr_detail::fastest_path(runs, count, this, ratios, &timer);
     }
 };
 
@@ -551,7 +559,7 @@ TEST(VectorPaths, RoundsAlternateAndTimeEveryWayAlike)
         double ratios[zkr_detail::kMaxPaths + 1] = {};
         using Step = void (*)(void*);
         const Step runs[] = {Bench::run<0>, Bench::run<1>, Bench::run<2>, Bench::run<3>, Bench::run<1>};
-        EXPECT_EQ(zkr_detail::fastest_path(runs, count, &b, ratios, Bench::clock), 0) << count << " ways";
+        EXPECT_EQ(zkr_detail::fastest_path(runs, count, &b, ratios, &b.timer), 0) << count << " ways";
         EXPECT_TRUE(b.order.empty()) << count << " ways";
     }
 }
@@ -597,6 +605,187 @@ TEST(VectorPaths, TheSteadyClockTimesEveryWay)
     }
 }
 
+// A timer of the test's own for a choice between real forms: it runs
+// nothing and says that each way costs costs[way], so the timing's answer
+// is the test's whatever this machine's load.
+struct ScriptedTimer {
+    double costs[zkr_detail::kMaxPaths];
+    int runs = 0;
+    static double time(void* self, int way, void (*)(void*), void*)
+    {
+        auto* t = static_cast<ScriptedTimer*>(self);
+        ++t->runs;
+        return t->costs[way];
+    }
+    zkr_detail::PathTimer timer{time, this};
+};
+
+// Candidate forms of Streebog whose presence and known answers the test
+// chooses; their compression is never the subject here.
+void no_compression(uint64_t*, const uint64_t*, const uint64_t*) {}
+bool yes()
+{
+    return true;
+}
+bool no()
+{
+    return false;
+}
+int self_tests = 0;
+bool passes()
+{
+    ++self_tests;
+    return true;
+}
+bool fails()
+{
+    ++self_tests;
+    return false;
+}
+
+// Streebog takes a constant-time form whenever one is present and gives its
+// known answers, however much slower than the tables a timing would find
+// it: the timing only chooses among such forms, and the tables serve only
+// where none is left.
+TEST(VectorPaths, StreebogTakesAConstantTimeFormWhateverTheTimings)
+{
+    using zkr_detail::StribogForm;
+    const StribogForm good = {yes, passes, no_compression}, broken = {yes, fails, no_compression},
+                      absent = {no, passes, no_compression};
+    // Way 0 of any timing costs 1, every later way `later`: were the tables
+    // timed beside a lone form three times slower, they would win.
+    const struct {
+        const char* what;
+        std::vector<StribogForm> forms;
+        double later;
+        int expected;
+        int self_tests; // each present form's known answers, once
+    } cases[] = {
+        {"one form, three times slower than the tables", {good}, 3.0, 0, 1},
+        {"the only form fails its known answers", {broken}, 3.0, -1, 1},
+        {"the only form's units are missing", {absent}, 3.0, -1, 0},
+        {"a broken form before a good one", {broken, good}, 3.0, 1, 2},
+        {"two good forms, the second clearly faster", {good, good}, 0.5, 1, 2},
+        {"two good forms, the second slower", {good, good}, 3.0, 0, 2},
+        {"no form at all", {}, 3.0, -1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedTimer t{{1.0, c.later, c.later, c.later}};
+        self_tests = 0;
+        EXPECT_EQ(zkr_detail::stribog_choose(c.forms.data(), static_cast<int>(c.forms.size()), &t.timer), c.expected);
+        EXPECT_EQ(self_tests, c.self_tests);
+    }
+}
+
+// Magma "forms" made of the table code, so that they run on any processor:
+// healthy, or with one function's output wrong in one bit.
+enum class Broken { none, ecb, ctr, block, mac, other_mac };
+Broken broken_part = Broken::none;
+
+const zkr_engine& table_sbox()
+{
+    static const zkr_engine e = [] {
+        zkr_engine t{};
+        t.sbox = cipher_sbox_tc26_z();
+        return t;
+    }();
+    return e;
+}
+// Only forms made with kMayBreak = true have the broken part.
+template <bool kMayBreak> void spoil(Broken part, uint8_t* out)
+{
+    if (kMayBreak && broken_part == part)
+        out[0] ^= 1;
+}
+template <bool B> void ecb_t(const uint32_t* keys, const uint8_t* in, uint8_t* out, size_t blocks)
+{
+    for (size_t b = 0; b < blocks; ++b)
+        zkr_detail::magma_block_table(&table_sbox(), keys, in + 8 * b, out + 8 * b);
+    spoil<B>(Broken::ecb, out);
+}
+template <bool B> void ctr_t(const uint32_t* keys, uint64_t counter, const uint8_t* in, uint8_t* out, size_t blocks)
+{
+    for (size_t b = 0; b < blocks; ++b) {
+        uint8_t ks[8];
+        const Bytes c = counter_block(counter + b);
+        zkr_detail::magma_block_table(&table_sbox(), keys, c.data(), ks);
+        for (int i = 0; i < 8; ++i)
+            out[8 * b + i] = in[8 * b + i] ^ ks[i];
+    }
+    spoil<B>(Broken::ctr, out);
+}
+template <bool B> void block_t(const uint32_t* keys, const uint8_t* in, uint8_t* out)
+{
+    zkr_detail::magma_block_table(&table_sbox(), keys, in, out);
+    spoil<B>(Broken::block, out);
+}
+template <bool B> void mac_t(const uint32_t* keys, uint8_t* state, const uint8_t* data, size_t blocks)
+{
+    zkr_detail::magma_mac_table(table_sbox().sbox, keys, state, data, blocks);
+    spoil<B>(Broken::mac, state);
+}
+template <bool B> void other_mac_t(const uint32_t* keys, uint8_t* state, const uint8_t* data, size_t blocks)
+{
+    zkr_detail::magma_mac_table(table_sbox().sbox, keys, state, data, blocks);
+    spoil<B>(Broken::other_mac, state);
+}
+
+// A form that fails any of its known answers is refused, and the next form
+// (or the tables) serves; between a good form's two lone chains the timing
+// (here the test's) decides.
+TEST(VectorPaths, MagmaRefusesAFormThatFailsItsKnownAnswers)
+{
+    using zkr_detail::Form;
+    using zkr_detail::MagmaForms;
+    using zkr_detail::Path;
+    // Way 1 (the 128-bit chain) clearly faster, so a good wide form takes it.
+    ScriptedTimer t{{1.0, 0.5, 1.0, 1.0}};
+    const MagmaForms wide = {Form::avx512,  yes,         ecb_t<true>,      ctr_t<true>,
+                             block_t<true>, mac_t<true>, other_mac_t<true>};
+    const MagmaForms narrow = {Form::avx2, yes, ecb_t<false>, ctr_t<false>, block_t<false>, mac_t<false>, nullptr};
+    MagmaForms missing = wide;
+    missing.present = no;
+    const struct {
+        const char* what;
+        Broken broken;
+        std::vector<MagmaForms> forms;
+        Form form;
+    } cases[] = {
+        {"healthy", Broken::none, {wide, narrow}, Form::avx512},
+        {"many blocks wrong", Broken::ecb, {wide, narrow}, Form::avx2},
+        {"the counter mode wrong", Broken::ctr, {wide, narrow}, Form::avx2},
+        {"single blocks wrong", Broken::block, {wide, narrow}, Form::avx2},
+        {"the MAC chain wrong", Broken::mac, {wide, narrow}, Form::avx2},
+        {"the 128-bit chain wrong", Broken::other_mac, {wide, narrow}, Form::avx2},
+        {"the only form wrong", Broken::ctr, {wide}, Form::table},
+        {"the wide form's units missing", Broken::none, {missing, narrow}, Form::avx2},
+        {"no form at all", Broken::none, {}, Form::table},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        broken_part = c.broken;
+        const zkr_detail::MagmaPaths p =
+            zkr_detail::magma_choose(c.forms.data(), static_cast<int>(c.forms.size()), &t.timer);
+        EXPECT_EQ(p.form, c.form);
+        if (c.form == Form::avx512) {
+            EXPECT_EQ(p.ctr, Path::vector);
+            EXPECT_EQ(p.block, Path::chain);
+            EXPECT_EQ(p.mac, Path::chain);
+            EXPECT_EQ(p.mac_ratio[static_cast<int>(Path::chain)], 0.5);
+        } else if (c.form == Form::avx2) {
+            EXPECT_EQ(p.ctr, Path::avx2);
+            EXPECT_EQ(p.block, Path::avx2_chain);
+            EXPECT_EQ(p.mac, Path::avx2_chain);
+        } else {
+            EXPECT_EQ(p.ctr, Path::table);
+            EXPECT_EQ(p.block, Path::table);
+            EXPECT_EQ(p.mac, Path::table);
+        }
+    }
+    broken_part = Broken::none;
+}
+
 // With a secret key the engine takes a constant-time form wherever the
 // processor has one: the AVX-512/GFNI forms, else (or with ZKR_FORCE_AVX2)
 // the AVX2 forms, and the tables only without either or with
@@ -622,6 +811,7 @@ TEST(VectorPaths, ChoiceFollowsProcessorAndEnvironment)
     if (avx512) {
         // Which of the two AVX-512 forms a lone chain keeps is this
         // machine's business; never the tables.
+        EXPECT_TRUE(zkr_detail::stribog_vector_selected());
         EXPECT_EQ(p.form, Form::avx512);
         EXPECT_EQ(p.ctr, Path::vector);
         EXPECT_TRUE(p.block == Path::vector || p.block == Path::chain) << name(p.block);
@@ -629,7 +819,6 @@ TEST(VectorPaths, ChoiceFollowsProcessorAndEnvironment)
     } else {
         // Streebog has no AVX2 form, and without AVX-512 nothing is timed.
         EXPECT_FALSE(zkr_detail::stribog_vector_selected());
-        EXPECT_EQ(zkr_detail::stribog_vector_ratio(), 1.0);
         EXPECT_EQ(p.form, avx2 ? Form::avx2 : Form::table);
         EXPECT_EQ(p.ctr, avx2 ? Path::avx2 : Path::table);
         EXPECT_EQ(p.block, avx2 ? Path::avx2_chain : Path::table);

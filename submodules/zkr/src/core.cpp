@@ -56,6 +56,18 @@ inline void store64(uint8_t* p, uint64_t v)
     std::memcpy(p, &v, 8);
 }
 
+// Big-endian addition of a small value: the carry runs through every byte
+// as arithmetic, never as a branch, since a counter may start from a
+// secret initial vector (CTR's).
+void add_be(uint8_t* buffer, size_t length, unsigned value)
+{
+    unsigned carry = value;
+    for (size_t i = length; i-- > 0;) {
+        const unsigned sum = buffer[i] + carry;
+        buffer[i] = static_cast<uint8_t>(sum);
+        carry = sum >> 8;
+    }
+}
 } // namespace
 
 extern "C" {
@@ -204,22 +216,16 @@ size_t zkr_cache_next(zkr_cache* cache, const uint8_t* data, size_t length, cons
 
 void count_array_be(uint8_t* buffer, size_t length)
 {
-    if (!buffer)
-        return;
-    for (size_t i = length; i-- > 0;) {
-        if (++buffer[i] != 0)
-            return;
-    }
+    if (buffer)
+        add_be(buffer, length, 1);
 }
 
+// The carry out of the last byte is at most 1: the same as adding 1 to
+// the number the bytes before it form.
 void count_array_be_n(uint8_t* buffer, size_t length, uint8_t value)
 {
-    if (!buffer || !length)
-        return;
-    unsigned sum = static_cast<unsigned>(buffer[length - 1]) + value;
-    buffer[length - 1] = static_cast<uint8_t>(sum);
-    if (sum > 0xFF)
-        count_array_be(buffer, length - 1);
+    if (buffer)
+        add_be(buffer, length, value);
 }
 
 void zkr_bit_shift_left(uint8_t* buffer, size_t length, unsigned bits)

@@ -21,19 +21,14 @@ inline void store_u64(uint8_t* p, uint64_t v)
 }
 
 // Big-endian addition of a small value to an n-byte counter (wrapping).
-inline void counter_add(uint8_t* c, size_t n, unsigned v)
+inline void counter_add(uint8_t* c, size_t n, uint8_t v)
 {
     if (n == 8) {
         uint64_t x = __builtin_bswap64(load_u64(c)) + v;
         store_u64(c, __builtin_bswap64(x));
         return;
     }
-    unsigned carry = v;
-    for (size_t i = n; i-- > 0 && carry;) {
-        unsigned s = c[i] + carry;
-        c[i] = static_cast<uint8_t>(s);
-        carry = s >> 8;
-    }
+    count_array_be_n(c, n, v);
 }
 
 inline void xor_bytes(uint8_t* out, const uint8_t* in, const uint8_t* ks, size_t n)

@@ -1,5 +1,6 @@
-// Magma's AVX2 forms with the key, the data and the counter marked
-// undefined for valgrind's memcheck. Memcheck reports each branch taken on,
+// Magma's AVX2 forms, the modes over them and CTR's counter set-up with
+// the key, the data and the counter marked undefined for valgrind's
+// memcheck. Memcheck reports each branch taken on,
 // and each memory address computed from, an undefined value, so a clean run
 // shows that the forms depend on the secrets only through arithmetic: a
 // table look-up indexed by key or data fails it. Run under valgrind; the
@@ -44,6 +45,49 @@ template <size_t N> void fill(uint8_t (&b)[N], unsigned seed)
 {
     for (size_t i = 0; i < N; ++i)
         b[i] = static_cast<uint8_t>(seed * 167 + i * 31 + (i >> 3));
+}
+
+// A 16-byte "cipher" that only copies, so that CTR's counter handling on
+// 16-byte blocks runs on its own.
+void copy_block(const zkr_engine*, const uint8_t* in, uint8_t* out)
+{
+    std::memmove(out, in, 16);
+}
+void copy_block_4(const zkr_engine*, const uint8_t* in, uint8_t* out)
+{
+    std::memmove(out, in, 64);
+}
+
+// CTR over a secret initial vector of a whole block, whose set-up and
+// stepping carry through every byte: the counters, the key stream and the
+// output must come from arithmetic alone.
+void check_counters(const uint8_t* key, const uint8_t* in)
+{
+    zkr_engine wide{};
+    wide.encrypt_block = wide.decrypt_block = copy_block;
+    wide.encrypt_block_4 = wide.decrypt_block_4 = copy_block_4;
+    wide.multi_block = 4;
+    wide.block_size = 16;
+    // Low bytes near a carry, so that one step carries into the bytes above.
+    uint8_t iv8[8] = {0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFD}, iv16[16];
+    std::memset(iv16, 0xFF, sizeof iv16);
+    iv16[0] = 0x7F;
+    iv16[15] = 0xFE;
+    constexpr size_t kLength = 16 * 9 + 5;
+    uint8_t plain[3][kLength], secret_iv[3][kLength];
+    for (int pass = 0; pass < 2; ++pass) {
+        uint8_t(&out)[3][kLength] = pass ? secret_iv : plain;
+        if (pass) {
+            secret(iv8);
+            secret(iv16);
+        }
+        zkr_magma_ctr(key, iv8, 8, 8, in, kLength, out[0]);
+        zkr_magma_ctr(key, iv8, 8, 4, in, kLength, out[1]);
+        zkr_ctr_once(&wide, iv16, 16, 16, in, kLength, out[2]);
+    }
+    check(same(secret_iv[0], plain[0]), "CTR from a secret 8-byte initial vector");
+    check(same(secret_iv[1], plain[1]), "CTR with 4-byte segments from a secret initial vector");
+    check(same(secret_iv[2], plain[2]), "CTR on 16-byte blocks from a secret initial vector");
 }
 
 } // namespace
@@ -116,6 +160,7 @@ int main()
     check(same(ct, ct_t), "zkr_magma_ctr");
     check(same(mac, mac_t), "zkr_magma_omac1_sign_s");
     zkr_engine_wipe(&avx2);
+    check_counters(key, in);
     std::printf("%s\n", failures ? "constant-time check: wrong results" : "constant-time check: done");
     return failures ? 1 : 0;
 }

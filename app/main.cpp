@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/application_manager.h"
+#include "core/program_quit.h"
 #include "core/emulated_volume_source.h"
 #include "core/global_state.h"
 #include "core/integrity_control.h"

@@ -1,5 +1,7 @@
 #pragma once
-// Single-instance guard, the POSIX run marker and the SIGINT/SIGTERM path.
+// Single-instance guard, the POSIX run marker and the monitors' error
+// handler. The quit that ends the program, and the signals that start it,
+// are in core/program_quit.h.
 //
 // The run marker (shared memory and a semaphore, both "stolvek_23_") belongs
 // to the process that holds the single-instance guard: RunGuard creates it
@@ -7,10 +9,6 @@
 // creates nor removes the marker of the copy that runs.
 
 #include <QString>
-
-#include <functional>
-#include <list>
-#include <string>
 
 #include <memory>
 #include <mutex>
@@ -23,8 +21,6 @@ namespace proc {
 
 // Name of the run marker's shared-memory object and semaphore.
 extern const char* const kRunMarkerName;
-
-[[noreturn]] void endProcessNow(int code); // below, with the other quit steps
 
 class RunGuard {
 public:
@@ -40,13 +36,16 @@ public:
     // Lets the guard go (the destructor does it too); callable from any
     // thread, once or more.
     void release();
+    // Lets go the guard this process took, if it holds one, without
+    // destroying its object: the program's end (endProcessNow) calls it as
+    // its last act, on whatever thread ends the process.
+    static void releaseHeld();
 
     // SHA-1 of the text's UTF-8 bytes, cut at the first zero byte and read
     // back as UTF-8 (invalid sequences become replacement characters).
     static QString getSHA1(const QString& text);
 
 private:
-    friend void endProcessNow(int code);
     bool m_anotherRunning = false;
     std::unique_ptr<QSharedMemory> m_sharedMem;
 };
@@ -82,108 +81,6 @@ private:
     sem_t* m_semaphore = nullptr;
 };
 
-// The program's quit, in one place: every way the program ends (the tray's
-// "Close application", SIGINT, SIGTERM, SIGHUP, the event loop's end for
-// whatever reason) goes through this object, which holds the steps in their
-// order and the time each may take:
-//
-// 1. A change of a drive under way (DeviceChangeHold) ends whole first: the
-//    quit waits for it as long as its drive answers, and cuts it only once a
-//    command of the change has waited kSilentDriveMs for its answer (longer
-//    than any answer the chip gives). Meanwhile only the holding windows
-//    start device work.
-// 2. The quit begins: no new command goes to a drive (stolvex/ProcessQuit.h),
-//    the sources of new work stop, and the work under way is given until
-//    kWorkBudgetMs after the quit began.
-// 3. The drives are locked (secured partition disconnected, session signed
-//    out: the last commands), until kLockBudgetMs.
-// 4. The run marker is cleaned up and the single-instance guard released as
-//    the very last act, so that no second copy reaches a drive this one may
-//    still be talking to; then _exit, no destructor run.
-// 5. The watchdog, on a thread of its own, ends the process kWatchdogMs
-//    after the quit began (or after step 1 cut the change) when the GUI
-//    thread cannot: it may wait for a drive itself.
-//
-// Every time is counted on stolvex::monotonicMs, ticked by the watchdog,
-// which leaves out a time the process was stopped (SIGSTOP, then SIGCONT). SIGKILL remains the way to
-// end the program at once, a change under way included.
-//
-// A new thread that may wait for a drive runs on the global pool or counts
-// itself (WorkerThreadScope), so that step 2 waits for it. A new static that
-// such a thread, the watchdog or a signal handler uses is made with new and
-// never deleted: no destructor runs at the end, and a detached thread may
-// still use it while the process ends.
-class ProgramQuit {
-public:
-    static constexpr int kSilentDriveMs = 6000;
-    static constexpr int kWorkBudgetMs = 1200;
-    static constexpr int kLockBudgetMs = 1700;
-    // A little more than the lock's time, so that the watchdog acts only
-    // when the GUI thread cannot end the process itself.
-    static constexpr int kWatchdogMs = 1900;
-
-    // Exit status: 0 for an orderly end, 1 when another copy runs or an
-    // exception ended the event loop, kExitAbandoned when the quit abandoned
-    // device work or left a drive unlocked, kExitNoTray without a system
-    // tray.
-    static constexpr int kExitAbandoned = 2;
-    static constexpr int kExitNoTray = 255;
-
-    // What the program's end does besides the pools and workers, each given
-    // the milliseconds it may take.
-    struct Steps {
-        // Stops whatever makes new work (the monitors); false when something
-        // did not stop in time.
-        std::function<bool(int timeLeftMs)> stopSources;
-        // Locks the drives; gives the drives it left unlocked.
-        std::function<std::list<std::string>(int timeLeftMs)> lockDrives;
-    };
-
-    // First of all in main: a closed standard descriptor gets /dev/null (so
-    // that no pipe or file of the program's takes its number), and the
-    // handlers of SIGINT, SIGTERM and SIGHUP are installed.
-    static void installSignalHandlers();
-    // Once, after the guard is taken: from now on the quit ends the process,
-    // and the watchdog's thread waits for it.
-    static void arm();
-    // The tray's "Close application": begins quitting and asks the event
-    // loop to end. GUI thread. Before arm (a process that only tests a
-    // window) only the event loop ends.
-    static void quitNow();
-    // From now on a call of exit() (the toolkit's, when its display went
-    // away) ends the program through finish(1, steps) too: the drives are
-    // locked, and no static destructor runs under threads still working.
-    static void finishOnExit(const Steps& steps);
-    // WAIT(ms) again and again until it gives true, for as long as the work's
-    // time lasts on the quit's clock; false when the time ran out.
-    static bool waitWithinWorkTime(const std::function<bool(int timeoutMs)>& wait);
-    // What is left of the work's time since the quit began; all of it before.
-    static int workTimeLeftMs();
-    // The program's end after its event loop ended with CODE, on the GUI
-    // thread: steps 2 to 4, ending with CODE, or with kExitAbandoned when
-    // work was abandoned or a drive left unlocked (a failure's own nonzero
-    // CODE is kept).
-    [[noreturn]] static void finish(int code, const Steps& steps);
-};
-
-// A device worker thread (DeviceWorker_*) while it runs: the quit knows of
-// every one and waits for them with the pool's work.
-class WorkerThreadScope {
-public:
-    WorkerThreadScope();
-    ~WorkerThreadScope();
-    WorkerThreadScope(const WorkerThreadScope&) = delete;
-    WorkerThreadScope& operator=(const WorkerThreadScope&) = delete;
-};
-// True once no worker thread runs; false when one still runs after timeoutMs.
-bool waitForWorkerThreads(int timeoutMs);
-
-// Ends the process at once with CODE: the run marker cleaned up, what the
-// output holds written when it can be without waiting, the output closed
-// (a later line of any thread is dropped), the guard released last, then
-// _exit.
-[[noreturn]] void endProcessNow(int code);
-
 // The monitor threads' error texts, logged at warning level on the calling
 // thread; the text is an argument, never the format.
 void handleMonitorError(const QString& text);
@@ -197,11 +94,9 @@ void limitToolkitToWhatIsUsed();
 
 } // namespace proc
 
-// The process's run marker; released at exit unless a signal did it first.
+// The process's run marker. It is cleaned up when the GUI thread reads a
+// quitting signal from the signal pipe (or, while a change of a drive runs,
+// once the change has ended), and otherwise by the program's end
+// (proc::endProcessNow) just before the guard goes; the destructor's clean-up
+// serves a process that returns from main instead.
 extern proc::ApplicationManager applicationManager;
-
-// Installed for SIGINT, SIGTERM and SIGHUP (ProgramQuit::installSignalHandlers).
-// Marks the quit's start (or, during a change of a drive, its request) and
-// writes the signal number into a pipe; once the application object exists,
-// the GUI thread reads it, logs the signal and quits the event loop.
-extern "C" void handleSignalStatic(int signalNumber);

@@ -13,7 +13,7 @@
 //
 // While any hold lasts, a SIGINT, SIGTERM or SIGHUP does not cut the change:
 // the quit waits until the last hold ends, for as long as the change's own
-// drive answers (ProgramQuit, core/application_manager.h: a command of the
+// drive answers (ProgramQuit, core/program_quit.h: a command of the
 // change that waits ProgramQuit::kSilentDriveMs for its answer cuts it; the
 // answers of other drives, or of other work, do not count). Meanwhile only
 // the holding windows start device work. The tray's "Close application" is

@@ -1,6 +1,6 @@
 #include "core/device_worker.h"
 
-#include "core/application_manager.h"
+#include "core/program_quit.h"
 
 #include "ui/messages/device_error_text.h"
 #include "core/device_meta_types.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ui/framework/app_log.h"
-#include "core/application_manager.h"
+#include "core/program_quit.h"
 #include "core/device_change_hold.h"
 #include "ui/framework/Global_UID_Generator.h"
 #include "ui/messages/MessageDialog.h"

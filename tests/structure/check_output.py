@@ -47,7 +47,7 @@ ALLOWED = {
     "app/ui/framework/app_log.cpp": {
         "qInstallMessageHandler": (1, "the toolkit's messages into the sink"),
     },
-    "app/core/application_manager.cpp": {
+    "app/core/program_quit.cpp": {
         "stdout": (1, "the end's flush of the C library's buffers, only when the output takes it at once"),
         "stderr": (1, "the end's flush of the C library's buffers, only when the output takes it at once"),
         "STDOUT_FILENO": (1, "the end's flush of the C library's buffers, only when the output takes it at once"),

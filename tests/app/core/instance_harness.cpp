@@ -1,5 +1,5 @@
 // A small program that starts and ends as the real one does, through the
-// same functions (core/application_manager.h): the single-instance guard,
+// same functions (core/application_manager.h, core/program_quit.h): the single-instance guard,
 // the signals, the watchdog and the program's end after its event loop.
 // Prints "ready" once the event loop is about to run and, after it, whether
 // the run marker is still held.
@@ -42,6 +42,7 @@
 
 #include "apptestsupport/EmulatedDrive.h"
 #include "core/application_manager.h"
+#include "core/program_quit.h"
 #include "core/async_task.h"
 #include "core/device_change_hold.h"
 #include "core/device_operations.h"

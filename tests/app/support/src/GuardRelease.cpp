@@ -10,6 +10,7 @@
 #include <sys/shm.h>
 
 #include "core/application_manager.h"
+#include "core/program_quit.h"
 
 namespace apptest {
 

@@ -1,0 +1,418 @@
+#include "core/program_quit.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <semaphore.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "core/application_manager.h"
+#include "core/device_change_hold.h"
+#include "ui/framework/app_log.h"
+#include "stolvex/ProcessQuit.h"
+
+namespace proc {
+
+namespace {
+
+// /dev/null on the standard descriptors: on those the program was started
+// without (ONLY_CLOSED), before every static initializer of the program (and
+// again, harmlessly, in installSignalHandlers), so that the signal pipe or a
+// file never takes their number and the log is never written into them; on
+// all of them at the end, so that a line of another thread (the watchdog, a
+// drive's late answer) goes nowhere once the guard is about to go.
+void openNullOnStandardDescriptors(bool onlyClosed)
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (onlyClosed && (::fcntl(fd, F_GETFD) != -1 || errno != EBADF))
+            continue;
+        const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+}
+
+__attribute__((constructor(101))) void openNullOnClosedStandardDescriptors()
+{
+    openNullOnStandardDescriptors(true);
+}
+
+// The pipe between the signal handler and the GUI thread. Made during static
+// initialisation, so a signal that arrives before the application object
+// exists waits in it.
+struct SignalPipe {
+    int fds[2] = {-1, -1};
+    SignalPipe()
+    {
+        openNullOnClosedStandardDescriptors();
+        if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+            fds[0] = fds[1] = -1;
+    }
+};
+
+SignalPipe& signalPipe()
+{
+    static SignalPipe pipe;
+    return pipe;
+}
+// Forces the pipe into existence before main.
+const SignalPipe& g_signalPipeAtStart = signalPipe();
+
+// What wakes the quit watchdog; made before main, like the pipe, and never
+// destroyed, so the signal handler may post it at any time.
+struct QuitWake {
+    sem_t semaphore;
+    bool valid = false;
+    QuitWake() { valid = ::sem_init(&semaphore, 0, 0) == 0; }
+};
+
+QuitWake& quitWake()
+{
+    static QuitWake* wake = new QuitWake;
+    return *wake;
+}
+const QuitWake& g_quitWakeAtStart = quitWake();
+
+// When the quit began (stolvex::monotonicMs); 0 before.
+static_assert(ATOMIC_LLONG_LOCK_FREE == 2, "the signal handler stores the quit's start");
+std::atomic<long long> g_quitStartMs{0};
+// When a signal asked to quit while a change of a drive ran; 0 before.
+std::atomic<long long> g_quitRequestMs{0};
+// The watchdog's turn; it ticks the quit's clock (stolvex::noteClockTurn).
+constexpr int kWatchdogTurnMs = 20;
+
+long long monotonicMs() noexcept
+{
+    return stolvex::monotonicMs();
+}
+
+void wakeWatchdog() noexcept
+{
+    if (quitWake().valid)
+        ::sem_post(&quitWake().semaphore);
+}
+
+// Async-signal-safe: an atomic flag, atomic stores and sem_post. AT is when
+// the quit's time starts counting.
+void markQuitStart(long long at) noexcept
+{
+    stolvex::beginProcessQuit();
+    long long notYet = 0;
+    if (g_quitStartMs.compare_exchange_strong(notYet, at))
+        wakeWatchdog();
+}
+
+void markQuitRequest() noexcept
+{
+    long long notYet = 0;
+    if (g_quitRequestMs.compare_exchange_strong(notYet, monotonicMs()))
+        wakeWatchdog();
+}
+
+// The exit status of an end that abandoned work: a drive may be left
+// unlocked, which the status says whatever else ended the loop.
+int abandonedCode()
+{
+    return ProgramQuit::kExitAbandoned;
+}
+
+// True once the quit's own time is over: kWatchdogMs since it began, or,
+// while it waits for a change of a drive, once the change's drive has been
+// silent that much longer than the GUI thread's cut would have waited.
+bool watchdogDue()
+{
+    const long long start = g_quitStartMs.load();
+    if (start)
+        return monotonicMs() - start >= ProgramQuit::kWatchdogMs;
+    return stolvex::longestWatchedWaitMs() >= ProgramQuit::kSilentDriveMs + ProgramQuit::kWatchdogMs;
+}
+
+void watchQuit()
+{
+    while (::sem_wait(&quitWake().semaphore) != 0 && errno == EINTR) {
+    }
+    for (;;) {
+        stolvex::noteClockTurn();
+        if (watchdogDue())
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kWatchdogTurnMs));
+    }
+    APP_LOG(APP_LOG_WARNING,
+            "Device work did not end within %d ms of the quit; the program ends without waiting for the drive",
+            ProgramQuit::kWatchdogMs);
+    endProcessNow(abandonedCode());
+}
+
+void beginQuit()
+{
+    markQuitStart(monotonicMs());
+    static bool logged = false;
+    if (!logged) {
+        logged = true;
+        APP_LOG(APP_LOG_INFO, "Quitting: no further command is sent to a device");
+    }
+}
+
+bool g_quitArmed = false; // GUI thread only
+
+void quitApplication()
+{
+    // A window tested on its own in a process that goes on: only its event
+    // loop ends, and the process keeps its drives.
+    if (g_quitArmed)
+        beginQuit();
+    QCoreApplication::quit();
+}
+
+// A signal's quit while a change of a drive runs: the change ends first,
+// unless a command of it waits for its drive's answer kSilentDriveMs.
+void waitForChangesThenQuit()
+{
+    DeviceChangeHold::deferQuit();
+    APP_LOG(APP_LOG_INFO, "Quitting once the change of the drive in progress has ended");
+    auto* timer = new QTimer(QCoreApplication::instance());
+    QObject::connect(timer, &QTimer::timeout, timer, [timer] {
+        if (DeviceChangeHold::count() > 0) {
+            if (stolvex::longestWatchedWaitMs() < ProgramQuit::kSilentDriveMs)
+                return;
+            APP_LOG(APP_LOG_WARNING, "The drive stopped answering during its change; quitting");
+        }
+        timer->stop();
+        timer->deleteLater();
+        applicationManager.cleanup();
+        quitApplication();
+    });
+    timer->start(20);
+}
+
+void processSignal(int signalNumber)
+{
+    APP_LOG(APP_LOG_INFO, "[handleSignalStatic] Received hard signal %i.", signalNumber);
+    APP_LOG(APP_LOG_WARNING, "[handleSignalStatic] Signal: %i. Can be processed without free some memory!",
+            signalNumber);
+    if (g_quitStartMs.load() == 0 && g_quitRequestMs.load() != 0) {
+        static bool deferred = false;
+        if (!deferred) {
+            deferred = true;
+            waitForChangesThenQuit();
+        }
+        return;
+    }
+    applicationManager.cleanup();
+    quitApplication();
+}
+
+void readSignalPipe()
+{
+    unsigned char numbers[16];
+    for (;;) {
+        const ssize_t n = ::read(signalPipe().fds[0], numbers, sizeof(numbers));
+        if (n <= 0)
+            break;
+        for (ssize_t i = 0; i < n; ++i)
+            processSignal(numbers[i]);
+    }
+}
+
+// Runs inside the construction of every application object.
+void watchSignalPipe()
+{
+    if (signalPipe().fds[0] < 0)
+        return;
+    auto* notifier = new QSocketNotifier(signalPipe().fds[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] { readSignalPipe(); });
+}
+
+} // namespace
+
+void ProgramQuit::installSignalHandlers()
+{
+    openNullOnClosedStandardDescriptors();
+    for (int number : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(number, handleSignalStatic);
+}
+
+namespace {
+// Never destroyed: exit() reads it after main's objects are gone.
+ProgramQuit::Steps* g_exitSteps = nullptr;
+std::atomic<bool> g_finishing{false};
+
+extern "C" void finishAtExit()
+{
+    if (!g_exitSteps || g_finishing.load())
+        return;
+    APP_LOG(APP_LOG_WARNING, "The program is ending outside its quit (exit called); quitting in order");
+    ProgramQuit::finish(1, *g_exitSteps);
+}
+} // namespace
+
+void ProgramQuit::finishOnExit(const Steps& steps)
+{
+    if (!g_exitSteps) {
+        g_exitSteps = new Steps(steps);
+        std::atexit(finishAtExit);
+    }
+}
+
+void ProgramQuit::arm()
+{
+    g_quitArmed = true;
+    if (quitWake().valid)
+        std::thread(watchQuit).detach();
+}
+
+void ProgramQuit::quitNow()
+{
+    quitApplication();
+}
+
+bool ProgramQuit::waitWithinWorkTime(const std::function<bool(int timeoutMs)>& wait)
+{
+    // In short waits, each judged on the quit's clock: a wait that a stop
+    // of the process outlasted goes on for the time still left.
+    constexpr int kSliceMs = 100;
+    for (;;) {
+        if (wait(std::min(kSliceMs, workTimeLeftMs())))
+            return true;
+        if (workTimeLeftMs() <= 0)
+            return false;
+    }
+}
+
+int ProgramQuit::workTimeLeftMs()
+{
+    const long long start = g_quitStartMs.load();
+    if (start == 0)
+        return kWorkBudgetMs;
+    return static_cast<int>(std::max(0LL, kWorkBudgetMs - (monotonicMs() - start)));
+}
+
+namespace {
+
+struct WorkerThreads {
+    std::mutex mutex;
+    std::condition_variable none;
+    int running = 0;
+};
+
+WorkerThreads& workerThreads()
+{
+    static WorkerThreads* threads = new WorkerThreads; // outlives every thread
+    return *threads;
+}
+
+int lockTimeLeftMs()
+{
+    const long long start = g_quitStartMs.load();
+    return static_cast<int>(std::max(0LL, ProgramQuit::kLockBudgetMs - (start ? monotonicMs() - start : 0)));
+}
+
+} // namespace
+
+WorkerThreadScope::WorkerThreadScope()
+{
+    std::lock_guard<std::mutex> lock(workerThreads().mutex);
+    ++workerThreads().running;
+}
+
+WorkerThreadScope::~WorkerThreadScope()
+{
+    std::lock_guard<std::mutex> lock(workerThreads().mutex);
+    if (--workerThreads().running == 0)
+        workerThreads().none.notify_all();
+}
+
+bool waitForWorkerThreads(int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(workerThreads().mutex);
+    return workerThreads().none.wait_for(lock, std::chrono::milliseconds(std::max(0, timeoutMs)),
+                                         [] { return workerThreads().running == 0; });
+}
+
+void ProgramQuit::finish(int code, const Steps& steps)
+{
+    g_finishing.store(true);
+    beginQuit();
+    bool abandoned = false;
+    if ((steps.stopSources && !steps.stopSources(workTimeLeftMs())) ||
+        !waitWithinWorkTime([](int ms) { return QThreadPool::globalInstance()->waitForDone(ms); }) ||
+        !waitWithinWorkTime(waitForWorkerThreads)) {
+        APP_LOG(APP_LOG_WARNING, "Device work did not end in time; the program ends without waiting for the drive");
+        abandoned = true;
+    }
+    if (steps.lockDrives && !steps.lockDrives(lockTimeLeftMs()).empty())
+        abandoned = true;
+    endProcessNow(abandoned ? abandonedCode() : code);
+}
+
+namespace {
+
+// Standard output's buffered bytes, written only when the output takes them
+// now: a full pipe must not hold the end.
+void flushWithoutWaiting(FILE* stream, int fd)
+{
+    pollfd p{fd, POLLOUT, 0};
+    if (::poll(&p, 1, 0) == 1 && (p.revents & POLLOUT))
+        std::fflush(stream);
+}
+
+} // namespace
+
+void endProcessNow(int code)
+{
+    static std::mutex* ending = new std::mutex;
+    ending->lock(); // a second caller waits here for the first one's _exit
+    applicationManager.cleanup();
+    flushWithoutWaiting(stdout, STDOUT_FILENO);
+    flushWithoutWaiting(stderr, STDERR_FILENO);
+    openNullOnStandardDescriptors(false); // nothing of this copy follows the guard's release
+    RunGuard::releaseHeld();
+    ::_exit(code);
+}
+
+} // namespace proc
+
+extern "C" void handleSignalStatic(int signalNumber)
+{
+    const int savedErrno = errno;
+    // At once, not when the GUI thread reads the pipe: that thread may be
+    // waiting for a drive itself. A change of a drive under way is let end.
+    if (DeviceChangeHold::count() > 0)
+        proc::markQuitRequest();
+    else
+        proc::markQuitStart(proc::monotonicMs());
+    const unsigned char number = static_cast<unsigned char>(signalNumber);
+    const int fd = proc::signalPipe().fds[1];
+    if (fd >= 0) {
+        ssize_t ignored = ::write(fd, &number, 1);
+        (void)ignored;
+    }
+    errno = savedErrno;
+}
+
+namespace {
+void startWatchingSignalPipe()
+{
+    proc::watchSignalPipe();
+}
+} // namespace
+Q_COREAPP_STARTUP_FUNCTION(startWatchingSignalPipe)

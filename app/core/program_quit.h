@@ -1,0 +1,124 @@
+#pragma once
+// The program's end: the quit's steps and times (ProgramQuit), the signals
+// that start it, the watchdog that ends the process when the GUI thread
+// cannot, the count of device worker threads the quit waits for, and the
+// end itself (endProcessNow).
+
+#include <functional>
+#include <list>
+#include <string>
+
+namespace proc {
+
+// The program's quit, in one place: every way the program ends (the tray's
+// "Close application", SIGINT, SIGTERM, SIGHUP, the event loop's end for
+// whatever reason) goes through this object, which holds the steps in their
+// order and the time each may take:
+//
+// 1. A change of a drive under way (DeviceChangeHold) ends whole first: the
+//    quit waits for it as long as its drive answers, and cuts it only once a
+//    command of the change has waited kSilentDriveMs for its answer (longer
+//    than any answer the chip gives). Meanwhile only the holding windows
+//    start device work.
+// 2. The quit begins: no new command goes to a drive (stolvex/ProcessQuit.h),
+//    the sources of new work stop, and the work under way is given until
+//    kWorkBudgetMs after the quit began.
+// 3. The drives are locked (secured partition disconnected, session signed
+//    out: the last commands), until kLockBudgetMs.
+// 4. The single-instance guard is released as the very last act, so that no
+//    second copy reaches a drive this one may still be talking to; then
+//    _exit, no destructor run. The run marker goes just before it, unless a
+//    signal's quit cleaned it already: that happens when the GUI thread
+//    reads the signal, before step 2 (after step 1 when a change was let
+//    end).
+// 5. The watchdog, on a thread of its own, ends the process kWatchdogMs
+//    after the quit began (or after step 1 cut the change) when the GUI
+//    thread cannot: it may wait for a drive itself.
+//
+// Every time is counted on stolvex::monotonicMs, ticked by the watchdog,
+// which leaves out a time the process was stopped (SIGSTOP, then SIGCONT). SIGKILL remains the way to
+// end the program at once, a change under way included.
+//
+// A new thread that may wait for a drive runs on the global pool or counts
+// itself (WorkerThreadScope), so that step 2 waits for it. A new static that
+// such a thread, the watchdog or a signal handler uses is made with new and
+// never deleted: no destructor runs at the end, and a detached thread may
+// still use it while the process ends.
+class ProgramQuit {
+public:
+    static constexpr int kSilentDriveMs = 6000;
+    static constexpr int kWorkBudgetMs = 1200;
+    static constexpr int kLockBudgetMs = 1700;
+    // A little more than the lock's time, so that the watchdog acts only
+    // when the GUI thread cannot end the process itself.
+    static constexpr int kWatchdogMs = 1900;
+
+    // Exit status: 0 for an orderly end, 1 when another copy runs or an
+    // exception ended the event loop, kExitAbandoned when the quit abandoned
+    // device work or left a drive unlocked, kExitNoTray without a system
+    // tray.
+    static constexpr int kExitAbandoned = 2;
+    static constexpr int kExitNoTray = 255;
+
+    // What the program's end does besides the pools and workers, each given
+    // the milliseconds it may take.
+    struct Steps {
+        // Stops whatever makes new work (the monitors); false when something
+        // did not stop in time.
+        std::function<bool(int timeLeftMs)> stopSources;
+        // Locks the drives; gives the drives it left unlocked.
+        std::function<std::list<std::string>(int timeLeftMs)> lockDrives;
+    };
+
+    // First of all in main: a closed standard descriptor gets /dev/null (so
+    // that no pipe or file of the program's takes its number), and the
+    // handlers of SIGINT, SIGTERM and SIGHUP are installed.
+    static void installSignalHandlers();
+    // Once, after the guard is taken: from now on the quit ends the process,
+    // and the watchdog's thread waits for it.
+    static void arm();
+    // The tray's "Close application": begins quitting and asks the event
+    // loop to end. GUI thread. Before arm (a process that only tests a
+    // window) only the event loop ends.
+    static void quitNow();
+    // From now on a call of exit() (the toolkit's, when its display went
+    // away) ends the program through finish(1, steps) too: the drives are
+    // locked, and no static destructor runs under threads still working.
+    static void finishOnExit(const Steps& steps);
+    // WAIT(ms) again and again until it gives true, for as long as the work's
+    // time lasts on the quit's clock; false when the time ran out.
+    static bool waitWithinWorkTime(const std::function<bool(int timeoutMs)>& wait);
+    // What is left of the work's time since the quit began; all of it before.
+    static int workTimeLeftMs();
+    // The program's end after its event loop ended with CODE, on the GUI
+    // thread: steps 2 to 4, ending with CODE, or with kExitAbandoned when
+    // work was abandoned or a drive left unlocked (a failure's own nonzero
+    // CODE is kept).
+    [[noreturn]] static void finish(int code, const Steps& steps);
+};
+
+// A device worker thread (DeviceWorker_*) while it runs: the quit knows of
+// every one and waits for them with the pool's work.
+class WorkerThreadScope {
+public:
+    WorkerThreadScope();
+    ~WorkerThreadScope();
+    WorkerThreadScope(const WorkerThreadScope&) = delete;
+    WorkerThreadScope& operator=(const WorkerThreadScope&) = delete;
+};
+// True once no worker thread runs; false when one still runs after timeoutMs.
+bool waitForWorkerThreads(int timeoutMs);
+
+// Ends the process at once with CODE: the run marker cleaned up, what the
+// output holds written when it can be without waiting, the output closed
+// (a later line of any thread is dropped), the guard released last, then
+// _exit.
+[[noreturn]] void endProcessNow(int code);
+
+} // namespace proc
+
+// Installed for SIGINT, SIGTERM and SIGHUP (ProgramQuit::installSignalHandlers).
+// Marks the quit's start (or, during a change of a drive, its request) and
+// writes the signal number into a pipe; once the application object exists,
+// the GUI thread reads it, logs the signal and quits the event loop.
+extern "C" void handleSignalStatic(int signalNumber);

@@ -14,8 +14,9 @@ function(list_suites filter expect_ok)
   endif()
 endfunction()
 
-# Each suite with its cases, whole, in order; a parameter's printed value
-# does not split or swallow a case; a suite without cases gives no entry.
+# Each suite with its cases, whole, in order, the listing's last one too; a
+# parameter's printed value does not split or swallow a case; a suite without
+# cases gives no entry.
 list_suites("*ByLanguage.*" TRUE)
 set(seen "")
 function(stolvex_suite suite filter count)

@@ -144,11 +144,18 @@ bool magma_engine(benchmark::State& state, zkr_engine* e, Engine which)
     return true;
 }
 
-// Both sides load the key once and run a fresh counter per message.
+// Both sides load the key once and run a fresh counter per message, of
+// the row's size (16 KiB unless the row names one).
+size_t message_size(const benchmark::State& state)
+{
+    return state.range(0) ? static_cast<size_t>(state.range(0)) : kSize;
+}
+
 void magma_ctr_zkr(benchmark::State& state, Engine which)
 {
-    auto data = input(kSize);
-    std::vector<uint8_t> out(kSize);
+    const size_t size = message_size(state);
+    auto data = input(size);
+    std::vector<uint8_t> out(size);
     zkr_engine engine;
     if (!magma_engine(state, &engine, which))
         return;
@@ -160,19 +167,27 @@ void magma_ctr_zkr(benchmark::State& state, Engine which)
         benchmark::DoNotOptimize(out.data());
     }
     zkr_engine_wipe(&engine);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSize);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+}
+
+// libgcrypt's Magma (GOST 28147-89 with the parameter set Z) in MODE.
+gcry_cipher_hd_t gcry_magma(int mode)
+{
+    gcrypt_ready();
+    gcry_cipher_hd_t h;
+    gcry_cipher_open(&h, GCRY_CIPHER_GOST28147, mode, 0);
+    char oid[] = "1.2.643.7.1.2.5.1.1";
+    gcry_cipher_ctl(h, GCRYCTL_SET_SBOX, oid, 0);
+    gcry_cipher_setkey(h, kKey, 32);
+    return h;
 }
 
 void BM_magma_ctr_gcry(benchmark::State& state)
 {
-    gcrypt_ready();
-    auto data = input(kSize);
-    std::vector<uint8_t> out(kSize);
-    gcry_cipher_hd_t h;
-    gcry_cipher_open(&h, GCRY_CIPHER_GOST28147, GCRY_CIPHER_MODE_CTR, 0);
-    char oid[] = "1.2.643.7.1.2.5.1.1";
-    gcry_cipher_ctl(h, GCRYCTL_SET_SBOX, oid, 0);
-    gcry_cipher_setkey(h, kKey, 32);
+    const size_t size = message_size(state);
+    auto data = input(size);
+    std::vector<uint8_t> out(size);
+    gcry_cipher_hd_t h = gcry_magma(GCRY_CIPHER_MODE_CTR);
     const uint8_t ctr[8] = {0x12, 0x34, 0x56, 0x78, 0, 0, 0, 0};
     for (auto _ : state) {
         gcry_cipher_setctr(h, ctr, 8);
@@ -180,20 +195,38 @@ void BM_magma_ctr_gcry(benchmark::State& state)
         benchmark::DoNotOptimize(out.data());
     }
     gcry_cipher_close(h);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+}
+
+// The engine's four-block operation over 16 KiB (what a caller of the
+// engine interface, not the modes, gets) beside libgcrypt's ECB.
+void magma_ecb4_zkr(benchmark::State& state, Engine which)
+{
+    auto data = input(kSize);
+    std::vector<uint8_t> out(kSize);
+    zkr_engine engine;
+    if (!magma_engine(state, &engine, which))
+        return;
+    for (auto _ : state) {
+        for (size_t i = 0; i < kSize; i += 32)
+            engine.encrypt_block_4(&engine, data.data() + i, out.data() + i);
+        benchmark::DoNotOptimize(out.data());
+    }
+    zkr_engine_wipe(&engine);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSize);
 }
 
-void BM_magma_ctr_zkr(benchmark::State& s)
+void BM_magma_ecb_gcry(benchmark::State& state)
 {
-    magma_ctr_zkr(s, Engine::tuned);
-}
-void BM_magma_ctr_avx2(benchmark::State& s)
-{
-    magma_ctr_zkr(s, Engine::avx2);
-}
-void BM_magma_ctr_table(benchmark::State& s)
-{
-    magma_ctr_zkr(s, Engine::table);
+    auto data = input(kSize);
+    std::vector<uint8_t> out(kSize);
+    gcry_cipher_hd_t h = gcry_magma(GCRY_CIPHER_MODE_ECB);
+    for (auto _ : state) {
+        gcry_cipher_encrypt(h, out.data(), out.size(), data.data(), data.size());
+        benchmark::DoNotOptimize(out.data());
+    }
+    gcry_cipher_close(h);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSize);
 }
 
 void magma_omac_zkr(benchmark::State& state, Engine which)
@@ -212,19 +245,6 @@ void magma_omac_zkr(benchmark::State& state, Engine which)
     }
     zkr_engine_wipe(&engine);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSize);
-}
-
-void BM_magma_omac_zkr(benchmark::State& s)
-{
-    magma_omac_zkr(s, Engine::tuned);
-}
-void BM_magma_omac_avx2(benchmark::State& s)
-{
-    magma_omac_zkr(s, Engine::avx2);
-}
-void BM_magma_omac_table(benchmark::State& s)
-{
-    magma_omac_zkr(s, Engine::table);
 }
 
 // The bare OMAC1 chain on each of the engine's paths, whichever one the
@@ -355,13 +375,20 @@ BENCHMARK(BM_gost94_zkr)->Name("gost94/zkr");
 BENCHMARK(BM_gost94_gcry)->Name("gost94/libgcrypt");
 BENCHMARK(BM_sha256_zkr)->Name("sha256/zkr");
 BENCHMARK(BM_sha256_gcry)->Name("sha256/libgcrypt");
-BENCHMARK(BM_magma_ctr_zkr)->Name("magma_ctr/zkr");
-BENCHMARK(BM_magma_ctr_avx2)->Name("magma_ctr/zkr_avx2");
-BENCHMARK(BM_magma_ctr_table)->Name("magma_ctr/zkr_table");
-BENCHMARK(BM_magma_ctr_gcry)->Name("magma_ctr/libgcrypt");
-BENCHMARK(BM_magma_omac_zkr)->Name("magma_omac/zkr");
-BENCHMARK(BM_magma_omac_avx2)->Name("magma_omac/zkr_avx2");
-BENCHMARK(BM_magma_omac_table)->Name("magma_omac/zkr_table");
+// Rows magma_ctr/NAME/SIZE: 0 is the 16 KiB message, 64 bytes is the secure
+// channel's usual command, 1 KiB and 1 MiB the loops' own ground.
+#define ZKR_CTR_SIZES ->Arg(0)->Arg(64)->Arg(1024)->Arg(1 << 20)
+BENCHMARK_CAPTURE(magma_ctr_zkr, zkr, Engine::tuned)->Name("magma_ctr/zkr") ZKR_CTR_SIZES;
+BENCHMARK_CAPTURE(magma_ctr_zkr, avx2, Engine::avx2)->Name("magma_ctr/zkr_avx2") ZKR_CTR_SIZES;
+BENCHMARK_CAPTURE(magma_ctr_zkr, table, Engine::table)->Name("magma_ctr/zkr_table") ZKR_CTR_SIZES;
+BENCHMARK(BM_magma_ctr_gcry)->Name("magma_ctr/libgcrypt") ZKR_CTR_SIZES;
+BENCHMARK_CAPTURE(magma_ecb4_zkr, zkr, Engine::tuned)->Name("magma_ecb4/zkr");
+BENCHMARK_CAPTURE(magma_ecb4_zkr, avx2, Engine::avx2)->Name("magma_ecb4/zkr_avx2");
+BENCHMARK_CAPTURE(magma_ecb4_zkr, table, Engine::table)->Name("magma_ecb4/zkr_table");
+BENCHMARK(BM_magma_ecb_gcry)->Name("magma_ecb4/libgcrypt");
+BENCHMARK_CAPTURE(magma_omac_zkr, zkr, Engine::tuned)->Name("magma_omac/zkr");
+BENCHMARK_CAPTURE(magma_omac_zkr, avx2, Engine::avx2)->Name("magma_omac/zkr_avx2");
+BENCHMARK_CAPTURE(magma_omac_zkr, table, Engine::table)->Name("magma_omac/zkr_table");
 BENCHMARK(BM_magma_omac_gcry)->Name("magma_omac/libgcrypt");
 BENCHMARK(BM_magma_chain_table)->Name("magma_mac_chain/table");
 BENCHMARK(BM_magma_chain_vector)->Name("magma_mac_chain/vector");

@@ -3,6 +3,7 @@
 // and GFNI) or magma_avx2.cpp (AVX2), which look nothing up by secret
 // bytes, and on the expanded tables only where the processor has neither.
 #include <cstring>
+#include <initializer_list>
 
 #include "hash_internal.h"
 #include "magma_internal.h"
@@ -216,7 +217,8 @@ bool self_test(const MagmaForms& f)
 {
     zkr_engine e{};
     magma_set_key(&e, kTestKey);
-    uint8_t a[121 * 8], b[121 * 8];
+    constexpr int kLong = 255;
+    uint8_t a[kLong * 8], b[kLong * 8], c[kLong * 8];
     f.ecb(e.enc_keys, kTestPlain, a, 1);
     f.ecb(e.dec_keys, a, b, 1);
     bool ok = std::memcmp(a, kTestCipher, 8) == 0 && std::memcmp(b, kTestPlain, 8) == 0;
@@ -225,18 +227,31 @@ bool self_test(const MagmaForms& f)
     ok = ok && std::memcmp(a, kTestCipher, 8) == 0 && std::memcmp(b, kTestPlain, 8) == 0;
     f.ctr(e.enc_keys, 0x1234567800000000ull, kTestCtrPlain, a, 4);
     ok = ok && std::memcmp(a, kTestCtrCipher, 32) == 0;
-    // 121 counters from just below 2^64: each many-block loop (64 + 32 +
-    // 25 blocks in AVX2, 64 + 3 x 16 + 9 in AVX-512), a partial group and
-    // the wrap.
+    // 255 counters from just below 2^64, encrypted by the tables: every
+    // many-block loop of each form, each size of its last pass, and the
+    // wrap. The AVX-512 CTR runs 128 blocks a pass and ends with one of one
+    // to eight groups of 16, the AVX2 CTR 128 and ends with one to four
+    // sets of 32; the AVX2 many-block code passes 32 at a time, a few
+    // blocks at the end through its chain form.
     const uint64_t start = ~uint64_t{0} - 40;
-    for (int i = 0; i < 121; ++i) {
+    for (int i = 0; i < kLong; ++i) {
         store_be32(b + 8 * i, static_cast<uint32_t>((start + i) >> 32));
         store_be32(b + 8 * i + 4, static_cast<uint32_t>(start + i));
     }
-    f.ecb(e.enc_keys, b, b, 121);
-    std::memset(a, 0, sizeof a);
-    f.ctr(e.enc_keys, start, a, a, 121);
-    ok = ok && std::memcmp(a, b, sizeof a) == 0;
+    std::memcpy(c, b, sizeof c);
+    for (int i = 0; i + 4 <= kLong; i += 4)
+        crypt_block_4(CIPHER_SBOX_TC26_Z.t, e.enc_keys, c + 8 * i, c + 8 * i);
+    for (int i = kLong / 4 * 4; i < kLong; ++i)
+        crypt_block(CIPHER_SBOX_TC26_Z.t, e.enc_keys, c + 8 * i, c + 8 * i);
+    for (int n : {kLong, 4, 8, 9}) {
+        f.ecb(e.enc_keys, b, a, static_cast<size_t>(n));
+        ok = ok && std::memcmp(a, c, 8 * static_cast<size_t>(n)) == 0;
+    }
+    for (int n : {kLong, 9, 25, 41, 57, 73, 89, 105, 121}) {
+        std::memset(a, 0, sizeof a);
+        f.ctr(e.enc_keys, start, a, a, static_cast<size_t>(n));
+        ok = ok && std::memcmp(a, c, 8 * static_cast<size_t>(n)) == 0;
+    }
     uint8_t expect[8] = {0};
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 8; ++j)

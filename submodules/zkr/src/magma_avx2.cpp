@@ -4,7 +4,7 @@
 // depends on key or data.
 //
 // Many blocks: one 32-bit half per lane, eight blocks per pair of ymm
-// registers, four pairs to a set and two sets in flight, whose rounds
+// registers, four pairs to a set and four sets in flight, whose rounds
 // interleave to hide each other's latency. A shuffle has one table for all its
 // bytes while the four byte positions of a half use four different
 // S-boxes, so each round first gathers the bytes of one position from the
@@ -12,9 +12,11 @@
 // looks them up with two shuffles, and scatters them back with the round's
 // rotation by eight bits folded into the last shuffle.
 //
-// A lone chain (OMAC1, single blocks) has no other registers to gather
-// from: each position's table answers only for its own byte (the other
-// indices carry the shuffle's zeroing bit), eight shuffles a round.
+// A lone chain (OMAC1, single blocks) and a few blocks (up to eight, as
+// in the engine's four-block operation) have no other registers to gather
+// from: each position's table answers only for its own byte of every
+// dword (the other indices carry the shuffle's zeroing bit), eight
+// shuffles a round for up to eight blocks.
 #include <cstring>
 
 #include "hash_internal.h"
@@ -38,7 +40,7 @@ struct MagmaAvx2 {
     alignas(32) uint8_t scatter[4][32];
     alignas(32) uint8_t bswap64[32];
     alignas(32) uint32_t split[8], merge[8];
-    alignas(16) uint8_t only[4][16]; // 0x80 in every byte but byte k
+    alignas(32) uint8_t only[4][32]; // 0x80 in every byte but byte k of each dword
 };
 
 constexpr MagmaAvx2 make_magma_avx2()
@@ -68,8 +70,8 @@ constexpr MagmaAvx2 make_magma_avx2()
         t.merge[i] = static_cast<uint32_t>(i % 2 ? 4 + i / 2 : i / 2);
     }
     for (int k = 0; k < 4; ++k)
-        for (int b = 0; b < 16; ++b)
-            t.only[k][b] = b == k ? 0 : 0x80;
+        for (int b = 0; b < 32; ++b)
+            t.only[k][b] = b % 4 == k ? 0 : 0x80;
     return t;
 }
 
@@ -152,15 +154,21 @@ ZKR_AVX2_INLINE void split(__m256i q0, __m256i q1, __m256i& x, __m256i& y)
     y = _mm256_permute2x128_si256(p0, p1, 0x31);
 }
 
-// And back to output bytes: block j is x || y big-endian.
-ZKR_AVX2_INLINE void merge(__m256i x, __m256i y, uint8_t* out)
+// And back to output bytes: block j is x || y big-endian, xored with the
+// 64 bytes at in when there are any.
+ZKR_AVX2_INLINE void merge(__m256i x, __m256i y, uint8_t* out, const uint8_t* in = nullptr)
 {
     const __m256i idx = _mm256_load_si256(reinterpret_cast<const __m256i*>(kMa.merge));
     const __m256i bswap = ld(kMa.bswap64);
     const __m256i q0 = _mm256_permutevar8x32_epi32(_mm256_permute2x128_si256(y, x, 0x20), idx);
     const __m256i q1 = _mm256_permutevar8x32_epi32(_mm256_permute2x128_si256(y, x, 0x31), idx);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_shuffle_epi8(q0, bswap));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), _mm256_shuffle_epi8(q1, bswap));
+    __m256i o0 = _mm256_shuffle_epi8(q0, bswap), o1 = _mm256_shuffle_epi8(q1, bswap);
+    if (in) {
+        o0 = _mm256_xor_si256(o0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in)));
+        o1 = _mm256_xor_si256(o1, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 32)));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), o0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), o1);
 }
 
 // 32 whole blocks (256 bytes); in and out may be the same buffer.
@@ -180,19 +188,21 @@ ZKR_AVX2_INLINE void ecb32(const uint32_t* keys, const uint8_t* in, uint8_t* out
         merge(x[j], y[j], out + 64 * j);
 }
 
-// The key stream of counters c .. c + 32S - 1 into 256S bytes, given c .. c + 3.
-template <int S> ZKR_AVX2_INLINE void key_stream32(const uint32_t* keys, __m256i base, uint8_t* out)
+// The key stream of counters c .. c + 32S - 1 into 256S bytes, given c .. c
+// + 3; xored with the 256S bytes at in when there are any.
+template <int S>
+ZKR_AVX2_INLINE void key_stream32(const uint32_t* keys, __m256i base, uint8_t* out, const uint8_t* in = nullptr)
 {
     __m256i x[4 * S], y[4 * S];
-#pragma GCC unroll 8
+#pragma GCC unroll 16
     for (int j = 0; j < 4 * S; ++j) {
         const __m256i q0 = _mm256_add_epi64(base, _mm256_set1_epi64x(8 * j));
         split(q0, _mm256_add_epi64(q0, _mm256_set1_epi64x(4)), x[j], y[j]);
     }
     rounds32<S>(keys, x, y);
-#pragma GCC unroll 8
+#pragma GCC unroll 16
     for (int j = 0; j < 4 * S; ++j)
-        merge(x[j], y[j], out + 64 * j);
+        merge(x[j], y[j], out + 64 * j, in ? in + 64 * j : nullptr);
 }
 
 ZKR_AVX2_INLINE void xor_into(uint8_t* out, const uint8_t* in, const uint8_t* ks, size_t n)
@@ -207,60 +217,71 @@ ZKR_AVX2_INLINE void xor_into(uint8_t* out, const uint8_t* in, const uint8_t* ks
         out[i] = static_cast<uint8_t>(in[i] ^ ks[i]);
 }
 
-// ---- The lone chain on one dword of an xmm register.
+// ---- Few blocks: one block per dword pair of a ymm register.
 
-#define ZKR_CHAIN2_INLINE inline __attribute__((always_inline, target("avx2")))
-
-struct Chain2Regs {
-    __m128i low[4], high[4], only[4], nibble;
+struct ChainRegs {
+    __m256i low[4], high[4], only[4], nibble;
 };
 
-ZKR_CHAIN2_INLINE Chain2Regs load_chain2_regs()
+ZKR_AVX2_INLINE ChainRegs load_chain_regs()
 {
-    Chain2Regs r;
+    ChainRegs r;
     for (int k = 0; k < 4; ++k) {
-        r.low[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(kMa.low[k]));
-        r.high[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(kMa.high[k]));
-        r.only[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(kMa.only[k]));
+        r.low[k] = ld(kMa.low[k]);
+        r.high[k] = ld(kMa.high[k]);
+        r.only[k] = ld(kMa.only[k]);
     }
-    r.nibble = _mm_set1_epi8(0x0F);
+    r.nibble = _mm256_set1_epi8(0x0F);
     return r;
 }
 
-// y ^ g[k](a) on dword 0. The eight look-ups occupy disjoint nibbles.
-ZKR_CHAIN2_INLINE __m128i chain2_round(__m128i y, __m128i a, uint32_t k, const Chain2Regs& r)
+// y ^ g[k](a) in every dword: each position's table answers for that byte
+// of every dword, so one pass serves up to eight blocks (or a lone chain,
+// in dword 0) at the latency of one. The eight look-ups occupy disjoint
+// nibbles.
+ZKR_AVX2_INLINE __m256i chain_round(__m256i y, __m256i a, uint32_t k, const ChainRegs& r)
 {
-    const __m128i s = _mm_add_epi32(a, _mm_cvtsi32_si128(static_cast<int>(k)));
-    const __m128i lo = _mm_and_si128(s, r.nibble);
-    const __m128i hi = _mm_and_si128(_mm_srli_epi32(s, 4), r.nibble);
-    const __m128i l01 = _mm_or_si128(_mm_shuffle_epi8(r.low[0], _mm_or_si128(lo, r.only[0])),
-                                     _mm_shuffle_epi8(r.low[1], _mm_or_si128(lo, r.only[1])));
-    const __m128i l23 = _mm_or_si128(_mm_shuffle_epi8(r.low[2], _mm_or_si128(lo, r.only[2])),
-                                     _mm_shuffle_epi8(r.low[3], _mm_or_si128(lo, r.only[3])));
-    const __m128i h01 = _mm_or_si128(_mm_shuffle_epi8(r.high[0], _mm_or_si128(hi, r.only[0])),
-                                     _mm_shuffle_epi8(r.high[1], _mm_or_si128(hi, r.only[1])));
-    const __m128i h23 = _mm_or_si128(_mm_shuffle_epi8(r.high[2], _mm_or_si128(hi, r.only[2])),
-                                     _mm_shuffle_epi8(r.high[3], _mm_or_si128(hi, r.only[3])));
-    const __m128i v = _mm_or_si128(_mm_or_si128(l01, l23), _mm_or_si128(h01, h23));
-    return _mm_xor_si128(y, _mm_or_si128(_mm_slli_epi32(v, 11), _mm_srli_epi32(v, 21)));
+    const __m256i s = _mm256_add_epi32(a, _mm256_set1_epi32(static_cast<int>(k)));
+    const __m256i lo = _mm256_and_si256(s, r.nibble);
+    const __m256i hi = _mm256_and_si256(_mm256_srli_epi32(s, 4), r.nibble);
+    const __m256i l01 = _mm256_or_si256(_mm256_shuffle_epi8(r.low[0], _mm256_or_si256(lo, r.only[0])),
+                                        _mm256_shuffle_epi8(r.low[1], _mm256_or_si256(lo, r.only[1])));
+    const __m256i l23 = _mm256_or_si256(_mm256_shuffle_epi8(r.low[2], _mm256_or_si256(lo, r.only[2])),
+                                        _mm256_shuffle_epi8(r.low[3], _mm256_or_si256(lo, r.only[3])));
+    const __m256i h01 = _mm256_or_si256(_mm256_shuffle_epi8(r.high[0], _mm256_or_si256(hi, r.only[0])),
+                                        _mm256_shuffle_epi8(r.high[1], _mm256_or_si256(hi, r.only[1])));
+    const __m256i h23 = _mm256_or_si256(_mm256_shuffle_epi8(r.high[2], _mm256_or_si256(hi, r.only[2])),
+                                        _mm256_shuffle_epi8(r.high[3], _mm256_or_si256(hi, r.only[3])));
+    const __m256i v = _mm256_or_si256(_mm256_or_si256(l01, l23), _mm256_or_si256(h01, h23));
+    return _mm256_xor_si256(y, _mm256_or_si256(_mm256_slli_epi32(v, 11), _mm256_srli_epi32(v, 21)));
 }
 
 // The 32 rounds; y is a1, x is a0 on entry, x the half written first after.
-ZKR_CHAIN2_INLINE void chain2_rounds(const uint32_t* keys, __m128i& x, __m128i& y, const Chain2Regs& r)
+ZKR_AVX2_INLINE void chain_rounds(const uint32_t* keys, __m256i& x, __m256i& y, const ChainRegs& r)
 {
     for (int i = 0; i < 32; i += 2) {
-        y = chain2_round(y, x, keys[i], r);
-        x = chain2_round(x, y, keys[i + 1], r);
+        y = chain_round(y, x, keys[i], r);
+        x = chain_round(x, y, keys[i + 1], r);
     }
 }
 
-ZKR_CHAIN2_INLINE __m128i lane(uint32_t v)
+ZKR_AVX2_INLINE __m256i lane(uint32_t v)
 {
-    return _mm_cvtsi32_si128(static_cast<int>(v));
+    return _mm256_castsi128_si256(_mm_cvtsi32_si128(static_cast<int>(v)));
 }
-ZKR_CHAIN2_INLINE uint32_t lane(__m128i v)
+ZKR_AVX2_INLINE uint32_t lane(__m256i v)
 {
-    return static_cast<uint32_t>(_mm_cvtsi128_si32(v));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(v)));
+}
+
+// Eight blocks, as two vectors of four qwords (a1 << 32 | a0), through one
+// pass of the chain form into 64 output bytes.
+ZKR_AVX2_INLINE void chain8(const uint32_t* keys, __m256i q0, __m256i q1, uint8_t* out, const ChainRegs& r)
+{
+    __m256i x, y;
+    split(q0, q1, x, y);
+    chain_rounds(keys, x, y, r);
+    merge(x, y, out);
 }
 
 } // namespace
@@ -273,47 +294,71 @@ ZKR_AVX2_FN void magma_ecb_avx2(const uint32_t* keys, const uint8_t* in, uint8_t
         ecb32(keys, in, out);
     if (!blocks)
         return;
-    // The rest through one more pass over a padded copy.
-    alignas(32) uint8_t buf[256] = {0};
+    // The rest through one more pass over a padded copy: a few blocks (the
+    // engine's four-block operation) through the chain form, which takes
+    // eight at the cost of one, more through a 32-block pass.
+    alignas(32) uint8_t buf[256];
+    const size_t padded = blocks <= 8 ? 64 : 256;
+    std::memset(buf, 0, padded);
     std::memcpy(buf, in, 8 * blocks);
-    ecb32(keys, buf, buf);
+    if (blocks <= 8) {
+        const __m256i bswap = ld(kMa.bswap64);
+        chain8(keys, _mm256_shuffle_epi8(ld(buf), bswap), _mm256_shuffle_epi8(ld(buf + 32), bswap), buf,
+               load_chain_regs());
+    } else {
+        ecb32(keys, buf, buf);
+    }
     std::memcpy(out, buf, 8 * blocks);
-    zkr_explicit_zeromem(buf, sizeof buf);
+    zkr_explicit_zeromem(buf, padded);
 }
 
 ZKR_AVX2_FN void magma_ctr_avx2(const uint32_t* keys, uint64_t counter, const uint8_t* in, uint8_t* out, size_t blocks)
 {
-    alignas(32) uint8_t ks[512];
+    alignas(32) uint8_t ks[1024];
     // The counter stays in a register: a scalar copy could become the
     // loop's induction variable, and the loop's test would depend on it.
     __m256i base =
         _mm256_add_epi64(_mm256_set1_epi64x(static_cast<long long>(counter)), _mm256_setr_epi64x(0, 1, 2, 3));
-    const __m256i step = _mm256_set1_epi64x(32);
-    for (; blocks >= 64; blocks -= 64, in += 512, out += 512) {
+    // Four sets of 32 in flight: the sets' rounds hide each other's latency
+    // better than two, though the registers hold only half a set.
+    for (; blocks >= 128; blocks -= 128, in += 1024, out += 1024) {
+        key_stream32<4>(keys, base, out, in);
+        base = _mm256_add_epi64(base, _mm256_set1_epi64x(128));
+    }
+    // The rest in one pass of as many sets as it needs; a few blocks (the
+    // secure channel's commands) through the chain form.
+    switch ((blocks + 31) / 32) {
+    case 1:
+        if (blocks <= 8) {
+            chain8(keys, base, _mm256_add_epi64(base, _mm256_set1_epi64x(4)), ks, load_chain_regs());
+            break;
+        }
+        key_stream32<1>(keys, base, ks);
+        break;
+    case 2:
         key_stream32<2>(keys, base, ks);
-        xor_into(out, in, ks, sizeof ks);
-        base = _mm256_add_epi64(base, _mm256_add_epi64(step, step));
+        break;
+    case 3:
+        key_stream32<3>(keys, base, ks);
+        break;
+    case 4:
+        key_stream32<4>(keys, base, ks);
+        break;
+    default:
+        break;
     }
-    for (; blocks >= 32; blocks -= 32, in += 256, out += 256) {
-        key_stream32<1>(keys, base, ks);
-        xor_into(out, in, ks, 256);
-        base = _mm256_add_epi64(base, step);
-    }
-    if (blocks) {
-        key_stream32<1>(keys, base, ks);
-        xor_into(out, in, ks, 8 * blocks);
-    }
+    xor_into(out, in, ks, 8 * blocks);
     zkr_explicit_zeromem(ks, sizeof ks);
 }
 
 ZKR_AVX2_FN void magma_mac_avx2(const uint32_t* keys, uint8_t* state, const uint8_t* data, size_t blocks)
 {
-    const Chain2Regs r = load_chain2_regs();
-    __m128i hi = lane(load_be32(state)), lo = lane(load_be32(state + 4));
+    const ChainRegs r = load_chain_regs();
+    __m256i hi = lane(load_be32(state)), lo = lane(load_be32(state + 4));
     for (size_t b = 0; b < blocks; ++b, data += 8) {
-        __m128i y = _mm_xor_si128(hi, lane(load_be32(data)));
-        __m128i x = _mm_xor_si128(lo, lane(load_be32(data + 4)));
-        chain2_rounds(keys, x, y, r);
+        __m256i y = _mm256_xor_si256(hi, lane(load_be32(data)));
+        __m256i x = _mm256_xor_si256(lo, lane(load_be32(data + 4)));
+        chain_rounds(keys, x, y, r);
         hi = x;
         lo = y;
     }
@@ -323,9 +368,9 @@ ZKR_AVX2_FN void magma_mac_avx2(const uint32_t* keys, uint8_t* state, const uint
 
 ZKR_AVX2_FN void magma_block_avx2(const uint32_t* keys, const uint8_t* in, uint8_t* out)
 {
-    const Chain2Regs r = load_chain2_regs();
-    __m128i y = lane(load_be32(in)), x = lane(load_be32(in + 4));
-    chain2_rounds(keys, x, y, r);
+    const ChainRegs r = load_chain_regs();
+    __m256i y = lane(load_be32(in)), x = lane(load_be32(in + 4));
+    chain_rounds(keys, x, y, r);
     store_be32(out, lane(x));
     store_be32(out + 4, lane(y));
 }

@@ -99,10 +99,10 @@ template <int G> ZKR_VEC_INLINE void rounds(const uint32_t* keys, __m512i* x, __
     for (int i = 0; i < 32; i += 2) {
         const __m512i ka = _mm512_set1_epi32(static_cast<int>(keys[i]));
         const __m512i kb = _mm512_set1_epi32(static_cast<int>(keys[i + 1]));
-#pragma GCC unroll 4
+#pragma GCC unroll 8
         for (int j = 0; j < G; ++j)
             y[j] = xor_g<kShortChain>(y[j], x[j], ka, r);
-#pragma GCC unroll 4
+#pragma GCC unroll 8
         for (int j = 0; j < G; ++j)
             x[j] = xor_g<kShortChain>(x[j], y[j], kb, r);
     }
@@ -131,13 +131,13 @@ template <int G> ZKR_VEC_INLINE void key_stream(const uint32_t* keys, uint64_t c
     __m512i x[G], y[G];
     const __m512i base =
         _mm512_add_epi64(_mm512_set1_epi64(static_cast<long long>(counter)), _mm512_load_si512(kMv.steps));
-#pragma GCC unroll 4
+#pragma GCC unroll 8
     for (int j = 0; j < G; ++j) {
         const __m512i q0 = _mm512_add_epi64(base, _mm512_set1_epi64(16 * j));
         split(q0, _mm512_add_epi64(q0, _mm512_set1_epi64(8)), x[j], y[j]);
     }
     rounds<G>(keys, x, y, r);
-#pragma GCC unroll 4
+#pragma GCC unroll 8
     for (int j = 0; j < G; ++j)
         merge(x[j], y[j], out[2 * j], out[2 * j + 1]);
 }
@@ -271,31 +271,46 @@ ZKR_VEC_FN void magma_ecb_vector(const uint32_t* keys, const uint8_t* in, uint8_
     }
 }
 
+// The key stream of G groups (16G counters from COUNTER) xored into the
+// first BLOCKS (at most 16G) blocks of in, written to out; the masks keep
+// every access within the blocks asked for.
+template <int G>
+ZKR_VEC_INLINE void ctr_groups(const uint32_t* keys, uint64_t counter, const uint8_t* in, uint8_t* out, size_t blocks,
+                               const Regs& r)
+{
+    __m512i ks[2 * G];
+    key_stream<G>(keys, counter, ks, r);
+#pragma GCC unroll 16
+    for (int i = 0; i < 2 * G; ++i) {
+        const size_t first = 8 * static_cast<size_t>(i);
+        const __mmask8 m = static_cast<__mmask8>(blocks >= first + 8 ? 0xFF
+                                                 : blocks > first    ? (1u << (blocks - first)) - 1
+                                                                     : 0);
+        _mm512_mask_storeu_epi64(out + 64 * i, m, _mm512_xor_si512(ks[i], _mm512_maskz_loadu_epi64(m, in + 64 * i)));
+    }
+}
+
+// BLOCKS (1 to 16G) through one pass of the fewest groups that hold them.
+template <int G>
+ZKR_VEC_INLINE void ctr_tail(const uint32_t* keys, uint64_t counter, const uint8_t* in, uint8_t* out, size_t blocks,
+                             const Regs& r)
+{
+    if constexpr (G > 1)
+        if (blocks <= 16 * (G - 1))
+            return ctr_tail<G - 1>(keys, counter, in, out, blocks, r);
+    ctr_groups<G>(keys, counter, in, out, blocks, r);
+}
+
 ZKR_VEC_FN void magma_ctr_vector(const uint32_t* keys, uint64_t counter, const uint8_t* in, uint8_t* out, size_t blocks)
 {
     const Regs r = load_regs();
-    __m512i ks[8];
-    // Four groups in flight hide the latency of a round.
-    for (; blocks >= 64; blocks -= 64, counter += 64, in += 512, out += 512) {
-        key_stream<4>(keys, counter, ks, r);
-#pragma GCC unroll 8
-        for (int i = 0; i < 8; ++i)
-            _mm512_storeu_si512(out + 64 * i, _mm512_xor_si512(ks[i], _mm512_loadu_si512(in + 64 * i)));
-    }
-    while (blocks) {
-        const size_t n = blocks < 16 ? blocks : 16;
-        __mmask8 m0, m1;
-        tail_masks(n, m0, m1);
-        key_stream<1>(keys, counter, ks, r);
-        _mm512_mask_storeu_epi64(out, m0, _mm512_xor_si512(ks[0], _mm512_maskz_loadu_epi64(m0, in)));
-        _mm512_mask_storeu_epi64(out + 64, m1, _mm512_xor_si512(ks[1], _mm512_maskz_loadu_epi64(m1, in + 64)));
-        blocks -= n;
-        if (!blocks)
-            break;
-        counter += 16;
-        in += 128;
-        out += 128;
-    }
+    // Eight groups in flight: a round's latency is hidden behind the
+    // other seven groups' work, and the loop runs near the issue limit.
+    for (; blocks >= 128; blocks -= 128, counter += 128, in += 1024, out += 1024)
+        ctr_groups<8>(keys, counter, in, out, 128, r);
+    // The rest in one pass of as many groups as it needs.
+    if (blocks)
+        ctr_tail<8>(keys, counter, in, out, blocks, r);
 }
 
 ZKR_VEC_FN void magma_mac_vector(const uint32_t* keys, uint8_t* state, const uint8_t* data, size_t blocks)

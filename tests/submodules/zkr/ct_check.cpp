@@ -102,40 +102,40 @@ int main()
         std::printf("this processor has no AVX2: no form to check\n");
         return 0;
     }
-    uint8_t key[32], in[70 * 8], iv[8];
+    uint8_t key[32], in[200 * 8], iv[8];
     fill(key, 1);
     fill(in, 2);
     fill(iv, 3);
     uint64_t counter;
     std::memcpy(&counter, iv, 8);
-    const size_t counts[] = {1, 4, 31, 32, 33, 70};
+    const size_t counts[] = {1, 4, 8, 9, 31, 32, 33, 70, 127, 128, 129, 200};
     constexpr size_t kCounts = sizeof counts / sizeof counts[0];
 
     // The table code's answers first, while everything is defined.
     zkr_engine table, avx2;
     zkr_detail::magma_init_path(&table, key, Form::table);
-    uint8_t ecb_t[kCounts][70 * 8] = {}, ctr_t[kCounts][70 * 8] = {};
+    uint8_t ecb_t[kCounts][200 * 8] = {}, ctr_t[kCounts][200 * 8] = {};
     for (size_t i = 0; i < kCounts; ++i) {
         for (size_t b = 0; b < counts[i]; ++b)
             zkr_detail::magma_block_table(&table, table.enc_keys, in + 8 * b, ecb_t[i] + 8 * b);
         zkr_detail::magma_ctr_table(&table, counter, in, ctr_t[i], counts[i]);
     }
-    uint8_t chain_t[8] = {0}, one_t[8], ct_t[70 * 8 - 3], mac_t[4];
+    uint8_t chain_t[8] = {0}, one_t[8], ct_t[200 * 8 - 3], mac_t[4];
     zkr_detail::magma_mac_table(table.sbox, table.enc_keys, chain_t, in, 70);
     zkr_detail::magma_block_table(&table, table.dec_keys, in, one_t);
     zkr_ctr_once(&table, iv, 4, 8, in, sizeof ct_t, ct_t);
     zkr_omac1_sign_once_s(&table, in, sizeof in - 5, mac_t, sizeof mac_t);
     zkr_engine_wipe(&table);
 
-    // Then the AVX2 forms on secrets: every count around the 32-block
-    // group, the counter secret too.
+    // Then the AVX2 forms on secrets: every count around their groups of
+    // 8, 32 and 128 blocks, the counter secret too.
     secret(key);
     secret(in);
     secret(iv);
     VALGRIND_MAKE_MEM_UNDEFINED(&counter, sizeof counter);
     zkr_detail::magma_init_path(&avx2, key, Form::avx2);
     for (size_t i = 0; i < kCounts; ++i) {
-        uint8_t a[70 * 8] = {0};
+        uint8_t a[200 * 8] = {0};
         zkr_detail::magma_ecb_avx2(avx2.enc_keys, in, a, counts[i]);
         check(same(a, ecb_t[i]), "many blocks");
         std::memset(a, 0, sizeof a);
@@ -154,7 +154,7 @@ int main()
         std::printf("FAILED: the engine did not choose its AVX2 forms here\n");
         return 1;
     }
-    uint8_t ct[70 * 8 - 3], mac[4];
+    uint8_t ct[200 * 8 - 3], mac[4];
     zkr_magma_ctr(key, iv, 4, 8, in, sizeof ct, ct);
     zkr_magma_omac1_sign_s(key, in, sizeof in - 5, mac, sizeof mac);
     check(same(ct, ct_t), "zkr_magma_ctr");

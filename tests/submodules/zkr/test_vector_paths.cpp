@@ -254,9 +254,11 @@ Bytes random_bytes(std::mt19937_64& rng, size_t n)
     return b;
 }
 
-// Around every group the forms keep: 16 and 64 blocks (AVX-512), 32 (AVX2),
-// so that every tail and padded pass is used.
-const size_t kBlockCounts[] = {1, 2, 4, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 95, 96, 97, 129};
+// Around every group the forms keep: 16 and 128 blocks (AVX-512), 8, 32
+// and 128 (AVX2), so that every loop, every size of the last pass and
+// every padded pass is used.
+const size_t kBlockCounts[] = {1,  2,  4,  7,  8,   9,   15,  16,  17,  31,  32,  33,  47,  49,  63,  64, 65,
+                               80, 95, 96, 97, 111, 112, 113, 127, 128, 129, 160, 200, 255, 256, 257, 383};
 
 TEST_P(MagmaForms, BlocksMatchTableAndLibgcrypt)
 {

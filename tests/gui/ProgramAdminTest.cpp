@@ -119,8 +119,7 @@ TEST_F(ProgramAdmin, FactoryFreshDriveFromFirstSignInToInitializedWithAUser)
     ASSERT_NE(enterAdministratorPassword(program, QString::fromLatin1(kFactoryAdminPassword)), 0u);
     ASSERT_TRUE(answerMessageBox(program, QStringLiteral("^Error$"), 15000)) << "the old password is refused";
     ASSERT_TRUE(cancelSignIn(program));
-    ASSERT_TRUE(signInAsAdministrator(program, QString::fromLatin1(kChangedAdminPassword)));
-    ASSERT_TRUE(waitForPage(main, kAdminPage));
+    ASSERT_TRUE(openAdministrationPage(program));
     // No user yet: what needs one stays off.
     EXPECT_EQ(controlsUnlike(
                   main, [](const Control& c) { return c.beforeChange || c.withoutUser; }, "admin-changed-password"),
@@ -128,24 +127,15 @@ TEST_F(ProgramAdmin, FactoryFreshDriveFromFirstSignInToInitializedWithAUser)
 
     // The wizard: general information, five pages of defaults, the user's
     // password.
-    clickWidget(main, kAdminPage, "init_dev_btn");
-    const QString wizardTitle = QStringLiteral("^Device Initialization$");
-    ASSERT_TRUE(program.waitForWindow(5000, wizardTitle));
-    const unsigned long wizard = program.window(wizardTitle);
-    const auto password = walkWizardToPasswordPage(wizard, QStringLiteral("Demo User"), QStringLiteral("SKZI-0001"),
-                                                   QStringLiteral("wizard-page-"));
+    unsigned long wizard = 0;
+    const auto password =
+        openWizardToPasswords(program, wizard, QStringLiteral("SKZI-0001"), QStringLiteral("wizard-page-"));
     ASSERT_NE(password, nullptr);
-    {
-        clickAt(wizard, spot((*password)["password_lE"], Spot::Centre));
-        type(QStringLiteral("NewUser#2026"));
-        clickAt(wizard, spot((*password)["approve_password_lE"], Spot::Centre));
-        type(QStringLiteral("NewUser#2026"));
-        screenshot(wizard, QStringLiteral("wizard-user-password"));
-        clickAt(wizard, spot((*password)["init_btn"], Spot::Centre));
-    }
+    screenshot(wizard, QStringLiteral("wizard-user-password"));
+    clickAt(wizard, spot((*password)["init_btn"], Spot::Centre));
     ASSERT_TRUE(answerDialog(program, QStringLiteral("^Confirmation$"), templateOffer, "text:Cancel", 30000))
         << program.out().toStdString();
-    ASSERT_TRUE(program.waitForNoWindow(20000, wizardTitle)) << program.out().toStdString();
+    ASSERT_TRUE(program.waitForNoWindow(20000, kWizardTitle)) << program.out().toStdString();
 
     // Rebooted and read again: a drive with a user, who must change the
     // password the administrator gave before the first connection.
@@ -153,17 +143,13 @@ TEST_F(ProgramAdmin, FactoryFreshDriveFromFirstSignInToInitializedWithAUser)
     ASSERT_TRUE(waitForPage(main, kMainPage));
     QThread::msleep(500);
     screenshot(main, QStringLiteral("initialized-by-wizard"));
-    clickWidget(main, kMainPage, "connect_btn");
-    const QString connectTitle = QStringLiteral("^Connection secured partition$");
-    ASSERT_TRUE(program.waitForWindow(5000, connectTitle));
-    const unsigned long dialog = program.window(connectTitle);
-    const FormRects rects(std::make_unique<ConnectSecurePartDialog>(1), windowSize(dialog));
-    ASSERT_TRUE(enterPassword(dialog, rects, "lineEdit", "connect_btn", QStringLiteral("NewUser#2026")));
+    const unsigned long dialog = enterUserPassword(program, kNewUserPassword);
+    ASSERT_NE(dialog, 0u);
     ASSERT_TRUE(answerMessageBox(program, QStringLiteral("^Warning$"), 15000)) << program.out().toStdString();
+    const FormRects rects(std::make_unique<ConnectSecurePartDialog>(1), windowSize(dialog));
     clickAt(dialog, spot(rects["cancle_btn"], Spot::Centre));
-    ASSERT_TRUE(program.waitForNoWindow(5000, connectTitle));
-    program.terminate();
-    ASSERT_TRUE(program.waitForExit(10000));
+    ASSERT_TRUE(program.waitForNoWindow(5000, kConnectTitle));
+    ASSERT_TRUE(program.end());
 }
 
 } // namespace

@@ -22,45 +22,18 @@ using namespace desk;
 
 namespace {
 
-const QString kQuestion = QStringLiteral("^Attention$");
 const QString kSwitched = QStringLiteral("command UPDATE DISK CONNECTION STATE");
 
-class ProgramCloseWindow : public TwoDriveFixture {
-protected:
-    // The tray's menu, "Close application": its question on the screen.
-    static ::testing::AssertionResult askToQuitFromTheTray(Program& program)
-    {
-        unsigned long icon = 0;
-        if (!waitFor([&] { return (icon = trayIconWindow()) != 0; }, 5000))
-            return ::testing::AssertionFailure() << "no tray icon";
-        if (!openTrayMenu(program, icon))
-            return ::testing::AssertionFailure() << "no tray menu";
-        key(QStringLiteral("Up"));
-        key(QStringLiteral("Return"));
-        if (!program.waitForWindow(5000, kQuestion))
-            return ::testing::AssertionFailure() << "no question after \"Close application\"";
-        return ::testing::AssertionSuccess();
-    }
-};
+class ProgramCloseWindow : public TwoDriveFixture {};
 
 TEST_F(ProgramCloseWindow, ClosesAreRefusedWhileAnActionWaitsAndNoClosedBoxEndsTheProgram)
 {
-    auto first = startDrive(kFirstSlot, "STX10001", provisionedState("STX10001", {"--user", "--admin-changed"}));
-    ASSERT_NE(first, nullptr);
     Program program;
-    ASSERT_TRUE(startAndWaitForDrive(program));
+    ASSERT_TRUE(startWithUsersDrive(program));
     ASSERT_TRUE(addSecondDrive(program)) << program.out().right(3000).toStdString();
     ASSERT_TRUE(connectAsUser(program)) << program.out().right(3000).toStdString();
     const unsigned long main = program.window();
-    ASSERT_FALSE(showsBusyNote(screenshot(main, QStringLiteral("close-window-before"))));
-
-    // The drive answers the Disconnect 5 s late.
-    ASSERT_TRUE(first->control("delay 5000"));
-    clickWidget(main, kMainPage, "connect_btn");
-    ASSERT_TRUE(clickCloseButton(main));
-    EXPECT_TRUE(waitFor([&] { return showsBusyNote(screenshot(main, QStringLiteral("close-window-note"))); }, 3000))
-        << "no busy note";
-    EXPECT_FALSE(program.waitForNoWindow(2000, kMainTitle)) << "the window hid while its action ran";
+    ASSERT_NO_FATAL_FAILURE(closeWhileTheDisconnectWaits(program, *m_drive, QStringLiteral("close-window")));
     ASSERT_TRUE(program.waitForEvent(kSwitched, 15000, 2)) << program.out().right(3000).toStdString();
     // A box the Disconnect shows, closed by its title bar.
     if (program.waitForWindow(3000, QStringLiteral("^Success$"))) {
@@ -80,18 +53,15 @@ TEST_F(ProgramCloseWindow, ClosesAreRefusedWhileAnActionWaitsAndNoClosedBoxEndsT
     ASSERT_TRUE(program.waitForNoWindow(5000, kMainTitle));
     // The tray's question, closed by the window manager, is a refusal.
     ASSERT_TRUE(askToQuitFromTheTray(program));
-    ASSERT_TRUE(requestWindowClose(program.window(kQuestion)));
-    ASSERT_TRUE(program.waitForNoWindow(5000, kQuestion));
+    ASSERT_TRUE(requestWindowClose(program.window(kQuitQuestion)));
+    ASSERT_TRUE(program.waitForNoWindow(5000, kQuitQuestion));
     EXPECT_FALSE(program.waitForExit(3000)) << "the program ended with the question";
     EXPECT_EQ(program.window(), 0u) << "the window came back with the closed question";
 
     ASSERT_TRUE(askToQuitFromTheTray(program));
     key(QStringLiteral("Return"));
     ASSERT_TRUE(program.waitForExit(15000));
-    EXPECT_EQ(program.exitCode(), 0) << program.out().right(3000).toStdString();
-    EXPECT_FALSE(program.out().contains(QStringLiteral("left unlocked"))) << program.out().right(3000).toStdString();
-    EXPECT_TRUE(driveLocked(kFirstSlot, "STX10001"));
-    EXPECT_TRUE(driveLocked(kSecondSlot, "STX10002"));
+    expectBothLocked(program);
 }
 
 // The window hidden in the tray, the primary drive leaves and the other,
@@ -100,10 +70,8 @@ TEST_F(ProgramCloseWindow, ClosesAreRefusedWhileAnActionWaitsAndNoClosedBoxEndsT
 // manager, it leaves the program running.
 TEST_F(ProgramCloseWindow, ABoxClosedWhileTheWindowIsHiddenLeavesTheProgramRunning)
 {
-    auto first = startDrive(kFirstSlot, "STX10001", provisionedState("STX10001", {"--user", "--admin-changed"}));
-    ASSERT_NE(first, nullptr);
     Program program;
-    ASSERT_TRUE(startAndWaitForDrive(program));
+    ASSERT_TRUE(startWithUsersDrive(program));
     const QString config = QDir(m_dir.path()).filePath(QStringLiteral("foreign-firmware.conf"));
     {
         QFile file(config);
@@ -121,7 +89,7 @@ TEST_F(ProgramCloseWindow, ABoxClosedWhileTheWindowIsHiddenLeavesTheProgramRunni
 
     ASSERT_TRUE(clickCloseButton(program.window()));
     ASSERT_TRUE(program.waitForNoWindow(5000, kMainTitle));
-    ASSERT_TRUE(first->control("remove"));
+    ASSERT_TRUE(m_drive->control("remove"));
     ASSERT_TRUE(program.waitForEvent(kGone, 10000)) << program.out().right(3000).toStdString();
     const QString alarm = QStringLiteral("^Error$");
     ASSERT_TRUE(program.waitForWindow(10000, alarm)) << program.out().right(3000).toStdString();
@@ -134,7 +102,7 @@ TEST_F(ProgramCloseWindow, ABoxClosedWhileTheWindowIsHiddenLeavesTheProgramRunni
     key(QStringLiteral("Return"));
     ASSERT_TRUE(program.waitForExit(15000));
     EXPECT_EQ(program.exitCode(), 0) << program.out().right(3000).toStdString();
-    ASSERT_TRUE(first->control("insert"));
+    ASSERT_TRUE(m_drive->control("insert"));
     EXPECT_TRUE(driveLocked(kFirstSlot, "STX10001"));
     EXPECT_TRUE(driveLocked(kSecondSlot, "STX10002"));
 }

@@ -73,27 +73,18 @@ TEST_F(ProgramDriveChoice, TheWizardsDriveLeftAndCameBackAndTheOtherDriveGetsNot
     ASSERT_NE(chosen, nullptr);
     Program program;
     ASSERT_TRUE(startAndWaitForDrive(program));
-    const unsigned long main = program.window();
-    ASSERT_TRUE(signInAsAdministrator(program, QString::fromLatin1(kChangedAdminPassword)));
-    ASSERT_TRUE(waitForPage(main, kAdminPage));
+    ASSERT_TRUE(openAdministrationPage(program));
 
-    clickWidget(main, kAdminPage, "init_dev_btn");
-    const QString wizardTitle = QStringLiteral("^Device Initialization$");
-    ASSERT_TRUE(program.waitForWindow(5000, wizardTitle));
-    const unsigned long wizard = program.window(wizardTitle);
-    const auto password = walkWizardToPasswordPage(wizard, QStringLiteral("Demo User"), QStringLiteral("SKZI-0002"),
-                                                   QStringLiteral("choice-wizard-page-"));
+    unsigned long wizard = 0;
+    const auto password =
+        openWizardToPasswords(program, wizard, QStringLiteral("SKZI-0002"), QStringLiteral("choice-wizard-page-"));
     ASSERT_NE(password, nullptr);
-    clickAt(wizard, spot((*password)["password_lE"], Spot::Centre));
-    type(QStringLiteral("NewUser#2026"));
-    clickAt(wizard, spot((*password)["approve_password_lE"], Spot::Centre));
-    type(QStringLiteral("NewUser#2026"));
 
     // Another drive arrives; the wizard's drive leaves and comes back, so the
     // other one is the primary device now. Its DELETE ACCOUNT, the first
     // change an initialization sends, would come back with a word of its own.
     const QString added = kAdded;
-    auto other = startDrive(0, "STX10001", provisionedState("STX10001", {"--user", "--admin-changed"}));
+    auto other = startUsersDrive();
     ASSERT_NE(other, nullptr);
     ASSERT_TRUE(program.waitForEvent(added, 10000, 2)) << program.out().right(3000).toStdString();
     ASSERT_TRUE(other->control("sw 6A88 on 1002"));
@@ -106,14 +97,13 @@ TEST_F(ProgramDriveChoice, TheWizardsDriveLeftAndCameBackAndTheOtherDriveGetsNot
     const int before = program.out().size();
     clickAt(wizard, spot((*password)["init_btn"], Spot::Centre));
     ASSERT_TRUE(answerMessageBox(program, QStringLiteral("^Error$"), 15000)) << program.out().right(3000).toStdString();
-    EXPECT_TRUE(program.waitForNoWindow(10000, wizardTitle)) << program.out().right(3000).toStdString();
+    EXPECT_TRUE(program.waitForNoWindow(10000, kWizardTitle)) << program.out().right(3000).toStdString();
     const QString after = program.out().mid(before);
     EXPECT_TRUE(after.contains(QStringLiteral("InitStickDialog: the drive STX10002 has gone; nothing is sent")))
         << after.toStdString();
     for (const char* command : {"DELETE ACCOUNT", "CREATE ACCOUNT", "ON/OFF TUNNELLING", "SW: 6a88"})
         EXPECT_FALSE(after.contains(QLatin1String(command))) << command << "\n" << after.toStdString();
-    program.terminate();
-    ASSERT_TRUE(program.waitForExit(10000));
+    ASSERT_TRUE(program.end());
 }
 
 // With STX10001 and STX10002 in, the user connects and disconnects
@@ -122,10 +112,8 @@ TEST_F(ProgramDriveChoice, TheWizardsDriveLeftAndCameBackAndTheOtherDriveGetsNot
 // and says so in a notification line. Then the quit leaves both locked.
 TEST_F(ProgramDriveChoice, AfterTheRestartItSentTheWindowShowsTheDriveOrSaysWhichItShows)
 {
-    auto first = startDrive(kFirstSlot, "STX10001", provisionedState("STX10001", {"--user", "--admin-changed"}));
-    ASSERT_NE(first, nullptr);
     Program program;
-    ASSERT_TRUE(startAndWaitForDrive(program));
+    ASSERT_TRUE(startWithUsersDrive(program));
     const unsigned long main = program.window();
     ASSERT_TRUE(addSecondDrive(program)) << program.out().right(3000).toStdString();
     const QString firstChosen =
@@ -179,11 +167,8 @@ TEST_F(ProgramDriveChoice, AfterTheRestartItSentTheWindowShowsTheDriveOrSaysWhic
             << " dark pixels among the notifications, " << quietLines << " before)";
     }
 
-    program.terminate();
-    ASSERT_TRUE(program.waitForExit(10000));
-    EXPECT_EQ(program.exitCode(), 0) << program.out().right(3000).toStdString();
-    EXPECT_TRUE(driveLocked(kFirstSlot, "STX10001"));
-    EXPECT_TRUE(driveLocked(kSecondSlot, "STX10002"));
+    ASSERT_TRUE(program.end());
+    expectBothLocked(program);
 }
 
 } // namespace

@@ -30,9 +30,6 @@ using namespace desk;
 
 namespace {
 
-const QString kWizardTitle = QStringLiteral("^Device Initialization$");
-const QString kNewUserPassword = QStringLiteral("NewUser#2026");
-
 class ProgramHalfSet : public ProgramFixture {};
 
 // What the chip holds, read from its state file.
@@ -58,25 +55,6 @@ bool statusReads(unsigned long window, DeviceStatus text)
                              form["stick_status_dyn_textarea"]);
         },
         5000);
-}
-
-// From the administration page to the wizard's password page, the passwords
-// typed; the page's rectangles, null when the wizard did not open.
-std::unique_ptr<FormRects> openWizard(Program& program, unsigned long& wizard)
-{
-    clickWidget(program.window(), kAdminPage, "init_dev_btn");
-    if (!program.waitForWindow(5000, kWizardTitle))
-        return nullptr;
-    wizard = program.window(kWizardTitle);
-    auto password = walkWizardToPasswordPage(wizard, QStringLiteral("Demo User"), QStringLiteral("SKZI-0001"),
-                                             QStringLiteral("half-set-page-"));
-    if (!password)
-        return nullptr;
-    clickAt(wizard, spot((*password)["password_lE"], Spot::Centre));
-    type(kNewUserPassword);
-    clickAt(wizard, spot((*password)["approve_password_lE"], Spot::Centre));
-    type(kNewUserPassword);
-    return password;
 }
 
 } // namespace
@@ -114,10 +92,10 @@ TEST_F(ProgramHalfSet, NoCutOfTheWizardLeavesADriveThatReadsInitialized)
         {
             Program program;
             ASSERT_TRUE(startAndWaitForDrive(program));
-            ASSERT_TRUE(signInAsAdministrator(program, QString::fromLatin1(kChangedAdminPassword)));
-            ASSERT_TRUE(waitForPage(program.window(), kAdminPage));
+            ASSERT_TRUE(openAdministrationPage(program));
             unsigned long wizard = 0;
-            const auto password = openWizard(program, wizard);
+            const auto password =
+                openWizardToPasswords(program, wizard, QStringLiteral("SKZI-0001"), QStringLiteral("half-set-page-"));
             ASSERT_NE(password, nullptr);
             const QString logged = QString::fromLatin1(c.logged);
             const int before = program.out().count(logged);
@@ -176,10 +154,10 @@ TEST_F(ProgramHalfSet, NoCutOfTheWizardLeavesADriveThatReadsInitialized)
         Program program;
         ASSERT_TRUE(startAndWaitForDrive(program)) << program.out().right(3000).toStdString();
         EXPECT_TRUE(statusReads(program.window(), DeviceStatus::Uninitialized));
-        ASSERT_TRUE(signInAsAdministrator(program, QString::fromLatin1(kChangedAdminPassword)));
-        ASSERT_TRUE(waitForPage(program.window(), kAdminPage));
+        ASSERT_TRUE(openAdministrationPage(program));
         unsigned long wizard = 0;
-        const auto password = openWizard(program, wizard);
+        const auto password =
+            openWizardToPasswords(program, wizard, QStringLiteral("SKZI-0001"), QStringLiteral("half-set-page-"));
         ASSERT_NE(password, nullptr) << "Initialize of device is offered";
         if (c.initializeAgain) {
             clickAt(wizard, spot((*password)["init_btn"], Spot::Centre));
@@ -193,7 +171,6 @@ TEST_F(ProgramHalfSet, NoCutOfTheWizardLeavesADriveThatReadsInitialized)
             EXPECT_EQ(done.accounts.size(), 2u);
             EXPECT_EQ(done.lifecycle, 1);
         }
-        program.terminate();
-        ASSERT_TRUE(program.waitForExit(60000));
+        ASSERT_TRUE(program.end(60000));
     }
 }

@@ -194,8 +194,7 @@ TEST_F(ProgramHostileFiles, StartsStaysBoundedWritesNowhereAndEndsOnSigterm)
 
         QElapsedTimer quitting;
         quitting.start();
-        program.terminate();
-        ASSERT_TRUE(program.waitForExit(10000)) << "no end on SIGTERM";
+        ASSERT_TRUE(program.end()) << "no end on SIGTERM";
         // A list that blocked or flooded the program kept it from ending at
         // all; the quit itself gives up on the drive after 1.5 s.
         EXPECT_LT(quitting.elapsed(), 5000) << "ms to end on SIGTERM";

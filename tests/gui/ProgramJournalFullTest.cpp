@@ -14,14 +14,11 @@
 #include "Desk.h"
 #include "ProgramFixture.h"
 #include "QuitChecks.h"
-#include "dialogs/connect_secure_part_dialog.h"
 #include "dialogs/journal_erase_dialog.h"
 
 using namespace desk;
 
 namespace {
-
-const QString kConnectTitle = QStringLiteral("^Connection secured partition$");
 
 // Pixels of the accent colour (#E74117) that a warning line's text and
 // triangle are drawn in; the area shows none while no warning is listed.
@@ -62,32 +59,14 @@ int statusRowGreen(unsigned long window)
     return green;
 }
 
-class ProgramJournalFull : public TwoDriveFixture {
-protected:
-    // Connects the user's secured partition from the device page.
-    bool connectUser(Program& program)
-    {
-        clickWidget(program.window(), kMainPage, "connect_btn");
-        if (!program.waitForWindow(5000, kConnectTitle))
-            return false;
-        const unsigned long dialog = program.window(kConnectTitle);
-        const FormRects rects(std::make_unique<ConnectSecurePartDialog>(1), windowSize(dialog));
-        return enterPassword(dialog, rects, "lineEdit", "connect_btn", QString::fromLatin1(kUserPassword)) &&
-               answerMessageBox(program, QStringLiteral("^Success$"), 15000);
-    }
-};
+class ProgramJournalFull : public TwoDriveFixture {};
 
 TEST_F(ProgramJournalFull, TheAdministratorClearsAFullJournalAndTheWarningGoes)
 {
-    auto drive = startDrive(0, "STX10001", provisionedState("STX10001", {"--user", "--admin-changed"}));
-    ASSERT_NE(drive, nullptr);
-    // The erase exports first, into the Documents folder of the program's home.
-    const QString home = QDir(m_dir.path()).filePath(QStringLiteral("home"));
-    QDir().mkpath(home + QStringLiteral("/Documents"));
     Program program;
-    program.setEnv(QStringLiteral("HOME"), home);
-    program.setEnv(QStringLiteral("XDG_DOCUMENTS_DIR"), home + QStringLiteral("/Documents"));
-    ASSERT_TRUE(startAndWaitForDrive(program));
+    // The erase exports first, into the Documents folder of the program's home.
+    giveHome(program);
+    ASSERT_TRUE(startWithUsersDrive(program));
     const unsigned long main = program.window();
     EXPECT_FALSE(warns(main, QStringLiteral("journal-full-before")));
     // The partition's image turns green when it is connected.
@@ -95,16 +74,14 @@ TEST_F(ProgramJournalFull, TheAdministratorClearsAFullJournalAndTheWarningGoes)
     const auto showsConnected = [&] { return statusRowGreen(main) > disconnectedGreen + 40; };
 
     // Room for the two events of a connection (the sign-in and the switch).
-    ASSERT_TRUE(drive->control("fill-journal 2"));
-    ASSERT_TRUE(connectUser(program)) << program.out().toStdString();
+    ASSERT_TRUE(m_drive->control("fill-journal 2"));
+    ASSERT_TRUE(connectAsUser(program)) << program.out().toStdString();
     ASSERT_TRUE(waitFor(showsConnected, 10000));
     EXPECT_TRUE(waitFor([&] { return warns(main, QStringLiteral("journal-full-shown")); }, 5000))
         << "the window says the log is full";
 
     // Nothing else logs now, but the administrator gets in and erases it.
-    ASSERT_TRUE(signInAsAdministrator(program, QString::fromLatin1(kChangedAdminPassword)))
-        << program.out().toStdString();
-    ASSERT_TRUE(waitForPage(main, kAdminPage));
+    ASSERT_TRUE(openAdministrationPage(program)) << program.out().toStdString();
     clickWidget(main, kAdminPage, "journal_btn");
     ASSERT_TRUE(waitForPage(main, kJournalPage));
     const FormRects& journal = mainRects(kJournalPage);
@@ -132,8 +109,7 @@ TEST_F(ProgramJournalFull, TheAdministratorClearsAFullJournalAndTheWarningGoes)
     // so the warning is gone.
     ASSERT_TRUE(waitFor(showsConnected, 10000));
     EXPECT_FALSE(warns(main, QStringLiteral("journal-full-gone"))) << "the warning is gone once the journal has room";
-    program.terminate();
-    ASSERT_TRUE(program.waitForExit(10000));
+    ASSERT_TRUE(program.end());
 }
 
 // Room for the user's connection and one event more: the user's "Clear
@@ -145,15 +121,13 @@ TEST_F(ProgramJournalFull, TheAdministratorClearsAFullJournalAndTheWarningGoes)
 // locked.
 TEST_F(ProgramJournalFull, TheLastEventFillsTheJournalAndTheQuitTellsTheDriveLeftUnlocked)
 {
-    auto drive = startDrive(kFirstSlot, "STX10001", provisionedState("STX10001", {"--user", "--admin-changed"}));
-    ASSERT_NE(drive, nullptr);
     Program program;
-    ASSERT_TRUE(startAndWaitForDrive(program));
+    ASSERT_TRUE(startWithUsersDrive(program));
     const unsigned long main = program.window();
     ASSERT_TRUE(addSecondDrive(program)) << program.out().toStdString();
     const int disconnectedGreen = statusRowGreen(main);
-    ASSERT_TRUE(drive->control("fill-journal 3"));
-    ASSERT_TRUE(connectUser(program)) << program.out().toStdString();
+    ASSERT_TRUE(m_drive->control("fill-journal 3"));
+    ASSERT_TRUE(connectAsUser(program)) << program.out().toStdString();
     ASSERT_TRUE(waitFor([&] { return statusRowGreen(main) > disconnectedGreen + 40; }, 10000));
     EXPECT_FALSE(warns(main, QStringLiteral("journal-last-room"))) << "one record is still free";
 
@@ -175,8 +149,7 @@ TEST_F(ProgramJournalFull, TheLastEventFillsTheJournalAndTheQuitTellsTheDriveLef
     ASSERT_TRUE(program.waitForOutput(QStringLiteral("SW: 6760"), 10000)) << program.out().toStdString();
     ASSERT_TRUE(answerMessageBox(program, QStringLiteral("^Error$"))) << program.out().toStdString();
 
-    program.terminate();
-    ASSERT_TRUE(program.waitForExit(10000));
+    ASSERT_TRUE(program.end());
     EXPECT_EQ(program.exitCode(), 2);
     EXPECT_TRUE(program.out().contains(QStringLiteral(
         "The drive STX10001 did not disconnect its secured partition (EVENT_LOG_UPDATE_REQUIRED): left unlocked")))

@@ -44,8 +44,7 @@ TEST_F(ProgramManage, TheAdministrationDialogShowsTheOtherDrive)
             }
         EXPECT_GT(green, 100) << "no drive listed";
     }
-    program.terminate();
-    ASSERT_TRUE(program.waitForExit(10000));
+    ASSERT_TRUE(program.end());
 }
 
 } // namespace

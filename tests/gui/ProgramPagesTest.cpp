@@ -34,10 +34,8 @@ class ProgramPages : public ProgramFixture {};
 
 TEST_F(ProgramPages, EveryBackArrowLeadsBackWhereverItIsClicked)
 {
-    auto drive = startDrive(0, "STX10001", provisionedState("STX10001", {"--user", "--admin-changed"}));
-    ASSERT_NE(drive, nullptr);
     Program program;
-    ASSERT_TRUE(startAndWaitForDrive(program));
+    ASSERT_TRUE(startWithUsersDrive(program));
     const unsigned long main = program.window();
 
     struct Case {
@@ -54,8 +52,7 @@ TEST_F(ProgramPages, EveryBackArrowLeadsBackWhereverItIsClicked)
         ASSERT_TRUE(waitForPage(main, kMainPage)) << c.name;
 
         // Administration, its journal, and back twice.
-        ASSERT_TRUE(signInAsAdministrator(program, QString::fromLatin1(kChangedAdminPassword)));
-        ASSERT_TRUE(waitForPage(main, kAdminPage)) << c.name;
+        ASSERT_TRUE(openAdministrationPage(program)) << c.name;
         screenshot(main, QStringLiteral("admin-page"));
         clickWidget(main, kAdminPage, "journal_btn");
         ASSERT_TRUE(waitForPage(main, kJournalPage)) << c.name;
@@ -64,8 +61,7 @@ TEST_F(ProgramPages, EveryBackArrowLeadsBackWhereverItIsClicked)
         clickWidget(main, kAdminPage, "back_btn_2", c.where);
         ASSERT_TRUE(waitForPage(main, kMainPage)) << c.name;
     }
-    program.terminate();
-    ASSERT_TRUE(program.waitForExit(10000));
+    ASSERT_TRUE(program.end());
 }
 
 // The sign-in dialog closed by its title bar's close button, the right
@@ -73,10 +69,8 @@ TEST_F(ProgramPages, EveryBackArrowLeadsBackWhereverItIsClicked)
 // on the device page; the dialog opens again and signs in.
 TEST_F(ProgramPages, TheCloseButtonCancelsTheSignIn)
 {
-    auto drive = startDrive(0, "STX10001", provisionedState("STX10001", {"--user", "--admin-changed"}));
-    ASSERT_NE(drive, nullptr);
     Program program;
-    ASSERT_TRUE(startAndWaitForDrive(program));
+    ASSERT_TRUE(startWithUsersDrive(program));
     const unsigned long main = program.window();
 
     clickWidget(main, kMainPage, "settings_btn");
@@ -92,15 +86,13 @@ TEST_F(ProgramPages, TheCloseButtonCancelsTheSignIn)
     EXPECT_TRUE(showsPage(main, kMainPage)) << "closing cancels: no administration page";
     EXPECT_NE(program.window(), 0u) << "the main window stays";
 
-    ASSERT_TRUE(signInAsAdministrator(program, QString::fromLatin1(kChangedAdminPassword)));
-    ASSERT_TRUE(waitForPage(main, kAdminPage));
+    ASSERT_TRUE(openAdministrationPage(program));
     // Only the second dialog sent the password to the drive (the log lines
     // of both would be in the pipe by now).
     const QString sent = QStringLiteral("command CHECK PASSWORD");
     ASSERT_TRUE(program.waitForEvent(sent, 5000)) << program.out().toStdString();
     EXPECT_EQ(program.eventCount(sent), 1) << program.out().toStdString();
-    program.terminate();
-    ASSERT_TRUE(program.waitForExit(10000));
+    ASSERT_TRUE(program.end());
 }
 
 // Rows of a journal CSV file, the header line not counted; -1 when the file
@@ -123,20 +115,13 @@ QStringList exports(const QDir& folder)
 
 TEST_F(ProgramPages, TheJournalIsReadExportedAndErased)
 {
-    auto drive = startDrive(0, "STX10001", provisionedState("STX10001", {"--user", "--admin-changed"}));
-    ASSERT_NE(drive, nullptr);
-    // The exports go to the Documents folder of the program's home.
-    const QString home = QDir(m_dir.path()).filePath(QStringLiteral("home"));
-    QDir().mkpath(home + QStringLiteral("/Documents"));
-    const QDir folder(home + QStringLiteral("/Documents/stolvex/event logs"));
     Program program;
-    program.setEnv(QStringLiteral("HOME"), home);
-    program.setEnv(QStringLiteral("XDG_DOCUMENTS_DIR"), home + QStringLiteral("/Documents"));
-    ASSERT_TRUE(startAndWaitForDrive(program));
+    // The exports go to the Documents folder of the program's home.
+    const QDir folder(giveHome(program) + QStringLiteral("/Documents/stolvex/event logs"));
+    ASSERT_TRUE(startWithUsersDrive(program));
     const unsigned long main = program.window();
 
-    ASSERT_TRUE(signInAsAdministrator(program, QString::fromLatin1(kChangedAdminPassword)));
-    ASSERT_TRUE(waitForPage(main, kAdminPage));
+    ASSERT_TRUE(openAdministrationPage(program));
     clickWidget(main, kAdminPage, "journal_btn");
     ASSERT_TRUE(waitForPage(main, kJournalPage));
     // The read ends off the GUI thread: the export is offered once it is in.
@@ -191,8 +176,7 @@ TEST_F(ProgramPages, TheJournalIsReadExportedAndErased)
         EXPECT_FALSE(offered(shot, button)) << button;
         EXPECT_TRUE(offered(readShot, button)) << button << " was not offered while the journal held records";
     }
-    program.terminate();
-    ASSERT_TRUE(program.waitForExit(10000));
+    ASSERT_TRUE(program.end());
 }
 
 // The generator self-test on a drive that answers late: the window stays
@@ -200,15 +184,12 @@ TEST_F(ProgramPages, TheJournalIsReadExportedAndErased)
 // result comes once.
 TEST_F(ProgramPages, TheSelfTestOnALateDriveKeepsTheWindowAndReportsOnce)
 {
-    auto drive = startDrive(0, "STX10001", provisionedState("STX10001", {"--user", "--admin-changed"}));
-    ASSERT_NE(drive, nullptr);
     Program program;
-    ASSERT_TRUE(startAndWaitForDrive(program));
+    ASSERT_TRUE(startWithUsersDrive(program));
     const unsigned long main = program.window();
-    ASSERT_TRUE(signInAsAdministrator(program, QString::fromLatin1(kChangedAdminPassword)));
-    ASSERT_TRUE(waitForPage(main, kAdminPage));
+    ASSERT_TRUE(openAdministrationPage(program));
 
-    ASSERT_TRUE(drive->control("delay 2000"));
+    ASSERT_TRUE(m_drive->control("delay 2000"));
     clickWidget(main, kAdminPage, "regulatory_ctrl_of_pdsch");
     QThread::msleep(400);
     clickWidget(main, kAdminPage, "regulatory_ctrl_of_pdsch"); // refused while busy
@@ -222,8 +203,7 @@ TEST_F(ProgramPages, TheSelfTestOnALateDriveKeepsTheWindowAndReportsOnce)
     QThread::msleep(1500);
     EXPECT_FALSE(program.window(result));
     EXPECT_TRUE(showsPage(main, kAdminPage));
-    program.terminate();
-    ASSERT_TRUE(program.waitForExit(10000));
+    ASSERT_TRUE(program.end());
 }
 
 // The private pcscd killed and started again under the running program: the
@@ -232,10 +212,8 @@ TEST_F(ProgramPages, TheDriveIsBackSoonAfterPcscdRestarts)
 {
     const QString tool = qEnvironmentVariable("STOLVEX_WITH_PCSCD");
     ASSERT_FALSE(tool.isEmpty()) << "with-pcscd exports its path for --restart";
-    auto drive = startDrive(0, "STX10001", provisionedState("STX10001", {"--user", "--admin-changed"}));
-    ASSERT_NE(drive, nullptr);
     Program program;
-    ASSERT_TRUE(startAndWaitForDrive(program));
+    ASSERT_TRUE(startWithUsersDrive(program));
 
     int code = -1;
     run(tool, {"--restart", "--kill", "--down", "1"}, &code);
@@ -246,8 +224,7 @@ TEST_F(ProgramPages, TheDriveIsBackSoonAfterPcscdRestarts)
     RecordProperty("back_after_ms", static_cast<int>(since.elapsed()));
     QThread::msleep(500);
     screenshot(program.window(), QStringLiteral("after-pcscd-restart"));
-    program.terminate();
-    ASSERT_TRUE(program.waitForExit(10000));
+    ASSERT_TRUE(program.end());
 }
 
 } // namespace

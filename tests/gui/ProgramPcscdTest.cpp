@@ -42,7 +42,7 @@ TEST_F(ProgramPcscd, TheDriveShowsWhenPcscdStartsAfterTheProgram)
     run(tool, {"--start"}, &code);
     ASSERT_EQ(code, 0);
     startedAgain.pending = false;
-    auto drive = startDrive(0, "STX10001", provisionedState("STX10001", {"--user", "--admin-changed"}));
+    auto drive = startUsersDrive();
     ASSERT_NE(drive, nullptr);
     QElapsedTimer since;
     since.start();
@@ -53,8 +53,7 @@ TEST_F(ProgramPcscd, TheDriveShowsWhenPcscdStartsAfterTheProgram)
     EXPECT_TRUE(program.waitForEvent(kChosen, 10000));
     EXPECT_TRUE(program.out().contains(QStringLiteral("The PC/SC service runs now")));
     EXPECT_EQ(program.out().count(missing), 1);
-    program.terminate();
-    ASSERT_TRUE(program.waitForExit(10000));
+    ASSERT_TRUE(program.end());
     EXPECT_EQ(program.exitCode(), 0) << program.err().toStdString();
 }
 

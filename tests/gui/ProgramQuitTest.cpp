@@ -8,7 +8,6 @@
 // its single-instance guard go as its very last act.
 #include <gtest/gtest.h>
 
-#include <QStackedWidget>
 #include <QThread>
 
 #include <functional>
@@ -19,15 +18,12 @@
 #include "ManageProgram.h"
 #include "ProgramFixture.h"
 #include "QuitChecks.h"
+#include "WizardWalk.h"
 #include "apptestsupport/GuardRelease.h"
-#include "dialogs/connect_secure_part_dialog.h"
 #include "dialogs/signin_dialog.h"
-#include "init/init_stick_dialog.h"
 #include "stolvex/Device.h"
 #include "stolvex/StolvexAppletException.h"
 #include "testsupport/PcscEnv.h"
-#include "ui/messages/MessageDialog.h"
-#include "ui/messages/MessageDialogButton.h"
 
 using namespace desk;
 
@@ -107,16 +103,7 @@ bool quitAndTimeTheEnd(Program& program, bool byTray, const char* figure, testsu
         return ::testing::AssertionFailure() << "no main window to close";
     if (!program.waitForNoWindow(5000, kMainTitle))
         return ::testing::AssertionFailure() << "the window stayed after its close";
-    unsigned long icon = 0;
-    if (!waitFor([&] { return (icon = trayIconWindow()) != 0; }, 5000))
-        return ::testing::AssertionFailure() << "no tray icon";
-    if (!openTrayMenu(program, icon))
-        return ::testing::AssertionFailure() << "no tray menu";
-    key(QStringLiteral("Up"));
-    key(QStringLiteral("Return"));
-    if (!program.waitForWindow(5000, QStringLiteral("^Attention$")))
-        return ::testing::AssertionFailure() << "no question after \"Close application\"";
-    return ::testing::AssertionSuccess();
+    return askToQuitFromTheTray(program);
 }
 
 TEST_F(ProgramQuit, QuitDuringASilentDrivesCommandEndsTheProgramAtOnce)
@@ -137,9 +124,7 @@ TEST_F(ProgramQuit, QuitDuringASilentDrivesCommandEndsTheProgramAtOnce)
     const Case cases[] = {
         {"a pool thread's command (generator self-test)", "exit_after_sigterm_ms_pool",
          [this](Program& program, testsupport::EmulatorProcess& drive) {
-             if (!startAndWaitForDrive(program) ||
-                 !signInAsAdministrator(program, QString::fromLatin1(kChangedAdminPassword)) ||
-                 !waitForPage(program.window(), kAdminPage))
+             if (!startAndWaitForDrive(program) || !openAdministrationPage(program))
                  return false;
              const int sent = program.eventCount(kSent);
              if (!drive.control("delay " + std::to_string(kSilentMs)))
@@ -167,10 +152,9 @@ TEST_F(ProgramQuit, QuitDuringASilentDrivesCommandEndsTheProgramAtOnce)
         {"the reader monitor's probe of a new drive", "exit_after_sigterm_ms_probe", probe, false},
         {"the tray's close during the probe", "exit_after_tray_close_ms_probe", probe, true},
     };
-    const std::string state = provisionedState("STX10001", {"--user", "--admin-changed"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto drive = startDrive(0, "STX10001", state);
+        auto drive = startUsersDrive();
         ASSERT_NE(drive, nullptr);
         Program program;
         ASSERT_TRUE(c.silentCommand(program, *drive)) << program.out().toStdString();
@@ -208,8 +192,7 @@ TEST_F(ProgramQuit, QuittingLocksTheDriveAgain)
     using Arrange = std::function<bool(Program&, testsupport::EmulatorProcess&)>;
     const Arrange nothing = [](Program&, testsupport::EmulatorProcess&) { return true; };
     const Arrange signInAsAdmin = [](Program& program, testsupport::EmulatorProcess&) {
-        return signInAsAdministrator(program, QString::fromLatin1(kChangedAdminPassword)) &&
-               waitForPage(program.window(), kAdminPage);
+        return openAdministrationPage(program);
     };
     struct Case {
         const char* name;
@@ -258,10 +241,9 @@ TEST_F(ProgramQuit, QuittingLocksTheDriveAgain)
          [](Program&, testsupport::EmulatorProcess& drive) { return drive.control("sw 9000 on 0006"); }, 0, "",
          kCloseChannel},
     };
-    const std::string state = provisionedState("STX10001", {"--user", "--admin-changed"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto drive = startDrive(0, "STX10001", state);
+        auto drive = startUsersDrive();
         ASSERT_NE(drive, nullptr);
         Program program;
         ASSERT_TRUE(startAndWaitForDrive(program));
@@ -291,42 +273,11 @@ TEST_F(ProgramQuit, QuittingLocksTheDriveAgain)
 // pressed after beforeTheButton ran; false when a page did not show.
 bool initializeThroughTheWizard(Program& program, const std::function<void()>& beforeTheButton)
 {
-    clickWidget(program.window(), kAdminPage, "init_dev_btn");
-    const QString title = QStringLiteral("^Device Initialization$");
-    if (!program.waitForWindow(5000, title))
+    unsigned long wizard = 0;
+    const auto password =
+        openWizardToPasswords(program, wizard, QStringLiteral("SKZI-0001"), QStringLiteral("quit-wizard-page-"));
+    if (!password)
         return false;
-    const unsigned long wizard = program.window(title);
-    const QSize size = windowSize(wizard);
-    auto page = [&](int index) {
-        return std::make_unique<FormRects>(std::make_unique<InitStickDialog>(), size, [index](QWidget& w) {
-            w.findChild<QStackedWidget*>(QStringLiteral("stackedWidget"))->setCurrentIndex(index);
-        });
-    };
-    {
-        const auto general = page(0);
-        clickAt(wizard, spot((*general)["full_name_lE"], Spot::Centre));
-        type(QStringLiteral("Demo User"));
-        clickAt(wizard, spot((*general)["account_number_of_skzi_lE"], Spot::Centre));
-        type(QStringLiteral("SKZI-0001"));
-        clickAt(wizard, spot((*general)["next_btn"], Spot::Centre));
-    }
-    const char* const nextButtons[] = {"next_btn_2", "next_btn_3", "next_btn_4", "next_btn_5", "next_btn_6"};
-    for (int index = 1; index <= 5; ++index) {
-        const auto rects = page(index);
-        if (!waitFor(
-                [&] {
-                    return looksLike(screenshot(wizard, QStringLiteral("quit-wizard-page-%1").arg(index)),
-                                     rects->image(), (*rects)[nextButtons[index - 1]]);
-                },
-                5000))
-            return false;
-        clickAt(wizard, spot((*rects)[nextButtons[index - 1]], index % 2 ? Spot::Centre : Spot::NearTop));
-    }
-    const auto password = page(6);
-    clickAt(wizard, spot((*password)["password_lE"], Spot::Centre));
-    type(QStringLiteral("NewUser#2026"));
-    clickAt(wizard, spot((*password)["approve_password_lE"], Spot::Centre));
-    type(QStringLiteral("NewUser#2026"));
     beforeTheButton();
     clickAt(wizard, spot((*password)["init_btn"], Spot::Centre));
     return true;
@@ -348,8 +299,7 @@ TEST_F(ProgramQuit, SigtermDuringAnInitializationLetsItEnd)
     }();
     Program program;
     ASSERT_TRUE(startAndWaitForDrive(program));
-    ASSERT_TRUE(signInAsAdministrator(program, QString::fromLatin1(kChangedAdminPassword)));
-    ASSERT_TRUE(waitForPage(program.window(), kAdminPage));
+    ASSERT_TRUE(openAdministrationPage(program));
     const QString lifecycle = QStringLiteral("| UPDATE LIFECYCLE");
     int sent = 0;
     ASSERT_TRUE(initializeThroughTheWizard(program, [&] {
@@ -385,7 +335,7 @@ class ProgramQuitWithVolumes : public manageprogram::ProgramManage {};
 
 TEST_F(ProgramQuitWithVolumes, ClosingTheWindowWhileItsActionWaitsIsRefused)
 {
-    auto drive = startDrive(0, "STX10001", provisionedState("STX10001", {"--user", "--admin-changed"}));
+    auto drive = startUsersDrive();
     ASSERT_NE(drive, nullptr);
     QFile(volumeList()).open(QIODevice::WriteOnly);
     Program program;
@@ -397,40 +347,10 @@ TEST_F(ProgramQuitWithVolumes, ClosingTheWindowWhileItsActionWaitsIsRefused)
     ASSERT_TRUE(program.waitForOutput(QStringLiteral("DFW::The logical drive added to table"), 5000, 2))
         << program.out().toStdString();
 
-    const unsigned long main = program.window();
-    const QSize size = windowSize(main);
-    // Where the note lies: across the bottom of the window, 12 px inside.
-    const QRect note(size.width() / 4, size.height() - 24, size.width() / 2, 6);
-    auto dark = [&note](const QImage& shot) {
-        double sum = 0;
-        for (int y = note.top(); y <= note.bottom(); ++y)
-            for (int x = note.left(); x <= note.right(); ++x)
-                sum += qGray(shot.pixel(x, y));
-        return sum / (note.width() * note.height()) < 60;
-    };
-    ASSERT_FALSE(dark(screenshot(main, QStringLiteral("close-while-busy-before"))));
-
-    ASSERT_TRUE(drive->control("delay 5000"));
-    clickWidget(main, kMainPage, "connect_btn");
-    ASSERT_TRUE(clickCloseButton(main));
-    EXPECT_TRUE(waitFor([&] { return dark(screenshot(main, QStringLiteral("close-while-busy-note"))); }, 3000))
-        << "no busy note";
-    EXPECT_FALSE(program.waitForNoWindow(2000, kMainTitle)) << "the window hid while its action ran";
+    ASSERT_NO_FATAL_FAILURE(closeWhileTheDisconnectWaits(program, *drive, QStringLiteral("close-while-busy")));
 
     const QString question = QStringLiteral("^Warning$");
-    ASSERT_TRUE(answerDialog(
-        program, question,
-        [] {
-            return std::make_unique<MessageDialog>(
-                QStringLiteral("Warning"), QStringLiteral("Protected partition is mounted"),
-                QStringLiteral("Disconnecting the partition before safe\nremoval may result in data loss.\n"
-                               "Do you want to forcibly unmount the partition?"),
-                MessageDialog::Warning,
-                std::vector<MessageDialogButton*>{MessageDialogButton::confirming(QStringLiteral("Yes")),
-                                                  MessageDialogButton::cancelling(QStringLiteral("Cancel"))});
-        },
-        "text:Cancel", 15000))
-        << program.out().toStdString();
+    ASSERT_TRUE(answerDialog(program, question, unmountQuestion, "text:Cancel", 15000)) << program.out().toStdString();
     ASSERT_TRUE(program.waitForNoWindow(5000, question));
     EXPECT_FALSE(program.waitForExit(3000)) << "the program ended with the question";
     EXPECT_NE(program.window(), 0u);

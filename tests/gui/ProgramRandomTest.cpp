@@ -52,15 +52,12 @@ class ProgramRandom : public ProgramFixture {};
 
 TEST_F(ProgramRandom, AFixedGeneratorFailsTheRegulatoryControl)
 {
-    auto drive = startDrive(0, "STX10001", provisionedState("STX10001", {"--user", "--admin-changed"}));
-    ASSERT_NE(drive, nullptr);
     Program program;
-    ASSERT_TRUE(startAndWaitForDrive(program));
+    ASSERT_TRUE(startWithUsersDrive(program));
     const unsigned long main = program.window();
-    ASSERT_TRUE(signInAsAdministrator(program, QString::fromLatin1(kChangedAdminPassword)));
-    ASSERT_TRUE(waitForPage(main, kAdminPage));
+    ASSERT_TRUE(openAdministrationPage(program));
 
-    ASSERT_TRUE(drive->control("random fixed"));
+    ASSERT_TRUE(m_drive->control("random fixed"));
     const int before = program.eventCount(kGetRandom);
     clickWidget(main, kAdminPage, "regulatory_ctrl_of_pdsch");
     // Both samples are taken: nine commands for the small one, 427 for the
@@ -70,12 +67,11 @@ TEST_F(ProgramRandom, AFixedGeneratorFailsTheRegulatoryControl)
                              MessageDialog::Warning, "regulatory-control-failed"));
 
     // The same drive with its generator random again passes.
-    ASSERT_TRUE(drive->control("random normal"));
+    ASSERT_TRUE(m_drive->control("random normal"));
     clickWidget(main, kAdminPage, "regulatory_ctrl_of_pdsch");
     EXPECT_TRUE(seeAndAnswer(program, "Success", "The regular control of the PDSCH\nwas completed successfully",
                              MessageDialog::Success, "regulatory-control-passed"));
-    program.terminate();
-    ASSERT_TRUE(program.waitForExit(10000));
+    ASSERT_TRUE(program.end());
 }
 
 } // namespace

@@ -22,22 +22,7 @@ using namespace desk;
 
 namespace {
 
-class ProgramSignals : public ProgramFixture {
-protected:
-    // The drive connected by the user in a running program; false when a
-    // step did not come.
-    bool startConnected(Program& program)
-    {
-        m_drive.reset(); // the slot's previous drive leaves first
-        if (m_state.empty())
-            m_state = provisionedState("STX10001", {"--user", "--admin-changed"});
-        m_drive = startDrive(0, "STX10001", m_state);
-        return m_drive && startAndWaitForDrive(program) && connectAsUser(program);
-    }
-
-    std::string m_state;
-    std::unique_ptr<testsupport::EmulatorProcess> m_drive;
-};
+class ProgramSignals : public ProgramFixture {};
 
 const QString kQuitting = QStringLiteral("Quitting: no further command is sent to a device");
 
@@ -138,8 +123,7 @@ TEST_F(ProgramSignals, ClosedStandardDescriptorsGetTheNullDevice)
         }
         // Before, it ended by itself within 0.7 to 2 s.
         EXPECT_FALSE(program.waitForExit(4000));
-        program.terminate();
-        ASSERT_TRUE(program.waitForExit(10000));
+        ASSERT_TRUE(program.end());
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 0);
     }

@@ -93,8 +93,7 @@ TEST_F(ProgramManage, ThePasswordOfADriveThatLeftAndCameBackGoesToNoDrive)
     ASSERT_TRUE(master->control("save"));
     EXPECT_EQ(contents(other->stateFile()), otherBefore);
     EXPECT_EQ(contents(master->stateFile()), masterBefore);
-    program.terminate();
-    ASSERT_TRUE(program.waitForExit(10000));
+    ASSERT_TRUE(program.end());
 }
 
 } // namespace

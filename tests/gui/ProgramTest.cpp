@@ -21,6 +21,7 @@
 
 #include "ChipProvisioning.h"
 #include "Desk.h"
+#include "ProgramFixture.h"
 #include "core/global_state.h"
 #include "mainwindow/MainWindow.h"
 #include "ui/framework/ResoursesWrapper.h"
@@ -107,35 +108,7 @@ bool markerPresent()
     return ::stat("/dev/shm/stolvek_23_", &st) == 0 || ::stat("/dev/shm/sem.stolvek_23_", &st) == 0;
 }
 
-// An emulated drive on one of the private pcscd's virtual readers.
-std::unique_ptr<testsupport::EmulatorProcess> drive(int slot, const std::string& serial, const std::string& state)
-{
-    testsupport::EmulatorOptions o;
-    o.serial = serial;
-    o.vpcdPort = testsupport::vpcdPort(slot);
-    o.stateFile = state;
-    auto emulator = std::make_unique<testsupport::EmulatorProcess>(o);
-    return emulator->start() ? std::move(emulator) : nullptr;
-}
-
-class ProgramTest : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(testsupport::insidePcscd()) << "run inside tests/support/with-pcscd"; }
-    // A state file of a drive initialized with a user.
-    std::string initializedState(const std::string& serial)
-    {
-        const QString path = QDir(m_dir.path()).filePath(QString::fromStdString(serial) + QStringLiteral(".state"));
-        int code = -1;
-        run(QStringLiteral(STOLVEX_CHIP_STATE_TOOL),
-            {"--state", path, "--serial", QString::fromStdString(serial), "--user", "--admin-changed"}, &code);
-        EXPECT_EQ(code, 0);
-        return path.toStdString();
-    }
-    QTemporaryDir m_dir;
-};
-
-const QString kChosen = QStringLiteral("device-chosen");
-const QString kGone = QStringLiteral("device-dropped");
+class ProgramTest : public ProgramFixture {};
 
 } // namespace
 
@@ -158,8 +131,7 @@ TEST_F(ProgramTest, StartsOnceAndEndsOnSigterm)
     ASSERT_FALSE(shot.isNull());
     EXPECT_TRUE(grey(connectButtonColour(shot))) << connectButtonColour(shot).name().toStdString();
 
-    program.terminate();
-    ASSERT_TRUE(program.waitForExit(10000));
+    ASSERT_TRUE(program.end());
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_TRUE(program.out().contains(QStringLiteral("[handleSignalStatic] Received hard signal 15.")));
@@ -195,8 +167,8 @@ TEST_F(ProgramTest, CloseHidesTheTrayBringsItBackAndQuitsAfterAsking)
 
 TEST_F(ProgramTest, DrivesComeGoAndHandOver)
 {
-    const std::string firstState = initializedState("STX10001");
-    auto first = drive(0, "STX10001", firstState);
+    const std::string firstState = usersState("STX10001");
+    auto first = startDrive(kFirstSlot, "STX10001", firstState);
     ASSERT_NE(first, nullptr);
 
     Program program;
@@ -237,7 +209,7 @@ TEST_F(ProgramTest, DrivesComeGoAndHandOver)
     ASSERT_TRUE(program.waitForEvent(kChosen, 5000, 2)) << program.out().toStdString();
 
     // A second, factory-fresh drive: the first stays primary until it goes.
-    auto second = drive(2, "STX10002", "");
+    auto second = startDrive(kSecondSlot, "STX10002", "");
     ASSERT_NE(second, nullptr);
     ASSERT_TRUE(program.waitForEvent(QStringLiteral("device-added"), 5000, 3));
     EXPECT_EQ(program.eventCount(kChosen), 2);
@@ -248,8 +220,7 @@ TEST_F(ProgramTest, DrivesComeGoAndHandOver)
     shows("uninitialized", [](const QImage& s) { return grey(connectButtonColour(s)); });
     EXPECT_TRUE(grey(connectButtonColour(shot)));
 
-    program.terminate();
-    ASSERT_TRUE(program.waitForExit(10000));
+    ASSERT_TRUE(program.end());
     EXPECT_EQ(program.exitCode(), 0);
 }
 
@@ -344,8 +315,7 @@ TEST_F(ProgramTest, WithoutThePcscServiceItStartsAndSaysSoOnce)
     EXPECT_EQ(program.out().count(message), 1);
     const QImage shot = screenshot(program.window(), QStringLiteral("no-pcscd"));
     EXPECT_TRUE(grey(connectButtonColour(shot)));
-    program.terminate();
-    ASSERT_TRUE(program.waitForExit(10000));
+    ASSERT_TRUE(program.end());
     EXPECT_EQ(program.exitCode(), 0);
 }
 

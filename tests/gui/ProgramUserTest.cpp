@@ -27,7 +27,6 @@ using namespace desk;
 
 namespace {
 
-const QString kConnectTitle = QStringLiteral("^Connection secured partition$");
 const QString kSwitched = QStringLiteral("command UPDATE DISK CONNECTION STATE");
 
 // The connection dialog after a failure, showing the attempts left in this
@@ -48,52 +47,20 @@ std::unique_ptr<QWidget> connectionAfterFailure(int left, int beforeBlocking)
 
 class ProgramUser : public TwoDriveFixture {
 protected:
-    // Opens the connection dialog from the device page and enters a password.
-    unsigned long connectWith(Program& program, const QString& password)
-    {
-        if (!program.window(kConnectTitle)) {
-            clickWidget(program.window(), kMainPage, "connect_btn");
-            if (!program.waitForWindow(5000, kConnectTitle))
-                return 0;
-        }
-        const unsigned long dialog = program.window(kConnectTitle);
-        const FormRects rects(std::make_unique<ConnectSecurePartDialog>(1), windowSize(dialog));
-        return enterPassword(dialog, rects, "lineEdit", "connect_btn", password) ? dialog : 0;
-    }
-    // The program over an initialized drive, the user's partition connected
-    // with the user's password.
-    void startConnected(Program& program)
-    {
-        m_drive = startDrive(0, "STX10001", provisionedState("STX10001", {"--user", "--admin-changed"}));
-        ASSERT_NE(m_drive, nullptr);
-        ASSERT_TRUE(startAndWaitForDrive(program));
-        ASSERT_NE(connectWith(program, QString::fromLatin1(kUserPassword)), 0u);
-        ASSERT_TRUE(answerMessageBox(program, QStringLiteral("^Success$"), 15000)) << program.out().toStdString();
-    }
     // A partition that is still mounted is first warned about before it is
     // disconnected; the warning, when it comes, is confirmed.
     static void answerUnmountQuestionIfAsked(Program& program)
     {
         if (!program.waitForWindow(2000, QStringLiteral("^Warning$")))
             return;
-        ASSERT_TRUE(answerDialog(
-            program, QStringLiteral("^Warning$"),
-            [] {
-                return confirmation("Warning", "Protected partition is mounted",
-                                    "Disconnecting the partition before safe\nremoval may result in data loss.\n"
-                                    "Do you want to forcibly unmount the partition?",
-                                    MessageDialog::Warning, "Yes", "Cancel");
-            },
-            "text:Yes"));
+        ASSERT_TRUE(answerDialog(program, QStringLiteral("^Warning$"), unmountQuestion, "text:Yes"));
     }
-
-    std::unique_ptr<testsupport::EmulatorProcess> m_drive;
 };
 
 TEST_F(ProgramUser, ConnectsAndDisconnectsWithTheUserPassword)
 {
     Program program;
-    ASSERT_NO_FATAL_FAILURE(startConnected(program));
+    ASSERT_TRUE(startConnected(program));
     const unsigned long main = program.window();
     EXPECT_EQ(program.eventCount(kSwitched), 1);
     QThread::msleep(500);
@@ -109,11 +76,10 @@ TEST_F(ProgramUser, ConnectsAndDisconnectsWithTheUserPassword)
     screenshot(main, QStringLiteral("user-disconnected"));
 
     // Connected again: the password still works, the session was closed.
-    ASSERT_NE(connectWith(program, QString::fromLatin1(kUserPassword)), 0u);
+    ASSERT_NE(enterUserPassword(program, QString::fromLatin1(kUserPassword)), 0u);
     ASSERT_TRUE(answerMessageBox(program, QStringLiteral("^Success$"), 15000));
     EXPECT_EQ(program.eventCount(kSwitched), 3);
-    program.terminate();
-    ASSERT_TRUE(program.waitForExit(10000));
+    ASSERT_TRUE(program.end());
 }
 
 // The user's partition connected, then the administrator signs in and
@@ -126,11 +92,10 @@ TEST_F(ProgramUser, ConnectsAndDisconnectsWithTheUserPassword)
 TEST_F(ProgramUser, AfterTheAdministratorLeftTheUserDisconnectsWithTheUserPassword)
 {
     Program program;
-    ASSERT_NO_FATAL_FAILURE(startConnected(program));
+    ASSERT_TRUE(startConnected(program));
     const unsigned long main = program.window();
     ASSERT_TRUE(addSecondDrive(program)) << program.out().toStdString();
-    ASSERT_TRUE(signInAsAdministrator(program, QString::fromLatin1(kChangedAdminPassword)));
-    ASSERT_TRUE(waitForPage(main, kAdminPage));
+    ASSERT_TRUE(openAdministrationPage(program));
     clickWidget(main, kAdminPage, "back_btn_2");
     ASSERT_TRUE(waitForPage(main, kMainPage));
     ASSERT_TRUE(program.waitForEvent(QStringLiteral("signed-out"), 10000)) << program.out().toStdString();
@@ -152,27 +117,21 @@ TEST_F(ProgramUser, AfterTheAdministratorLeftTheUserDisconnectsWithTheUserPasswo
     // The quit once the restarted drive is back, a new device for the
     // program.
     ASSERT_TRUE(program.waitForEvent(kAdded, 10000, 3)) << program.events().join(QLatin1Char('\n')).toStdString();
-    program.terminate();
-    ASSERT_TRUE(program.waitForExit(10000));
-    EXPECT_EQ(program.exitCode(), 0) << program.out().right(3000).toStdString();
-    EXPECT_FALSE(program.out().contains(QStringLiteral("left unlocked"))) << program.out().right(3000).toStdString();
-    EXPECT_TRUE(driveLocked(kFirstSlot, "STX10001"));
-    EXPECT_TRUE(driveLocked(kSecondSlot, "STX10002"));
+    ASSERT_TRUE(program.end());
+    expectBothLocked(program);
 }
 
 TEST_F(ProgramUser, WrongPasswordsCountDownUntilBlockedThenTheAdministratorUnlocks)
 {
     // Three attempts per session for the user.
-    auto drive = startDrive(0, "STX10001", provisionedState("STX10001", {"--user", "--admin-changed"}));
-    ASSERT_NE(drive, nullptr);
     Program program;
-    ASSERT_TRUE(startAndWaitForDrive(program));
+    ASSERT_TRUE(startWithUsersDrive(program));
     const unsigned long main = program.window();
 
     // Ten attempts in all before the password is blocked.
     for (int left : {2, 1}) {
         SCOPED_TRACE(left);
-        const unsigned long dialog = connectWith(program, QStringLiteral("Wrong%1pass").arg(left));
+        const unsigned long dialog = enterUserPassword(program, QStringLiteral("Wrong%1pass").arg(left));
         ASSERT_NE(dialog, 0u);
         ASSERT_TRUE(answerMessageBox(program, QStringLiteral("^Error$"), 15000)) << program.out().toStdString();
         const FormRects shown(connectionAfterFailure(left, 7 + left), windowSize(dialog));
@@ -188,7 +147,7 @@ TEST_F(ProgramUser, WrongPasswordsCountDownUntilBlockedThenTheAdministratorUnloc
             5000))
             << "the dialog shows " << left << " attempts left and " << 7 + left << " before blocking";
     }
-    const unsigned long dialog = connectWith(program, QStringLiteral("Wrong0pass"));
+    const unsigned long dialog = enterUserPassword(program, QStringLiteral("Wrong0pass"));
     ASSERT_NE(dialog, 0u);
     ASSERT_TRUE(answerMessageBox(program, QStringLiteral("^Error$"), 15000));
     screenshot(dialog, QStringLiteral("attempts-left-0"));
@@ -199,7 +158,7 @@ TEST_F(ProgramUser, WrongPasswordsCountDownUntilBlockedThenTheAdministratorUnloc
     ASSERT_TRUE(program.waitForNoWindow(5000, kConnectTitle));
 
     // Blocked: the right password no longer connects.
-    ASSERT_NE(connectWith(program, QString::fromLatin1(kUserPassword)), 0u);
+    ASSERT_NE(enterUserPassword(program, QString::fromLatin1(kUserPassword)), 0u);
     ASSERT_TRUE(answerMessageBox(program, QStringLiteral("^Error$"), 15000)) << "a blocked account is refused";
     {
         const unsigned long again = program.window(kConnectTitle);
@@ -213,8 +172,7 @@ TEST_F(ProgramUser, WrongPasswordsCountDownUntilBlockedThenTheAdministratorUnloc
     EXPECT_EQ(program.eventCount(kSwitched), 0);
 
     // The administrator unlocks the account with a new password.
-    ASSERT_TRUE(signInAsAdministrator(program, QString::fromLatin1(kChangedAdminPassword)));
-    ASSERT_TRUE(waitForPage(main, kAdminPage));
+    ASSERT_TRUE(openAdministrationPage(program));
     clickWidget(main, kAdminPage, "unlock_device_btn");
     ASSERT_TRUE(answerDialog(
         program, QStringLiteral("^Confirmation$"),
@@ -239,11 +197,10 @@ TEST_F(ProgramUser, WrongPasswordsCountDownUntilBlockedThenTheAdministratorUnloc
     clickWidget(main, kAdminPage, "back_btn_2");
     ASSERT_TRUE(waitForPage(main, kMainPage));
 
-    ASSERT_NE(connectWith(program, QStringLiteral("UserPass2027")), 0u);
+    ASSERT_NE(enterUserPassword(program, QStringLiteral("UserPass2027")), 0u);
     ASSERT_TRUE(answerMessageBox(program, QStringLiteral("^Success$"), 15000)) << program.out().toStdString();
     EXPECT_EQ(program.eventCount(kSwitched), 1);
-    program.terminate();
-    ASSERT_TRUE(program.waitForExit(10000));
+    ASSERT_TRUE(program.end());
 }
 
 } // namespace

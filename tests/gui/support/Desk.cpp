@@ -175,6 +175,12 @@ void Program::terminate()
     m_process.terminate();
 }
 
+bool Program::end(int timeoutMs)
+{
+    terminate();
+    return waitForExit(timeoutMs);
+}
+
 unsigned long Program::window(const QString& name) const
 {
     const QString ids = run(QStringLiteral("xdotool"),

@@ -72,6 +72,9 @@ public:
     QProcess::ExitStatus exitStatus() const;
     qint64 pid() const;
     void terminate();
+    // How a test ends the program it is done with: SIGTERM, then its exit
+    // awaited; false when it did not end.
+    bool end(int timeoutMs = 10000);
 
     // The program's visible top-level window whose name matches; 0 if none.
     unsigned long window(const QString& name = kMainTitle) const;

@@ -20,7 +20,6 @@
 #include "Desk.h"
 #include "ProgramFixture.h"
 #include "core/emulated_volume_source.h"
-#include "dialogs/connect_secure_part_dialog.h"
 #include "dialogs/manage_devices_dialog.h"
 #include "init/init_pdsh_sensor_dialog.h"
 
@@ -87,13 +86,13 @@ protected:
                             std::unique_ptr<testsupport::EmulatorProcess>& other, const QStringList& otherOptions,
                             unsigned long& main, unsigned long& dialog)
     {
-        master = startDrive(0, "STX10001", provisionedState("STX10001", {"--user", "--admin-changed"}));
+        master = startUsersDrive();
         ASSERT_NE(master, nullptr);
         QFile(volumeList()).open(QIODevice::WriteOnly);
         program.setEnv(QString::fromLatin1(EmulatedVolumeSource::kEnvironmentVariable), volumeList());
         ASSERT_TRUE(startAndWaitForDrive(program));
         // The other drive comes second, so the master stays primary.
-        other = startDrive(2, "STX10002", provisionedState("STX10002", otherOptions));
+        other = startDrive(kSecondSlot, "STX10002", provisionedState("STX10002", otherOptions));
         ASSERT_NE(other, nullptr);
         ASSERT_TRUE(program.waitForEvent(kAdded, 10000, 2));
         main = program.window();
@@ -104,8 +103,7 @@ protected:
         ASSERT_TRUE(program.waitForEvent(QStringLiteral("drive-table-added"), 5000, 2)) << program.out().toStdString();
 
         // A master key: seeding the generator stores one.
-        ASSERT_TRUE(signInAsAdministrator(program, QString::fromLatin1(kChangedAdminPassword)));
-        ASSERT_TRUE(waitForPage(main, kAdminPage));
+        ASSERT_TRUE(openAdministrationPage(program));
         clickWidget(main, kAdminPage, "init_pdsch_btn");
         ASSERT_TRUE(program.waitForWindow(5000, kBioTitle));
         const unsigned long bio = program.window(kBioTitle);
@@ -136,19 +134,10 @@ protected:
         // The master's secured partition, connected by its user: the emulated
         // drive lets an account switch only the partitions it has rights on, so
         // the administrator's own connection would be refused.
-        clickWidget(main, kMainPage, "connect_btn");
-        const QString connectTitle = QStringLiteral("^Connection secured partition$");
-        ASSERT_TRUE(program.waitForWindow(5000, connectTitle));
-        {
-            const unsigned long connect = program.window(connectTitle);
-            const FormRects rects(std::make_unique<ConnectSecurePartDialog>(1), windowSize(connect));
-            ASSERT_TRUE(enterPassword(connect, rects, "lineEdit", "connect_btn", QString::fromLatin1(kUserPassword)));
-        }
-        ASSERT_TRUE(answerMessageBox(program, QStringLiteral("^Success$"), 15000));
+        ASSERT_TRUE(connectAsUser(program));
 
         // The administration of the other drives.
-        ASSERT_TRUE(signInAsAdministrator(program, QString::fromLatin1(kChangedAdminPassword)));
-        ASSERT_TRUE(waitForPage(main, kAdminPage));
+        ASSERT_TRUE(openAdministrationPage(program));
         clickWidget(main, kAdminPage, "admin_devices_btn");
         // Translated, the form's title reads the same in English.
         const QString title = QStringLiteral("^Device administration$");

@@ -6,6 +6,7 @@
 
 #include <map>
 
+#include "dialogs/connect_secure_part_dialog.h"
 #include "dialogs/signin_dialog.h"
 #include "mainwindow/MainWindow.h"
 #include "ui/messages/MessageDialogButton.h"
@@ -122,6 +123,35 @@ bool signInAsAdministrator(Program& program, const QString& password)
     return false;
 }
 
+bool openAdministrationPage(Program& program)
+{
+    return signInAsAdministrator(program, QString::fromLatin1(kChangedAdminPassword)) &&
+           waitForPage(program.window(), kAdminPage);
+}
+
+const QString kConnectTitle = QStringLiteral("^Connection secured partition$");
+
+unsigned long enterUserPassword(Program& program, const QString& password)
+{
+    if (!program.window(kConnectTitle)) {
+        clickWidget(program.window(), kMainPage, "connect_btn");
+        if (!program.waitForWindow(5000, kConnectTitle))
+            return 0;
+    }
+    const unsigned long dialog = program.window(kConnectTitle);
+    const FormRects rects(std::make_unique<ConnectSecurePartDialog>(1), windowSize(dialog));
+    return enterPassword(dialog, rects, "lineEdit", "connect_btn", password) ? dialog : 0;
+}
+
+bool connectAsUser(Program& program)
+{
+    // The dialog closes after its box: until then it is modal, and the main
+    // window takes no close.
+    return enterUserPassword(program, QString::fromLatin1(kUserPassword)) &&
+           answerMessageBox(program, QStringLiteral("^Success$"), 15000) &&
+           program.waitForNoWindow(10000, kConnectTitle);
+}
+
 bool cancelSignIn(Program& program)
 {
     const unsigned long dialog = program.window(kSignInTitle);
@@ -141,6 +171,14 @@ std::unique_ptr<QWidget> confirmation(const char* title, const char* header, con
                                           MessageDialogButton::cancelling(QString::fromUtf8(refuse))});
 }
 
+std::unique_ptr<QWidget> unmountQuestion()
+{
+    return confirmation("Warning", "Protected partition is mounted",
+                        "Disconnecting the partition before safe\nremoval may result in data loss.\n"
+                        "Do you want to forcibly unmount the partition?",
+                        MessageDialog::Warning, "Yes", "Cancel");
+}
+
 void ProgramFixture::SetUp()
 {
     ASSERT_TRUE(testsupport::insidePcscd()) << "run inside tests/support/with-pcscd";
@@ -156,6 +194,14 @@ std::string ProgramFixture::provisionedState(const std::string& serial, const QS
     return path.toStdString();
 }
 
+std::string ProgramFixture::usersState(const std::string& serial)
+{
+    std::string& state = m_usersStates[serial];
+    if (state.empty())
+        state = provisionedState(serial, {"--user", "--admin-changed"});
+    return state;
+}
+
 std::unique_ptr<testsupport::EmulatorProcess> ProgramFixture::startDrive(int slot, const std::string& serial,
                                                                          const std::string& state)
 {
@@ -165,6 +211,11 @@ std::unique_ptr<testsupport::EmulatorProcess> ProgramFixture::startDrive(int slo
     o.stateFile = state;
     auto emulator = std::make_unique<testsupport::EmulatorProcess>(o);
     return emulator->start() ? std::move(emulator) : nullptr;
+}
+
+std::unique_ptr<testsupport::EmulatorProcess> ProgramFixture::startUsersDrive(int slot, const std::string& serial)
+{
+    return startDrive(slot, serial, usersState(serial));
 }
 
 bool ProgramFixture::startAndWaitForDrive(Program& program, int drives)
@@ -177,4 +228,36 @@ bool ProgramFixture::startAndWaitForDrive(Program& program, int drives)
     // The redraw after the drive's information was read.
     QThread::msleep(500);
     return true;
+}
+
+::testing::AssertionResult ProgramFixture::startWithUsersDrive(Program& program)
+{
+    m_drive.reset();
+    m_drive = startUsersDrive();
+    if (!m_drive)
+        return ::testing::AssertionFailure() << "the drive STX10001 did not start";
+    if (!startAndWaitForDrive(program))
+        return ::testing::AssertionFailure() << "the program did not show the drive:\n"
+                                             << program.out().right(3000).toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult ProgramFixture::startConnected(Program& program)
+{
+    const ::testing::AssertionResult started = startWithUsersDrive(program);
+    if (!started)
+        return started;
+    if (!connectAsUser(program))
+        return ::testing::AssertionFailure() << "the user's partition did not connect:\n"
+                                             << program.out().right(3000).toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+QString ProgramFixture::giveHome(Program& program)
+{
+    const QString home = QDir(m_dir.path()).filePath(QStringLiteral("home"));
+    QDir().mkpath(home + QStringLiteral("/Documents"));
+    program.setEnv(QStringLiteral("HOME"), home);
+    program.setEnv(QStringLiteral("XDG_DOCUMENTS_DIR"), home + QStringLiteral("/Documents"));
+    return home;
 }

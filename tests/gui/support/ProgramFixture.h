@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,11 @@
 extern const char* const kFactoryAdminPassword;
 extern const char* const kChangedAdminPassword;
 extern const char* const kUserPassword;
+
+// Where the tests put their drives: the first, STX10001, on slot 0 (its
+// serial in the reader's name), a second, STX10002, on slot 2.
+constexpr int kFirstSlot = 0;
+constexpr int kSecondSlot = 2;
 
 // Pages of the main window's stack.
 enum Page : int { kMainPage = 0, kAboutPage = 1, kAdminPage = 2, kJournalPage = 3 };
@@ -50,6 +56,17 @@ extern const QString kSignInTitle;
 unsigned long enterAdministratorPassword(desk::Program& program, const QString& password);
 // The same, true once the dialog has closed as accepted.
 bool signInAsAdministrator(desk::Program& program, const QString& password);
+// Signs in with the changed administrator password and waits for the
+// administration page.
+bool openAdministrationPage(desk::Program& program);
+// The connection dialog's title.
+extern const QString kConnectTitle;
+// Opens the connection dialog from the device page, unless it is open, and
+// enters the password; the dialog's window, 0 when it did not open.
+unsigned long enterUserPassword(desk::Program& program, const QString& password);
+// The user's password entered, its success box answered and the dialog
+// closed.
+bool connectAsUser(desk::Program& program);
 // Closes an open sign-in dialog with its Cancel button.
 bool cancelSignIn(desk::Program& program);
 
@@ -58,17 +75,40 @@ bool cancelSignIn(desk::Program& program);
 std::unique_ptr<QWidget> confirmation(const char* title, const char* header, const char* details,
                                       MessageDialog::ICO icon, const char* accept, const char* refuse);
 
+// The question before a mounted partition is disconnected ("Yes",
+// "Cancel"), made offscreen to find its buttons.
+std::unique_ptr<QWidget> unmountQuestion();
+
 class ProgramFixture : public ::testing::Test {
 protected:
     void SetUp() override;
     // A chip state file made by the provisioning tool with these options
     // (empty: factory-fresh).
     std::string provisionedState(const std::string& serial, const QStringList& options);
+    // The state file of the usual drive: initialized with a user, the
+    // administrator password changed. Made once a test, so a drive started
+    // again on it finds what the last one left.
+    std::string usersState(const std::string& serial);
     // An emulated drive on slot `slot` of the private pcscd.
     std::unique_ptr<testsupport::EmulatorProcess> startDrive(int slot, const std::string& serial,
                                                              const std::string& state);
+    // The usual drive on that slot.
+    std::unique_ptr<testsupport::EmulatorProcess> startUsersDrive(int slot = kFirstSlot,
+                                                                  const std::string& serial = "STX10001");
     // Starts the program and waits for its window and the first drive.
     bool startAndWaitForDrive(desk::Program& program, int drives = 1);
+    // The usual drive STX10001 on the first slot (m_drive; one started
+    // before leaves first), then the program started and showing it.
+    ::testing::AssertionResult startWithUsersDrive(desk::Program& program);
+    // The same, then the user's secured partition connected.
+    ::testing::AssertionResult startConnected(desk::Program& program);
+    // Gives the program a home of the test's with a Documents folder, where
+    // its exports go; the home's path.
+    QString giveHome(desk::Program& program);
 
     QTemporaryDir m_dir;
+    std::unique_ptr<testsupport::EmulatorProcess> m_drive;
+
+private:
+    std::map<std::string, std::string> m_usersStates;
 };

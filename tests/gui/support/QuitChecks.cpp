@@ -3,30 +3,15 @@
 #include <memory>
 
 #include "ProgramFixture.h"
-#include "dialogs/connect_secure_part_dialog.h"
 #include "stolvex/Device.h"
 #include "stolvex/StolvexAppletException.h"
 #include "testsupport/PcscEnv.h"
 
 using namespace desk;
 
-bool connectAsUser(Program& program)
-{
-    const QString title = QStringLiteral("^Connection secured partition$");
-    clickWidget(program.window(), kMainPage, "connect_btn");
-    if (!program.waitForWindow(5000, title))
-        return false;
-    const unsigned long dialog = program.window(title);
-    const FormRects rects(std::make_unique<ConnectSecurePartDialog>(1), windowSize(dialog));
-    // The dialog closes after its box: until then it is modal, and the main
-    // window takes no close.
-    return enterPassword(dialog, rects, "lineEdit", "connect_btn", QString::fromLatin1(kUserPassword)) &&
-           answerMessageBox(program, QStringLiteral("^Success$"), 15000) && program.waitForNoWindow(10000, title);
-}
-
 bool TwoDriveFixture::addSecondDrive(Program& program)
 {
-    m_second = startDrive(kSecondSlot, "STX10002", provisionedState("STX10002", {"--user", "--admin-changed"}));
+    m_second = startUsersDrive(kSecondSlot, "STX10002");
     return m_second && program.waitForEvent(kAdded, 10000, program.eventCount(kAdded) + 1);
 }
 
@@ -68,6 +53,30 @@ ChipAfterQuit askTheChip(int slot)
     return ::testing::AssertionFailure() << "the drive " << serial << " holds " << held;
 }
 
+void expectBothLocked(Program& program)
+{
+    EXPECT_EQ(program.exitCode(), 0) << program.out().right(3000).toStdString();
+    EXPECT_FALSE(program.out().contains(QStringLiteral("left unlocked"))) << program.out().right(3000).toStdString();
+    EXPECT_TRUE(driveLocked(kFirstSlot, "STX10001"));
+    EXPECT_TRUE(driveLocked(kSecondSlot, "STX10002"));
+}
+
+const QString kQuitQuestion = QStringLiteral("^Attention$");
+
+::testing::AssertionResult askToQuitFromTheTray(Program& program)
+{
+    unsigned long icon = 0;
+    if (!waitFor([&] { return (icon = trayIconWindow()) != 0; }, 5000))
+        return ::testing::AssertionFailure() << "no tray icon";
+    if (!openTrayMenu(program, icon))
+        return ::testing::AssertionFailure() << "no tray menu";
+    key(QStringLiteral("Up"));
+    key(QStringLiteral("Return"));
+    if (!program.waitForWindow(5000, kQuitQuestion))
+        return ::testing::AssertionFailure() << "no question after \"Close application\"";
+    return ::testing::AssertionSuccess();
+}
+
 QRect notificationArea()
 {
     const QRect heading = mainRects(kMainPage)["label_13"];
@@ -85,4 +94,16 @@ bool showsBusyNote(const QImage& shot)
         for (int x = note.left(); x <= note.right(); ++x)
             sum += qGray(shot.pixel(x, y));
     return sum / (note.width() * note.height()) < 60;
+}
+
+void closeWhileTheDisconnectWaits(Program& program, testsupport::EmulatorProcess& drive, const QString& shots)
+{
+    const unsigned long main = program.window();
+    ASSERT_FALSE(showsBusyNote(screenshot(main, shots + QStringLiteral("-before"))));
+    ASSERT_TRUE(drive.control("delay 5000"));
+    clickWidget(main, kMainPage, "connect_btn");
+    ASSERT_TRUE(clickCloseButton(main));
+    EXPECT_TRUE(waitFor([&] { return showsBusyNote(screenshot(main, shots + QStringLiteral("-note"))); }, 3000))
+        << "no busy note";
+    EXPECT_FALSE(program.waitForNoWindow(2000, kMainTitle)) << "the window hid while its action ran";
 }

@@ -1,7 +1,6 @@
 #pragma once
-// What the tests of the program's end share: the user's connection of the
-// secured partition before it, and what each chip holds once the program is
-// gone.
+// What the tests of the program's end share: a second drive, what each chip
+// holds once the program is gone, and what the window shows meanwhile.
 
 #include <gtest/gtest.h>
 
@@ -10,15 +9,6 @@
 
 #include "Desk.h"
 #include "ProgramFixture.h"
-
-// The user's password typed into the connection dialog from the device page,
-// and its success box answered.
-bool connectAsUser(desk::Program& program);
-
-// Where the quit tests put their drives: the first, STX10001, on slot 0
-// (its serial in the reader's name), a second, STX10002, on slot 2.
-constexpr int kFirstSlot = 0;
-constexpr int kSecondSlot = 2;
 
 // Tests that end the program with a second drive in, which the quit must
 // lock as well.
@@ -48,9 +38,24 @@ ChipAfterQuit askTheChip(int slot = kFirstSlot);
 // no session open. The failure names the drive and what it still holds.
 ::testing::AssertionResult driveLocked(int slot, const char* serial);
 
+// The ended program's exit status is 0 and it names no drive left
+// unlocked, and both drives are locked.
+void expectBothLocked(desk::Program& program);
+
+// The tray's question before the program quits.
+extern const QString kQuitQuestion;
+// The window hidden, the tray's menu, "Close application": its question on
+// the screen, its accepting button with the focus.
+::testing::AssertionResult askToQuitFromTheTray(desk::Program& program);
+
 // The device page's notification lines, under the heading and its rule.
 QRect notificationArea();
 
 // The main window's busy note: the dark strip across its bottom, 12 px
 // inside, that a refused close shows.
 bool showsBusyNote(const QImage& shot);
+
+// The user's Disconnect pressed while DRIVE answers 5 s late, then the
+// window's close button: the close is refused with the busy note and the
+// window stays. Its screenshots are named after SHOTS.
+void closeWhileTheDisconnectWaits(desk::Program& program, testsupport::EmulatorProcess& drive, const QString& shots);

@@ -10,6 +10,9 @@
 
 using namespace desk;
 
+const QString kWizardTitle = QStringLiteral("^Device Initialization$");
+const QString kNewUserPassword = QStringLiteral("NewUser#2026");
+
 std::unique_ptr<FormRects> wizardPage(QSize size, int index)
 {
     return std::make_unique<FormRects>(std::make_unique<InitStickDialog>(), size, [index](QWidget& w) {
@@ -46,6 +49,23 @@ std::unique_ptr<FormRects> walkWizardToPasswordPage(unsigned long wizard, const 
         clickAt(wizard, spot((*rects)[next], index % 2 ? Spot::Centre : Spot::NearTop));
     }
     return wizardPage(size, 6);
+}
+
+std::unique_ptr<FormRects> openWizardToPasswords(Program& program, unsigned long& wizard, const QString& account,
+                                                 const QString& shotPrefix)
+{
+    clickWidget(program.window(), kAdminPage, "init_dev_btn");
+    if (!program.waitForWindow(5000, kWizardTitle))
+        return nullptr;
+    wizard = program.window(kWizardTitle);
+    auto password = walkWizardToPasswordPage(wizard, QStringLiteral("Demo User"), account, shotPrefix);
+    if (!password)
+        return nullptr;
+    clickAt(wizard, spot((*password)["password_lE"], Spot::Centre));
+    type(kNewUserPassword);
+    clickAt(wizard, spot((*password)["approve_password_lE"], Spot::Centre));
+    type(kNewUserPassword);
+    return password;
 }
 
 std::unique_ptr<QWidget> templateOffer()

@@ -9,6 +9,11 @@
 #include <memory>
 
 #include "Desk.h"
+#include "ProgramFixture.h"
+
+// The wizard's title, and the password its walks give the new user.
+extern const QString kWizardTitle;
+extern const QString kNewUserPassword;
 
 // The wizard laid out offscreen at its window's size, on one page.
 std::unique_ptr<desk::FormRects> wizardPage(QSize size, int index);
@@ -19,6 +24,12 @@ std::unique_ptr<desk::FormRects> wizardPage(QSize size, int index);
 // failure) when a page did not show.
 std::unique_ptr<desk::FormRects> walkWizardToPasswordPage(unsigned long wizard, const QString& fullName,
                                                           const QString& account, const QString& shotPrefix);
+
+// The wizard opened from the administration page (WIZARD its window) and
+// walked to the user-password page, the new user's password typed in both
+// fields; the page's rectangles, null when a page did not show.
+std::unique_ptr<desk::FormRects> openWizardToPasswords(desk::Program& program, unsigned long& wizard,
+                                                       const QString& account, const QString& shotPrefix);
 
 // The offer to save the wizard's settings as the template, made offscreen to
 // find its buttons.

@@ -133,8 +133,3 @@ void DeviceChangeHold::deferQuit()
 {
     g_quitDeferred = true;
 }
-
-bool DeviceChangeHold::quitDeferred()
-{
-    return g_quitDeferred;
-}

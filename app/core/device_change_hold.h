@@ -54,7 +54,6 @@ public:
     // The quit began while holds lasted: from now on only the holding
     // windows start device work.
     static void deferQuit();
-    static bool quitDeferred();
 
 private:
     static void takeFor(QWidget* window, DeviceWorkHost* host);

@@ -293,11 +293,6 @@ void app_global_state::slot_on_connectedToken()
     Q_EMIT sig_app_status_changed();
 }
 
-void app_global_state::onErrorProcessing(QString errorMessage)
-{
-    APP_LOG(APP_LOG_DEBUG, "%s", errorMessage.toUtf8().constData());
-}
-
 void app_global_state::showErrorDialog(QString title, QString message, QString description)
 {
     if (!REQUIRE_GUI_THREAD())

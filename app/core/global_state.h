@@ -153,7 +153,6 @@ public Q_SLOTS:
     void slot_on_choisedToken();
     void slot_on_disconnectedToken();
     void slot_on_connectedToken();
-    void onErrorProcessing(QString errorMessage);
     // A non-modal warning dialog that deletes itself when closed.
     void showErrorDialog(QString title, QString message, QString description);
 

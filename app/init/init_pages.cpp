@@ -37,10 +37,6 @@ QString tr(const char* context, const char* text)
 // them, so their texts reach tr() through variables; these markers let
 // lupdate find each text in each of those contexts.
 [[maybe_unused]] const char* const kPageTexts[] = {
-    // every dialog that keeps its drive
-    QT_TRANSLATE_NOOP("InitStickDialog", "The drive was disconnected: sign in again"),
-    QT_TRANSLATE_NOOP("EditTemplateDialog", "The drive was disconnected: sign in again"),
-    QT_TRANSLATE_NOOP("InitStickByTemplateDialog", "The drive was disconnected: sign in again"),
     // the initialization wizard
     QT_TRANSLATE_NOOP("InitStickDialog", "Device Initialization"),
     QT_TRANSLATE_NOOP("InitStickDialog", "General information"),
@@ -1055,12 +1051,6 @@ QStringList wizardStepTexts()
 QStringList editorStepTexts()
 {
     return wizardStepTexts().mid(1, 5);
-}
-
-void closeForLostDrive(QDialog* dialog, const char* context)
-{
-    MessageFBox::tell(tr(context, "The drive was disconnected: sign in again"), dialog, MessageFBox::Error);
-    dialog->reject();
 }
 
 } // namespace InitPages

@@ -223,8 +223,4 @@ bool generalInfoIsFilled(QWidget* dialog, const char* context, const GeneralInfo
 QStringList wizardStepTexts();
 QStringList editorStepTexts();
 
-// The dialog's drive left (perhaps to come back, without its session): tells
-// the user, then closes DIALOG as rejected. Translated in `context`.
-void closeForLostDrive(QDialog* dialog, const char* context);
-
 } // namespace InitPages

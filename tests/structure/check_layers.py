@@ -7,9 +7,14 @@ Layers, from the bottom: the engine (submodules/zkr), the device library
 (submodules/libstolvex), discovery (submodules/tokenmonitor); then app/ui,
 app/core, and the windows (app/mainwindow, app/dialogs, app/init).
 The libraries never see the application; the UI framework never sees the
-core or the windows; the core never sees a window; a window asks app/core
-for what it needs of the engine and of the device library, and includes of
-the library only the record and value headers of WINDOW_LIBRARY_HEADERS.
+core or the windows, and of the device library it includes only the
+exceptions it turns into text, the logger, the test event channel and the
+quit flag (UI_LIBRARY_HEADERS); the core never sees a window; a window asks
+app/core for what it needs of the engine and of the device library, and
+includes of the library only the record and value headers of
+WINDOW_LIBRARY_HEADERS. Neither the UI framework nor a window includes the
+Device facade (stolvex/Device.h): they hold a drive only as app/core hands
+it to them.
 Inside app/core the calls run one way: the application state
 (global_state) calls the device operations (device_operations), which call
 the device helpers (global_libstolvex_helper), never back. The state alone
@@ -43,6 +48,29 @@ WINDOW_LIBRARY_HEADERS = {
     "stolvex/Wipe.h",
 }
 
+# The device library's headers app/ui may include: the exceptions that
+# ui/messages turns into the user's sentences and the framework routes, the
+# logger under the program's log, the test event channel and the quit flag
+# that device work checks before it starts.
+UI_LIBRARY_HEADERS = {
+    "stolvex/CardException.h",
+    "stolvex/ChecksumAppletException.h",
+    "stolvex/ConfigurationAppletException.h",
+    "stolvex/DeviceRetired.h",
+    "stolvex/JournalAccessBlocked.h",
+    "stolvex/Remote2Exception.h",
+    "stolvex/SespakeError.h",
+    "stolvex/StolvexAppletException.h",
+    "stolvex/Logger.h",
+    "stolvex/EventChannel.h",
+    "stolvex/ProcessQuit.h",
+}
+
+# The facade itself stays below app/core: the layers above hold a Device
+# only through the shared pointer app/core hands them.
+DEVICE_FACADE = "stolvex/Device.h"
+_FACADE_WHY = "only app/core talks to a drive: the Device facade is never included above it"
+
 # Of discovery a window includes only the drive-table value types; the
 # controller itself is reached through the application state.
 WINDOW_DISCOVERY_HEADERS = {"tokenmonitor/DeviceFileTypes.h"}
@@ -52,6 +80,8 @@ RULES = {
     "core": {w: "the core never includes a window" for w in WINDOWS},
     "ui": {
         "core": "the UI framework sits below the core",
+        "stolvex": "the UI framework includes of the device library only the exceptions, the logger, the event "
+        "channel and the quit flag: " + ", ".join(sorted(UI_LIBRARY_HEADERS)),
         **{w: "the UI framework never includes a window" for w in WINDOWS},
     },
     **{
@@ -176,6 +206,8 @@ def permitted(root, rel, layer, target, header, quoted):
     """Whether a forbidden direction is open for this one header."""
     if layer in WINDOWS and target == "stolvex":
         return public_library_header(root, rel, header, quoted) in WINDOW_LIBRARY_HEADERS
+    if layer == "ui" and target == "stolvex":
+        return public_library_header(root, rel, header, quoted) in UI_LIBRARY_HEADERS
     if layer in WINDOWS and target == "tokenmonitor":
         return os.path.normpath(header.replace("\\", "/")) in WINDOW_DISCOVERY_HEADERS
     return False
@@ -224,7 +256,10 @@ def check(root, allowed=ALLOWED):
                 if (rel, header) in allowed:
                     used.add((rel, header))
                     continue
-                violations.append(f'{rel}:{number}: includes "{header}" ({layer} -> {target}): {forbidden[target]}')
+                why = forbidden[target]
+                if target == "stolvex" and public_library_header(root, rel, header, quoted) == DEVICE_FACADE:
+                    why = _FACADE_WHY
+                violations.append(f'{rel}:{number}: includes "{header}" ({layer} -> {target}): {why}')
     stale = sorted(allowed - used)
     return violations, stale
 

@@ -34,7 +34,16 @@ CASES = (
     ("app/ui/Widget.cpp", '#include "core/state.h"', True),
     ("app/ui/Widget.cpp", '#include "../core/state.h"', True),
     ("app/ui/Widget.cpp", "#include <mainwindow/Main.h>", True),
-    ("app/ui/Widget.cpp", '#include "stolvex/Device.h"', False),
+    # The UI framework takes of the device library the exceptions it tells,
+    # the logger, the event channel and the quit flag; never the facade.
+    ("app/ui/Widget.cpp", '#include "stolvex/Device.h"', True),
+    ("app/ui/messages/Text.cpp", '#include "stolvex/StolvexAppletException.h"', False),
+    ("app/ui/framework/Base.cpp", '#include "stolvex/DeviceRetired.h"', False),
+    ("app/ui/framework/Log.cpp", "#include <stolvex/Logger.h>", False),
+    ("app/ui/framework/Log.cpp", '#include "stolvex/EventChannel.h"', False),
+    ("app/ui/framework/Host.cpp", '#include "stolvex/ProcessQuit.h"', False),
+    ("app/ui/widgets/Table.cpp", '#include "stolvex/AccountParameters.h"', True),
+    ("app/ui/framework/Base.cpp", '#include "../../../submodules/libstolvex/include/stolvex/Device.h"', True),
     ("app/ui/Widget.cpp", '#include "Base.h"', False),
     ("app/core/worker.cpp", '#include "dialogs/signin.h"', True),
     ("app/core/worker.cpp", '  #  include "init/wizard.h"', True),
@@ -143,6 +152,15 @@ class LayerCheck(unittest.TestCase):
         self.assertEqual(check_layers.main(["check", self.root], allowed=set()), 0)
         make_tree(self.root, {"app/ui/Widget.cpp": '#include "core/state.h"\n'})
         self.assertEqual(check_layers.main(["check", self.root], allowed=set()), 1)
+
+    def test_the_facade_is_refused_with_its_own_reason(self):
+        for rel in ("app/ui/framework/Base.cpp", "app/mainwindow/Main.cpp", "app/init/wizard.cpp"):
+            with self.subTest(file=rel):
+                make_tree(self.root, {rel: '#include "stolvex/Device.h"\n'})
+                violations, _ = check_layers.check(self.root, allowed=set())
+                os.remove(os.path.join(self.root, rel))
+                self.assertEqual(len(violations), 1, violations)
+                self.assertTrue(violations[0].endswith(check_layers._FACADE_WHY), violations[0])
 
     def test_a_window_reaching_the_library_is_told_what_it_may_include(self):
         make_tree(self.root, {"app/mainwindow/Tray.cpp": '#include "stolvex/Logger.h"\n'})

@@ -19,7 +19,6 @@ public:
     // and the row is as tall as its longest cell (sizeHint). Off: one line per
     // line break, cut at the cell's edge.
     void setWrapText(bool wrap) noexcept { m_wrapText = wrap; }
-    bool wrapsText() const noexcept { return m_wrapText; }
     static constexpr int kWrapPaddingX = 8;
     static constexpr int kWrapPaddingY = 5;
 

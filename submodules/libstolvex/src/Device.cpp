@@ -41,9 +41,41 @@ Device::TransactionGuard::~TransactionGuard()
     }
 }
 
-Device::OperationScope::OperationScope(Device& d) : m_lock(d.m_mutex), m_transaction(d)
+Device::OperationScope::OperationScope(Device& d, Applet target) : m_lock(d.m_mutex), m_transaction(d)
 {
-    d.applet->select();
+    if (target == MainApplet)
+        d.applet->select();
+}
+
+namespace {
+
+// The main applet's connection lent to the configuration or checksum applet
+// for one operation: inside the operation's PC/SC transaction a connection of
+// their own would be refused.
+class LentTransport : public ApduTransport {
+public:
+    explicit LentTransport(ApduTransport& owner) : m_owner(owner) {}
+    TransmitBy transmitBy() const override { return m_owner.transmitBy(); }
+    bool exchange(const std::vector<uint8_t>& command, std::vector<uint8_t>& answer) override
+    {
+        return m_owner.exchange(command, answer);
+    }
+    unsigned attempts() const override { return m_owner.attempts(); }
+    bool isAvailable() const override { return m_owner.isAvailable(); }
+    Card* card() noexcept override { return m_owner.card(); }
+
+private:
+    ApduTransport& m_owner;
+};
+
+} // namespace
+
+std::unique_ptr<ApduTransport> Device::lendTransport()
+{
+    ApduTransport* own = applet->transport();
+    if (!own)
+        return m_factory ? m_factory(name, transmitBy) : makeDefaultTransport(name, transmitBy);
+    return std::unique_ptr<ApduTransport>(new LentTransport(*own));
 }
 
 Device::Device(BaseApplet::TransmitBy by, const std::string& deviceName, const std::string& deviceSerial,
@@ -85,7 +117,8 @@ std::string Device::getSerialNumber()
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!serial.empty())
         return serial;
-    ConfigurationApplet config(name, transmitBy, m_factory);
+    OperationScope scope(*this, OperationScope::OwnApplet);
+    ConfigurationApplet config(lendTransport());
     const Bytes value = config.getData(SERIAL_NUMBER);
     serial.assign(value.begin(), value.end());
     return serial;
@@ -93,8 +126,8 @@ std::string Device::getSerialNumber()
 
 Device::Bytes Device::getMPO_Checksum()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    ChecksumApplet checksum(name, transmitBy, m_factory);
+    OperationScope scope(*this, OperationScope::OwnApplet);
+    ChecksumApplet checksum(lendTransport());
     return checksum.getChecksum();
 }
 

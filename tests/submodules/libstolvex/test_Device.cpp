@@ -169,13 +169,41 @@ TEST_F(DeviceTest, RebootMarksTheDeviceEvenWhenRefused)
     EXPECT_FALSE(device->secureChannelIsOpened());
 }
 
+// The checksum and a serial the chip has not given yet are read through the
+// same door as the main applet's operations: one transaction, and nothing
+// sent for a retired device; only the main applet's SELECT is left out.
 TEST_F(DeviceTest, ChecksumComesFromTheChecksumApplet)
 {
     open();
     EXPECT_EQ(device->getMPO_Checksum(), chip.config().checksum);
-    const auto cmds = commands();
-    ASSERT_EQ(cmds.size(), 1u);
-    EXPECT_EQ(cmds[0], (Bytes{0x00, 0xA4, 0x04, 0x00, 0x08, 0xA0, 0x00, 0x00, 0x07, 0x31, 0x43, 0x52, 0x43}));
+    const auto ev = events();
+    ASSERT_EQ(ev.size(), 3u);
+    EXPECT_EQ(ev[0].kind, Event::Begin);
+    EXPECT_EQ(ev[1].apdu, (Bytes{0x00, 0xA4, 0x04, 0x00, 0x08, 0xA0, 0x00, 0x00, 0x07, 0x31, 0x43, 0x52, 0x43}));
+    EXPECT_EQ(ev[2].kind, Event::End);
+}
+
+TEST_F(DeviceTest, UnknownSerialIsAskedInsideOneTransaction)
+{
+    const Bytes getSerial = {0x80, 0x0A, 0x20, 0x00, 0x01, 0x01};
+    script([&](const Bytes& c) -> std::optional<Bytes> {
+        if (c == getSerial)
+            return withSw({0x01, 0x00, 0x00}); // an empty value
+        return std::nullopt;
+    });
+    open("");
+    EXPECT_EQ(device->getSerialNumber(), "");
+    const auto ev = events();
+    ASSERT_EQ(ev.size(), 4u);
+    EXPECT_EQ(ev[0].kind, Event::Begin);
+    EXPECT_EQ(ev[1].apdu, (Bytes{0x00, 0xA4, 0x04, 0x00, 0x08, 0xA0, 0x00, 0x00, 0x07, 0x31, 0x00, 0x0F, 0x01}));
+    EXPECT_EQ(ev[2].apdu, getSerial);
+    EXPECT_EQ(ev[3].kind, Event::End);
+
+    clearLog();
+    device->retire();
+    EXPECT_THROW(device->getSerialNumber(), DeviceRetired);
+    EXPECT_TRUE(events().empty());
 }
 
 // Every status word of the table reaches the caller with its name; one
@@ -301,6 +329,7 @@ TEST_F(SessionLifetimeTest, RetiredDeviceSendsNothingAndIsNotSignedOutAtRelease)
          }},
         {"sign-out", [this] { device->signOut(); }},
         {"restart", [this] { device->rebootDevice(); }},
+        {"checksum", [this] { device->getMPO_Checksum(); }},
         {"door alone", [this] { device->requireAttached(); }},
     };
     for (const auto& op : operations) {

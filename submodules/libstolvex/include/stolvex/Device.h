@@ -169,6 +169,9 @@ private:
     AccountParameters a_getAccountInfoById(uint32_t accountId);
     MemoryCardInfo a_getMemoryCardInfo();
     Bytes a_rebootDevice();
+    // The main applet's transport for a configuration or checksum applet of
+    // one operation.
+    std::unique_ptr<ApduTransport> lendTransport();
 
     // device information storage
     AdminTemplate a_getAdminTemplate();
@@ -256,11 +259,13 @@ private:
 // Start of every public operation that talks to the chip:
 //     OperationScope scope(*this);
 // Throws DeviceRetired (after taking the mutex, so an operation that waited
-// for another is refused too) for a retired device.
+// for another is refused too) for a retired device. The configuration and
+// checksum applets' queries pass OwnApplet: they select their own applet.
 // Session queries that send nothing lock m_mutex alone.
 class Device::OperationScope {
 public:
-    explicit OperationScope(Device& d);
+    enum Applet { MainApplet, OwnApplet };
+    explicit OperationScope(Device& d, Applet target = MainApplet);
     OperationScope(const OperationScope&) = delete;
     OperationScope& operator=(const OperationScope&) = delete;
 

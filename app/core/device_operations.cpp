@@ -282,13 +282,29 @@ JournalParameters journalParameters(const std::shared_ptr<Device>& device)
     return device->getJournalParameters();
 }
 
+DeviceState::UnfinishedOnHost unfinishedHere(const std::string& serial)
+{
+    return [serial](const AdditionalData& record, const MemoryCardInfo& card) {
+        return PendingInits::unfinished(serial, DeviceState::recordTime(record), card.lifecycle);
+    };
+}
+
+InitRecordUnwritable::InitRecordUnwritable()
+    : UserFacingError(QCoreApplication::translate("DeviceOperations",
+                                                  "The initialization was not started: this computer's record of "
+                                                  "unfinished initializations cannot be written in the folder %1. "
+                                                  "Free space there, or make the folder writable, and try again.")
+                          .arg(QString::fromStdString(PendingInits::folderPath())))
+{
+}
+
 SetupState setupState(const std::shared_ptr<Device>& device)
 {
     const DeviceState state(device);
     if (state.isBlocked())
         return SetupState::Blocked;
-    return state.isInitialized(PendingInits::contains(device->getSerialNumber())) ? SetupState::Initialized
-                                                                                  : SetupState::Uninitialized;
+    return state.isInitialized(unfinishedHere(device->getSerialNumber())) ? SetupState::Initialized
+                                                                          : SetupState::Uninitialized;
 }
 
 bool signOut(const std::shared_ptr<Device>& device)
@@ -330,12 +346,40 @@ void writeAdminTemplate(const std::shared_ptr<Device>& device, AdminTemplate& tm
     device->writeAdminTemplate(tmpl);
 }
 
+namespace {
+
+// Puts the drive in PendingInits before anything changes it, with the trace
+// its entry is judged by: the time in INFO, which the initialization writes,
+// and the record the drive holds now, which a cut before the record leaves.
+// With LIFECYCLELAST (the life cycle is the initialization's last command)
+// also the life cycle it holds now: that life cycle where the drive held
+// another tells the end. Only reads go to the drive before the first write
+// succeeded.
+std::string beginInitialization(const std::shared_ptr<Device>& device, const AdditionalInitInformation& info,
+                                bool lifecycleLast)
+{
+    const std::string serial = device->getSerialNumber();
+    PendingInits::Trace trace;
+    trace.initializedAt = info._unix_time_of_device_initialized;
+    if (!PendingInits::begin(serial, trace))
+        throw InitRecordUnwritable();
+    trace.heldBefore = DeviceState::recordTime(device->getAdditionalInitInformation());
+    if (lifecycleLast)
+        trace.lifecycleBefore = device->getMemoryCardInfo().lifecycle;
+    if (!PendingInits::begin(serial, trace)) {
+        PendingInits::end(serial);
+        throw InitRecordUnwritable();
+    }
+    return serial;
+}
+
+} // namespace
+
 bool initDevice(const std::shared_ptr<Device>& device, const AdminTemplate& tmpl, const AdditionalInitInformation& info,
                 std::vector<uint8_t>& userPassword)
 {
     stolvex::WipeGuard wipePassword(userPassword);
-    const std::string serial = device->getSerialNumber();
-    PendingInits::begin(serial);
+    const std::string serial = beginInitialization(device, info, true);
     // A refused command or a lost drive leaves the entry: the drive may hold
     // any part of the settings. False is the drive's own undoing.
     const bool done = device->initDevice(tmpl, info, userPassword);
@@ -439,8 +483,8 @@ bool signInToFreshSlave(const std::shared_ptr<Device>& master, const std::shared
 // half-way (see initializeSlave).
 SlaveInit initializeSignedInSlave(const std::shared_ptr<Device>& master, const std::shared_ptr<Device>& slave,
                                   const AdminTemplate& tmpl, const SecureBuffer& generated,
-                                  const std::function<AdditionalInitInformation()>& makeInfo,
-                                  std::vector<uint8_t>& userPassword, SlaveInitStep* reached)
+                                  const AdditionalInitInformation& info, std::vector<uint8_t>& userPassword,
+                                  SlaveInitStep* reached)
 {
     *reached = SlaveInitStep::KeyInstall;
     bool keySet = false;
@@ -471,7 +515,6 @@ SlaveInit initializeSignedInSlave(const std::shared_ptr<Device>& master, const s
         stolvex::WipeGuard wipeKey(key);
         slave->signIn(0, key);
     }
-    const AdditionalInitInformation info = makeInfo();
     std::vector<uint8_t> key = generated.toVector();
     stolvex::WipeGuard wipeKey(key);
     slave->initDeivceAsSlave(tmpl, info, key, userPassword);
@@ -490,12 +533,23 @@ SlaveInit initializeSlave(const std::shared_ptr<Device>& master, const std::shar
     if (!reached)
         reached = &step;
     *reached = SlaveInitStep::SignIn;
-    if (!signInToFreshSlave(master, slave))
+    const AdditionalInitInformation info = makeInfo();
+    // The slave's administrator key comes after its life cycle.
+    const std::string serial = beginInitialization(slave, info, false);
+    bool signedIn = false;
+    try {
+        signedIn = signInToFreshSlave(master, slave);
+    } catch (...) {
+        // A sign-in changes no setting: the slave is as it was.
+        PendingInits::end(serial);
+        throw;
+    }
+    if (!signedIn) {
+        PendingInits::end(serial);
         return SlaveInit::SignInRefused;
+    }
     // From the key install on the slave changes: an error leaves the entry.
-    const std::string serial = slave->getSerialNumber();
-    PendingInits::begin(serial);
-    const SlaveInit result = initializeSignedInSlave(master, slave, tmpl, generated, makeInfo, userPassword, reached);
+    const SlaveInit result = initializeSignedInSlave(master, slave, tmpl, generated, info, userPassword, reached);
     PendingInits::end(serial);
     return result;
 }

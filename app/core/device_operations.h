@@ -28,6 +28,7 @@
 #include "stolvex/AdminTemplate.h"
 #include "stolvex/JournalParameters.h"
 #include "stolvex/StolvexApplet.h"
+#include "tokenmonitor/DeviceState.h"
 
 class Device;
 class SecureBuffer;
@@ -159,6 +160,19 @@ CountersUnlock unlockCountersOf(const std::shared_ptr<Device>& device, uint32_t 
 // (a failed read is thrown); the unlock's own failure is returned.
 std::exception_ptr unlockAccountCounters(const std::shared_ptr<Device>& device, uint32_t accountId);
 
+// This computer's record of unfinished initializations (PendingInits), as
+// the rule of DeviceState asks it for the drive SERIAL.
+DeviceState::UnfinishedOnHost unfinishedHere(const std::string& serial);
+
+// An initialization that was not started because this computer's record of
+// unfinished initializations could not be written: nothing was sent to the
+// drive that changes it. Its text names the record's folder.
+class InitRecordUnwritable : public UserFacingError {
+public:
+    InitRecordUnwritable();
+    QString text() const { return QString::fromUtf8(what()); }
+};
+
 enum class SetupState { Initialized, Uninitialized, Blocked };
 
 // Whether the device was initialized, and whether its user is blocked (a
@@ -189,7 +203,8 @@ void writeAdminTemplate(const std::shared_ptr<Device>& device, AdminTemplate& tm
 
 // Initializes the device with its first user's password (wiped). The device
 // stands in PendingInits from before the first command until a result is
-// returned: an error leaves it there.
+// returned: an error leaves it there. Throws InitRecordUnwritable, with
+// nothing changed on the device, when PendingInits cannot be written.
 bool initDevice(const std::shared_ptr<Device>& device, const AdminTemplate& tmpl, const AdditionalInitInformation& info,
                 std::vector<uint8_t>& userPassword);
 
@@ -248,14 +263,16 @@ enum class SlaveInitStep { SignIn, KeyInstall, Seed, Initialize };
 // administrator password (or, after an earlier attempt, a key of this
 // master), installs GENERATED as the administrator key, seeds the generator
 // from the master, signs in again with GENERATED, then initializes the slave
-// with TMPL, the record MAKEINFO builds at that point, GENERATED and
-// USERPASSWORD. A failed MAC signs the slave out before returning. Errors
-// after the key was installed pass through, and so does a first sign-in that
-// failed for another reason than a refused password (a silent or removed
-// slave, a device error); REACHED then names the step. From the key install
-// on the slave stands in PendingInits until a result is returned: an error
-// leaves it there. USERPASSWORD and every copy made here are wiped on every
-// path; the slave is not restarted.
+// with TMPL, the record MAKEINFO builds before the first command, GENERATED
+// and USERPASSWORD. A failed MAC signs the slave out before returning.
+// Errors after the key was installed pass through, and so does a first
+// sign-in that failed for another reason than a refused password (a silent
+// or removed slave, a device error); REACHED then names the step. The slave
+// stands in PendingInits from before the first command until a result is
+// returned: an error after the sign-in leaves it there. Throws
+// InitRecordUnwritable, with nothing sent to the slave that changes it, when
+// PendingInits cannot be written. USERPASSWORD and every copy made here are
+// wiped on every path; the slave is not restarted.
 SlaveInit initializeSlave(const std::shared_ptr<Device>& master, const std::shared_ptr<Device>& slave,
                           const AdminTemplate& tmpl, const SecureBuffer& generated,
                           const std::function<AdditionalInitInformation()>& makeInfo,

@@ -183,7 +183,7 @@ bool app_global_state::readDeviceInformation(const std::shared_ptr<Device>& devi
             info->memoryCardInfo = device->getMemoryCardInfo();
             const bool initialized =
                 DeviceState::initialized(info->accountIds, device->getAdditionalInitInformation(), info->memoryCardInfo,
-                                         PendingInits::contains(info->serial));
+                                         DeviceOperations::unfinishedHere(info->serial));
             m_deviceInformation = std::move(info);
             m_initialized = initialized;
             APP_LOG(APP_LOG_INFO, "allocated _current_device information obj for device name: %s",

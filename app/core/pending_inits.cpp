@@ -4,6 +4,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -15,11 +16,26 @@ namespace PendingInits {
 
 namespace {
 
+struct Entry {
+    std::string serial;
+    bool traced = false;
+    Trace trace;
+};
+
 // The pool's initialization and the GUI thread's reading meet here.
 std::mutex& fileLock()
 {
     static std::mutex lock;
     return lock;
+}
+
+// Serials whose initialization ended in this run while their entry could not
+// be removed: they no longer count, and the next write leaves them out.
+// Called under the lock.
+std::vector<std::string>& endedHere()
+{
+    static std::vector<std::string> serials;
+    return serials;
 }
 
 bool validSerial(const std::string& serial)
@@ -28,42 +44,96 @@ bool validSerial(const std::string& serial)
            std::all_of(serial.begin(), serial.end(), [](char c) { return c > ' ' && c <= '~'; });
 }
 
-// The entries of TEXT in their order; false when any line breaks the format.
-bool parse(const std::string& text, std::vector<std::string>& entries)
+bool parseNumber(const std::string& text, uint64_t max, uint64_t& value)
 {
+    if (text.empty() || text.size() > 10 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    value = std::strtoull(text.c_str(), nullptr, 10);
+    return value <= max;
+}
+
+// One line: the serial alone, or the serial and its trace.
+bool parseLine(const std::string& line, Entry& entry)
+{
+    std::vector<std::string> fields;
     std::string::size_type at = 0;
-    while (at < text.size()) {
-        const std::string::size_type eol = text.find('\n', at);
-        if (eol == std::string::npos)
-            return false;
-        std::string serial = text.substr(at, eol - at);
-        if (!validSerial(serial) || entries.size() == kMaxEntries)
-            return false;
-        if (std::find(entries.begin(), entries.end(), serial) == entries.end())
-            entries.push_back(std::move(serial));
-        at = eol + 1;
+    while (true) {
+        const std::string::size_type space = line.find(' ', at);
+        fields.push_back(line.substr(at, space == std::string::npos ? std::string::npos : space - at));
+        if (space == std::string::npos)
+            break;
+        at = space + 1;
     }
+    if (!validSerial(fields[0]) || (fields.size() != 1 && fields.size() != 4))
+        return false;
+    entry.serial = fields[0];
+    entry.traced = fields.size() == 4;
+    if (!entry.traced)
+        return true;
+    uint64_t at0 = 0, before = 0, lifecycle = 0;
+    if (!parseNumber(fields[1], 0xFFFFFFFFu, at0) || !parseNumber(fields[2], 0xFFFFFFFFu, before))
+        return false;
+    if (fields[3] != "-" && !parseNumber(fields[3], 0xFF, lifecycle))
+        return false;
+    entry.trace.initializedAt = static_cast<uint32_t>(at0);
+    entry.trace.heldBefore = static_cast<uint32_t>(before);
+    entry.trace.lifecycleBefore = fields[3] == "-" ? -1 : static_cast<int>(lifecycle);
     return true;
 }
 
-enum class Read { Ok, Refused };
+std::string lineOf(const Entry& entry)
+{
+    std::string line = entry.serial;
+    if (entry.traced) {
+        line += ' ' + std::to_string(entry.trace.initializedAt) + ' ' + std::to_string(entry.trace.heldBefore) + ' ' +
+                (entry.trace.lifecycleBefore < 0 ? std::string("-") : std::to_string(entry.trace.lifecycleBefore));
+    }
+    return line + '\n';
+}
 
-// A refused file is read at every poll of the drives: its warning is given
-// once for as long as the reason stays. Called under the lock.
-void warnRefused(const std::string& path, const char* reason)
+// The entries of TEXT in their order, the later of two for one serial; the
+// lines that are none are counted in SKIPPED.
+std::vector<Entry> parse(const std::string& text, std::size_t& skipped)
+{
+    std::vector<Entry> entries;
+    skipped = 0;
+    std::string::size_type at = 0;
+    while (at < text.size()) {
+        std::string::size_type eol = text.find('\n', at);
+        if (eol == std::string::npos)
+            eol = text.size();
+        Entry entry;
+        if (eol - at > kMaxLineBytes || !parseLine(text.substr(at, eol - at), entry) || entries.size() == kMaxEntries) {
+            ++skipped;
+        } else {
+            entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                         [&](const Entry& e) { return e.serial == entry.serial; }),
+                          entries.end());
+            entries.push_back(std::move(entry));
+        }
+        at = eol + 1;
+    }
+    return entries;
+}
+
+// The record is read at every poll of the drives: its warning is given once
+// for as long as the reason stays. Called under the lock.
+void warnOnce(const std::string& path, const std::string& what)
 {
     static std::string last;
-    const std::string now = path + reason;
+    const std::string now = path + what;
     if (now == last)
         return;
     last = now;
-    APP_LOG(APP_LOG_WARNING, "The record of unfinished initializations %s %s and is not used", path.c_str(), reason);
+    if (!what.empty())
+        APP_LOG(APP_LOG_WARNING, "The record of unfinished initializations %s %s", path.c_str(), what.c_str());
 }
 
-// The entries on the disk; a missing file holds none. Called under the lock.
-Read load(std::vector<std::string>& entries)
+// The entries on the disk; a missing or refused file holds none. Called
+// under the lock.
+std::vector<Entry> load()
 {
-    entries.clear();
     SafeFile::Options options;
     options.maxBytes = kMaxBytes;
     options.refuseLinks = true;
@@ -71,85 +141,131 @@ Read load(std::vector<std::string>& entries)
     const std::string path = filePath();
     const SafeFile::Result file = SafeFile::read(path, options);
     if (file.status != SafeFile::Status::Ok && file.status != SafeFile::Status::Missing) {
-        warnRefused(path, SafeFile::describe(file.status));
-        return Read::Refused;
+        warnOnce(path, std::string(SafeFile::describe(file.status)) + " and is not used");
+        return {};
     }
-    if (!parse(file.text, entries)) {
-        entries.clear();
-        warnRefused(path, "is not one serial number a line");
-        return Read::Refused;
-    }
-    warnRefused(std::string(), "");
-    return Read::Ok;
+    std::size_t skipped = 0;
+    std::vector<Entry> entries = parse(file.text, skipped);
+    warnOnce(path, skipped ? "holds " + std::to_string(skipped) + " line(s) that name no drive; they are skipped"
+                           : std::string());
+    const std::vector<std::string>& ended = endedHere();
+    entries.erase(
+        std::remove_if(entries.begin(), entries.end(),
+                       [&](const Entry& e) { return std::find(ended.begin(), ended.end(), e.serial) != ended.end(); }),
+        entries.end());
+    return entries;
 }
 
-bool store(const std::vector<std::string>& entries)
+// Called under the lock.
+bool store(const std::vector<Entry>& entries)
 {
     const std::string path = filePath();
-    const std::string folder = path.substr(0, path.rfind('/'));
+    const std::string folder = folderPath();
     if (!QDir().mkpath(QString::fromStdString(folder))) {
         APP_LOG(APP_LOG_ERROR, "The folder of the record of unfinished initializations %s cannot be made",
                 folder.c_str());
         return false;
     }
     std::string text;
-    for (const std::string& serial : entries)
-        text += serial + '\n';
+    for (const Entry& entry : entries)
+        text += lineOf(entry);
     const int err = SafeFile::replace(path, text);
     if (err != 0) {
         APP_LOG(APP_LOG_ERROR, "The record of unfinished initializations %s cannot be written: %s", path.c_str(),
                 std::strerror(err));
         return false;
     }
+    // Written without them: the serials ended here are gone from the disk.
+    endedHere().clear();
     return true;
+}
+
+std::vector<Entry>::iterator find(std::vector<Entry>& entries, const std::string& serial)
+{
+    return std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.serial == serial; });
+}
+
+// Whether the chip, holding an initialized drive with RECORDTIME and
+// LIFECYCLE, still shows what ENTRY's initialization left on it.
+bool chipShowsLeftover(const Entry& entry, uint32_t recordTime, int lifecycle)
+{
+    if (!entry.traced)
+        return true;
+    const Trace& t = entry.trace;
+    if (recordTime == t.initializedAt) {
+        // Its own record: cut before the life cycle, unless the drive shows
+        // the one it sets last where it held another (then it ran to its end).
+        return !(lifecycle == kFinishedLifecycle && t.lifecycleBefore >= 0 && t.lifecycleBefore != kFinishedLifecycle);
+    }
+    // Cut before its record was written: the old one is still there.
+    return t.heldBefore != 0 && recordTime == t.heldBefore;
 }
 
 } // namespace
 
 std::string filePath()
 {
-    return (QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-            QStringLiteral("/Stolvex/pending-initializations"))
+    return folderPath() + "/pending-initializations";
+}
+
+std::string folderPath()
+{
+    return (QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Stolvex"))
         .toStdString();
 }
 
-bool contains(const std::string& serial)
+bool unfinished(const std::string& serial, uint32_t recordTime, int lifecycle)
 {
     std::lock_guard<std::mutex> guard(fileLock());
-    std::vector<std::string> entries;
-    load(entries);
-    return std::find(entries.begin(), entries.end(), serial) != entries.end();
+    std::vector<Entry> entries = load();
+    const auto found = find(entries, serial);
+    if (found == entries.end())
+        return false;
+    if (chipShowsLeftover(*found, recordTime, lifecycle))
+        return true;
+    APP_LOG(APP_LOG_INFO,
+            "The drive %s holds another initialization than the one this computer left unfinished: its entry goes",
+            serial.c_str());
+    entries.erase(found);
+    if (!store(entries))
+        endedHere().push_back(serial);
+    return false;
 }
 
-bool begin(const std::string& serial)
+bool begin(const std::string& serial, const Trace& trace)
 {
     if (!validSerial(serial)) {
         APP_LOG(APP_LOG_WARNING, "%s", "A serial number unfit for the record of unfinished initializations");
         return false;
     }
     std::lock_guard<std::mutex> guard(fileLock());
-    std::vector<std::string> entries;
     // A refused file is replaced: it records nothing anyway.
-    load(entries);
-    if (std::find(entries.begin(), entries.end(), serial) != entries.end())
-        return true;
+    std::vector<Entry> entries = load();
+    const auto found = find(entries, serial);
+    if (found != entries.end())
+        entries.erase(found);
     if (entries.size() == kMaxEntries)
         entries.erase(entries.begin());
-    entries.push_back(serial);
+    Entry entry;
+    entry.serial = serial;
+    entry.traced = true;
+    entry.trace = trace;
+    entries.push_back(entry);
     return store(entries);
 }
 
 bool end(const std::string& serial)
 {
     std::lock_guard<std::mutex> guard(fileLock());
-    std::vector<std::string> entries;
-    if (load(entries) == Read::Refused)
-        return false;
-    const auto found = std::find(entries.begin(), entries.end(), serial);
+    std::vector<Entry> entries = load();
+    const auto found = find(entries, serial);
     if (found == entries.end())
         return true;
     entries.erase(found);
-    return store(entries);
+    if (store(entries))
+        return true;
+    endedHere().push_back(serial);
+    return false;
 }
 
 } // namespace PendingInits

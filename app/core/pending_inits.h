@@ -3,39 +3,71 @@
 // end. A drive cut after its cipher type and before its life cycle holds
 // what a finished drive holds once its administrator opened the open
 // partition for writing: the chip alone cannot tell them apart, the host
-// that began the work can. Another computer has no such record.
+// that began the work can. Another computer, and another user or HOME on
+// this one, has no such record.
 //
-// The file: PendingInits::filePath(), the user's own, at most kMaxBytes,
-// one serial per line, every line ending in '\n'; a serial is 1 to
-// kMaxSerialBytes printable ASCII characters, no space. A file that breaks
-// any of this is refused with a warning and records nothing. It is replaced
-// whole (a temporary file beside it, renamed over it), so a crash leaves the
-// old record or the new one. It holds no secret. Thread-safe.
+// An entry keeps what the drive will hold, and what it held, as this
+// initialization leaves it (a Trace): it counts only while the chip still
+// shows one of them, so a drive that was initialized again elsewhere, or
+// whose initialization ran to its end while the entry could not be removed,
+// reads by the chip alone.
+//
+// The file: PendingInits::filePath(), the user's own, at most kMaxBytes, one
+// entry a line: the serial (1 to kMaxSerialBytes printable ASCII characters,
+// no space), then " T T0 L0" (decimal; L0 "-" when unknown), or the serial
+// alone (no trace: it counts whatever the chip shows). A line that is none
+// of these is skipped with a warning; a file that is not the user's own
+// regular file, a link or too large is refused with a warning and records
+// nothing. It is replaced whole (a temporary file beside it, renamed over
+// it), so a crash leaves the old record or the new one. It holds no secret.
+// Thread-safe.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace PendingInits {
 
 constexpr std::size_t kMaxSerialBytes = 64;
 constexpr std::size_t kMaxEntries = 64;
-constexpr std::size_t kMaxBytes = kMaxEntries * (kMaxSerialBytes + 1);
+constexpr std::size_t kMaxLineBytes = kMaxSerialBytes + 32;
+constexpr std::size_t kMaxBytes = kMaxEntries * (kMaxLineBytes + 1);
+
+// What this initialization leaves on the drive, read from its descriptive
+// record (the time of initialization) and its life cycle.
+struct Trace {
+    // The time in the record this initialization writes.
+    uint32_t initializedAt = 0;
+    // The time in the whole record the drive held before; 0 for none.
+    uint32_t heldBefore = 0;
+    // The drive's life cycle before; -1 when it was not read.
+    int lifecycleBefore = -1;
+};
+
+// The life cycle an initialization sets last.
+constexpr int kFinishedLifecycle = 1;
 
 // "<generic data location>/Stolvex/pending-initializations".
 std::string filePath();
+// The folder that holds it.
+std::string folderPath();
 
-// Whether an initialization of SERIAL began here and did not end; false when
-// the file is missing or refused.
-bool contains(const std::string& serial);
+// Whether an initialization of SERIAL began here and did not end, for a
+// drive whose chip alone holds an initialized drive with RECORDTIME in its
+// record and LIFECYCLE. An entry the chip shows to be stale (another
+// initialization's record, or this one's with the life cycle it sets last
+// where the drive held another) is dropped, logged, and false returned.
+bool unfinished(const std::string& serial, uint32_t recordTime, int lifecycle);
 
-// Records SERIAL before the first command of its initialization; the oldest
-// entry gives way when the file is full. False (logged) when the file could
-// not be written.
-bool begin(const std::string& serial);
+// Records SERIAL with TRACE before the first command of its initialization,
+// in place of an entry it had; the oldest entry gives way when the file is
+// full. False (logged) when the file could not be written: the
+// initialization must not start.
+bool begin(const std::string& serial, const Trace& trace);
 
 // The initialization of SERIAL ended with an answer the program knows (done,
 // or undone by the drive): its entry goes. False (logged) when the file could
-// not be written.
+// not be written; the entry then no longer counts in this run.
 bool end(const std::string& serial);
 
 } // namespace PendingInits

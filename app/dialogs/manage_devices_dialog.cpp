@@ -264,6 +264,9 @@ void ManageDevicesDialog::actualizeTableByFirstDevState()
         break;
     case DeviceRowStatus::Uninitialized:
         enableCommandInTable(ListCommand::InitializeByTemplate);
+        // A slave cut during its initialization no longer takes the factory
+        // password, and the initialization then asks for a factory reset.
+        enableCommandInTable(ListCommand::FactoryReset);
         setCurrentCommandInTable(ListCommand::InitializeByTemplate);
         if (!holdsTemplate(master()))
             disableExecButton();

@@ -218,6 +218,9 @@ InitStickByTemplateDialog::Attempt InitStickByTemplateDialog::initializeSlave(co
     userPassword.clear();
     try {
         attempt.init = DeviceOperations::initializeSlave(master, slave, tmpl, generated, makeInfo, user, &attempt.step);
+    } catch (const DeviceOperations::InitRecordUnwritable& e) {
+        attempt.refusal = e.text();
+        return attempt;
     } catch (...) {
         // Once the slave is being initialized its errors go their usual way;
         // an earlier one is told with the step it ended.

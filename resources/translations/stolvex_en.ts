@@ -296,6 +296,10 @@
 Unplug the device and plug it in again.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The initialization was not started: this computer&apos;s record of unfinished initializations cannot be written in the folder %1. Free space there, or make the folder writable, and try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>DeviceWorker_CheckAdminPassword</name>

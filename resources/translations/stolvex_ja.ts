@@ -297,6 +297,10 @@ Unplug the device and plug it in again.</source>
         <translation>デバイスを再起動できませんでした: %1
 デバイスを取り外して、もう一度接続してください。</translation>
     </message>
+    <message>
+        <source>The initialization was not started: this computer&apos;s record of unfinished initializations cannot be written in the folder %1. Free space there, or make the folder writable, and try again.</source>
+        <translation>初期化は開始されませんでした: このコンピューターの未完了の初期化の記録をフォルダー %1 に書き込めません。そこに空き容量を作るか、フォルダーを書き込み可能にしてから、もう一度お試しください。</translation>
+    </message>
 </context>
 <context>
     <name>DeviceWorker_CheckAdminPassword</name>

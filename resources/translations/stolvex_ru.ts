@@ -297,6 +297,10 @@ Unplug the device and plug it in again.</source>
         <translation>Не удалось перезагрузить носитель: %1
 Извлеките носитель и подключите его снова.</translation>
     </message>
+    <message>
+        <source>The initialization was not started: this computer&apos;s record of unfinished initializations cannot be written in the folder %1. Free space there, or make the folder writable, and try again.</source>
+        <translation>Инициализация не начата: запись этого компьютера о незавершённых инициализациях не удаётся сохранить в папке %1. Освободите там место или разрешите запись в эту папку и повторите попытку.</translation>
+    </message>
 </context>
 <context>
     <name>DeviceWorker_CheckAdminPassword</name>

@@ -297,6 +297,10 @@ Unplug the device and plug it in again.</source>
         <translation>无法重新启动设备：%1
 请拔下设备并重新插入。</translation>
     </message>
+    <message>
+        <source>The initialization was not started: this computer&apos;s record of unfinished initializations cannot be written in the folder %1. Free space there, or make the folder writable, and try again.</source>
+        <translation>初始化未开始：无法在文件夹 %1 中写入本计算机的未完成初始化记录。请释放该处的空间或使该文件夹可写，然后重试。</translation>
+    </message>
 </context>
 <context>
     <name>DeviceWorker_CheckAdminPassword</name>

@@ -41,21 +41,28 @@ DeviceState::DeviceState(std::shared_ptr<Device> device) : m_device(std::move(de
 }
 
 bool DeviceState::initialized(const std::vector<uint32_t>& accountIds, const AdditionalData& record,
-                              const MemoryCardInfo& card, bool unfinishedOnHost)
+                              const MemoryCardInfo& card, const UnfinishedOnHost& unfinishedOnHost)
 {
-    return !unfinishedOnHost && accountIds.size() > 1 && recordComplete(record) && cipherTypeSet(card);
+    if (accountIds.size() <= 1 || !recordComplete(record) || !cipherTypeSet(card))
+        return false;
+    return !unfinishedOnHost || !unfinishedOnHost(record, card);
 }
 
-bool DeviceState::isInitialized(bool unfinishedOnHost) const
+uint32_t DeviceState::recordTime(const AdditionalData& record)
+{
+    return recordComplete(record) ? record._unix_time_of_device_initialized : 0;
+}
+
+bool DeviceState::isInitialized(const UnfinishedOnHost& unfinishedOnHost) const
 {
     // The list polls every drive: the record, the longest read, is read
     // only when the rest already holds.
-    if (unfinishedOnHost || m_accountIds.size() <= 1)
+    if (m_accountIds.size() <= 1)
         return false;
     const MemoryCardInfo card = m_device->getMemoryCardInfo();
     if (!cipherTypeSet(card))
         return false;
-    return initialized(m_accountIds, m_device->getAdditionalInitInformation(), card, false);
+    return initialized(m_accountIds, m_device->getAdditionalInitInformation(), card, unfinishedOnHost);
 }
 
 bool DeviceState::isBlocked() const

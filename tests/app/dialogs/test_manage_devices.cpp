@@ -213,7 +213,7 @@ TEST(ManageDevicesDialog, CommandsOfferedFollowTheFirstRow)
          ListCommand::Unlocking,
          true},
         {DeviceRowStatus::Uninitialized,
-         {ListCommand::InitializeByTemplate, ListCommand::RegulatoryControlPDSCh},
+         {ListCommand::InitializeByTemplate, ListCommand::FactoryReset, ListCommand::RegulatoryControlPDSCh},
          ListCommand::InitializeByTemplate,
          false},
     };

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,7 +110,7 @@ bool chipHoldsAnInitializedDrive(AttachedDrive& drive)
 {
     const std::shared_ptr<Device> device = drive.device();
     return DeviceState::initialized(device->getAccountIds(), device->getAdditionalInitInformation(),
-                                    device->getMemoryCardInfo(), false);
+                                    device->getMemoryCardInfo(), {});
 }
 
 } // namespace
@@ -147,49 +149,60 @@ TEST(InitState, NoCutLeavesADriveThatReadsInitialized)
         {"slave: all but the last administrator key", Sequence::Slave, 0x4005, 2, false, true},
         {"slave: run to its end", Sequence::Slave, 0, 0, true, true},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        forgetPendingInits();
-        AttachedDrive drive;
-        AttachedDrive master("STX10002", "Stolvex Virtual Drive 00 01");
-        ASSERT_TRUE(master.drive.signInAdmin());
-        if (c.sequence == Sequence::Wizard) {
-            ASSERT_TRUE(drive.drive.signInAdmin());
-        }
-        EXPECT_EQ(initializeStoppingAt(drive, c.sequence, c.op, c.nth, &master), c.op == 0);
-        if (c.op == 0x1008) {
-            // The account is there and the record whole: counting accounts,
-            // or reading the record alone, took this drive for an
-            // initialized one.
-            ASSERT_EQ(drive.chip().state().accounts.size(), 2u);
-            ASSERT_TRUE(drive.device()->getAdditionalInitInformation()._unix_time_of_device_initialized != 0);
-        }
-        EXPECT_EQ(chipHoldsAnInitializedDrive(drive), c.chipAloneSaysInitialized);
-        drive.device()->signOut();
-        EXPECT_EQ(windowReadsInitialized(), c.initialized);
-        EXPECT_EQ(listReadsInitialized(drive), c.initialized);
+    // The host's record before the run: none, a stale entry for this drive
+    // (another initialization, long ago), or a line that names no drive
+    // beside it; none of them changes how the drive reads.
+    const QByteArray recordStates[] = {QByteArray(), QByteArrayLiteral("STX10001 1000 0 0\n"),
+                                       QByteArrayLiteral("STX 10003\nSTX20002\n")};
+    for (const QByteArray& before : recordStates)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(before.toStdString());
+            forgetPendingInits();
+            if (!before.isEmpty())
+                writePendingInits(before);
+            AttachedDrive drive;
+            AttachedDrive master("STX10002", "Stolvex Virtual Drive 00 01");
+            ASSERT_TRUE(master.drive.signInAdmin());
+            if (c.sequence == Sequence::Wizard) {
+                ASSERT_TRUE(drive.drive.signInAdmin());
+            }
+            EXPECT_EQ(initializeStoppingAt(drive, c.sequence, c.op, c.nth, &master), c.op == 0);
+            if (c.op == 0x1008) {
+                // The account is there and the record whole: counting accounts,
+                // or reading the record alone, took this drive for an
+                // initialized one.
+                ASSERT_EQ(drive.chip().state().accounts.size(), 2u);
+                ASSERT_TRUE(drive.device()->getAdditionalInitInformation()._unix_time_of_device_initialized != 0);
+            }
+            EXPECT_EQ(chipHoldsAnInitializedDrive(drive), c.chipAloneSaysInitialized);
+            drive.device()->signOut();
+            EXPECT_EQ(windowReadsInitialized(), c.initialized);
+            EXPECT_EQ(listReadsInitialized(drive), c.initialized);
 
-        // The page's button initializes it again, which clears the record.
-        if (c.sequence == Sequence::Wizard) {
-            ASSERT_TRUE(drive.drive.signInAdmin());
-        } else {
-            std::vector<uint8_t> key = slaveKey().toVector();
-            ASSERT_TRUE(drive.device()->signIn(0, key));
+            // The page's button initializes it again, which clears the record.
+            if (c.sequence == Sequence::Wizard) {
+                ASSERT_TRUE(drive.drive.signInAdmin());
+            } else {
+                std::vector<uint8_t> key = slaveKey().toVector();
+                ASSERT_TRUE(drive.device()->signIn(0, key));
+            }
+            EXPECT_TRUE(initializeStoppingAt(drive, Sequence::Wizard, 0, 0));
+            drive.device()->signOut();
+            EXPECT_TRUE(windowReadsInitialized());
+            EXPECT_TRUE(listReadsInitialized(drive));
         }
-        EXPECT_TRUE(initializeStoppingAt(drive, Sequence::Wizard, 0, 0));
-        drive.device()->signOut();
-        EXPECT_TRUE(windowReadsInitialized());
-        EXPECT_TRUE(listReadsInitialized(drive));
-    }
 }
 
-// The record is this computer's own: one it cannot trust is not used, so
-// it neither hides a finished drive nor stops the next initialization.
-TEST(InitState, ARecordThatIsNotOnlyOurSerialsIsRefused)
+// The record is this computer's own: a file it cannot trust is not used, so
+// it neither hides a finished drive nor stops the next initialization; a
+// line that names no drive is skipped and the others count.
+TEST(InitState, ALineThatNamesNoDriveIsSkippedAndAnUntrustedFileRefused)
 {
     enum class RecordFile { Plain, OtherOwner, Link };
     using RF = RecordFile;
     const QByteArray thisDrive = QByteArrayLiteral("STX20002\nSTX10001\n");
+    const char* const skipped = "line(s) that name no drive";
     const struct {
         const char* what;
         QByteArray bytes;
@@ -200,11 +213,15 @@ TEST(InitState, ARecordThatIsNotOnlyOurSerialsIsRefused)
         {"names another drive", QByteArrayLiteral("STX20002\n"), RF::Plain, true, nullptr},
         {"names this drive", thisDrive, RF::Plain, false, nullptr},
         {"empty", QByteArray(), RF::Plain, true, nullptr},
-        {"the last line unended", QByteArrayLiteral("STX20002\nSTX10001"), RF::Plain, true, "one serial number a line"},
-        {"a serial with a space", QByteArrayLiteral("STX 10001\nSTX10001\n"), RF::Plain, true,
-         "one serial number a line"},
-        {"an empty line", QByteArrayLiteral("STX10001\n\n"), RF::Plain, true, "one serial number a line"},
-        {"binary", QByteArray("STX10001\n\x00\xff\n", 12), RF::Plain, true, "one serial number a line"},
+        {"the last line unended", QByteArrayLiteral("STX20002\nSTX10001"), RF::Plain, false, nullptr},
+        {"a serial with a space, then this drive", QByteArrayLiteral("STX 10003\nSTX10001\n"), RF::Plain, false,
+         skipped},
+        {"this drive, then a serial with a space", QByteArrayLiteral("STX10001\nSTX 10003\n"), RF::Plain, false,
+         skipped},
+        {"an empty line", QByteArrayLiteral("STX10001\n\n"), RF::Plain, false, skipped},
+        {"binary", QByteArray("STX10001\n\x00\xff\n", 12), RF::Plain, false, skipped},
+        {"only a serial with a space", QByteArrayLiteral("STX 10001\n"), RF::Plain, true, skipped},
+        {"a trace that is no numbers", QByteArrayLiteral("STX10001 a b c\n"), RF::Plain, true, skipped},
         {"too large", thisDrive.repeated(int(PendingInits::kMaxBytes / thisDrive.size()) + 1), RF::Plain, true,
          "is too large"},
         {"owned by another user", thisDrive, RF::OtherOwner, true, "belongs to another user"},
@@ -291,4 +308,130 @@ TEST(InitState, AFinishedDriveIsInitializedInEitherOpenPartitionMode)
     AttachedDrive fresh("STX10002", "Stolvex Virtual Drive 00 01");
     EXPECT_FALSE(windowReadsInitialized());
     EXPECT_FALSE(listReadsInitialized(fresh));
+}
+
+// An entry counts only while the drive holds what this computer's unfinished
+// initialization left on it: a drive whose chip shows another initialization,
+// or this one run to its end, reads by the chip alone and its entry goes.
+TEST(InitState, AStaleEntryNeverLocksAFinishedDriveOut)
+{
+    AttachedDrive drive;
+    ASSERT_TRUE(drive.drive.signInAdmin());
+    forgetPendingInits();
+    ASSERT_TRUE(initializeStoppingAt(drive, Sequence::Wizard, 0, 0));
+    drive.device()->signOut();
+    const uint32_t at = drive.device()->getAdditionalInitInformation()._unix_time_of_device_initialized;
+    ASSERT_NE(at, 0u);
+    const QString now = QString::number(at);
+    const QString hourAgo = QString::number(at - 3600);
+    const struct {
+        const char* what;
+        QString line;
+        bool initialized;
+    } cases[] = {
+        {"another initialization, done elsewhere", hourAgo + QStringLiteral(" 0 0"), true},
+        {"another initialization cut before its record",
+         hourAgo + QStringLiteral(" ") + QString::number(at - 7200) + QStringLiteral(" 0"), true},
+        {"this one, run to its end where the drive held another life cycle", now + QStringLiteral(" 0 0"), true},
+        {"this one, cut before a life cycle the drive held already", now + QStringLiteral(" 0 1"), false},
+        {"this one, the life cycle before unknown", now + QStringLiteral(" 0 -"), false},
+        {"a later one cut before its record",
+         QString::number(at + 60) + QStringLiteral(" ") + now + QStringLiteral(" 0"), false},
+        {"the serial alone", QString(), false},
+    };
+    const QString path = QString::fromStdString(PendingInits::filePath());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray entry = (QStringLiteral("STX10001") + (c.line.isEmpty() ? QString() : QStringLiteral(" ")) +
+                                  c.line + QLatin1Char('\n'))
+                                     .toLatin1();
+        writePendingInits(QByteArrayLiteral("STX20002\n") + entry);
+        EXPECT_EQ(windowReadsInitialized(), c.initialized);
+        EXPECT_EQ(listReadsInitialized(drive), c.initialized);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray left = file.readAll();
+        // A dropped entry goes; the other drive's stays.
+        EXPECT_EQ(left.contains("STX10001"), !c.initialized) << left.toStdString();
+        EXPECT_TRUE(left.startsWith("STX20002\n")) << left.toStdString();
+    }
+
+    // Initialized again here and cut before its record: the drive holds its
+    // new user and the record of the first initialization, which its entry
+    // names as the one it held before.
+    forgetPendingInits();
+    ASSERT_TRUE(drive.drive.signInAdmin());
+    AdditionalInitInformation later = wizardRecord();
+    later._unix_time_of_device_initialized = at + 60;
+    drive.chip().setStatusWordFor({chipemu::Chip::Target::Operation, 0x100A}, 0x6F00, 1);
+    std::vector<uint8_t> password = apptest::EmulatedDrive::kUserPassword;
+    EXPECT_ANY_THROW(DeviceOperations::initDevice(drive.device(), apptest::sampleTemplate(), later, password));
+    drive.chip().clearStatusWords();
+    drive.device()->signOut();
+    ASSERT_TRUE(chipHoldsAnInitializedDrive(drive));
+    EXPECT_FALSE(windowReadsInitialized());
+    EXPECT_FALSE(listReadsInitialized(drive));
+}
+
+// The record cannot be written: no initialization starts, nothing that
+// changes the drive is sent, and the user reads which folder is at fault.
+TEST(InitState, ARecordThatCannotBeWrittenStartsNoInitialization)
+{
+    enum class Fault { DiskFull, DirectoryInItsPlace, FolderIsAFile };
+    const QString path = QString::fromStdString(PendingInits::filePath());
+    const QString folder = QString::fromStdString(PendingInits::folderPath());
+    for (const Fault fault : {Fault::DiskFull, Fault::DirectoryInItsPlace, Fault::FolderIsAFile})
+        for (const Sequence sequence : {Sequence::Wizard, Sequence::Slave}) {
+            SCOPED_TRACE(static_cast<int>(fault));
+            SCOPED_TRACE(sequence == Sequence::Wizard ? "wizard" : "slave");
+            forgetPendingInits();
+            QDir(folder).removeRecursively();
+            QFile::remove(folder);
+            AttachedDrive drive;
+            AttachedDrive master("STX10002", "Stolvex Virtual Drive 00 01");
+            ASSERT_TRUE(master.drive.signInAdmin());
+            if (sequence == Sequence::Wizard) {
+                ASSERT_TRUE(drive.drive.signInAdmin());
+            }
+            if (fault == Fault::DirectoryInItsPlace) {
+                ASSERT_TRUE(QDir().mkpath(path));
+            } else if (fault == Fault::FolderIsAFile) {
+                ASSERT_TRUE(QDir().mkpath(QFileInfo(folder).absolutePath()));
+                QFile file(folder);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            }
+            // A full disk, for root as for any user: no file may grow.
+            struct rlimit limit {};
+            ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+            const struct rlimit saved = limit;
+            const sighandler_t xfsz = ::signal(SIGXFSZ, SIG_IGN);
+            if (fault == Fault::DiskFull) {
+                limit.rlim_cur = 0;
+                ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+            }
+            drive.drive.clearCodes();
+            std::vector<uint8_t> password = apptest::EmulatedDrive::kUserPassword;
+            QString told;
+            try {
+                if (sequence == Sequence::Wizard)
+                    DeviceOperations::initDevice(drive.device(), apptest::sampleTemplate(), wizardRecord(), password);
+                else
+                    DeviceOperations::initializeSlave(master.device(), drive.device(), apptest::sampleTemplate(),
+                                                      slaveKey(), wizardRecord, password);
+            } catch (const DeviceOperations::InitRecordUnwritable& e) {
+                told = e.text();
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << e.what();
+            }
+            ::setrlimit(RLIMIT_FSIZE, &saved);
+            ::signal(SIGXFSZ, xfsz);
+            EXPECT_TRUE(told.contains(folder)) << told.toStdString();
+            EXPECT_TRUE(drive.drive.codes().empty());
+            EXPECT_EQ(drive.chip().state().accounts.size(), 1u);
+            drive.device()->signOut();
+            EXPECT_FALSE(windowReadsInitialized());
+            EXPECT_FALSE(listReadsInitialized(drive));
+            QDir(folder).removeRecursively();
+            QFile::remove(folder);
+        }
 }

@@ -22,6 +22,7 @@
 #include "core/app_settings.h"
 #include "core/global_libstolvex_helper.h"
 #include "core/master_partition.h"
+#include "core/pending_inits.h"
 #include "init/init_stick_by_template_dialog.h"
 #include "init/slave_init_record.h"
 #include "stolvex/DeviceUtils.h"
@@ -353,6 +354,26 @@ TEST(SlaveInit, ARecordThatCannotBeWrittenIsShown)
     EXPECT_EQ(boxes.at(0).messageType, 3);
     EXPECT_NE(d.result(), QDialog::Accepted);
     EXPECT_TRUE(d.isVisible());
+}
+
+TEST(SlaveInit, ARecordOfUnfinishedWorkThatCannotBeWrittenLeavesTheSlaveUntouched)
+{
+    TwoDrives t;
+    // A directory stands where the record of unfinished initializations goes.
+    const QString path = QString::fromStdString(PendingInits::filePath());
+    QFile::remove(path);
+    ASSERT_TRUE(QDir().mkpath(path));
+    t.slave.drive.clearCodes();
+    InitStickByTemplateDialog d(t.master.device(), t.slave.device(), slaveTemplate());
+    const QList<apptest::ModalRecord> boxes = fillAndInitialize(d, 1);
+    QDir(path).removeRecursively();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes.at(0).messageType, 4);
+    // The folder named (a long one shown with its middle elided).
+    EXPECT_TRUE(boxes.at(0).text.contains(QStringLiteral("/.local/share/Stolvex"))) << boxes.at(0).text.toStdString();
+    EXPECT_TRUE(t.slave.drive.codes().empty());
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_TRUE(recordFiles(t).isEmpty());
 }
 
 TEST(SlaveInit, AMasterPartitionRemovedMidwayIsShownAndNothingIsWritten)

@@ -6,6 +6,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
@@ -22,6 +25,7 @@
 #include "apptestsupport/DialogTestSupport.h"
 #include "apptestsupport/ModalAnswerer.h"
 #include "core/global_state.h"
+#include "core/pending_inits.h"
 #include "core/sx_password_policies.h"
 #include "init/admin_template_editor.h"
 #include "init/init_pdsh_sensor_dialog.h"
@@ -532,6 +536,34 @@ TEST(WizardInitFailures, AnAppletErrorAtAnyStepStopsBeforeTheOffer)
         EXPECT_FALSE(drive.chip().takeRebootRequest()) << std::hex << op;
         EXPECT_EQ(child<QLineEdit>(&run.w, "approve_password_lE")->text(), kGoodPassword);
     }
+}
+
+TEST(WizardInitFailures, ARecordOfUnfinishedWorkThatCannotBeWrittenStartsNothing)
+{
+    using namespace inittest;
+    AttachedDrive drive;
+    WizardRun run(drive);
+    // The record's folder is a regular file.
+    const QString folder = QString::fromStdString(PendingInits::folderPath());
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(folder).absolutePath()));
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ModalAnswerer answerer({ModalAnswer::accept()});
+    run.initialize();
+    ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
+    ASSERT_TRUE(inittest::idle(run.w));
+    QFile::remove(folder);
+    ASSERT_EQ(answerer.records().size(), 1);
+    EXPECT_EQ(answerer.records().at(0).messageType, 3);
+    // Naming the folder (a long one shown with its middle elided).
+    const QString text = answerer.records().at(0).text;
+    EXPECT_TRUE(text.contains(QStringLiteral("/.local/share/Stolvex"))) << text.toStdString();
+    EXPECT_TRUE(drive.drive.codes().empty());
+    EXPECT_EQ(drive.chip().state().accounts.size(), 1u);
+    EXPECT_TRUE(run.w.isVisible());
+    EXPECT_FALSE(drive.chip().takeRebootRequest());
 }
 
 TEST(WizardInitFailures, AnInitializationTheDeviceRevertedIsReported)

@@ -134,7 +134,7 @@ TEST_F(ControllerTest, VolumeConnectsOnceAndBecomesPrimary)
 
     // The device state of a drive in its factory state: only the administrator.
     DeviceState state(controller.getPrimaryDevice());
-    EXPECT_FALSE(state.isInitialized(false));
+    EXPECT_FALSE(state.isInitialized({}));
     EXPECT_FALSE(state.isBlocked());
 }
 
@@ -367,7 +367,7 @@ TEST(DeviceStateTest, InitializedDriveAndItsBlockedUser)
 
     {
         DeviceState state(device);
-        EXPECT_TRUE(state.isInitialized(false));
+        EXPECT_TRUE(state.isInitialized({}));
         EXPECT_FALSE(state.isBlocked());
     }
     for (int i = 0; i < 2; ++i) {

@@ -371,11 +371,18 @@ void type(const QString& text)
     run(QStringLiteral("xdotool"), {"type", "--delay", "15", text});
 }
 
+QString screenshotPath(const QString& name)
+{
+    // A folder per test program: programs that run side by side take
+    // screenshots of the same names, and one must never read the other's.
+    const QString folder = QStringLiteral(STOLVEX_GUI_SCREENSHOT_DIR "/") + QCoreApplication::applicationName();
+    QDir().mkpath(folder);
+    return folder + QLatin1Char('/') + name + QStringLiteral(".png");
+}
+
 QImage screenshot(unsigned long window, const QString& name)
 {
-    QDir().mkpath(QString::fromLatin1(STOLVEX_GUI_SCREENSHOT_DIR));
-    const QString file =
-        QString::fromLatin1(STOLVEX_GUI_SCREENSHOT_DIR) + QLatin1Char('/') + name + QStringLiteral(".png");
+    const QString file = screenshotPath(name);
     run(QStringLiteral("import"), {"-window", QString::number(window), file});
     return QImage(file).convertToFormat(QImage::Format_RGB32);
 }

@@ -138,6 +138,8 @@ void key(const QString& keys);
 // Types into whatever has the keyboard focus.
 void type(const QString& text);
 
+// Where the screenshot NAME of this test program goes, under the build tree.
+QString screenshotPath(const QString& name);
 QImage screenshot(unsigned long window, const QString& name);
 
 // Whether the screenshot shows at `rect` what the offscreen form shows

@@ -81,7 +81,7 @@ bool waitForPage(unsigned long window, Page page, int timeoutMs)
     if (waitFor([&] { return showsPage(window, page); }, timeoutMs))
         return true;
     // Beside the last screenshot, what was expected.
-    mainRects(page).image().save(QStringLiteral(STOLVEX_GUI_SCREENSHOT_DIR "/page-check-expected-%1.png").arg(page));
+    mainRects(page).image().save(screenshotPath(QStringLiteral("page-check-expected-%1").arg(page)));
     return false;
 }
 

@@ -3,6 +3,8 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 set(STOLVEX_WITH_PCSCD ${CMAKE_SOURCE_DIR}/tests/support/with-pcscd)
+# The wrapper of test programs that make files of another user.
+set(STOLVEX_OWN_USER_NS ${CMAKE_SOURCE_DIR}/tests/support/own-user-ns)
 
 # Every test program of a sanitizer build carries the project's leak
 # suppressions, also while its cases are discovered at build time.

@@ -23,6 +23,7 @@
 
 #include "core/app_settings.h"
 #include "core/zkr_rng_clear_wrapper.h"
+#include "testsupport/Files.h"
 #include "apptestsupport/TestSettings.h"
 
 namespace {
@@ -233,10 +234,10 @@ TEST_F(SettingsFileTest, HostileSettingsFilesGiveTheDefaults)
 // the factory values stand in.
 TEST_F(SettingsFileTest, AFileOfAnotherUserGivesTheDefaults)
 {
-    ASSERT_TRUE(write(password("theirs")));
-    const uid_t other = ::getuid() == 0 ? 65534 : 0;
-    if (::chown(file.c_str(), other, static_cast<gid_t>(-1)) != 0)
-        GTEST_SKIP() << "this test cannot give a file to another user";
+    ASSERT_TRUE(write(password("mine")));
+    ASSERT_EQ(text(AppSettings::defaultAdminPassword()), std::string("mine") + '\0');
+    const testsupport::AnotherUsersFile theirs(file, password("theirs"));
+    ASSERT_EQ(theirs.error(), "");
     EXPECT_EQ(text(AppSettings::defaultAdminPassword()), factory);
 }
 

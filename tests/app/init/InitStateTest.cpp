@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "core/pending_inits.h"
 #include "stolvex/SecureBuffer.h"
 #include "stolvex/StolvexApplet.h"
+#include "testsupport/Files.h"
 #include "tokenmonitor/DeviceState.h"
 
 using inittest::AttachedDrive;
@@ -248,9 +250,10 @@ TEST(InitState, ALineThatNamesNoDriveIsSkippedAndAnUntrustedFileRefused)
         } else {
             writePendingInits(c.bytes);
         }
+        std::optional<testsupport::AnotherUsersFile> theirs;
         if (c.kind == RF::OtherOwner) {
-            ASSERT_EQ(::geteuid(), 0u) << "only root gives a file away";
-            ASSERT_EQ(::chown(path.toLocal8Bit().constData(), 65534, 65534), 0);
+            theirs.emplace(path.toStdString(), c.bytes.toStdString());
+            ASSERT_EQ(theirs->error(), "");
         }
         dlgtest::LogCapture log;
         EXPECT_EQ(windowReadsInitialized(), c.initialized);
@@ -258,6 +261,8 @@ TEST(InitState, ALineThatNamesNoDriveIsSkippedAndAnUntrustedFileRefused)
         if (c.warning) {
             EXPECT_TRUE(log.contains(QString::fromLatin1(c.warning))) << log.lines().join('\n').toStdString();
         }
+        if (theirs)
+            theirs->release();
 
         // The next initialization writes a record of its own in its place:
         // cut before the life cycle, the drive reads as not initialized.

@@ -3,14 +3,15 @@
 // from a 16-byte table in a register; no memory access and no branch
 // depends on key or data.
 //
-// Many blocks: one 32-bit half per lane, eight blocks per pair of ymm
-// registers, four pairs to a set and four sets in flight, whose rounds
-// interleave to hide each other's latency. A shuffle has one table for all its
-// bytes while the four byte positions of a half use four different
-// S-boxes, so each round first gathers the bytes of one position from the
-// four registers into one (a byte shuffle in each, then dword blends),
-// looks them up with two shuffles, and scatters them back with the round's
-// rotation by eight bits folded into the last shuffle.
+// Many blocks: 32 blocks to a set, four sets in flight, whose rounds
+// interleave to hide each other's latency. A shuffle has one table for all
+// its bytes while the four byte positions of a half use four different
+// S-boxes, so a set's halves are held as bytes: register k holds byte k of
+// 32 halves. The 32-bit addition of the round key then carries from
+// register to register through comparison masks, and the round's rotation
+// by eleven bits is a choice of register (eight bits) and of tables that
+// hold each S-box result shifted by three bits, so a round is 55 operations
+// for 32 halves, 12 of them shuffles.
 //
 // A lone chain (OMAC1, single blocks) and a few blocks (up to eight, as
 // in the engine's four-block operation) have no other registers to gather
@@ -36,11 +37,16 @@ using zkr_detail::store_be32;
 struct MagmaAvx2 {
     alignas(32) uint8_t low[4][32];  // [k][x] = π'_{2k}[x], both lanes
     alignas(32) uint8_t high[4][32]; // [k][x] = π'_{2k+1}[x] << 4
-    alignas(32) uint8_t gather[4][32];
-    alignas(32) uint8_t scatter[4][32];
     alignas(32) uint8_t bswap64[32];
     alignas(32) uint32_t split[8], merge[8];
     alignas(32) uint8_t only[4][32]; // 0x80 in every byte but byte k of each dword
+    // The S-box of byte position k with the round's rotation by three bits
+    // folded in: S << 3 (low nibble and the high nibble's bit 0), and
+    // S >> 5 (the high nibble's other bits), which lands one byte higher.
+    alignas(32) uint8_t low3[4][32];  // π'_{2k}[x] << 3
+    alignas(32) uint8_t high7[4][32]; // (π'_{2k+1}[x] << 7) & 0xFF
+    alignas(32) uint8_t high1[4][32]; // π'_{2k+1}[x] >> 1
+    alignas(32) uint8_t bytes[32];    // byte 4k + d of a lane from byte 4d + k
 };
 
 constexpr MagmaAvx2 make_magma_avx2()
@@ -51,18 +57,6 @@ constexpr MagmaAvx2 make_magma_avx2()
             t.low[k][b] = kMagmaPi[2 * k][b % 16];
             t.high[k][b] = static_cast<uint8_t>(kMagmaPi[2 * k + 1][b % 16] << 4);
         }
-    // Register i puts the bytes of position k of its four dwords (per lane)
-    // in dword slot (k + i) mod 4, so that slot m of the four registers
-    // holds four different positions and dword blends can gather them.
-    for (int i = 0; i < 4; ++i)
-        for (int b = 0; b < 32; ++b) {
-            const int lane = b & 16, m = (b % 16) / 4, d = b % 4;
-            t.gather[i][b] = static_cast<uint8_t>(lane + 4 * d + ((m - i) & 3));
-            // Back: byte p of dword d takes position (p - 1) mod 4, which
-            // is the rotation left by eight bits.
-            const int k = (b % 4 - 1) & 3, dword = (b % 16) / 4;
-            t.scatter[i][b] = static_cast<uint8_t>(lane + 4 * ((k + i) & 3) + dword);
-        }
     for (int b = 0; b < 32; ++b)
         t.bswap64[b] = static_cast<uint8_t>((b & ~7) + 7 - (b & 7));
     for (int i = 0; i < 8; ++i) {
@@ -70,8 +64,14 @@ constexpr MagmaAvx2 make_magma_avx2()
         t.merge[i] = static_cast<uint32_t>(i % 2 ? 4 + i / 2 : i / 2);
     }
     for (int k = 0; k < 4; ++k)
-        for (int b = 0; b < 32; ++b)
+        for (int b = 0; b < 32; ++b) {
             t.only[k][b] = b % 4 == k ? 0 : 0x80;
+            t.low3[k][b] = static_cast<uint8_t>(kMagmaPi[2 * k][b % 16] << 3);
+            t.high7[k][b] = static_cast<uint8_t>((kMagmaPi[2 * k + 1][b % 16] << 7) & 0xFF);
+            t.high1[k][b] = static_cast<uint8_t>(kMagmaPi[2 * k + 1][b % 16] >> 1);
+        }
+    for (int b = 0; b < 32; ++b)
+        t.bytes[b] = static_cast<uint8_t>((b & 16) + 4 * (b % 4) + (b % 16) / 4);
     return t;
 }
 
@@ -85,63 +85,104 @@ ZKR_AVX2_INLINE __m256i ld(const uint8_t* p)
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
 }
 
-ZKR_AVX2_INLINE __m256i rol3(__m256i v)
+// Four registers of halves (eight a lane) to bytes: register k then holds
+// byte k of every one of the 32 halves, the same half in the same place in
+// each, so that one shuffle table serves a whole register.
+ZKR_AVX2_INLINE void slice(__m256i* v)
 {
-    return _mm256_or_si256(_mm256_slli_epi32(v, 3), _mm256_srli_epi32(v, 29));
+    const __m256i t = ld(kMa.bytes);
+    const __m256i g0 = _mm256_shuffle_epi8(v[0], t), g1 = _mm256_shuffle_epi8(v[1], t);
+    const __m256i g2 = _mm256_shuffle_epi8(v[2], t), g3 = _mm256_shuffle_epi8(v[3], t);
+    const __m256i t0 = _mm256_unpacklo_epi32(g0, g1), t1 = _mm256_unpackhi_epi32(g0, g1);
+    const __m256i t2 = _mm256_unpacklo_epi32(g2, g3), t3 = _mm256_unpackhi_epi32(g2, g3);
+    v[0] = _mm256_unpacklo_epi64(t0, t2);
+    v[1] = _mm256_unpackhi_epi64(t0, t2);
+    v[2] = _mm256_unpacklo_epi64(t1, t3);
+    v[3] = _mm256_unpackhi_epi64(t1, t3);
 }
 
-// out[k] takes slot m (dwords m and m + 4) from in[(m - k) mod 4]: the
-// four slots a gathering put position k in, or, the same way again, back.
-// Each blend of the first step serves two outputs, eight blends in all.
-ZKR_AVX2_INLINE void transpose(const __m256i* in, __m256i* out)
+// And back: the same two transpositions in the other order.
+ZKR_AVX2_INLINE void unslice(__m256i* v)
 {
-    const __m256i a13 = _mm256_blend_epi32(in[0], in[1], 0xAA), a02 = _mm256_blend_epi32(in[0], in[1], 0x55);
-    const __m256i b13 = _mm256_blend_epi32(in[2], in[3], 0xAA), b02 = _mm256_blend_epi32(in[2], in[3], 0x55);
-    out[0] = _mm256_blend_epi32(a13, b13, 0xCC);
-    out[1] = _mm256_blend_epi32(a02, b02, 0x99);
-    out[2] = _mm256_blend_epi32(a13, b13, 0x33);
-    out[3] = _mm256_blend_epi32(a02, b02, 0x66);
+    const __m256i t = ld(kMa.bytes);
+    const __m256i t0 = _mm256_unpacklo_epi32(v[0], v[1]), t1 = _mm256_unpackhi_epi32(v[0], v[1]);
+    const __m256i t2 = _mm256_unpacklo_epi32(v[2], v[3]), t3 = _mm256_unpackhi_epi32(v[2], v[3]);
+    v[0] = _mm256_shuffle_epi8(_mm256_unpacklo_epi64(t0, t2), t);
+    v[1] = _mm256_shuffle_epi8(_mm256_unpackhi_epi64(t0, t2), t);
+    v[2] = _mm256_shuffle_epi8(_mm256_unpacklo_epi64(t1, t3), t);
+    v[3] = _mm256_shuffle_epi8(_mm256_unpackhi_epi64(t1, t3), t);
 }
 
-template <int K> ZKR_AVX2_INLINE __m256i sbox(__m256i u, __m256i nibble)
+// A round key's bytes, each broadcast, and with the sign bit flipped for
+// the unsigned comparisons of the carries.
+struct RoundKey {
+    __m256i k[4], kx[4];
+};
+
+ZKR_AVX2_INLINE RoundKey round_key(uint32_t key)
 {
-    const __m256i lo = _mm256_and_si256(u, nibble);
-    const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(u, 4), nibble);
-    return _mm256_or_si256(_mm256_shuffle_epi8(ld(kMa.low[K]), lo), _mm256_shuffle_epi8(ld(kMa.high[K]), hi));
+    RoundKey r;
+    for (int j = 0; j < 4; ++j) {
+        const int b = static_cast<int>((key >> (8 * j)) & 0xFF);
+        r.k[j] = _mm256_set1_epi8(static_cast<char>(b));
+        r.kx[j] = _mm256_set1_epi8(static_cast<char>(b ^ 0x80));
+    }
+    return r;
 }
 
-// y[i] ^= g[k](a[i]) for four registers of halves.
-ZKR_AVX2_INLINE void xor_g4(__m256i* y, const __m256i* a, __m256i k)
+// y ^= g[k](a) for 32 halves held as bytes. The 32-bit addition carries
+// from byte to byte through comparison masks (a byte overflowed when its
+// sum is below the key byte, or equal to it with a carry in); each output
+// byte j of the rotated S-box result is S_{j-1} << 3 | S_{j-2} >> 5, three
+// look-ups in tables that hold those pieces, so the rotation costs nothing.
+ZKR_AVX2_INLINE void xor_g_bytes(__m256i* y, const __m256i* a, const RoundKey& k)
 {
-    const __m256i nibble = _mm256_set1_epi8(0x0F);
-    __m256i g[4], u[4], w[4], v[4];
+    const __m256i nibble = _mm256_set1_epi8(0x0F), sign = _mm256_set1_epi8(static_cast<char>(0x80));
+    __m256i s[4];
+    s[0] = _mm256_add_epi8(a[0], k.k[0]);
+    __m256i carry = _mm256_cmpgt_epi8(k.kx[0], _mm256_xor_si256(s[0], sign));
+#pragma GCC unroll 2
+    for (int j = 1; j < 3; ++j) {
+        s[j] = _mm256_sub_epi8(_mm256_add_epi8(a[j], k.k[j]), carry);
+        carry = _mm256_or_si256(_mm256_cmpgt_epi8(k.kx[j], _mm256_xor_si256(s[j], sign)),
+                                _mm256_and_si256(carry, _mm256_cmpeq_epi8(s[j], k.k[j])));
+    }
+    s[3] = _mm256_sub_epi8(_mm256_add_epi8(a[3], k.k[3]), carry);
+    __m256i lo[4], hi[4];
 #pragma GCC unroll 4
-    for (int i = 0; i < 4; ++i)
-        g[i] = _mm256_shuffle_epi8(_mm256_add_epi32(a[i], k), ld(kMa.gather[i]));
-    transpose(g, u);
-    w[0] = sbox<0>(u[0], nibble);
-    w[1] = sbox<1>(u[1], nibble);
-    w[2] = sbox<2>(u[2], nibble);
-    w[3] = sbox<3>(u[3], nibble);
-    // Register i's slot m held position (m - i) mod 4, which went to slot m
-    // of w[(m - i) mod 4]: the same transposition takes it back.
-    transpose(w, v);
+    for (int j = 0; j < 4; ++j) {
+        lo[j] = _mm256_and_si256(s[j], nibble);
+        hi[j] = _mm256_and_si256(_mm256_srli_epi16(s[j], 4), nibble);
+    }
 #pragma GCC unroll 4
-    for (int i = 0; i < 4; ++i)
-        y[i] = _mm256_xor_si256(y[i], rol3(_mm256_shuffle_epi8(v[i], ld(kMa.scatter[i]))));
+    for (int j = 0; j < 4; ++j) {
+        const int p = (j + 3) & 3, q = (j + 2) & 3;
+        const __m256i v = _mm256_or_si256(
+            _mm256_or_si256(_mm256_shuffle_epi8(ld(kMa.low3[p]), lo[p]), _mm256_shuffle_epi8(ld(kMa.high7[p]), hi[p])),
+            _mm256_shuffle_epi8(ld(kMa.high1[q]), hi[q]));
+        y[j] = _mm256_xor_si256(y[j], v);
+    }
 }
 
-// The 32 rounds over 32 blocks; y holds the first halves (a1), x the
-// second (a0); afterwards x holds the half written first.
+// The 32 rounds over S sets of 32 blocks; y holds the first halves (a1), x
+// the second (a0); afterwards x holds the half written first.
 template <int S> ZKR_AVX2_INLINE void rounds32(const uint32_t* keys, __m256i* x, __m256i* y)
 {
+    for (int j = 0; j < S; ++j) {
+        slice(x + 4 * j);
+        slice(y + 4 * j);
+    }
     for (int i = 0; i < 32; i += 2) {
-        const __m256i ka = _mm256_set1_epi32(static_cast<int>(keys[i]));
+        const RoundKey ka = round_key(keys[i]);
         for (int j = 0; j < S; ++j)
-            xor_g4(y + 4 * j, x + 4 * j, ka);
-        const __m256i kb = _mm256_set1_epi32(static_cast<int>(keys[i + 1]));
+            xor_g_bytes(y + 4 * j, x + 4 * j, ka);
+        const RoundKey kb = round_key(keys[i + 1]);
         for (int j = 0; j < S; ++j)
-            xor_g4(x + 4 * j, y + 4 * j, kb);
+            xor_g_bytes(x + 4 * j, y + 4 * j, kb);
+    }
+    for (int j = 0; j < S; ++j) {
+        unslice(x + 4 * j);
+        unslice(y + 4 * j);
     }
 }
 

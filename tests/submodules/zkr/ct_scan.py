@@ -52,7 +52,10 @@ NO_FLAGS = ("mov", "lea", "bswap", "vmov", "kmov", "vpextr", "pextr", "vpmovmsk"
             "rorx", "shlx", "shrx", "sarx")
 
 
-CALLS_ALLOWED = ("memcpy", "memset", "memmove", "zkr_explicit_zeromem", "__stack_chk_fail")
+# The calls a form may make, with the registers of their pointer and length
+# arguments.
+CALLS_ALLOWED = {"memcpy": ("rdi", "rsi", "rdx"), "memmove": ("rdi", "rsi", "rdx"), "memset": ("rdi", "rdx"),
+                 "zkr_explicit_zeromem": ("rdi", "rsi"), "__stack_chk_fail": ()}
 STRING_OPS = ("stos", "lods", "movsb", "movsw", "movsl", "movsq", "scas", "cmps")
 
 
@@ -187,7 +190,7 @@ def step(insn, state, problems):
         # lengths must be public; anything else is code this check cannot see.
         if insn.target not in CALLS_ALLOWED:
             problems.append("call to %s inside a constant-time form: %s" % (insn.target or "unknown code", insn))
-        for r in ("rdi", "rsi", "rdx"):
+        for r in CALLS_ALLOWED.get(insn.target, ()):
             if r in regs:
                 problems.append("call with a secret pointer or length (%%%s): %s" % (r, insn))
         for r in ("rax", "rcx", "rdx", "rsi", "rdi", "r8", "r9", "r10", "r11"):

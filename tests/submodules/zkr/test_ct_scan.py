@@ -75,6 +75,13 @@ class CtScanTest(unittest.TestCase):
 			b: R_X86_64_PLT32	zkr_explicit_zeromem-0x4
    f:	ret
 """, []),
+            ("a wipe whose length is secret", """
+   0:	mov    (%rdx),%esi
+   2:	lea    0x20(%rsp),%rdi
+   7:	call   c <f+0xc>
+			8: R_X86_64_PLT32	zkr_explicit_zeromem-0x4
+   c:	ret
+""", ["call with a secret pointer or length (%rsi)"]),
         ]
         for what, text, expected in cases:
             with self.subTest(what):

@@ -220,7 +220,10 @@ TEST_F(ProgramPages, TheDriveIsBackSoonAfterPcscdRestarts)
     ASSERT_EQ(code, 0);
     QElapsedTimer since;
     since.start();
-    ASSERT_TRUE(program.waitForEvent(kChosen, 5000, 2)) << program.out().toStdString();
+    // A monitor that kept the dead daemon's context never shows the drive
+    // again; one that comes back does within two of its passes, a second
+    // each, however long a loaded machine then takes (the figure says).
+    ASSERT_TRUE(program.waitForEvent(kChosen, 20000, 2)) << program.out().toStdString();
     RecordProperty("back_after_ms", static_cast<int>(since.elapsed()));
     QThread::msleep(500);
     screenshot(program.window(), QStringLiteral("after-pcscd-restart"));

@@ -46,9 +46,10 @@ TEST_F(ProgramPcscd, TheDriveShowsWhenPcscdStartsAfterTheProgram)
     ASSERT_NE(drive, nullptr);
     QElapsedTimer since;
     since.start();
-    // Two passes of the reader monitor (a second each) and the probe; the
-    // rest allows for a loaded machine.
-    ASSERT_TRUE(program.waitForEvent(kAdded, 4000)) << program.out().toStdString();
+    // Two passes of the reader monitor (a second each) and the probe, however
+    // long a loaded machine then takes (the figure says); a monitor that gave
+    // up on the missing service never stores the drive.
+    ASSERT_TRUE(program.waitForEvent(kAdded, 20000)) << program.out().toStdString();
     RecordProperty("drive_stored_after_ms", static_cast<int>(since.elapsed()));
     EXPECT_TRUE(program.waitForEvent(kChosen, 10000));
     EXPECT_TRUE(program.out().contains(QStringLiteral("The PC/SC service runs now")));

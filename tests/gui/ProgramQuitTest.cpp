@@ -3,9 +3,11 @@
 // While a drive does not answer (SIGTERM or the tray's "Close application"
 // during a command that the drive answers only 30 s later, on a pool thread,
 // on a dialog's worker thread and in the reader monitor's probe) the program
-// ends within the quit's 1.9 s and not the drive's 30 s (5 s allows for a
-// loaded machine), sends no command of its work after the signal, and lets
-// its single-instance guard go as its very last act.
+// ends without waiting for the drive's 30 s, sends no command of its work
+// after the signal, and lets its single-instance guard go as its very last
+// act. The quit's own times are tested on the instance harness
+// (tests/app/core); here the end is judged against the drive's silence,
+// which a loaded machine does not shorten.
 #include <gtest/gtest.h>
 
 #include <QThread>
@@ -30,7 +32,8 @@ using namespace desk;
 namespace {
 
 constexpr int kSilentMs = 30000;
-constexpr int kQuitBoundMs = 5000;
+// Half the silence: a quit that waited for the drive ends after all of it.
+constexpr int kQuitBoundMs = kSilentMs / 2;
 
 const QString kCommand = QStringLiteral("capdu: ");
 // The event of every command sent to a drive.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/emulated_volume_source.h"
+#include "testsupport/Files.h"
 #include "testsupport/TempVolume.h"
 #include "tokenmonitor/MountPointMonitor.h"
 #include "tokenmonitor/MountPointObserver.h"
@@ -256,18 +257,21 @@ TEST_F(EmulatedVolumes, HostileListFilesGiveOnlyMountedEmulatedVolumes)
     }
 }
 
-// A list owned by another user is not read (only where the test may give a
-// file away).
+// A list owned by another user is not read. Its volume's folder has a short
+// path: the list of another user holds at most 65 bytes.
 TEST_F(EmulatedVolumes, AListOfAnotherUserIsRefused)
 {
     ASSERT_TRUE(m_dir.valid());
-    const std::string sys = sysfs("open", 0x10000);
+    const testsupport::TempDir sys("/tmp", "s");
+    ASSERT_TRUE(sys.valid());
+    std::ofstream(sys.sub("size")) << 0x10000 << "\n";
     writeAtomically(m_mounts, "/dev/emulated/STX10001-open /media/open tmpfs rw 0 0\n");
-    writeAtomically(m_list, "STX10001 /dev/emulated/STX10001-open " + sys + "\n");
+    const std::string line = "STX10001 /dev/emulated/STX10001-open " + sys.path() + "\n";
+    writeAtomically(m_list, line);
     EmulatedVolumeSource source(m_list, m_mounts);
     ASSERT_EQ(source.read().size(), 1u);
-    if (::chown(m_list.c_str(), ::geteuid() + 1, static_cast<gid_t>(-1)) != 0)
-        GTEST_SKIP() << "files cannot be given to another user here";
+    const testsupport::AnotherUsersFile theirs(m_list, line);
+    ASSERT_EQ(theirs.error(), "");
     EXPECT_TRUE(source.read().empty());
 }
 

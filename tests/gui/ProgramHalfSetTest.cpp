@@ -17,7 +17,7 @@
 
 #include "ProgramFixture.h"
 #include "WizardWalk.h"
-#include "chipemu/Chip.h"
+#include "ChipStateFile.h"
 #include "core/pending_inits.h"
 #include "mainwindow/MainWindow.h"
 #include "ui/messages/MessageDialog.h"
@@ -31,16 +31,6 @@ using namespace desk;
 namespace {
 
 class ProgramHalfSet : public ProgramFixture {};
-
-// What the chip holds, read from its state file.
-chipemu::ChipState chipState(testsupport::EmulatorProcess& drive)
-{
-    EXPECT_TRUE(drive.control("save"));
-    chipemu::Chip chip;
-    std::string error;
-    EXPECT_TRUE(chip.load(drive.stateFile(), &error)) << error;
-    return chip.state();
-}
 
 // The main window's device status reads TEXT, as the offscreen form shows it.
 bool statusReads(unsigned long window, DeviceStatus text)

@@ -6,9 +6,6 @@
 // other drive.
 #include <gtest/gtest.h>
 
-#include <QColor>
-#include <QImage>
-
 #include <memory>
 
 #include "ManageProgram.h"
@@ -18,6 +15,7 @@ using namespace desk;
 
 namespace {
 
+using manageprogram::listsAnInitializedDrive;
 using manageprogram::ProgramManage;
 
 TEST_F(ProgramManage, TheAdministrationDialogShowsTheOtherDrive)
@@ -32,18 +30,7 @@ TEST_F(ProgramManage, TheAdministrationDialogShowsTheOtherDrive)
 
     // The other drive is listed with its state: a green "Initialized" tag in
     // the table (the master itself is not listed).
-    {
-        const FormRects rects(std::make_unique<ManageDevicesDialog>(), windowSize(dialog));
-        const QImage shot = screenshot(dialog, QStringLiteral("administration-two-drives"));
-        const QRect table = rects["tableView"];
-        int green = 0;
-        for (int y = table.top(); y <= table.bottom(); ++y)
-            for (int x = table.left(); x <= table.right(); ++x) {
-                const QColor c = shot.pixelColor(x, y);
-                green += c.green() > c.red() + 40 && c.green() > c.blue() + 40;
-            }
-        EXPECT_GT(green, 100) << "no drive listed";
-    }
+    EXPECT_TRUE(listsAnInitializedDrive(dialog, QStringLiteral("administration-two-drives"))) << "no drive listed";
     ASSERT_TRUE(program.end());
 }
 

@@ -1,9 +1,12 @@
-// The other drive's password dialog of the administration, in the running
-// program: the drive leaves and comes back while the dialog is open, and
-// the password then typed reaches no drive.
+// The other drive in the administration, in the running program: its
+// password dialog while the drive leaves and comes back, and a slave cut
+// during its initialization brought back by the dialog's own buttons.
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QThread>
 
 #include <memory>
 #include <vector>
@@ -11,7 +14,10 @@
 #include "ChipProvisioning.h"
 #include "ManageProgram.h"
 #include "PasswordForms.h"
+#include "ChipStateFile.h"
 #include "dialogs/change_pwd_dialog.h"
+#include "dialogs/factory_reset_dialog.h"
+#include "init/init_stick_by_template_dialog.h"
 #include "dialogs/manage_devices_dialog.h"
 #include "ui/messages/MessageDialog.h"
 #include "ui/messages/MessageDialogButton.h"
@@ -21,12 +27,74 @@ using namespace desk;
 
 namespace {
 
+using manageprogram::listsAnInitializedDrive;
 using manageprogram::ProgramManage;
 
 QByteArray contents(const std::string& path)
 {
     QFile file(QString::fromStdString(path));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const QString kSlaveInitTitle = QStringLiteral("^Device Initialization");
+const QString kSlaveResetTitle = QStringLiteral("^Factory Reset");
+const QString kSlavePassword = QStringLiteral("Slave2026x");
+
+// The slave's initialization dialog laid out on one of its pages.
+std::unique_ptr<FormRects> slaveInitPage(QSize size, int index)
+{
+    return std::make_unique<FormRects>(
+        std::make_unique<InitStickByTemplateDialog>(nullptr, nullptr, AdminTemplate{}), size,
+        [index](QWidget& w) { w.findChild<QStackedWidget*>(QStringLiteral("stackedWidget"))->setCurrentIndex(index); });
+}
+
+// The administration's one-button message with these English texts.
+std::function<std::unique_ptr<QWidget>()> administrationMessage(const char* header, const char* details)
+{
+    return [header, details] {
+        return std::make_unique<MessageDialog>(
+            QStringLiteral("Confirmation"), QString::fromUtf8(header), QString::fromUtf8(details),
+            MessageDialog::Success,
+            std::vector<MessageDialogButton*>{MessageDialogButton::confirming(QString::fromUtf8("\u041E\u041A"))});
+    };
+}
+
+// Apply with "Initialize by template" current: the owner and the password
+// typed as a person types them, then Initialize. False when the dialog did
+// not come.
+bool initializeSlaveByTemplate(Program& program, unsigned long dialog)
+{
+    {
+        const FormRects rects(std::make_unique<ManageDevicesDialog>(), windowSize(dialog));
+        clickAt(dialog, spot(rects["exec_btn"], Spot::Centre));
+    }
+    if (!program.waitForWindow(15000, kSlaveInitTitle))
+        return false;
+    const unsigned long init = program.window(kSlaveInitTitle);
+    const QSize size = windowSize(init);
+    {
+        const auto general = slaveInitPage(size, 0);
+        clickAt(init, spot((*general)["full_name_lE"], Spot::Centre));
+        type(QStringLiteral("Slave Owner"));
+        clickAt(init, spot((*general)["account_number_of_skzi_lE"], Spot::Centre));
+        type(QStringLiteral("SKZI-0002"));
+        clickAt(init, spot((*general)["next_btn"], Spot::Centre));
+    }
+    const auto password = slaveInitPage(size, 1);
+    if (!waitFor(
+            [&] {
+                return looksLike(screenshot(init, QStringLiteral("slave-init-password")), password->image(),
+                                 (*password)["password_lE"]);
+            },
+            5000))
+        return false;
+    clickAt(init, spot((*password)["password_lE"], Spot::Centre));
+    type(kSlavePassword);
+    clickAt(init, spot((*password)["approve_password_lE"], Spot::Centre));
+    type(kSlavePassword);
+    QThread::msleep(300);
+    clickAt(init, spot((*password)["init_btn"], Spot::Centre));
+    return true;
 }
 
 TEST_F(ProgramManage, ThePasswordOfADriveThatLeftAndCameBackGoesToNoDrive)
@@ -93,6 +161,94 @@ TEST_F(ProgramManage, ThePasswordOfADriveThatLeftAndCameBackGoesToNoDrive)
     ASSERT_TRUE(master->control("save"));
     EXPECT_EQ(contents(other->stateFile()), otherBefore);
     EXPECT_EQ(contents(master->stateFile()), masterBefore);
+    ASSERT_TRUE(program.end());
+}
+
+TEST_F(ProgramManage, ASlaveCutDuringItsInitializationIsInitializedAgainByTheDialogsButtons)
+{
+    std::unique_ptr<testsupport::EmulatorProcess> master, other;
+    Program program;
+    unsigned long main = 0, dialog = 0;
+    // A factory-fresh slave, and a master holding the template.
+    openAdministration(program, master, other, {}, main, dialog, {"--template"});
+    if (HasFatalFailure())
+        return;
+
+    // Pulled right after SET DISK CIPHER TYPE: it holds every setting but
+    // the life cycle, and its administrator key is this master's.
+    ASSERT_TRUE(other->control("leave after 1008 1"));
+    ASSERT_TRUE(initializeSlaveByTemplate(program, dialog)) << program.out().right(3000).toStdString();
+    ASSERT_TRUE(program.waitForEvent(QStringLiteral("drive-removed"), 30000))
+        << program.out().right(3000).toStdString();
+    // The loss is told; the administrator closes the initialization's window.
+    ASSERT_TRUE(answerMessageBox(program, QStringLiteral("^Error$"), 15000)) << program.out().right(3000).toStdString();
+    if (program.waitForWindow(2000, kSlaveInitTitle)) {
+        const unsigned long init = program.window(kSlaveInitTitle);
+        const auto password = slaveInitPage(windowSize(init), 1);
+        clickAt(init, spot((*password)["cancle_btn_2"], Spot::Centre));
+    }
+    ASSERT_TRUE(program.waitForNoWindow(15000, kSlaveInitTitle)) << program.out().right(3000).toStdString();
+    {
+        const chipemu::ChipState chip = chipState(*other);
+        EXPECT_EQ(chip.accounts.size(), 2u);
+        EXPECT_EQ(chip.lifecycle, 0);
+        EXPECT_NE(chip.partitions.at(1).flags[1] & 7u, 1u) << "the cipher type was set";
+    }
+    const int added = program.eventCount(kAdded);
+    ASSERT_TRUE(other->control("insert"));
+    ASSERT_TRUE(program.waitForEvent(kAdded, 15000, added + 1));
+    QThread::msleep(2500); // two passes of the dialog's poller
+    EXPECT_FALSE(listsAnInitializedDrive(dialog, QStringLiteral("half-set-slave-row")));
+
+    // Initialize by template asks for a factory reset first ...
+    {
+        const FormRects rects(std::make_unique<ManageDevicesDialog>(), windowSize(dialog));
+        clickAt(dialog, spot(rects["exec_btn"], Spot::Centre));
+    }
+    ASSERT_TRUE(answerMessageBox(program, QStringLiteral("^Warning$"), 15000))
+        << program.out().right(3000).toStdString();
+    // ... which the list offers beside it: the next command down.
+    {
+        const FormRects rects(std::make_unique<ManageDevicesDialog>(), windowSize(dialog));
+        clickAt(dialog, spot(rects["comand_cBox"], Spot::Centre));
+        QThread::msleep(500);
+        key(QStringLiteral("Down"));
+        key(QStringLiteral("Return"));
+        QThread::msleep(300);
+        clickAt(dialog, spot(rects["exec_btn"], Spot::Centre));
+    }
+    ASSERT_TRUE(program.waitForWindow(15000, kSlaveResetTitle)) << program.out().right(3000).toStdString();
+    {
+        const unsigned long reset = program.window(kSlaveResetTitle);
+        const FormRects rects(std::make_unique<FactoryReset4OtherDevDialog>(nullptr), windowSize(reset));
+        clickAt(reset, spot(rects["lineEdit"], Spot::Centre));
+        type(QStringLiteral("FactoryReset"));
+        clickAt(reset, spot(rects["ok_btn"], Spot::Centre));
+    }
+    ASSERT_TRUE(answerDialog(program, QStringLiteral("^Confirmation$"),
+                             administrationMessage("Device has been reset to factory settings.",
+                                                   "The device has been successfully reset to\nits factory "
+                                                   "settings.\nPlease connect the next device to continue."),
+                             "text:\u041E\u041A", 30000))
+        << program.out().right(3000).toStdString();
+    ASSERT_TRUE(program.waitForNoWindow(15000, kSlaveResetTitle));
+    QThread::msleep(2500);
+
+    // Fresh again, the slave is initialized from the template to its end.
+    ASSERT_TRUE(initializeSlaveByTemplate(program, dialog)) << program.out().right(3000).toStdString();
+    ASSERT_TRUE(answerDialog(program, QStringLiteral("^Confirmation$"),
+                             administrationMessage("The device was successfully\ninitialized",
+                                                   "This device has been successfully initialized.\nTo continue "
+                                                   "working, connect\nthe next device."),
+                             "text:\u041E\u041A", 60000))
+        << program.out().right(3000).toStdString();
+    {
+        const chipemu::ChipState chip = chipState(*other);
+        EXPECT_EQ(chip.accounts.size(), 2u);
+        EXPECT_EQ(chip.lifecycle, 1);
+    }
+    EXPECT_TRUE(
+        waitFor([&] { return listsAnInitializedDrive(dialog, QStringLiteral("slave-initialized-row")); }, 20000));
     ASSERT_TRUE(program.end());
 }
 

@@ -84,6 +84,14 @@ void changeAdminPassword(Device& device, const std::vector<uint8_t>& current)
     device.signOut();
 }
 
+void storeTemplate(Device& device, const std::vector<uint8_t>& adminPassword)
+{
+    signIn(device, false, adminPassword);
+    AdminTemplate tmpl = userTemplate({});
+    device.writeAdminTemplate(tmpl);
+    device.signOut();
+}
+
 void blockUser(Device& device, unsigned attempts)
 {
     for (unsigned i = 0; i < attempts; ++i) {

@@ -1,7 +1,7 @@
 #pragma once
 // Puts an emulated drive into the states the program shows: initialized
 // with one user, the administrator's factory password changed or not, a
-// blocked user. Everything goes through the device library over the chip's
+// blocked user, an initialization template stored. Everything goes through the device library over the chip's
 // own commands, as the program's wizard would do it.
 
 #include <cstdint>
@@ -43,6 +43,10 @@ void initializeWithUser(Device& device, const UserOptions& options = {});
 // The administrator's factory password replaced by changedAdminPassword()
 // (which clears the must-change flag). Signs out at the end.
 void changeAdminPassword(Device& device, const std::vector<uint8_t>& current = factoryAdminPassword());
+
+// The initialization template that initializeWithUser uses, stored on the
+// drive for the initialization of other drives. Signs out at the end.
+void storeTemplate(Device& device, const std::vector<uint8_t>& adminPassword);
 
 // Wrong user passwords until the session's attempts are used up.
 void blockUser(Device& device, unsigned attempts);

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
@@ -74,6 +76,21 @@ private:
     std::vector<std::pair<char, QImage>> m_templates;
 };
 
+// The administration dialog's table shows a green "Initialized" tag.
+inline bool listsAnInitializedDrive(unsigned long dialog, const QString& shotName)
+{
+    const FormRects rects(std::make_unique<ManageDevicesDialog>(), windowSize(dialog));
+    const QImage shot = screenshot(dialog, shotName);
+    const QRect table = rects["tableView"];
+    int green = 0;
+    for (int y = table.top(); y <= table.bottom(); ++y)
+        for (int x = table.left(); x <= table.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            green += c.green() > c.red() + 40 && c.green() > c.blue() + 40;
+        }
+    return green > 100;
+}
+
 class ProgramManage : public ProgramFixture {
 protected:
     // The program started with the master on slot 0 and the other drive
@@ -81,12 +98,18 @@ protected:
     // seeded through the keystroke dialog (which stores the master key the
     // administration needs), its volumes announced, its secured partition
     // connected by its user, the administrator signed in again and the
-    // administration dialog open after two passes of its poller.
+    // administration dialog open after two passes of its poller. The master
+    // is provisioned with MASTEROPTIONS besides its user and changed
+    // administrator password.
     void openAdministration(desk::Program& program, std::unique_ptr<testsupport::EmulatorProcess>& master,
                             std::unique_ptr<testsupport::EmulatorProcess>& other, const QStringList& otherOptions,
-                            unsigned long& main, unsigned long& dialog)
+                            unsigned long& main, unsigned long& dialog, const QStringList& masterOptions = {})
     {
-        master = startUsersDrive();
+        master =
+            masterOptions.isEmpty()
+                ? startUsersDrive()
+                : startDrive(kFirstSlot, "STX10001",
+                             provisionedState("STX10001", QStringList{"--user", "--admin-changed"} + masterOptions));
         ASSERT_NE(master, nullptr);
         QFile(volumeList()).open(QIODevice::WriteOnly);
         program.setEnv(QString::fromLatin1(EmulatedVolumeSource::kEnvironmentVariable), volumeList());

@@ -1,8 +1,9 @@
-// stolvex-chip-state --state FILE [--serial S] [--user] [--admin-changed] [--block]
+// stolvex-chip-state --state FILE [--serial S] [--user] [--admin-changed] [--block] [--template]
 //
 // Writes a chip emulator state file for a drive in a given state: factory
 // fresh, or initialized with one user (optionally with the administrator's
-// factory password already changed), or with its user blocked. An existing
+// factory password already changed), or with its user blocked, or holding
+// the initialization template of other drives. An existing
 // state file is loaded first, so the steps can be applied to a drive that
 // was used in between. The chip runs in this process; the device library
 // talks to it as it would to a drive.
@@ -20,7 +21,7 @@
 int main(int argc, char* argv[])
 {
     std::string state, serial = "STX10001";
-    bool user = false, adminChanged = false, block = false;
+    bool user = false, adminChanged = false, block = false, storedTemplate = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--state" && i + 1 < argc)
@@ -33,9 +34,12 @@ int main(int argc, char* argv[])
             adminChanged = true;
         else if (a == "--block")
             block = true;
+        else if (a == "--template")
+            storedTemplate = true;
         else {
             std::fprintf(stderr,
-                         "usage: stolvex-chip-state --state FILE [--serial S] [--user] [--admin-changed] [--block]\n");
+                         "usage: stolvex-chip-state --state FILE [--serial S] [--user] [--admin-changed] [--block] "
+                         "[--template]\n");
             return 2;
         }
     }
@@ -63,6 +67,9 @@ int main(int argc, char* argv[])
             provision::changeAdminPassword(*device);
         if (block)
             provision::blockUser(*device, 10);
+        if (storedTemplate)
+            provision::storeTemplate(*device, adminChanged ? provision::changedAdminPassword()
+                                                           : provision::factoryAdminPassword());
         device.reset();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "stolvex-chip-state: %s\n", e.what());

@@ -597,6 +597,42 @@ TEST_F(TextFit, RandomNumberDialogIsReadableAndShowsOkDisabled)
     EXPECT_GT(inkShare(shot, text.adjusted(-1, -1, 1, 1)), 0.05) << "\"0%\" not readable on its bar";
 }
 
+// Every device dialog keeps a margin under its title bar: the band along its
+// top edge, sampled in the grab across the whole width, holds nothing drawn.
+TEST_F(TextFit, DeviceDialogsKeepAMarginUnderTheTitleBar)
+{
+    constexpr int kTopMargin = 12;
+    dlgtest::FollowPrimaryDevice follow;
+    PrimaryDrive drive;
+    const std::shared_ptr<Device> device = drive.device();
+    const std::vector<std::pair<const char*, std::function<QDialog*()>>> dialogs = {
+        {"factory reset", [] { return new FactoryResetDialog(); }},
+        {"factory reset of another drive", [device] { return new FactoryReset4OtherDevDialog(device); }},
+        {"reset choice", [] { return new FactoryResetSelectDialog(); }},
+        {"factory-reset password", [] { return new ChangeFactoryResetPassword(); }},
+        {"sign-in (user)", [] { return new SigninDialog(SigninDialog::User); }},
+        {"connection", [] { return new ConnectSecurePartDialog(1); }},
+        {"integrity control", [] { return new IntegrityCtrlDialog(); }},
+    };
+    for (const auto& d : dialogs) {
+        SCOPED_TRACE(d.first);
+        std::unique_ptr<QDialog> dialog(d.second());
+        dialog->show();
+        QCoreApplication::processEvents();
+        const QImage shot = dialog->grab().toImage();
+        EXPECT_EQ(inkShare(shot, QRect(0, 0, shot.width(), kTopMargin)), 0.0);
+        // The first row's widgets start below the band too.
+        for (QWidget* w : dialog->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(dialog.get()) || !w->findChildren<QWidget*>().isEmpty())
+                continue;
+            const QRect r(w->mapTo(dialog.get(), QPoint(0, 0)), w->size());
+            if (inkShare(shot, r) > 0) {
+                EXPECT_GE(r.top(), kTopMargin) << w->objectName().toStdString();
+            }
+        }
+    }
+}
+
 // Every language of the program has a font with its letters on the system,
 // so its texts show as glyphs and not as empty boxes.
 TEST(FontsByLanguage, TheSystemLanguageHasAFont)

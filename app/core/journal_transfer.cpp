@@ -34,6 +34,12 @@ QString writeFailure(const std::exception& e)
     return DeviceErrors::userText(e);
 }
 
+QString clearRefused(const QString& deviceReason)
+{
+    return tr("The event log was written to the file, but the journal on the device was not cleared") +
+           QLatin1Char('\n') + deviceReason;
+}
+
 QString systemReason(int errorNumber)
 {
     switch (errorNumber) {

@@ -66,6 +66,10 @@ void clearRecords(const std::shared_ptr<Device>& device);
 // The user's sentence for a writer that threw.
 QString writeFailure(const std::exception& e);
 
+// The user's sentence for a clear the device refused once the file was
+// written: what was done and what was not, then the device's reason.
+QString clearRefused(const QString& deviceReason);
+
 // A failed file operation's errno as the user's sentence ("The disk is
 // full"), in the user's language.
 QString systemReason(int errorNumber);

@@ -125,7 +125,7 @@ void exportThenClear(BaseDialog* dialog, const QString& folder,
                 if (text.isEmpty())
                     APP_LOG(APP_LOG_WARNING, "Unknown Error whare trying to erase event log");
                 else
-                    showError(dialog, text);
+                    showError(dialog, JournalTransfer::clearRefused(text));
                 break;
             }
             }

@@ -20,6 +20,7 @@
 #include "core/global_state.h"
 #include "core/journal_transfer.h"
 #include "core/sx_parsers.h"
+#include "dialogs/dialog_helpers.h"
 #include "dialogs/factory_reset_dialog.h"
 #include "dialogs/journal_csv.h"
 #include "core/master_partition.h"
@@ -239,9 +240,19 @@ void ManageDevicesDialog::exportOnto(const DeviceFile::LogicalDrivePtr& drive, c
             },
             std::move(next));
     };
-    JournalTransfer::exportThenClear(run, slave, std::move(plan), [](JournalTransfer::Result result) {
+    JournalTransfer::exportThenClear(run, slave, std::move(plan), [this, slave](JournalTransfer::Result result) {
         // A device's failure reaches handleLocalException; a failed write
-        // was told by writeExport and keeps the journal.
+        // was told by writeExport and keeps the journal. A refused clear
+        // comes after the file was written: the user reads both.
+        if (result.status == JournalTransfer::Result::ClearFailed && !DeviceOperations::driveLeft(slave)) {
+            try {
+                std::rethrow_exception(result.error);
+            } catch (const std::exception& e) {
+                APP_LOG(APP_LOG_ERROR, "The slave's event log was exported but not cleared: %s", e.what());
+                MessageFBox::tell(JournalTransfer::clearRefused(dialogs::errorText(e)), this, MessageFBox::Error);
+                return;
+            }
+        }
         if (result.error)
             std::rethrow_exception(result.error);
         if (result.status == JournalTransfer::Result::Cleared)

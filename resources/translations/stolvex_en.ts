@@ -350,6 +350,13 @@ Unplug the device and plug it in again.</source>
     </message>
 </context>
 <context>
+    <name>DeviceWorker_SignInUser</name>
+    <message>
+        <source>Undefined error while checking the user&apos;s password</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>EditTemplateDialog</name>
     <message>
         <source>The drive was disconnected: sign in again</source>
@@ -1069,6 +1076,10 @@ Unplug the device and plug it in again.</source>
     </message>
     <message>
         <source>The system refused to write the file (error %1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The event log was written to the file, but the journal on the device was not cleared</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -2181,13 +2192,6 @@ Disconnecting a secured partition via – </source>
     </message>
     <message>
         <source>The drive was disconnected: start the factory reset again</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>DeviceWorker_SignInUser</name>
-    <message>
-        <source>Undefined error while checking the user&apos;s password</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -351,6 +351,13 @@ Unplug the device and plug it in again.</source>
     </message>
 </context>
 <context>
+    <name>DeviceWorker_SignInUser</name>
+    <message>
+        <source>Undefined error while checking the user&apos;s password</source>
+        <translation>ユーザーパスワードの確認中に不明なエラーが発生しました</translation>
+    </message>
+</context>
+<context>
     <name>EditTemplateDialog</name>
     <message>
         <source>The drive was disconnected: sign in again</source>
@@ -1072,6 +1079,10 @@ Unplug the device and plug it in again.</source>
     <message>
         <source>The system refused to write the file (error %1)</source>
         <translation>システムがファイルの書き込みを拒否しました (エラー %1)</translation>
+    </message>
+    <message>
+        <source>The event log was written to the file, but the journal on the device was not cleared</source>
+        <translation>イベントログはファイルに書き込まれましたが、デバイスのログは消去されていません</translation>
     </message>
 </context>
 <context>
@@ -2212,13 +2223,6 @@ Disconnecting a secured partition via – </source>
     <message>
         <source>The drive was disconnected: start the factory reset again</source>
         <translation>デバイスが切断されました: 工場出荷時設定へのリセットをもう一度始めてください</translation>
-    </message>
-</context>
-<context>
-    <name>DeviceWorker_SignInUser</name>
-    <message>
-        <source>Undefined error while checking the user&apos;s password</source>
-        <translation>ユーザーパスワードの確認中に不明なエラーが発生しました</translation>
     </message>
 </context>
 </TS>

@@ -351,6 +351,13 @@ Unplug the device and plug it in again.</source>
     </message>
 </context>
 <context>
+    <name>DeviceWorker_SignInUser</name>
+    <message>
+        <source>Undefined error while checking the user&apos;s password</source>
+        <translation>Неизвестная ошибка при проверке пароля пользователя</translation>
+    </message>
+</context>
+<context>
     <name>EditTemplateDialog</name>
     <message>
         <source>The drive was disconnected: sign in again</source>
@@ -1072,6 +1079,10 @@ Unplug the device and plug it in again.</source>
     <message>
         <source>The system refused to write the file (error %1)</source>
         <translation>Система отказала в записи файла (ошибка %1)</translation>
+    </message>
+    <message>
+        <source>The event log was written to the file, but the journal on the device was not cleared</source>
+        <translation>Журнал событий записан в файл, но журнал на устройстве не очищен</translation>
     </message>
 </context>
 <context>
@@ -2219,13 +2230,6 @@ Disconnecting a secured partition via – </source>
     <message>
         <source>The drive was disconnected: start the factory reset again</source>
         <translation>Носитель был отключён: начните сброс к заводским настройкам заново</translation>
-    </message>
-</context>
-<context>
-    <name>DeviceWorker_SignInUser</name>
-    <message>
-        <source>Undefined error while checking the user&apos;s password</source>
-        <translation>Неизвестная ошибка при проверке пароля пользователя</translation>
     </message>
 </context>
 </TS>

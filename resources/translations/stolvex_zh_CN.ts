@@ -351,6 +351,13 @@ Unplug the device and plug it in again.</source>
     </message>
 </context>
 <context>
+    <name>DeviceWorker_SignInUser</name>
+    <message>
+        <source>Undefined error while checking the user&apos;s password</source>
+        <translation>检查用户密码时发生未知错误</translation>
+    </message>
+</context>
+<context>
     <name>EditTemplateDialog</name>
     <message>
         <source>The drive was disconnected: sign in again</source>
@@ -1072,6 +1079,10 @@ Unplug the device and plug it in again.</source>
     <message>
         <source>The system refused to write the file (error %1)</source>
         <translation>系统拒绝写入文件 (错误 %1)</translation>
+    </message>
+    <message>
+        <source>The event log was written to the file, but the journal on the device was not cleared</source>
+        <translation>事件日志已写入文件，但设备上的日志未被清除</translation>
     </message>
 </context>
 <context>
@@ -2212,13 +2223,6 @@ Disconnecting a secured partition via – </source>
     <message>
         <source>The drive was disconnected: start the factory reset again</source>
         <translation>设备已断开连接：请重新开始恢复出厂设置</translation>
-    </message>
-</context>
-<context>
-    <name>DeviceWorker_SignInUser</name>
-    <message>
-        <source>Undefined error while checking the user&apos;s password</source>
-        <translation>检查用户密码时发生未知错误</translation>
     </message>
 </context>
 </TS>

@@ -179,7 +179,8 @@ TEST(JournalExportDialog, DeleteAfterExportTakesWhatTheDeviceHoldsNow)
 }
 
 // The file is what the user asked for: written, the export is done even
-// when the device then refuses to empty its journal (the refusal is shown).
+// when the device then refuses to empty its journal (the refusal is shown,
+// with what was done and what was not).
 TEST(JournalExportDialog, ARefusedDeleteAfterExportStillEndsTheExport)
 {
     PrimaryDrive drive;
@@ -202,7 +203,10 @@ TEST(JournalExportDialog, ARefusedDeleteAfterExportStillEndsTheExport)
     ASSERT_TRUE(refused.finish()) << refused.report().toStdString();
     ASSERT_EQ(refused.records().size(), 1);
     EXPECT_EQ(refused.records().at(0).messageType, MessageFBox::Error);
-    EXPECT_EQ(refused.records().at(0).text, dlgtest::appletText(0x670F));
+    EXPECT_TRUE(refused.records().at(0).text.contains(dlgtest::appletText(0x670F))) << refused.report().toStdString();
+    EXPECT_TRUE(refused.records().at(0).text.contains(QCoreApplication::translate(
+        "JournalTransfer", "The event log was written to the file, but the journal on the device was not cleared")))
+        << refused.report().toStdString();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_TRUE(fileBytes(folder.path()).startsWith("ID,Date/Time,Event,Result,NSD,Event data\n"));

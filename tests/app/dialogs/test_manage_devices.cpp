@@ -1170,6 +1170,45 @@ TEST(ManageDevicesDialog, TheMastersLateAnswerKeepsTheDialogLive)
     }
 }
 
+// A clear the slave refuses after the file was written says both, in the
+// user's language: the file is there, the journal was not cleared, and why.
+TEST(ManageDevicesDialogByLanguage, AClearRefusedAfterTheExportSaysTheFileIsWrittenAndTheJournalKept)
+{
+    apptest::ProgramTranslation translation;
+    AdminBench bench;
+    apptest::EmulatedDrive& slave = bench.addSlave("STX10002", SlaveKind::Owned);
+    TestDialog dialog;
+    dialog.show();
+    waitRows(dialog, 1);
+    dialog.choose(ListCommand::ExportEventLogs);
+    slave.script([](const Bytes& c) -> std::optional<Bytes> {
+        if (mainCode(c) == kUpdateJournal)
+            return apptest::statusWord(0x670F);
+        return std::nullopt;
+    });
+    const size_t before = journalRecords(slave);
+
+    ModalAnswerer told({ModalAnswer::accept()});
+    dlgtest::clickOn(&dialog, "exec_btn");
+    ASSERT_TRUE(told.finish()) << told.report().toStdString();
+    ASSERT_EQ(told.records().size(), 1) << told.report().toStdString();
+    const apptest::ModalRecord& box = told.records().at(0);
+    EXPECT_EQ(box.messageType, MessageFBox::Error);
+    const char* const written = "The event log was written to the file, but the journal on the device was not cleared";
+    const QString sentence = QCoreApplication::translate("JournalTransfer", written);
+    EXPECT_TRUE(box.text.contains(sentence)) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(dlgtest::appletText(0x670F))) << box.text.toStdString();
+    if (UserLanguage::system() != UserLanguage::Language::English) {
+        EXPECT_NE(sentence, QString::fromLatin1(written)) << "not translated";
+    }
+    EXPECT_EQ(AdminBench::filesBelow(bench.securedDir.path()).size(), 1);
+    EXPECT_GE(journalRecords(slave), before);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isBusy(); }, 10000));
+    EXPECT_TRUE(dialog.isVisible());
+    ModalAnswerer close({ModalAnswer::reject()});
+    dialog.done(QDialog::Rejected);
+}
+
 // An export onto a full secured partition of the master says that the disk
 // is full, writes nothing and keeps the slave's journal: with no room for
 // any file, and with room for a small file but not for the journal.

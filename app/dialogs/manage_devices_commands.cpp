@@ -381,8 +381,10 @@ void ManageDevicesDialog::UpdatePdschOnDevice(std::shared_ptr<Device> master, st
     }
     runOnSlave(
         slave, [master, slave] { return DeviceOperations::seedSlaveGenerator(master, slave); },
-        [this, slave](AsyncTask::Outcome<DeviceOperations::SlaveSeeding> result) {
-            rereadRowOf(slave);
+        [this](AsyncTask::Outcome<DeviceOperations::SlaveSeeding> result) {
+            // The seeding changes nothing the row shows: as after the
+            // regulatory control, the row and the chosen command stay, so a
+            // second Apply repeats this command and no other.
             DeviceOperations::SlaveSeeding seeding = DeviceOperations::SlaveSeeding::KeyRefused;
             try {
                 seeding = result.get();

@@ -3,13 +3,18 @@
 // (which also stores the master key the administration needs), the master's
 // volumes mounted and announced as run-app announces them, the master's
 // secured partition connected, then the administration dialog listing the
-// other drive.
+// other drive and running the command chosen on it.
 #include <gtest/gtest.h>
 
+#include <QThread>
+
 #include <memory>
+#include <vector>
 
 #include "ManageProgram.h"
 #include "dialogs/manage_devices_dialog.h"
+#include "ui/messages/MessageDialog.h"
+#include "ui/messages/MessageDialogButton.h"
 
 using namespace desk;
 
@@ -18,7 +23,11 @@ namespace {
 using manageprogram::listsAnInitializedDrive;
 using manageprogram::ProgramManage;
 
-TEST_F(ProgramManage, TheAdministrationDialogShowsTheOtherDrive)
+// The other drive is listed; "Update PDSCh" chosen in the list and applied
+// (refused: that drive was not initialized by this master) leaves the
+// command chosen and the row as they were, so a second Apply updates again
+// and never runs the export the row would offer by itself.
+TEST_F(ProgramManage, TheAdministrationDialogShowsTheOtherDriveAndKeepsTheChosenCommand)
 {
     std::unique_ptr<testsupport::EmulatorProcess> master, other;
     Program program;
@@ -31,6 +40,37 @@ TEST_F(ProgramManage, TheAdministrationDialogShowsTheOtherDrive)
     // The other drive is listed with its state: a green "Initialized" tag in
     // the table (the master itself is not listed).
     EXPECT_TRUE(listsAnInitializedDrive(dialog, QStringLiteral("administration-two-drives"))) << "no drive listed";
+
+    ASSERT_TRUE(chooseCommand(program, dialog, ListCommand::UpdatePDSCh)) << program.out().right(3000).toStdString();
+    ASSERT_TRUE(waitFor([&] { return showsCommand(dialog, ListCommand::UpdatePDSCh, "update-chosen"); }, 5000));
+    const auto refusal = [] {
+        return std::make_unique<MessageDialog>(
+            QStringLiteral("Attention"), QStringLiteral("It is impossible to update the PDSh"),
+            QStringLiteral("The administrator device is not a child for\nthe selected"), MessageDialog::Warning,
+            std::vector<MessageDialogButton*>{MessageDialogButton::confirming(QString::fromUtf8("\u041E\u041A"))});
+    };
+    const QString refusalTitle = QStringLiteral("^Attention$");
+    const QString journalRead = QStringLiteral("command GET EVENT JOURNAL");
+    const QString journalCleared = QStringLiteral("command UPDATE JOURNAL");
+    const int readBefore = program.eventCount(journalRead), clearedBefore = program.eventCount(journalCleared);
+    for (int apply = 1; apply <= 2; ++apply) {
+        SCOPED_TRACE(apply);
+        {
+            const FormRects rects(std::make_unique<ManageDevicesDialog>(), windowSize(dialog));
+            clickAt(dialog, spot(rects["exec_btn"], Spot::Centre));
+        }
+        ASSERT_TRUE(answerDialog(program, refusalTitle, refusal, "text:\u041E\u041A", 30000))
+            << "the update was not run\n"
+            << program.out().right(3000).toStdString();
+        // The poller's passes that would rebuild a re-read row.
+        QThread::msleep(3 * DeviceListUpdaterWorker::kPollIntervalMs);
+        EXPECT_TRUE(showsCommand(dialog, ListCommand::UpdatePDSCh, QStringLiteral("update-kept-%1").arg(apply)))
+            << "the command chosen fell back";
+        EXPECT_FALSE(showsCommand(dialog, ListCommand::ExportEventLogs, QStringLiteral("update-kept-%1").arg(apply)));
+    }
+    // Nothing of the export reached a drive: no journal read, none cleared.
+    EXPECT_EQ(program.eventCount(journalRead), readBefore);
+    EXPECT_EQ(program.eventCount(journalCleared), clearedBefore);
     ASSERT_TRUE(program.end());
 }
 

@@ -201,6 +201,16 @@ bool Program::waitForNoWindow(int timeoutMs, const QString& name)
 
 unsigned long Program::popupMenu() const
 {
+    return windowOfType(QStringLiteral("_NET_WM_WINDOW_TYPE_POPUP_MENU"));
+}
+
+unsigned long Program::comboList() const
+{
+    return windowOfType(QStringLiteral("_NET_WM_WINDOW_TYPE_COMBO"));
+}
+
+unsigned long Program::windowOfType(const QString& windowType) const
+{
     const QString ids =
         run(QStringLiteral("xdotool"),
             {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
@@ -208,7 +218,7 @@ unsigned long Program::popupMenu() const
     for (const QString& id : ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QString type =
             run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_WINDOW_TYPE")});
-        if (type.contains(QLatin1String("_NET_WM_WINDOW_TYPE_POPUP_MENU")))
+        if (type.contains(windowType))
             return id.toULong();
     }
     return 0;
@@ -399,6 +409,18 @@ bool looksLike(const QImage& shot, const QImage& form, const QRect& rect)
             sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
         }
     return sum / (3.0 * rect.width() * rect.height()) < 12.0;
+}
+
+bool readsLike(const QImage& shot, const QImage& form, const QRect& rect)
+{
+    if (rect.isEmpty())
+        return false;
+    constexpr int kTile = 16;
+    for (int y = rect.top(); y <= rect.bottom(); y += kTile)
+        for (int x = rect.left(); x <= rect.right(); x += kTile)
+            if (!looksLike(shot, form, QRect(x, y, kTile, kTile).intersected(rect)))
+                return false;
+    return true;
 }
 
 bool answerDialog(Program& program, const QString& title, const std::function<std::unique_ptr<QWidget>()>& make,

@@ -82,8 +82,12 @@ public:
     bool waitForNoWindow(int timeoutMs, const QString& name);
     // The program's visible popup menu (a context menu); 0 if none.
     unsigned long popupMenu() const;
+    // The program's visible open list of a combo box; 0 if none.
+    unsigned long comboList() const;
 
 private:
+    // The program's visible window of that _NET_WM_WINDOW_TYPE; 0 if none.
+    unsigned long windowOfType(const QString& type) const;
     // The text of the file's complete lines not read yet (every byte once
     // the program ENDED), appended to TEXT.
     static void readLines(QFile& file, QByteArray& partial, QString& text, bool ended);
@@ -146,6 +150,9 @@ QImage screenshot(unsigned long window, const QString& name);
 // there (mean difference per channel below a small tolerance): the same
 // page, the same state of a button.
 bool looksLike(const QImage& shot, const QImage& form, const QRect& rect);
+// The same, tile by tile: a text that differs in one digit, or one word in
+// a box of a few, is told apart.
+bool readsLike(const QImage& shot, const QImage& form, const QRect& rect);
 
 // Waits for the program's message box with that title and clicks its OK
 // button at the computed spot. False when no such box came.

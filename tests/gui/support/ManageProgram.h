@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QColor>
+#include <QComboBox>
 #include <QDir>
 #include <QImage>
 #include <QFile>
@@ -24,6 +26,7 @@
 #include "core/emulated_volume_source.h"
 #include "dialogs/manage_devices_dialog.h"
 #include "init/init_pdsh_sensor_dialog.h"
+#include "ui/messages/TextTables.h"
 
 namespace manageprogram {
 
@@ -177,6 +180,50 @@ protected:
         }
         QThread::msleep(2500); // two passes of the dialog's poller
         dialog = program.window(title);
+    }
+    // Picks COMMAND from the dialog's command list as a person does: a click
+    // opens the list, a click on its item picks it. The item's place is the
+    // list's own, laid out offscreen as the program lays it out.
+    ::testing::AssertionResult chooseCommand(desk::Program& program, unsigned long dialog, ListCommand command)
+    {
+        // A click the loaded program did not take is clicked again, as a
+        // person would.
+        unsigned long list = 0;
+        for (int tries = 0; tries < 3 && !list; ++tries) {
+            const FormRects rects(std::make_unique<ManageDevicesDialog>(), windowSize(dialog));
+            clickAt(dialog, spot(rects["comand_cBox"], Spot::Centre));
+            waitFor([&] { return (list = program.comboList()) != 0; }, 5000);
+        }
+        if (!list)
+            return ::testing::AssertionFailure() << "the command list did not open";
+        ManageDevicesDialog offscreen;
+        offscreen.setAttribute(Qt::WA_DontShowOnScreen);
+        offscreen.show();
+        auto* box = offscreen.findChild<QComboBox*>(QStringLiteral("comand_cBox"));
+        box->setEnabled(true);
+        box->showPopup();
+        QAbstractItemView* view = box->view();
+        const int row = box->findText(Text4CommandList[command]);
+        QRect item = view->visualRect(view->model()->index(row, 0));
+        item.moveTopLeft(view->viewport()->mapTo(view->window(), item.topLeft()));
+        const QSize laidOut = view->window()->size();
+        box->hidePopup();
+        if (row < 0 || laidOut != windowSize(list))
+            return ::testing::AssertionFailure() << "the list is not the one laid out here";
+        clickAt(list, spot(item, Spot::Centre));
+        if (!waitFor([&] { return program.comboList() == 0; }, 5000))
+            return ::testing::AssertionFailure() << "the command list stayed open";
+        return ::testing::AssertionSuccess();
+    }
+    // Whether the dialog's command box shows COMMAND, as the form draws it.
+    static bool showsCommand(unsigned long dialog, ListCommand command, const QString& shotName)
+    {
+        const FormRects rects(std::make_unique<ManageDevicesDialog>(), windowSize(dialog), [command](QWidget& form) {
+            auto* box = form.findChild<QComboBox*>(QStringLiteral("comand_cBox"));
+            box->setEnabled(true);
+            box->setCurrentIndex(box->findText(Text4CommandList[command]));
+        });
+        return readsLike(screenshot(dialog, shotName), rects.image(), rects["comand_cBox"]);
     }
     // A tmpfs folder of this mount namespace, listed in the control file.
     bool announceVolume(const QString& serial, const QString& kind, unsigned sectors)

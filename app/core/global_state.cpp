@@ -117,11 +117,21 @@ void app_global_state::rereadPrimaryDevice(bool partitionConnected)
 
 bool app_global_state::rereadIfPrimary(const std::shared_ptr<Device>& device)
 {
+    return rereadIfPrimary(device, false);
+}
+
+bool app_global_state::rereadKeepingPartition(const std::shared_ptr<Device>& device)
+{
+    return rereadIfPrimary(device, m_status == PartitionConnected);
+}
+
+bool app_global_state::rereadIfPrimary(const std::shared_ptr<Device>& device, bool partitionConnected)
+{
     if (!REQUIRE_GUI_THREAD())
         return false;
     if (!device || primaryDevice() != device)
         return false;
-    rereadPrimaryDevice();
+    rereadPrimaryDevice(partitionConnected);
     return true;
 }
 

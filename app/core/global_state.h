@@ -66,6 +66,10 @@ public:
     // The same, when DEVICE is still the primary device (after a failed
     // restart, for one); true when it was read again.
     bool rereadIfPrimary(const std::shared_ptr<Device>& device);
+    // The same after a change that leaves the secured partition as it was
+    // (an account blocked by wrong passwords): a connected partition is
+    // still shown connected.
+    bool rereadKeepingPartition(const std::shared_ptr<Device>& device);
     // Null until the first successful read and after clearing.
     const DeviceInformation* getCurrentDeviceInformation() const { return m_deviceInformation.get(); }
     // The primary device was initialized (DeviceState::initialized); false
@@ -165,6 +169,7 @@ private:
     void chooseDevice(bool partitionConnected);
     bool readDeviceInformation(const std::shared_ptr<Device>& device);
     void setStatus(application_status status) { m_status = status; }
+    bool rereadIfPrimary(const std::shared_ptr<Device>& device, bool partitionConnected);
 
     std::unique_ptr<DeviceInformation> m_deviceInformation;
     bool m_initialized = false; // with m_deviceInformation

@@ -343,7 +343,7 @@ void ChangePwdDialog::showWrongPassword(bool countersKnown, int sessionLeft, int
     ui->warning_frame->show();
     ui->attempts_counter_frame->setVisible(countersKnown);
     ui->attempts_frame_counter_lbl->setText(QString::number(sessionLeft));
-    ui->pwd_block_frame->setVisible(countersKnown && totalLeft <= 9);
+    ui->pwd_block_frame->setVisible(countersKnown && dialogs::showsAttemptsBeforeBlock(totalLeft));
     ui->attempts_frame_counter_lbl_2->setText(QString::number(totalLeft));
     resetLineEdits();
     setDefaultPwdPolicyFrame();

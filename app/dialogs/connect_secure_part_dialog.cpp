@@ -17,7 +17,6 @@
 
 namespace {
 constexpr int kMinPasswordChars = 6;
-constexpr int kBlockCounterShownAt = 9;
 } // namespace
 
 ConnectSecurePartDialog::ConnectSecurePartDialog(uint32_t accountId, QWidget* parent)
@@ -233,12 +232,21 @@ void ConnectSecurePartDialog::updateCounters(std::function<void(bool)> then)
         });
 }
 
+QString ConnectSecurePartDialog::attemptsLeftText(int attemptsLeft, int attemptsBeforeBlock)
+{
+    // The texts of the form's two rows (their source ends in a blank).
+    QString text = tr("Authentication attempts remaining ") + QString::number(attemptsLeft);
+    if (dialogs::showsAttemptsBeforeBlock(attemptsBeforeBlock))
+        text += QLatin1Char('\n') + tr("Block password attempts remaining ") + QString::number(attemptsBeforeBlock);
+    return text;
+}
+
 void ConnectSecurePartDialog::showCounters()
 {
     ui->attempt_label->setText(QString::number(m_attemptsLeft));
     ui->attempts_frame->show();
     ui->attempt_label_2->setText(QString::number(m_attemptsBeforeBlock));
-    ui->pwd_block_frame->setVisible(m_attemptsBeforeBlock <= kBlockCounterShownAt);
+    ui->pwd_block_frame->setVisible(dialogs::showsAttemptsBeforeBlock(m_attemptsBeforeBlock));
     dialogs::fixSizeToFit(this, QSize(400, 299));
     repaint();
 }

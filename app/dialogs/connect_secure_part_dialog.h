@@ -31,6 +31,11 @@ public:
     // it once.
     static void registerWithApplicationState();
 
+    // The counters this dialog shows after a wrong password, as lines for
+    // another dialog's box: the attempts left and, once few are left, those
+    // before the password is blocked.
+    static QString attemptsLeftText(int attemptsLeft, int attemptsBeforeBlock);
+
     // True while a connection attempt runs; the dialog cannot be left then.
     bool connecting() const { return m_connecting; }
 

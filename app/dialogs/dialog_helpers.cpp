@@ -185,4 +185,9 @@ void fixSizeToFit(QWidget* dialog, const QSize& designSize)
     dialog->setFixedSize(designSize);
 }
 
+bool showsAttemptsBeforeBlock(int attemptsBeforeBlock)
+{
+    return attemptsBeforeBlock <= 9;
+}
+
 } // namespace dialogs

@@ -112,6 +112,11 @@ bool checkNewPassword(const QString& password, const TextFieldsValidator& valida
 // The warning with the applet's text for a password outside the policy.
 void showPolicyViolation(QWidget* parent);
 
+// Whether the attempts left before an account's password is blocked are
+// shown beside the attempts left after a wrong password: only once few are
+// left.
+bool showsAttemptsBeforeBlock(int attemptsBeforeBlock);
+
 // Fixes a dialog at its design size, or taller where the texts of the
 // installed language need more room than that size gives.
 void fixSizeToFit(QWidget* dialog, const QSize& designSize);

@@ -9,6 +9,7 @@
 #include "core/connectsecuredpartition.h"
 #include "core/device_operations.h"
 #include "core/global_state.h"
+#include "dialogs/connect_secure_part_dialog.h"
 #include "dialogs/dialog_helpers.h"
 #include "dialogs/factory_reset_select_dialog.h"
 #include "ui/messages/MessageFBox.h"
@@ -84,7 +85,7 @@ void SigninDialog::onPasswordChecked(bool answer)
         accept();
         return;
     }
-    refreshAfterRefusal();
+    tellFailure(incorrectPasswordText(), true);
 }
 
 void SigninDialog::onPasswordCheckError(const QString& errorMessage, bool passwordRefused)
@@ -92,46 +93,64 @@ void SigninDialog::onPasswordCheckError(const QString& errorMessage, bool passwo
     setChecking(false);
     APP_LOG(APP_LOG_DEBUG, "%s", errorMessage.toUtf8().constData());
     if (passwordRefused) {
-        refreshAfterRefusal();
+        tellFailure(incorrectPasswordText(), true);
         return;
     }
     // Not a wrong password (blocked account, full journal, drive gone): say
-    // what happened.
+    // what happened; the user also reads whether the account is blocked.
+    if (m_type == User) {
+        tellFailure(errorMessage, false);
+        return;
+    }
     MessageFBox::tell(errorMessage, this, MessageFBox::Error);
 }
 
-void SigninDialog::refreshAfterRefusal()
+void SigninDialog::tellFailure(const QString& text, bool refused)
 {
     const uint32_t account = m_type == Administrator ? 0 : userAccount();
     // The counters of the drive that refused, when it is still here.
     std::shared_ptr<Device> device = m_drive.device();
     if (!device) {
-        displayIncorrectPwdMessage();
+        MessageFBox::tell(text, this, MessageFBox::Error);
         return;
     }
     AsyncTask::runDeviceWork(
         this, [device, account]() { return DeviceOperations::accountParameters(device, account); },
-        [this, device](AsyncTask::Outcome<AccountParameters> answer) {
+        [this, device, text, refused](AsyncTask::Outcome<AccountParameters> answer) {
+            QString shown = text;
+            bool blocked = false;
             try {
                 const AccountParameters params = answer.get();
-                const bool refusedBlocked = params.attempts[AccountParameters::SessionLeft] == 0 ||
-                                            params.attempts[AccountParameters::TotalLeft] == 0;
+                const int sessionLeft = params.attempts[AccountParameters::SessionLeft];
+                const int beforeBlock = params.attempts[AccountParameters::TotalLeft];
+                blocked = sessionLeft == 0 || beforeBlock == 0;
                 app_global_state* state = app_global_state::instance();
-                if (refusedBlocked || state->PD_IsBlocked())
-                    state->rereadIfPrimary(device);
+                // The partition the user's password connected stays
+                // connected: blocking the account does not disconnect it.
+                if (blocked || state->PD_IsBlocked())
+                    state->rereadKeepingPartition(device);
+                if (m_type == User) {
+                    // The counters as the connection dialog shows them.
+                    if (refused)
+                        shown +=
+                            QLatin1Char('\n') + ConnectSecurePartDialog::attemptsLeftText(sessionLeft, beforeBlock);
+                    if (blocked)
+                        shown += QLatin1Char('\n') + tr("Only the administrator can unblock the account.");
+                }
             } catch (const std::exception& e) {
-                // The refusal is still shown; the drive may have gone meanwhile.
+                // The failure is still shown; the drive may have gone meanwhile.
                 APP_LOG(APP_LOG_WARNING, "The attempt counters could not be read: %s", e.what());
             }
-            displayIncorrectPwdMessage();
+            MessageFBox::tell(shown, this, MessageFBox::Error);
+            // A blocked user has nothing more to type here.
+            if (blocked && m_type == User)
+                reject();
         });
 }
 
-void SigninDialog::displayIncorrectPwdMessage()
+QString SigninDialog::incorrectPasswordText() const
 {
-    const QString text =
-        m_type == Administrator ? tr("Incorrect password of administrator") : tr("Incorrect password of user");
-    MessageFBox::tell(text, this, MessageFBox::Error);
+    return m_type == Administrator ? tr("Incorrect password of administrator") : tr("Incorrect password of user");
 }
 
 void SigninDialog::on_factory_reset_pwd_btn_clicked()

@@ -3,7 +3,9 @@
 // when the dialog opened check it on a worker thread. A text equal to the default administrator password is
 // sent in the factory form. A wrong password reads "Incorrect password of
 // administrator"; every other failure reads as its own sentence. Leads to the
-// factory reset for an administrator who cannot sign in.
+// factory reset for an administrator who cannot sign in. The user's variant
+// tells the attempts left after a wrong password, as the connection dialog
+// does, and who can unblock a blocked account.
 
 #include <QString>
 
@@ -32,11 +34,13 @@ private Q_SLOTS:
 
 private:
     // The refusal of a wrong password.
-    void displayIncorrectPwdMessage();
-    // After a refusal: when the refused account or the device's user is now
-    // blocked, the application state reads the device again; then the
-    // refusal is shown.
-    void refreshAfterRefusal();
+    QString incorrectPasswordText() const;
+    // After a failure: when the refused account or the device's user is now
+    // blocked, the application state reads the device again; then TEXT is
+    // shown. For the user it is followed by the attempts left (after a wrong
+    // password, REFUSED) and, once the account is blocked, by who can
+    // unblock it, and the dialog closes.
+    void tellFailure(const QString& text, bool refused);
     void setChecking(bool checking);
 
     // The first user account of the application state (255: none).

@@ -2125,6 +2125,10 @@ Disconnecting a secured partition via – </source>
         <source>Incorrect password of user</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Only the administrator can unblock the account.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>TrayAction</name>

@@ -2155,6 +2155,10 @@ Disconnecting a secured partition via – </source>
         <source>Incorrect password of user</source>
         <translation>ユーザーパスワードが正しくありません</translation>
     </message>
+    <message>
+        <source>Only the administrator can unblock the account.</source>
+        <translation>アカウントのブロックを解除できるのは管理者だけです。</translation>
+    </message>
 </context>
 <context>
     <name>TrayAction</name>

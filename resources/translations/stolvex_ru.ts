@@ -2162,6 +2162,10 @@ Disconnecting a secured partition via – </source>
         <source>Incorrect password of user</source>
         <translation>Неверный пароль пользователя</translation>
     </message>
+    <message>
+        <source>Only the administrator can unblock the account.</source>
+        <translation>Разблокировать учётную запись может только администратор.</translation>
+    </message>
 </context>
 <context>
     <name>TrayAction</name>

@@ -2155,6 +2155,10 @@ Disconnecting a secured partition via – </source>
         <source>Incorrect password of user</source>
         <translation>用户密码错误</translation>
     </message>
+    <message>
+        <source>Only the administrator can unblock the account.</source>
+        <translation>只有管理员可以解除该账户的锁定。</translation>
+    </message>
 </context>
 <context>
     <name>TrayAction</name>

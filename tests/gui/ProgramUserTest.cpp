@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <memory>
+#include <vector>
 
 #include "ChipProvisioning.h"
 #include "Desk.h"
@@ -22,6 +23,7 @@
 #include "mainwindow/MainWindow.h"
 #include "ui/messages/MessageDialog.h"
 #include "ui/messages/MessageDialogButton.h"
+#include "ui/messages/MessageFBox.h"
 
 using namespace desk;
 
@@ -43,6 +45,25 @@ std::unique_ptr<QWidget> connectionAfterFailure(int left, int beforeBlocking)
     // The size the dialog takes once it shows its counters.
     dialogs::fixSizeToFit(dialog.get(), QSize(400, 299));
     return dialog;
+}
+
+// Waits for the error box, sees that it reads TEXT as the program's box
+// draws it, then clicks its OK.
+::testing::AssertionResult errorBoxReads(Program& program, const QString& text, const QString& shotName)
+{
+    const QString title = QStringLiteral("^Error$");
+    if (!program.waitForWindow(15000, title))
+        return ::testing::AssertionFailure() << "no error box\n" << program.out().right(3000).toStdString();
+    const unsigned long box = program.window(title);
+    const FormRects rects(std::make_unique<MessageFBox>(text, nullptr, MessageFBox::Error), windowSize(box));
+    const bool reads =
+        waitFor([&] { return readsLike(screenshot(box, shotName), rects.image(), rects["labelText"]); }, 5000);
+    clickAt(box, spot(rects["pbOk"], Spot::Centre));
+    if (!program.waitForNoWindow(5000, title))
+        return ::testing::AssertionFailure() << "the error box stayed";
+    if (!reads)
+        return ::testing::AssertionFailure() << "the error box does not read \"" << text.toStdString() << "\"";
+    return ::testing::AssertionSuccess();
 }
 
 class ProgramUser : public TwoDriveFixture {
@@ -119,6 +140,65 @@ TEST_F(ProgramUser, AfterTheAdministratorLeftTheUserDisconnectsWithTheUserPasswo
     ASSERT_TRUE(program.waitForEvent(kAdded, 10000, 3)) << program.events().join(QLatin1Char('\n')).toStdString();
     ASSERT_TRUE(program.end());
     expectBothLocked(program);
+}
+
+// After an administrator's visit the Disconnect asks for the user's
+// password: each wrong one reads the attempts left as the connection dialog
+// counts them; the third blocks the account, says who can unblock it and
+// closes the box, and the right password is then refused with the same
+// advice. The partition stays connected, so the quit reports the drive as
+// left unlocked.
+TEST_F(ProgramUser, TheDisconnectsPasswordBoxCountsTheAttemptsLeftAndSaysWhoUnblocks)
+{
+    Program program;
+    ASSERT_NO_FATAL_FAILURE(startConnected(program));
+    const unsigned long main = program.window();
+    ASSERT_TRUE(signInAsAdministrator(program, QString::fromLatin1(kChangedAdminPassword)));
+    ASSERT_TRUE(waitForPage(main, kAdminPage));
+    clickWidget(main, kAdminPage, "back_btn_2");
+    ASSERT_TRUE(waitForPage(main, kMainPage));
+    ASSERT_TRUE(program.waitForEvent(QStringLiteral("signed-out"), 10000)) << program.out().toStdString();
+
+    const QString title = QStringLiteral("^Disconnect secured partition$");
+    const QString wrong = QStringLiteral("Incorrect password of user\nAuthentication attempts remaining %1\n"
+                                         "Block password attempts remaining %2");
+    const QString unblock = QStringLiteral("\nOnly the administrator can unblock the account.");
+    struct Attempt {
+        QString password;
+        QString reads;
+        bool closes;
+    };
+    const std::vector<Attempt> attempts = {
+        {QStringLiteral("Wrong1pass"), wrong.arg(2).arg(9), false},
+        {QStringLiteral("Wrong2pass"), wrong.arg(1).arg(8), false},
+        {QStringLiteral("Wrong3pass"), wrong.arg(0).arg(7) + unblock, true},
+        {QString::fromLatin1(kUserPassword), QStringLiteral("Account blocked") + unblock, true},
+    };
+    int shot = 0;
+    for (const Attempt& a : attempts) {
+        SCOPED_TRACE(a.password.toStdString());
+        if (!program.window(title)) {
+            clickWidget(main, kMainPage, "connect_btn");
+            answerUnmountQuestionIfAsked(program);
+            ASSERT_TRUE(program.waitForWindow(5000, title)) << program.out().right(3000).toStdString();
+        }
+        const unsigned long dialog = program.window(title);
+        {
+            const FormRects rects(std::make_unique<SigninDialog>(SigninDialog::User), windowSize(dialog));
+            ASSERT_TRUE(enterPassword(dialog, rects, "lineEdit", "signin_btn", a.password));
+        }
+        EXPECT_TRUE(errorBoxReads(program, a.reads, QStringLiteral("disconnect-refused-%1").arg(++shot)));
+        if (a.closes) {
+            EXPECT_TRUE(program.waitForNoWindow(5000, title)) << "a blocked user's box closes";
+        } else {
+            EXPECT_NE(program.window(title), 0u) << "the box stays for another try";
+        }
+    }
+    EXPECT_EQ(program.eventCount(kSwitched), 1) << "only the connection switched the partition";
+    program.terminate();
+    ASSERT_TRUE(program.waitForExit(15000));
+    EXPECT_EQ(program.exitCode(), 2) << program.out().right(3000).toStdString();
+    EXPECT_TRUE(program.out().contains(QStringLiteral("left unlocked"))) << program.out().right(3000).toStdString();
 }
 
 TEST_F(ProgramUser, WrongPasswordsCountDownUntilBlockedThenTheAdministratorUnlocks)

@@ -233,7 +233,7 @@ TEST(SigninDialog, CheckEndingFalseWithoutAnErrorIsTheRefusal)
 
 // The user's variant (the disconnect after an administrator's visit) signs
 // the first user in with the connection's sign-in: a wrong password is the
-// user's refusal, and no factory reset is offered.
+// user's refusal with the attempts left, and no factory reset is offered.
 TEST(SigninDialog, UserTypeSignsTheUserInAndAMissingDeviceClosesIt)
 {
     dlgtest::FollowPrimaryDevice follow;
@@ -246,7 +246,10 @@ TEST(SigninDialog, UserTypeSignsTheUserInAndAMissingDeviceClosesIt)
         dlgtest::typeInto(&user, "lineEdit", QStringLiteral("Wrong2024"));
         dlgtest::clickOn(&user, "signin_btn");
         ASSERT_TRUE(wrong.finish(10000)) << wrong.report().toStdString();
-        EXPECT_EQ(wrong.records().at(0).text, QStringLiteral("Incorrect password of user"));
+        // With the attempts left, as the connection dialog counts them.
+        EXPECT_EQ(wrong.records().at(0).text,
+                  QStringLiteral("Incorrect password of user\nAuthentication attempts remaining 4\n"
+                                 "Block password attempts remaining 9"));
         EXPECT_FALSE(drive.chip().sessionAccount());
         EXPECT_TRUE(QTest::qWaitFor([&] { return button(&user, "signin_btn")->isEnabled(); }, 10000));
 

@@ -359,10 +359,6 @@ Unplug the device and plug it in again.</source>
 <context>
     <name>EditTemplateDialog</name>
     <message>
-        <source>The drive was disconnected: sign in again</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>The template stored on the device could not be read. The pages show the default settings, and the stored template cannot be overwritten from here.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -598,10 +594,6 @@ Unplug the device and plug it in again.</source>
     <name>InitStickByTemplateDialog</name>
     <message>
         <source>The device to initialize already holds its new administrator key. Press Initialize to try again; once this window is closed, reset the device to its factory settings before initializing it again.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The drive was disconnected: sign in again</source>
         <translation type="unfinished"></translation>
     </message>
     <message>

@@ -360,10 +360,6 @@ Unplug the device and plug it in again.</source>
 <context>
     <name>EditTemplateDialog</name>
     <message>
-        <source>The drive was disconnected: sign in again</source>
-        <translation>デバイスが取り外されました。もう一度サインインしてください</translation>
-    </message>
-    <message>
         <source>The template stored on the device could not be read. The pages show the default settings, and the stored template cannot be overwritten from here.</source>
         <translation>デバイスに保存されているテンプレートを読み取れませんでした。各ページには既定の設定が表示されています。ここから保存済みのテンプレートを上書きすることはできません。</translation>
     </message>
@@ -601,10 +597,6 @@ Unplug the device and plug it in again.</source>
     <message>
         <source>The device to initialize already holds its new administrator key. Press Initialize to try again; once this window is closed, reset the device to its factory settings before initializing it again.</source>
         <translation>初期化するデバイスには、すでに新しい管理者キーが設定されています。「初期化」を押すと再試行できます。このウィンドウを閉じた後は、もう一度初期化する前にデバイスを工場出荷時の設定にリセットしてください。</translation>
-    </message>
-    <message>
-        <source>The drive was disconnected: sign in again</source>
-        <translation>デバイスが取り外されました。もう一度サインインしてください</translation>
     </message>
     <message>
         <source>Entered the passwords of user aren&apos;t equals</source>

@@ -360,10 +360,6 @@ Unplug the device and plug it in again.</source>
 <context>
     <name>EditTemplateDialog</name>
     <message>
-        <source>The drive was disconnected: sign in again</source>
-        <translation>Носитель был отключён: войдите снова</translation>
-    </message>
-    <message>
         <source>The template stored on the device could not be read. The pages show the default settings, and the stored template cannot be overwritten from here.</source>
         <translation>Не удалось прочитать шаблон, сохранённый на носителе. На страницах показаны настройки по умолчанию, и перезаписать сохранённый шаблон отсюда нельзя.</translation>
     </message>
@@ -601,10 +597,6 @@ Unplug the device and plug it in again.</source>
     <message>
         <source>The device to initialize already holds its new administrator key. Press Initialize to try again; once this window is closed, reset the device to its factory settings before initializing it again.</source>
         <translation>Инициализируемый носитель уже хранит свой новый ключ администратора. Нажмите «Инициализировать», чтобы повторить попытку; после закрытия этого окна сбросьте носитель к заводским настройкам перед новой инициализацией.</translation>
-    </message>
-    <message>
-        <source>The drive was disconnected: sign in again</source>
-        <translation>Носитель был отключён: войдите снова</translation>
     </message>
     <message>
         <source>Entered the passwords of user aren&apos;t equals</source>

@@ -360,10 +360,6 @@ Unplug the device and plug it in again.</source>
 <context>
     <name>EditTemplateDialog</name>
     <message>
-        <source>The drive was disconnected: sign in again</source>
-        <translation>设备已断开连接：请重新登录</translation>
-    </message>
-    <message>
         <source>The template stored on the device could not be read. The pages show the default settings, and the stored template cannot be overwritten from here.</source>
         <translation>无法读取设备上存储的模板。页面显示的是默认设置，无法在此覆盖已存储的模板。</translation>
     </message>
@@ -601,10 +597,6 @@ Unplug the device and plug it in again.</source>
     <message>
         <source>The device to initialize already holds its new administrator key. Press Initialize to try again; once this window is closed, reset the device to its factory settings before initializing it again.</source>
         <translation>待初始化的设备已持有新的管理员密钥。请按“初始化”重试；关闭此窗口后，须先将设备恢复出厂设置，才能再次初始化。</translation>
-    </message>
-    <message>
-        <source>The drive was disconnected: sign in again</source>
-        <translation>设备已断开连接：请重新登录</translation>
     </message>
     <message>
         <source>Entered the passwords of user aren&apos;t equals</source>

@@ -27,7 +27,7 @@ namespace {
 
 using namespace apptest::opcodes;
 
-QString appletText(int64_t code)
+QString appletErrorFor(int64_t code)
 {
     return appletErrorText(StolvexAppletException(code));
 }
@@ -96,7 +96,7 @@ TEST(CheckAdminPasswordWorker, FailuresArriveAsTexts)
         WorkerRun<DeviceWorker_CheckAdminPassword> run(worker, &DeviceWorker_CheckAdminPassword::passwordChecked);
         // The chip's failed key exchange reads as the wrong password it is.
         const QString text = run.waitError();
-        EXPECT_EQ(text, appletText(0x6703)) << text.toStdString();
+        EXPECT_EQ(text, appletErrorFor(0x6703)) << text.toStdString();
         EXPECT_TRUE(run.refused());
         EXPECT_FALSE(drive.device->currentSessionIsAuthenticated());
     }
@@ -166,7 +166,7 @@ TEST_F(ConnectWorkerTest, DeviceErrorsEndInTheirTexts)
         return std::nullopt;
     });
     const QString refused = connectError(secret(EmulatedDrive::kUserPassword));
-    EXPECT_EQ(refused, appletText(0x6761));
+    EXPECT_EQ(refused, appletErrorFor(0x6761));
     if (!UserLanguage::isRussian()) {
         EXPECT_EQ(refused.toStdString(), "You must first disconnect the disk");
     }
@@ -186,7 +186,7 @@ TEST_F(ConnectWorkerTest, DeviceErrorsEndInTheirTexts)
         &worker, &DeviceWorker_ConnectSecuredPartition::securedPartitionExecuted);
     const QString text = run.waitError();
     EXPECT_FALSE(text.isEmpty());
-    EXPECT_NE(text, appletText(0x6761));
+    EXPECT_NE(text, appletErrorFor(0x6761));
 }
 
 TEST_F(ConnectWorkerTest, ClosingTheDialogWaitsForTheRunningConnection)

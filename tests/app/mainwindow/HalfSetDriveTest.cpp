@@ -32,15 +32,6 @@ namespace {
 
 using namespace apptest::opcodes;
 
-// The restart that ends the wizard is refused, so the drive stays in the
-// process and the window reads it again at once.
-std::optional<dlgtest::Bytes> refuseRestart(const dlgtest::Bytes& c)
-{
-    if (apptest::mainCode(c) == kReboot)
-        return apptest::statusWord(0x670B);
-    return std::nullopt;
-}
-
 class HalfSetDriveTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -154,7 +145,7 @@ TEST_F(HalfSetDriveTest, IsInitializedAgainByThePagesButton)
 
         enterAdministration();
         ASSERT_TRUE(w("init_dev_btn")->isEnabled());
-        drive->drive().script(refuseRestart);
+        drive->drive().script(apptest::refuseRestart);
         initializeByThePage();
 
         // The chip holds what a finished initialization leaves.

@@ -58,11 +58,7 @@ namespace {
 using namespace apptest::opcodes;
 constexpr int kGetAccountParams = 0x03; // GET INFO PARAMS BY ID
 
-// A text the window chooses in code: Russian on a Russian system, else English.
-QString inLanguage(const char* english, const char* russian)
-{
-    return QString::fromUtf8(QLocale::system().language() == QLocale::Russian ? russian : english);
-}
+using apptest::inLanguage;
 
 class MainWindowActionsTest : public ::testing::Test {
 protected:
@@ -767,14 +763,6 @@ TEST_F(MainWindowActionsTest, RefusalsOnTheAdministrationPageSayWhy)
     }
 }
 
-// A drive that refuses to restart answers the restart command with this.
-std::optional<dlgtest::Bytes> refuseRestart(const dlgtest::Bytes& c)
-{
-    if (apptest::mainCode(c) == kReboot)
-        return apptest::statusWord(0x670B);
-    return std::nullopt;
-}
-
 // The restart that ends an initialization fails: the drive stays, holding
 // its new accounts, and the window must show it as it is now.
 TEST_F(MainWindowActionsTest, AFailedRestartAfterInitializationReadsTheDeviceAgain)
@@ -782,7 +770,7 @@ TEST_F(MainWindowActionsTest, AFailedRestartAfterInitializationReadsTheDeviceAga
     PrimaryDrive& d = attach(PrimaryDrive::Setup::FactoryFresh);
     enterAdministration();
     ASSERT_EQ(w<QLabel>("stick_status_dyn_textarea")->text(), Text4DeviceStatus[DeviceStatus(2)]);
-    d.drive().script(refuseRestart);
+    d.drive().script(apptest::refuseRestart);
     // The boxes over the modal wizard are answered by their kind, so that
     // nothing answers the wizard itself: the template offer declined, the
     // restart's failure read and closed.
@@ -842,7 +830,7 @@ TEST_F(MainWindowActionsTest, AFailedRestartIntoANewModeReadsTheDeviceAgain)
     enterAdministration();
     d.device()->updateLifecycleState(StolvexApplet::LIFECYCLE_OPEN_PARTITION_RO);
     rechoose();
-    d.drive().script(refuseRestart);
+    d.drive().script(apptest::refuseRestart);
     ModalAnswerer answers({ModalAnswer::accept(), ModalAnswer::accept()});
     QTest::mouseClick(w<SwitchBox>("open_part_status_switchBox_2"), Qt::LeftButton);
     ASSERT_TRUE(answers.finish()) << answers.report().toStdString();

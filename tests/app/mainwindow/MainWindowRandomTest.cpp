@@ -40,26 +40,7 @@ namespace {
 
 constexpr int kGetRandom = 0x05;
 
-// A text in the system's language (Japanese and Chinese where given).
-QString inLanguage(const char* english, const char* russian, const char* japanese = nullptr,
-                   const char* chinese = nullptr)
-{
-    const char* text = english;
-    switch (UserLanguage::system()) {
-    case UserLanguage::Language::Russian:
-        text = russian;
-        break;
-    case UserLanguage::Language::Japanese:
-        text = japanese ? japanese : english;
-        break;
-    case UserLanguage::Language::Chinese:
-        text = chinese ? chinese : english;
-        break;
-    case UserLanguage::Language::English:
-        break;
-    }
-    return QString::fromUtf8(text);
-}
+using apptest::inLanguage;
 
 int countOf(const std::vector<int>& codes, int code)
 {

@@ -106,12 +106,12 @@ std::string where(const Message& m)
     return (m.context + QStringLiteral(" / \"") + m.source + QLatin1Char('"')).toStdString();
 }
 
-struct Language {
+struct TranslationFiles {
     const char* ts;
     Translations qm;
 };
 
-const Language kTranslated[] = {
+const TranslationFiles kTranslated[] = {
     {"ru", Translations::StolvexRu},
     {"ja", Translations::StolvexJa},
     {"zh_CN", Translations::StolvexZhCN},
@@ -136,7 +136,7 @@ TEST(Translations, StyleSheetsAreToldFromTexts)
 // compiled file it ships gives exactly those translations.
 TEST(Translations, EveryTextIsTranslatedInEachLanguage)
 {
-    for (const Language& lang : kTranslated) {
+    for (const TranslationFiles& lang : kTranslated) {
         const std::vector<Message> messages = readTs(QString::fromLatin1(lang.ts));
         QTranslator qm;
         ASSERT_TRUE(qm.load(Resourses[lang.qm])) << lang.ts;
@@ -182,7 +182,7 @@ TEST(Translations, TextsBuiltFromVariablesAreTranslated)
         {"MainWindow", "GB"},
         {"QObject", " days"},
     };
-    for (const Language& lang : kTranslated) {
+    for (const TranslationFiles& lang : kTranslated) {
         QTranslator qm;
         ASSERT_TRUE(qm.load(Resourses[lang.qm])) << lang.ts;
         for (const auto& s : samples)
@@ -205,7 +205,7 @@ TEST(Translations, LanguagesHoldTheSameTexts)
     };
     const QStringList ru = liveKeys("ru");
     EXPECT_FALSE(ru.isEmpty());
-    for (const Language& lang : kTranslated)
+    for (const TranslationFiles& lang : kTranslated)
         EXPECT_EQ(liveKeys(lang.ts), ru) << lang.ts;
     for (const QString& key : liveKeys("en"))
         EXPECT_TRUE(ru.contains(key)) << key.toStdString();

@@ -8,9 +8,9 @@
 #include "stolvex/SecureChannel.h"
 #include "stolvex/StolvexApplet.h"
 
-namespace {
-
 using Bytes = std::vector<uint8_t>;
+
+namespace {
 
 class AppletTest : public ::testing::Test {
 protected:

@@ -14,12 +14,9 @@
 
 using Bytes = std::vector<uint8_t>;
 
-namespace {
+using testsupport::fromHex;
 
-Bytes hex(const std::string& h)
-{
-    return testsupport::fromHex(h);
-}
+namespace {
 
 Bytes cat(const Bytes& a, const Bytes& b)
 {
@@ -32,14 +29,14 @@ Bytes cat(const Bytes& a, const Bytes& b)
 // (the curve of the channel): password "123456", ID_A = ID_B = 00 00 00 00,
 // ind = 1, Q_ind = the published Q_1.
 const Bytes kPassword = {'1', '2', '3', '4', '5', '6'};
-const Bytes kSalt = hex("2923be84e16cd6ae529049f1f1bbe9eb");
-const Bytes kAlphaBE = hex("1f2538097d5a031fa68bbb43c84d12b3de47b7061c0d5e24993e0c873cdba6b3");
-const Bytes kU1 = cat(hex("204f564383b2a76081b907f3fca8795e806be2c2ed228730b5b9e37074229e8d"),
-                      hex("e84f9e442c61dde37b601a7f37e7ca11c56183fa071dfa9320ede3e7521f9d41"));
-const Bytes kU2 = cat(hex("dc137a2f1d4a35aebc0ecbf6d3486def8480bfdc752a86dd4f207d7d1910e22d"),
-                      hex("7532f0ce99dcc772a4d77861dae57c138f07ae304a727907fb0aafdb624ed572"));
-const Bytes kMacA = hex("237a03c35f4917ce86b3589445f11e1a6f108b2fdd0aa9e810664b255960b579");
-const Bytes kMacB = hex("9ee0e8733b069850804d9798731dcd1cffe87a3b151f0ae83ea96afb4ffc31e4");
+const Bytes kSalt = fromHex("2923be84e16cd6ae529049f1f1bbe9eb");
+const Bytes kAlphaBE = fromHex("1f2538097d5a031fa68bbb43c84d12b3de47b7061c0d5e24993e0c873cdba6b3");
+const Bytes kU1 = cat(fromHex("204f564383b2a76081b907f3fca8795e806be2c2ed228730b5b9e37074229e8d"),
+                      fromHex("e84f9e442c61dde37b601a7f37e7ca11c56183fa071dfa9320ede3e7521f9d41"));
+const Bytes kU2 = cat(fromHex("dc137a2f1d4a35aebc0ecbf6d3486def8480bfdc752a86dd4f207d7d1910e22d"),
+                      fromHex("7532f0ce99dcc772a4d77861dae57c138f07ae304a727907fb0aafdb624ed572"));
+const Bytes kMacA = fromHex("237a03c35f4917ce86b3589445f11e1a6f108b2fdd0aa9e810664b255960b579");
+const Bytes kMacB = fromHex("9ee0e8733b069850804d9798731dcd1cffe87a3b151f0ae83ea96afb4ffc31e4");
 
 // The example's values as settings; the server side answers with the
 // example's u2 and MAC_B and records what the client sent.
@@ -96,8 +93,8 @@ std::string messageOf(const std::exception_ptr& p)
 TEST(SecureChannelOpening, Rfc8133ExampleExchange)
 {
     // The fix of Q_ind: the published point, X then Y, big-endian.
-    EXPECT_EQ(hex("a69d51caf1a309fa9e9b66187759b0174c274e080356f23cfcbfe84d396ad7bb"
-                  "5d26f29ecc2e9ac0404dcf7986fa55fe94986362170f54b9616426a659786dac"),
+    EXPECT_EQ(fromHex("a69d51caf1a309fa9e9b66187759b0174c274e080356f23cfcbfe84d396ad7bb"
+                      "5d26f29ecc2e9ac0404dcf7986fa55fe94986362170f54b9616426a659786dac"),
               Bytes(Qind.begin(), Qind.end()));
 
     Exchange ex;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "zkr_ecc.h"
+#include "zkr_sym_test_util.h"
 
 namespace ecctest {
 
@@ -32,15 +33,8 @@ inline Bytes reversed(Bytes b)
     return Bytes(b.rbegin(), b.rend());
 }
 
-inline void gcrypt_ready()
-{
-    static bool done = false;
-    if (!done) {
-        gcry_check_version(nullptr);
-        gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
-        done = true;
-    }
-}
+// libgcrypt is made ready in one place for every engine test.
+using zkrtest::gcrypt_ready;
 
 // libgcrypt's name for the parameter set behind each curve id.
 inline const char* gcrypt_name(uint32_t id)

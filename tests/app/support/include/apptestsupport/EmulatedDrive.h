@@ -147,6 +147,15 @@ inline Bytes statusWord(uint16_t sw)
     return {static_cast<uint8_t>(sw >> 8), static_cast<uint8_t>(sw)};
 }
 
+// A script of a drive that refuses to restart: the restart command is
+// answered with 670B, the drive stays in the process as it is.
+inline std::optional<Bytes> refuseRestart(const Bytes& command)
+{
+    if (mainCode(command) == opcodes::kReboot)
+        return statusWord(0x670B);
+    return std::nullopt;
+}
+
 // Writes the chip's device-information storage straight to the chip, past
 // the library's checks and stamps, as if the chip's own state changed.
 void writeChipStorage(chipemu::Chip& chip, uint16_t offset, const Bytes& bytes);

@@ -1,6 +1,7 @@
 #pragma once
 // The program's translation for the system language, installed as start-up
-// installs it, for the guard's life (the test runner installs none).
+// installs it, for the guard's life (the test runner installs none); and the
+// text a window chooses in code for the system language.
 
 #include <QCoreApplication>
 #include <QTranslator>
@@ -11,6 +12,27 @@
 #include "ui/messages/UserLanguage.h"
 
 namespace apptest {
+
+// A text in the system's language (Japanese and Chinese where given).
+inline QString inLanguage(const char* english, const char* russian, const char* japanese = nullptr,
+                          const char* chinese = nullptr)
+{
+    const char* text = english;
+    switch (UserLanguage::system()) {
+    case UserLanguage::Language::Russian:
+        text = russian;
+        break;
+    case UserLanguage::Language::Japanese:
+        text = japanese ? japanese : english;
+        break;
+    case UserLanguage::Language::Chinese:
+        text = chinese ? chinese : english;
+        break;
+    case UserLanguage::Language::English:
+        break;
+    }
+    return QString::fromUtf8(text);
+}
 
 class ProgramTranslation {
 public:

@@ -263,13 +263,30 @@ extern "C" void finishAtExit()
     APP_LOG(APP_LOG_WARNING, "The program is ending outside its quit (exit called); quitting in order");
     ProgramQuit::finish(1, *g_exitSteps);
 }
+
+// exit() destroys the statics made after finishOnExit (the mount-table
+// observer, made with the drive table's thread; the toolkit's caches) before
+// it comes to the handlers registered earlier, finishAtExit among them, and
+// the quit would then use them, as the monitors and the device work still
+// do. It runs the calling thread's thread_local destructors before any of
+// those: on the GUI thread, where the toolkit calls exit() when its display
+// went away, this one runs the quit while nothing is destroyed yet.
+struct FinishBeforeExitDestroys {
+    FinishBeforeExitDestroys() = default;
+    FinishBeforeExitDestroys(const FinishBeforeExitDestroys&) = delete;
+    FinishBeforeExitDestroys& operator=(const FinishBeforeExitDestroys&) = delete;
+    ~FinishBeforeExitDestroys() { finishAtExit(); }
+};
 } // namespace
 
 void ProgramQuit::finishOnExit(const Steps& steps)
 {
     if (!g_exitSteps) {
         g_exitSteps = new Steps(steps);
+        // Another thread's exit() comes here, after the statics went.
         std::atexit(finishAtExit);
+        thread_local const FinishBeforeExitDestroys onThisThreadsExit;
+        (void)onThisThreadsExit;
     }
 }
 

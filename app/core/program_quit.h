@@ -84,6 +84,8 @@ public:
     // From now on a call of exit() (the toolkit's, when its display went
     // away) ends the program through finish(1, steps) too: the drives are
     // locked, and no static destructor runs under threads still working.
+    // Called on the GUI thread: an exit() there runs the quit before it
+    // destroys any static, so the quit finds everything it uses.
     static void finishOnExit(const Steps& steps);
     // WAIT(ms) again and again until it gives true, for as long as the work's
     // time lasts on the quit's clock; false when the time ran out.

@@ -94,12 +94,6 @@ protected:
         QFile list(path(QStringLiteral("list")));
         return list.open(QIODevice::WriteOnly) && list.write(text.toUtf8()) == text.toUtf8().size();
     }
-    void TearDown() override
-    {
-        for (const QString& dir : m_mounted)
-            QProcess::execute(QStringLiteral("umount"), {"-l", dir});
-    }
-    QStringList m_mounted;
 };
 
 TEST_F(ProgramHostileFiles, StartsStaysBoundedWritesNowhereAndEndsOnSigterm)

@@ -340,9 +340,8 @@ TEST_F(ProgramQuitWithVolumes, ClosingTheWindowWhileItsActionWaitsIsRefused)
 {
     auto drive = startUsersDrive();
     ASSERT_NE(drive, nullptr);
-    QFile(volumeList()).open(QIODevice::WriteOnly);
     Program program;
-    program.setEnv(QString::fromLatin1(EmulatedVolumeSource::kEnvironmentVariable), volumeList());
+    announceVolumesTo(program);
     ASSERT_TRUE(startAndWaitForDrive(program));
     ASSERT_TRUE(connectAsUser(program)) << program.out().toStdString();
     ASSERT_TRUE(announceVolume(QStringLiteral("STX10001"), QStringLiteral("open"), 0x10000));

@@ -14,6 +14,7 @@
 
 #include <signal.h>
 
+#include "CloseWindow.h"
 #include "Desk.h"
 #include "ProgramFixture.h"
 #include "QuitChecks.h"
@@ -22,7 +23,7 @@ using namespace desk;
 
 namespace {
 
-class ProgramSignals : public ProgramFixture {};
+class ProgramSignals : public TwoDriveFixture {};
 
 const QString kQuitting = QStringLiteral("Quitting: no further command is sent to a device");
 
@@ -129,17 +130,29 @@ TEST_F(ProgramSignals, ClosedStandardDescriptorsGetTheNullDevice)
     }
 }
 
-// The X server ends under the program: the toolkit ends the event loop with
-// 1, and the quit still locks the drive. Last in this program: the display
-// is gone afterwards.
-TEST_F(ProgramSignals, TheDisplayGoingAwayStillLocksTheDrive)
+// The X server ends under the program as scripts/run-app sets it up: two
+// drives, each drive's open volume mounted, the user's secured partition
+// connected and mounted, the window closed into the tray. The toolkit ends
+// the event loop with 1, and the quit still locks both drives. Last in this
+// program: the display is gone afterwards.
+TEST_F(ProgramSignals, TheDisplayGoingAwayStillLocksTheDrives)
 {
     const qint64 server = qEnvironmentVariable("STOLVEX_XVFB_PID").toLongLong();
     ASSERT_GT(server, 0);
     Program program;
-    ASSERT_TRUE(startConnected(program)) << program.out().toStdString();
+    announceVolumesTo(program);
+    ASSERT_TRUE(startConnected(program)) << program.out().toStdString() << program.err().toStdString();
+    ASSERT_TRUE(addSecondDrive(program)) << program.out().toStdString() << program.err().toStdString();
+    ASSERT_TRUE(announceVolume(QStringLiteral("STX10001"), QStringLiteral("open"), 0x10000));
+    ASSERT_TRUE(announceVolume(QStringLiteral("STX10002"), QStringLiteral("open"), 0x10000));
+    ASSERT_TRUE(announceVolume(QStringLiteral("STX10001"), QStringLiteral("secured"), 0x20000));
+    ASSERT_TRUE(program.waitForEvent(QStringLiteral("drive-table-added"), 10000, 3)) << program.out().toStdString();
+    ASSERT_TRUE(requestWindowClose(program.window()));
+    ASSERT_TRUE(program.waitForNoWindow(5000, kMainTitle));
+    ASSERT_TRUE(waitFor([] { return trayIconWindow() != 0; }, 5000)) << "no tray icon";
     expectLockedAfter(
         program, [server] { ::kill(static_cast<pid_t>(server), SIGTERM); }, 1, "exit_after_display_gone_ms", 5000);
+    EXPECT_TRUE(driveLocked(kSecondSlot, "STX10002"));
 }
 
 } // namespace

@@ -9,9 +9,7 @@
 #include <QAbstractItemView>
 #include <QColor>
 #include <QComboBox>
-#include <QDir>
 #include <QImage>
-#include <QFile>
 #include <QLabel>
 #include <QProcess>
 #include <QThread>
@@ -23,7 +21,6 @@
 
 #include "Desk.h"
 #include "ProgramFixture.h"
-#include "core/emulated_volume_source.h"
 #include "dialogs/manage_devices_dialog.h"
 #include "init/init_pdsh_sensor_dialog.h"
 #include "ui/messages/TextTables.h"
@@ -114,8 +111,7 @@ protected:
                 : startDrive(kFirstSlot, "STX10001",
                              provisionedState("STX10001", QStringList{"--user", "--admin-changed"} + masterOptions));
         ASSERT_NE(master, nullptr);
-        QFile(volumeList()).open(QIODevice::WriteOnly);
-        program.setEnv(QString::fromLatin1(EmulatedVolumeSource::kEnvironmentVariable), volumeList());
+        announceVolumesTo(program);
         ASSERT_TRUE(startAndWaitForDrive(program));
         // The other drive comes second, so the master stays primary.
         other = startDrive(kSecondSlot, "STX10002", provisionedState("STX10002", otherOptions));
@@ -225,35 +221,6 @@ protected:
         });
         return readsLike(screenshot(dialog, shotName), rects.image(), rects["comand_cBox"]);
     }
-    // A tmpfs folder of this mount namespace, listed in the control file.
-    bool announceVolume(const QString& serial, const QString& kind, unsigned sectors)
-    {
-        const QString name = serial + QLatin1Char('-') + kind;
-        const QString dir = QDir(m_dir.path()).filePath(name);
-        const QString sys = QDir(m_dir.path()).filePath(QStringLiteral("sys/") + name);
-        QDir().mkpath(dir);
-        QDir().mkpath(sys);
-        QFile size(sys + QStringLiteral("/size"));
-        if (!size.open(QIODevice::WriteOnly))
-            return false;
-        size.write(QByteArray::number(sectors) + '\n');
-        size.close();
-        if (QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "/dev/emulated/" + name, dir}) != 0)
-            return false;
-        m_mounted << dir;
-        QFile list(volumeList());
-        if (!list.open(QIODevice::Append))
-            return false;
-        list.write((serial + QStringLiteral(" /dev/emulated/") + name + QLatin1Char(' ') + sys + '\n').toUtf8());
-        return true;
-    }
-    QString volumeList() const { return QDir(m_dir.path()).filePath(QStringLiteral("volumes")); }
-    void TearDown() override
-    {
-        for (const QString& dir : m_mounted)
-            QProcess::execute(QStringLiteral("umount"), {"-l", dir});
-    }
-    QStringList m_mounted;
 };
 
 } // namespace manageprogram

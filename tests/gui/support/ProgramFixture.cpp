@@ -1,11 +1,14 @@
 #include "ProgramFixture.h"
 
 #include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QStackedWidget>
 #include <QThread>
 
 #include <map>
 
+#include "core/emulated_volume_source.h"
 #include "dialogs/connect_secure_part_dialog.h"
 #include "dialogs/signin_dialog.h"
 #include "mainwindow/MainWindow.h"
@@ -260,4 +263,43 @@ QString ProgramFixture::giveHome(Program& program)
     program.setEnv(QStringLiteral("HOME"), home);
     program.setEnv(QStringLiteral("XDG_DOCUMENTS_DIR"), home + QStringLiteral("/Documents"));
     return home;
+}
+
+void ProgramFixture::announceVolumesTo(Program& program)
+{
+    QFile(volumeList()).open(QIODevice::WriteOnly);
+    program.setEnv(QString::fromLatin1(EmulatedVolumeSource::kEnvironmentVariable), volumeList());
+}
+
+bool ProgramFixture::announceVolume(const QString& serial, const QString& kind, unsigned sectors)
+{
+    const QString name = serial + QLatin1Char('-') + kind;
+    const QString dir = QDir(m_dir.path()).filePath(name);
+    const QString sys = QDir(m_dir.path()).filePath(QStringLiteral("sys/") + name);
+    QDir().mkpath(dir);
+    QDir().mkpath(sys);
+    QFile size(sys + QStringLiteral("/size"));
+    if (!size.open(QIODevice::WriteOnly))
+        return false;
+    size.write(QByteArray::number(sectors) + '\n');
+    size.close();
+    if (QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "/dev/emulated/" + name, dir}) != 0)
+        return false;
+    m_mounted << dir;
+    QFile list(volumeList());
+    if (!list.open(QIODevice::Append))
+        return false;
+    list.write((serial + QStringLiteral(" /dev/emulated/") + name + QLatin1Char(' ') + sys + '\n').toUtf8());
+    return true;
+}
+
+QString ProgramFixture::volumeList() const
+{
+    return QDir(m_dir.path()).filePath(QStringLiteral("volumes"));
+}
+
+void ProgramFixture::TearDown()
+{
+    for (const QString& dir : m_mounted)
+        QProcess::execute(QStringLiteral("umount"), {"-l", dir});
 }

@@ -105,9 +105,19 @@ protected:
     // Gives the program a home of the test's with a Documents folder, where
     // its exports go; the home's path.
     QString giveHome(desk::Program& program);
+    // Drive volumes as scripts/run-app makes them: a tmpfs folder of this
+    // mount namespace per volume (kind "open" or "secured"), listed in the
+    // control file that the program reads (core/emulated_volume_source.h).
+    // announceVolumesTo starts the list empty and names it to the program.
+    void announceVolumesTo(desk::Program& program);
+    bool announceVolume(const QString& serial, const QString& kind, unsigned sectors);
+    QString volumeList() const;
+    // Unmounts what announceVolume (or a test) mounted, listed in m_mounted.
+    void TearDown() override;
 
     QTemporaryDir m_dir;
     std::unique_ptr<testsupport::EmulatorProcess> m_drive;
+    QStringList m_mounted;
 
 private:
     std::map<std::string, std::string> m_usersStates;

@@ -16,12 +16,21 @@ namespace desk {
 
 const QString kMainTitle = QStringLiteral("^Stolvex\\. ");
 
+namespace {
+
+// Under the sanitizers the program and this process run several times
+// slower, the more so beside each other on a loaded machine: what a test
+// waits for (never a time it measures) may take that much longer.
+constexpr int kWaitScale = STOLVEX_WAIT_SCALE;
+
+} // namespace
+
 bool waitFor(const std::function<bool()>& condition, int timeoutMs)
 {
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
+        if (timer.elapsed() > static_cast<qint64>(timeoutMs) * kWaitScale)
             return false;
         QThread::msleep(20);
     }
@@ -152,7 +161,7 @@ bool Program::waitForEvent(const QString& event, int timeoutMs, int times)
 
 bool Program::waitForExit(int timeoutMs)
 {
-    return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(timeoutMs);
+    return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(timeoutMs * kWaitScale);
 }
 
 int Program::exitCode() const

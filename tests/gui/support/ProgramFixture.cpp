@@ -223,7 +223,9 @@ std::unique_ptr<testsupport::EmulatorProcess> ProgramFixture::startUsersDrive(in
 
 bool ProgramFixture::startAndWaitForDrive(Program& program, int drives)
 {
-    if (!program.start() || !program.waitForWindow(10000))
+    // The start's bound only stops a program that hangs: beside busy
+    // processes it takes many times its usual second.
+    if (!program.start() || !program.waitForWindow(30000))
         return false;
     g_mainSize = windowSize(program.window());
     if (!program.waitForEvent(kAdded, 10000, drives) || !program.waitForEvent(kChosen, 10000))

@@ -11,7 +11,6 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
-#include <QProcess>
 #include <QThread>
 
 #include <cmath>

@@ -88,8 +88,8 @@ proc::ProgramQuit::Steps quitSteps(Monitors& monitors)
                    return DeviceControllerNoDubles::instance()->finishArrivals(ms);
                });
     };
-    steps.lockDrives = [](int timeLeftMs) {
-        return DeviceControllerNoDubles::instance()->lockStoredDevices(timeLeftMs);
+    steps.lockDrives = [](int silentMs, int timeLeftMs) {
+        return DeviceControllerNoDubles::instance()->lockStoredDevices(silentMs, timeLeftMs);
     };
     return steps;
 }
@@ -181,6 +181,16 @@ int run(int argc, char* argv[])
     }
     proc::ProgramQuit::finish(code, steps);
 }
+
+// The executable's earliest code, once the loader has mapped the libraries
+// and before any initializer of theirs or of the program: a signal that
+// would end the process waits from here for the quit's handler, which main
+// installs first of all.
+void holdSignalsAtStart()
+{
+    proc::ProgramQuit::holdSignalsAtStart();
+}
+__attribute__((section(".preinit_array"), used)) void (*const g_holdSignalsAtStart)() = holdSignalsAtStart;
 
 } // namespace
 

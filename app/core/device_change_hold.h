@@ -11,7 +11,7 @@
 // step (the sequence ended, or stopped to show its result), or when the
 // window goes.
 //
-// While any hold lasts, a SIGINT, SIGTERM or SIGHUP does not cut the change:
+// While any hold lasts, a signal that quits (SIGINT, SIGTERM, SIGHUP and the like) does not cut the change:
 // the quit waits until the last hold ends, for as long as the change's own
 // drive answers (ProgramQuit, core/program_quit.h: a command of the
 // change that waits ProgramQuit::kSilentDriveMs for its answer cuts it; the

@@ -33,11 +33,11 @@ namespace proc {
 namespace {
 
 // /dev/null on the standard descriptors: on those the program was started
-// without (ONLY_CLOSED), before every static initializer of the program (and
-// again, harmlessly, in installSignalHandlers), so that the signal pipe or a
-// file never takes their number and the log is never written into them; on
-// all of them at the end, so that a line of another thread (the watchdog, a
-// drive's late answer) goes nowhere once the guard is about to go.
+// without (ONLY_CLOSED), before anything else of the process runs, so that
+// no file, pipe or socket of the program or of a library takes their number
+// and the log is never written into it; on all of them at the end, so that
+// a line of another thread (the watchdog, a drive's late answer) goes
+// nowhere once the guard is about to go.
 void openNullOnStandardDescriptors(bool onlyClosed)
 {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
@@ -51,10 +51,13 @@ void openNullOnStandardDescriptors(bool onlyClosed)
     }
 }
 
-__attribute__((constructor(101))) void openNullOnClosedStandardDescriptors()
+void openNullOnClosedStandardDescriptors()
 {
     openNullOnStandardDescriptors(true);
 }
+// The executable's pre-initializers run once the loader has mapped the
+// libraries, before any initializer of theirs or of the program.
+__attribute__((section(".preinit_array"), used)) void (*const g_nullAtStart)() = openNullOnClosedStandardDescriptors;
 
 // The pipe between the signal handler and the GUI thread. Made during static
 // initialisation, so a signal that arrives before the application object
@@ -63,7 +66,6 @@ struct SignalPipe {
     int fds[2] = {-1, -1};
     SignalPipe()
     {
-        openNullOnClosedStandardDescriptors();
         if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
             fds[0] = fds[1] = -1;
     }
@@ -135,14 +137,26 @@ int abandonedCode()
     return ProgramQuit::kExitAbandoned;
 }
 
-// True once the quit's own time is over: kWatchdogMs since it began, or,
-// while it waits for a change of a drive, once the change's drive has been
-// silent that much longer than the GUI thread's cut would have waited.
+// False until the event loop's first turn after arm: until then the GUI
+// thread is building the program and sends nothing to a drive, so a signal
+// that came meanwhile (held since the start) has the quit's time counted
+// from that turn, and the watchdog has nothing to end yet.
+std::atomic<bool> g_loopTurned{false};
+// Set when the quit's lock of the drives begins.
+std::atomic<bool> g_locking{false};
+
+// True once the quit's own time is over: kWatchdogMs since it began, or the
+// lock's time and a little more once the lock runs; or, while it waits for
+// a change of a drive, once the change's drive has been silent that much
+// longer than the GUI thread's cut would have waited.
 bool watchdogDue()
 {
+    if (!g_loopTurned.load())
+        return false;
     const long long start = g_quitStartMs.load();
     if (start)
-        return monotonicMs() - start >= ProgramQuit::kWatchdogMs;
+        return monotonicMs() - start >= (g_locking.load() ? ProgramQuit::kLockBudgetMs + ProgramQuit::kWatchdogLateMs
+                                                          : ProgramQuit::kWatchdogMs);
     return stolvex::longestWatchedWaitMs() >= ProgramQuit::kSilentDriveMs + ProgramQuit::kWatchdogMs;
 }
 
@@ -158,7 +172,7 @@ void watchQuit()
     }
     APP_LOG(APP_LOG_WARNING,
             "Device work did not end within %d ms of the quit; the program ends without waiting for the drive",
-            ProgramQuit::kWatchdogMs);
+            g_locking.load() ? ProgramQuit::kLockBudgetMs + ProgramQuit::kWatchdogLateMs : ProgramQuit::kWatchdogMs);
     endProcessNow(abandonedCode());
 }
 
@@ -244,11 +258,60 @@ void watchSignalPipe()
 
 } // namespace
 
+namespace {
+
+// The signals that run the quit: every one whose default action ends the
+// process (signal(7): Term or Core) and that a handler may take, except
+//  - those of a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS,
+//    SIGABRT): raised by the program's own fault where it happens (abort()
+//    by a failed check or a corrupted heap), after which nothing of the
+//    program can be trusted to lock a drive; the sanitizers and debuggers
+//    take them too;
+//  - SIGPIPE, which is ignored: a reader of the output that went away only
+//    makes a write fail, and the log drops what it cannot write.
+// SIGKILL and SIGSTOP cannot be caught. The real-time signals (their default
+// ends the process too) are all free: glibc keeps its own below SIGRTMIN.
+sigset_t quitSignals()
+{
+    sigset_t set;
+    ::sigemptyset(&set);
+    for (int number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                       SIGXFSZ, SIGPOLL, SIGPWR, SIGSTKFLT})
+        ::sigaddset(&set, number);
+    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number)
+        ::sigaddset(&set, number);
+    return set;
+}
+
+} // namespace
+
+void ProgramQuit::holdSignalsAtStart()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    const sigset_t held = quitSignals();
+    ::sigprocmask(SIG_BLOCK, &held, nullptr);
+}
+
 void ProgramQuit::installSignalHandlers()
 {
-    openNullOnClosedStandardDescriptors();
-    for (int number : {SIGINT, SIGTERM, SIGHUP})
-        std::signal(number, handleSignalStatic);
+    std::signal(SIGPIPE, SIG_IGN);
+    const sigset_t handled = quitSignals();
+    for (int number = 1; number < NSIG; ++number) {
+        if (::sigismember(&handled, number) != 1)
+            continue;
+        struct sigaction previous {};
+        ::sigaction(number, nullptr, &previous);
+        // A handler set before main is kept: a profiler's SIGPROF.
+        if ((previous.sa_flags & SA_SIGINFO) || (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN))
+            continue;
+        struct sigaction action {};
+        action.sa_handler = handleSignalStatic;
+        ::sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(number, &action, nullptr);
+    }
+    // What came while they were held runs the quit now, on this thread.
+    ::sigprocmask(SIG_UNBLOCK, &handled, nullptr);
 }
 
 namespace {
@@ -293,6 +356,11 @@ void ProgramQuit::finishOnExit(const Steps& steps)
 void ProgramQuit::arm()
 {
     g_quitArmed = true;
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        if (g_quitStartMs.load() != 0)
+            g_quitStartMs.store(monotonicMs());
+        g_loopTurned.store(true);
+    });
     if (quitWake().valid)
         std::thread(watchQuit).detach();
 }
@@ -376,8 +444,11 @@ void ProgramQuit::finish(int code, const Steps& steps)
         APP_LOG(APP_LOG_WARNING, "Device work did not end in time; the program ends without waiting for the drive");
         abandoned = true;
     }
-    if (steps.lockDrives && !steps.lockDrives(lockTimeLeftMs()).empty())
-        abandoned = true;
+    if (steps.lockDrives) {
+        g_locking.store(true);
+        if (!steps.lockDrives(kSilentDriveMs, lockTimeLeftMs()).empty())
+            abandoned = true;
+    }
     endProcessNow(abandoned ? abandonedCode() : code);
 }
 

@@ -11,7 +11,8 @@
 namespace proc {
 
 // The program's quit, in one place: every way the program ends (the tray's
-// "Close application", SIGINT, SIGTERM, SIGHUP, the event loop's end for
+// "Close application", SIGINT, SIGTERM, SIGHUP and every other signal
+// that would end the process but a crash's, the event loop's end for
 // whatever reason) goes through this object, which holds the steps in their
 // order and the time each may take:
 //
@@ -24,16 +25,21 @@ namespace proc {
 //    the sources of new work stop, and the work under way is given until
 //    kWorkBudgetMs after the quit began.
 // 3. The drives are locked (secured partition disconnected, session signed
-//    out: the last commands), until kLockBudgetMs.
+//    out: the last commands). The lock follows step 1's rule: it waits for a
+//    drive while the drive answers, and cuts it only once a step of the lock
+//    has waited kSilentDriveMs for its answer; however slowly the drives
+//    keep answering, it ends kLockBudgetMs after the quit began, and the log
+//    says which drive it waits for once that takes more than a second.
 // 4. The single-instance guard is released as the very last act, so that no
 //    second copy reaches a drive this one may still be talking to; then
 //    _exit, no destructor run. The run marker goes just before it, unless a
 //    signal's quit cleaned it already: that happens when the GUI thread
 //    reads the signal, before step 2 (after step 1 when a change was let
 //    end).
-// 5. The watchdog, on a thread of its own, ends the process kWatchdogMs
-//    after the quit began (or after step 1 cut the change) when the GUI
-//    thread cannot: it may wait for a drive itself.
+// 5. The watchdog, on a thread of its own, ends the process when the GUI
+//    thread cannot (it may wait for a drive itself): kWatchdogMs after the
+//    quit began (or after step 1 cut the change) when the lock has not
+//    begun by then, kWatchdogLateMs past the lock's end once it has.
 //
 // Every time is counted on stolvex::monotonicMs, ticked by the watchdog,
 // which leaves out a time the process was stopped (SIGSTOP, then SIGCONT). SIGKILL remains the way to
@@ -48,15 +54,18 @@ class ProgramQuit {
 public:
     static constexpr int kSilentDriveMs = 6000;
     static constexpr int kWorkBudgetMs = 1200;
-    static constexpr int kLockBudgetMs = 1700;
-    // A little more than the lock's time, so that the watchdog acts only
-    // when the GUI thread cannot end the process itself.
+    static constexpr int kLockBudgetMs = 15000;
+    // A little more than the work's time, so that the watchdog acts only
+    // when the GUI thread cannot reach the lock; and the watchdog's delay
+    // past the lock's end, by which the GUI thread has ended the process.
     static constexpr int kWatchdogMs = 1900;
+    static constexpr int kWatchdogLateMs = 200;
 
-    // Exit status: 0 for an orderly end, 1 when another copy runs or an
-    // exception ended the event loop, kExitAbandoned when the quit abandoned
-    // device work or left a drive unlocked, kExitNoTray without a system
-    // tray.
+    // Exit status: 0 for an orderly end, 1 when another copy runs or a
+    // failure ended the event loop (an exception no window handled, the
+    // display gone), kExitAbandoned when the quit abandoned device work or
+    // left a drive unlocked, whatever ended the loop, kExitNoTray without a
+    // system tray.
     static constexpr int kExitAbandoned = 2;
     static constexpr int kExitNoTray = 255;
 
@@ -66,16 +75,31 @@ public:
         // Stops whatever makes new work (the monitors); false when something
         // did not stop in time.
         std::function<bool(int timeLeftMs)> stopSources;
-        // Locks the drives; gives the drives it left unlocked.
-        std::function<std::list<std::string>(int timeLeftMs)> lockDrives;
+        // Locks the drives, cutting a drive once a step of its lock has
+        // waited silentMs for an answer; gives the drives it left unlocked.
+        std::function<std::list<std::string>(int silentMs, int timeLeftMs)> lockDrives;
     };
 
-    // First of all in main: a closed standard descriptor gets /dev/null (so
-    // that no pipe or file of the program's takes its number), and the
-    // handlers of SIGINT, SIGTERM and SIGHUP are installed.
+    // Before any initializer of the program or its libraries (main.cpp's
+    // pre-initializer): SIGPIPE ignored, and every signal that runs the quit
+    // blocked, so that one sent while the program starts waits for its
+    // handler instead of ending the process. It blocks them for the calling
+    // thread only, before any other thread exists; a thread inherits the
+    // mask of the one that starts it, so none is started before
+    // installSignalHandlers lets them through. (A signal that comes while
+    // the system is still loading the program's libraries ends it before
+    // any of its code runs: nothing has been sent to a drive then.)
+    static void holdSignalsAtStart();
+    // First of all in main: SIGPIPE ignored, the quit's handler installed for
+    // SIGHUP, SIGINT, SIGTERM and every other signal whose default action
+    // would end the process but a crash's (the list and why:
+    // program_quit.cpp), then those held since the start let through. A
+    // closed standard descriptor has had /dev/null since before anything
+    // else ran (so that no pipe or file of the program's takes its number).
     static void installSignalHandlers();
     // Once, after the guard is taken: from now on the quit ends the process,
-    // and the watchdog's thread waits for it.
+    // and the watchdog's thread waits for it. A signal that came before the
+    // event loop's first turn has its time counted from that turn.
     static void arm();
     // The tray's "Close application": begins quitting and asks the event
     // loop to end. GUI thread. Before arm (a process that only tests a
@@ -94,8 +118,9 @@ public:
     static int workTimeLeftMs();
     // The program's end after its event loop ended with CODE, on the GUI
     // thread: steps 2 to 4, ending with CODE, or with kExitAbandoned when
-    // work was abandoned or a drive left unlocked (a failure's own nonzero
-    // CODE is kept).
+    // work was abandoned or a drive left unlocked, in place of any CODE (a
+    // failure's 1 included: a drive left unlocked is what the user must
+    // hear of first).
     [[noreturn]] static void finish(int code, const Steps& steps);
 };
 
@@ -119,7 +144,7 @@ bool waitForWorkerThreads(int timeoutMs);
 
 } // namespace proc
 
-// Installed for SIGINT, SIGTERM and SIGHUP (ProgramQuit::installSignalHandlers).
+// Installed for every signal that runs the quit (ProgramQuit::installSignalHandlers).
 // Marks the quit's start (or, during a change of a drive, its request) and
 // writes the signal number into a pipe; once the application object exists,
 // the GUI thread reads it, logs the signal and quits the event loop.

@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 
+#include <signal.h>
+
 #include "CloseWindow.h"
 #include "Desk.h"
 #include "ManageProgram.h"
@@ -79,7 +81,7 @@ qint64 expectTheGuardGoesLast(Program& program, const std::function<void()>& qui
 // recorded as FIGURE and held to the bound. False when the program did not
 // end.
 bool quitAndTimeTheEnd(Program& program, bool byTray, const char* figure, testsupport::EmulatorProcess& drive,
-                       const char* lockLast)
+                       const char* lockLast, int boundMs = kQuitBoundMs)
 {
     const qint64 releaseMs = expectTheGuardGoesLast(
         program,
@@ -93,7 +95,7 @@ bool quitAndTimeTheEnd(Program& program, bool byTray, const char* figure, testsu
     if (!program.waitForExit(kSilentMs))
         return false;
     ::testing::Test::RecordProperty(figure, static_cast<int>(releaseMs));
-    EXPECT_LT(releaseMs, kQuitBoundMs);
+    EXPECT_LT(releaseMs, boundMs);
     return true;
 }
 
@@ -186,10 +188,11 @@ TEST_F(ProgramQuit, QuitDuringASilentDrivesCommandEndsTheProgramAtOnce)
 // The user connects the secured partition, then the program is quit by
 // SIGTERM or by the tray's "Close application": its last commands
 // disconnect the partition and close the session, so the chip holds neither
-// once the program is gone. Where the drive does not let it (silent, a
-// refused disconnect, no session left after an administrator's visit), the
-// program still ends within the quit's time, names the drive, the reason and
-// "left unlocked", and exits with status 2; never 0.
+// once the program is gone. A drive that answers each command 1.5 s late is
+// waited for, as answering, and locked. Where the drive does not let it
+// (silent, a refused disconnect, no session left after an administrator's
+// visit), the program still ends within the quit's time, names the drive,
+// the reason and "left unlocked", and exits with status 2; never 0.
 TEST_F(ProgramQuit, QuittingLocksTheDriveAgain)
 {
     using Arrange = std::function<bool(Program&, testsupport::EmulatorProcess&)>;
@@ -210,6 +213,9 @@ TEST_F(ProgramQuit, QuittingLocksTheDriveAgain)
         // sign-out's, or the refused disconnect when no session is left;
         // none when the drive is silent.
         const char* lockLast;
+        int boundMs = kQuitBoundMs;
+        // A line the log holds meanwhile.
+        const char* told = "";
     };
     const Case cases[] = {
         {"SIGTERM", "lock_at_sigterm_ms", false, nothing, 0, "", kCloseChannel},
@@ -219,6 +225,12 @@ TEST_F(ProgramQuit, QuittingLocksTheDriveAgain)
              return drive.control("delay " + std::to_string(kSilentMs));
          },
          2, "The drive STX10001 did not answer at the quit: left unlocked", nullptr},
+        // Slow, not silent: the lock's seven commands (three of them the
+        // applet's selection) at 1.5 s each.
+        {"SIGTERM, the drive answering each command 1.5 s late", "lock_at_sigterm_ms_slow_drive", false,
+         [](Program&, testsupport::EmulatorProcess& drive) { return drive.control("delay 1500 each"); }, 0, "",
+         kCloseChannel, 7 * 1500 + kQuitBoundMs,
+         "Waiting for the drive STX10001 to answer its lock at the quit (up to 6 s for an answer)"},
         // The administrator's session has the rights on the user's partition.
         {"SIGTERM in an administrator's session", "lock_at_sigterm_ms_admin", false, signInAsAdmin, 0, "",
          kCloseChannel},
@@ -255,10 +267,12 @@ TEST_F(ProgramQuit, QuittingLocksTheDriveAgain)
         if (c.byTray) {
             ASSERT_TRUE(askToCloseFromTheTray(program));
         }
-        ASSERT_TRUE(quitAndTimeTheEnd(program, c.byTray, c.figure, *drive, c.lockLast));
+        ASSERT_TRUE(quitAndTimeTheEnd(program, c.byTray, c.figure, *drive, c.lockLast, c.boundMs));
+        drive->control("delay 0 each");
         const QString out = program.out();
         const int quitAt = out.indexOf(kQuitting);
         ASSERT_GE(quitAt, 0) << out.toStdString();
+        EXPECT_TRUE(out.indexOf(QString::fromLatin1(c.told), quitAt) > 0) << out.mid(quitAt).toStdString();
         EXPECT_EQ(program.exitCode(), c.exitCode) << out.mid(quitAt).toStdString();
         if (c.exitCode == 2) {
             EXPECT_TRUE(out.indexOf(QString::fromLatin1(c.leftUnlocked), quitAt) > 0) << out.mid(quitAt).toStdString();
@@ -364,6 +378,35 @@ TEST_F(ProgramQuitWithVolumes, ClosingTheWindowWhileItsActionWaitsIsRefused)
     EXPECT_EQ(program.exitCode(), 0) << program.out().toStdString();
     const ChipAfterQuit chip = askTheChip();
     EXPECT_FALSE(chip.partitionConnected);
+    EXPECT_FALSE(chip.sessionOpen);
+}
+
+// The X server ends under the program while the drive refuses the lock's
+// disconnect: the toolkit ends the event loop with 1, a failure, but a
+// drive left unlocked is what the status tells first: 2, with the drive's
+// line; the chip still holds the partition, and its session is closed.
+// Last in this program: the display is gone afterwards.
+class ProgramQuitAtLast : public ProgramFixture {};
+
+TEST_F(ProgramQuitAtLast, TheDisplayGoneWithADriveLeftUnlockedEndsWith2)
+{
+    const qint64 server = qEnvironmentVariable("STOLVEX_XVFB_PID").toLongLong();
+    ASSERT_GT(server, 0);
+    auto drive = startDrive(0, "STX10001", provisionedState("STX10001", {"--user", "--admin-changed"}));
+    ASSERT_NE(drive, nullptr);
+    Program program;
+    ASSERT_TRUE(startAndWaitForDrive(program));
+    ASSERT_TRUE(connectAsUser(program)) << program.out().toStdString();
+    ASSERT_TRUE(drive->control("sw 6A82 on 3001"));
+    ::kill(static_cast<pid_t>(server), SIGTERM);
+    ASSERT_TRUE(program.waitForExit(kSilentMs));
+    const QString out = program.out();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 2) << out.right(3000).toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("The drive STX10001 did not disconnect its secured partition (")))
+        << out.right(3000).toStdString();
+    const ChipAfterQuit chip = askTheChip();
+    EXPECT_TRUE(chip.partitionConnected);
     EXPECT_FALSE(chip.sessionOpen);
 }
 

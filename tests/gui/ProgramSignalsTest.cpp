@@ -1,11 +1,13 @@
 // Every way the program ends runs the same orderly quit: the drive the user
 // connected is locked again (secured partition disconnected, session signed
 // out) and the exit status says how it ended, whether the program was ended
-// by a signal, stopped in the middle of its quit, started without standard
-// descriptors, or lost its display.
+// by a signal (any that would end the process, during its start too),
+// stopped in the middle of its quit, started without standard descriptors,
+// wrote into a pipe whose reader went away, or lost its display.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
@@ -34,9 +36,9 @@ void send(Program& program, int number)
 
 // What the chip holds and how the program ended, after ENDING was done to a
 // program with the user's partition connected: the exit's delay is recorded
-// as FIGURE.
+// as FIGURE. The log is read when the program wrote it to its file.
 void expectLockedAfter(Program& program, const std::function<void()>& ending, int status, const char* figure,
-                       int boundMs)
+                       int boundMs, bool logRead = true)
 {
     QElapsedTimer since;
     since.start();
@@ -48,42 +50,92 @@ void expectLockedAfter(Program& program, const std::function<void()>& ending, in
     const QString out = program.out();
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), status) << out.right(3000).toStdString() << program.err().toStdString();
-    EXPECT_TRUE(out.contains(kQuitting)) << program.err().toStdString();
+    if (logRead) {
+        EXPECT_TRUE(out.contains(kQuitting)) << program.err().toStdString();
+    }
     const ChipAfterQuit chip = askTheChip();
     EXPECT_FALSE(chip.partitionConnected);
     EXPECT_FALSE(chip.sessionOpen);
 }
 
-// SIGINT, SIGTERM and SIGHUP (the terminal the program was started from
-// closed) each end it in order, within the quit's time; so does SIGTERM when
-// the process is stopped in the middle of its quit (the drive answers each
-// command 100 ms late, so the lock takes most of its time) and continued 3 s
-// later: the time stopped does not count against the quit, which still
-// locks the drive and ends with 0 (3 s of the stop plus the quit's time).
+// Every signal whose default would end the process ends it in order, within
+// the quit's time, with both drives locked: SIGINT, SIGTERM, SIGHUP (the
+// terminal the program was started from closed), SIGQUIT (Ctrl-\), SIGUSR1,
+// SIGUSR2, SIGALRM; so does SIGTERM when the process is stopped in the
+// middle of its quit (the drive answers each command 100 ms late, so the
+// lock takes a while) and continued 3 s later: the time stopped does not
+// count against the quit, which still locks the drive and ends with 0 (3 s
+// of the stop plus the quit's time). With the output piped into a reader
+// that went away (`stolvex 2>&1 | tee run.log`, then Ctrl-C), each line meets
+// a pipe with no reader: that ends nothing, so SIGINT and SIGTERM still end
+// the program in order, and a drive that arrives meanwhile (its log lines
+// written into the dead pipe) ends nothing either. SIGPIPE sent alone is
+// ignored.
 TEST_F(ProgramSignals, EverySignalRunsTheOrderlyQuit)
 {
     struct Case {
         const char* name;
         const char* figure;
         std::vector<int> signals;
-        int stoppedMs; // between SIGSTOP and SIGCONT, once the quit began
+        int stoppedMs;   // between SIGSTOP and SIGCONT, once the quit began
+        bool readerGoes; // the output goes to a pipe whose reader goes first
+        // After the reader went: the second drive arrives, its lines written
+        // into the dead pipe.
+        bool driveArrives;
+        // The signals end nothing: SIGTERM then ends the program.
+        bool goesOn;
     };
     const Case cases[] = {
-        {"SIGTERM", "exit_after_sigterm_ms", {SIGTERM}, 0},
-        {"SIGINT", "exit_after_sigint_ms", {SIGINT}, 0},
-        {"SIGHUP", "exit_after_sighup_ms", {SIGHUP}, 0},
-        {"SIGTERM, stopped 3 s, continued", "exit_after_sigterm_stop_3s_cont_ms", {SIGTERM}, 3000},
+        {"SIGTERM", "exit_after_sigterm_ms", {SIGTERM}, 0, false, false, false},
+        {"SIGINT", "exit_after_sigint_ms", {SIGINT}, 0, false, false, false},
+        {"SIGHUP", "exit_after_sighup_ms", {SIGHUP}, 0, false, false, false},
+        {"SIGQUIT", "exit_after_sigquit_ms", {SIGQUIT}, 0, false, false, false},
+        {"SIGUSR1", "exit_after_sigusr1_ms", {SIGUSR1}, 0, false, false, false},
+        {"SIGUSR2", "exit_after_sigusr2_ms", {SIGUSR2}, 0, false, false, false},
+        {"SIGALRM", "exit_after_sigalrm_ms", {SIGALRM}, 0, false, false, false},
+        {"SIGTERM, stopped 3 s, continued", "exit_after_sigterm_stop_3s_cont_ms", {SIGTERM}, 3000, false, false, false},
+        {"the pipe's reader gone, then SIGINT", "exit_after_reader_gone_sigint_ms", {SIGINT}, 0, true, false, false},
+        {"the pipe's reader gone, then SIGTERM", "exit_after_reader_gone_sigterm_ms", {SIGTERM}, 0, true, false, false},
+        {"the pipe's reader gone, then a drive arrives",
+         "exit_after_reader_gone_drive_arrived_ms",
+         {},
+         0,
+         true,
+         true,
+         true},
+        {"SIGPIPE alone", "exit_after_sigpipe_then_sigterm_ms", {SIGPIPE}, 0, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        m_second.reset();
+        PipeReader reader(m_dir.path());
         Program program;
+        if (c.readerGoes)
+            program.startAfter(reader.redirections());
         ASSERT_TRUE(startConnected(program)) << program.out().toStdString();
+        if (!c.driveArrives) {
+            ASSERT_TRUE(addSecondDrive(program)) << program.out().toStdString();
+        }
+        if (c.readerGoes)
+            reader.leave();
+        if (c.driveArrives && !addSecondDrive(program)) {
+            ADD_FAILURE() << "the second drive did not come";
+            continue;
+        }
+        if (c.goesOn) {
+            for (int number : c.signals)
+                send(program, number);
+            // Before, the program was dead within 0.6 s.
+            EXPECT_FALSE(program.waitForExit(2000)) << "ended by " << c.name;
+            if (program.waitForExit(0))
+                continue;
+        }
         expectLockedAfter(
             program,
             [&] {
                 if (c.stoppedMs)
-                    m_drive->control("delay 100");
-                for (int number : c.signals)
+                    m_drive->control("delay 100 each");
+                for (int number : c.goesOn ? std::vector<int>{SIGTERM} : c.signals)
                     send(program, number);
                 if (c.stoppedMs) {
                     ASSERT_TRUE(program.waitForOutput(kQuitting, 5000));
@@ -92,8 +144,59 @@ TEST_F(ProgramSignals, EverySignalRunsTheOrderlyQuit)
                     send(program, SIGCONT);
                 }
             },
-            0, c.figure, c.stoppedMs + 5000);
+            0, c.figure, c.stoppedMs + 5000, !c.readerGoes);
+        EXPECT_TRUE(driveLocked(kSecondSlot, "STX10002"));
     }
+}
+
+// A signal while the program starts, before its handler exists: the
+// signals that run the quit are held from the program's first instruction
+// of its own, so SIGTERM sent then waits for the handler and the quit runs
+// once the event loop turns (exit 0, nothing left with a session), instead
+// of ending the process. The moment is found in /proc: SIGTERM blocked, not
+// yet caught; a start where the poll missed it is ended and tried again.
+TEST_F(ProgramSignals, ASignalDuringTheStartRunsTheQuit)
+{
+    m_drive = startUsersDrive();
+    ASSERT_NE(m_drive, nullptr);
+    // Bit 15 of SigBlk and SigCgt (signal numbers count from 1).
+    const quint64 term = quint64(1) << (SIGTERM - 1);
+    auto mask = [](const QByteArray& status, const char* field) {
+        const int at = status.indexOf(field);
+        return at < 0 ? 0 : status.mid(at + int(qstrlen(field))).trimmed().split('\n').first().toULongLong(nullptr, 16);
+    };
+    bool sentHeld = false;
+    for (int attempt = 0; attempt < 8 && !sentHeld; ++attempt) {
+        Program program;
+        ASSERT_TRUE(program.start());
+        const QString statusFile = QStringLiteral("/proc/%1/status").arg(program.pid());
+        QElapsedTimer since;
+        since.start();
+        bool caught = false;
+        while (!sentHeld && !caught && since.elapsed() < 20000) {
+            QFile file(statusFile);
+            if (!file.open(QIODevice::ReadOnly))
+                break;
+            const QByteArray status = file.readAll();
+            caught = mask(status, "SigCgt:") & term;
+            if (!caught && (mask(status, "SigBlk:") & term)) {
+                send(program, SIGTERM);
+                sentHeld = true;
+            }
+        }
+        if (!sentHeld) {
+            send(program, SIGKILL);
+            program.waitForExit(10000);
+            continue;
+        }
+        ASSERT_TRUE(program.waitForExit(30000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0) << program.out().toStdString();
+        EXPECT_TRUE(program.out().contains(QStringLiteral("[handleSignalStatic] Received hard signal 15.")))
+            << program.out().toStdString();
+    }
+    ASSERT_TRUE(sentHeld) << "SIGTERM was never seen held during the start";
+    EXPECT_TRUE(driveLocked(kFirstSlot, "STX10001"));
 }
 
 // Started with standard descriptors closed, the program gets /dev/null on

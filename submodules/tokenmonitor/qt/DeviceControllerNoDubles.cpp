@@ -83,7 +83,10 @@ std::string DeviceControllerNoDubles::lockDevice(Device& device, const std::stri
     // A state that cannot be read may hide a connected partition: the
     // disconnect is sent all the same.
     bool connected = true;
+    // Each step counts as waiting for the drive from its start: at the
+    // drive's door too, where a command of other work may still hold it.
     try {
+        const stolvex::CommandAwaited step;
         connected = device.diskIsConnected(lun);
     } catch (const std::exception& e) {
         SX_LOG(SX_LOG_WARNING, "[%s] The secured partition's state was not read: %s", serial.c_str(), e.what());
@@ -92,6 +95,7 @@ std::string DeviceControllerNoDubles::lockDevice(Device& device, const std::stri
     }
     if (connected) {
         try {
+            const stolvex::CommandAwaited step;
             device.disconnectPrivateDisk(lun);
         } catch (const CardException& e) {
             if (chipStartedAfresh(e)) {
@@ -108,6 +112,7 @@ std::string DeviceControllerNoDubles::lockDevice(Device& device, const std::stri
         }
     }
     try {
+        const stolvex::CommandAwaited step;
         if (device.currentSessionIsAuthenticated() && !device.signOut() && failure.empty())
             failure = "did not close its session";
     } catch (const CardException& e) {
@@ -127,46 +132,89 @@ std::string DeviceControllerNoDubles::lockDevice(Device& device, const std::stri
     return failure;
 }
 
-std::list<std::string> DeviceControllerNoDubles::lockStoredDevices(int timeoutMs)
+std::list<std::string> DeviceControllerNoDubles::lockStoredDevices(int silentMs, int timeoutMs)
 {
+    struct Lock {
+        std::string serial;
+        std::shared_ptr<stolvex::AnswerWatch> watch = std::make_shared<stolvex::AnswerWatch>();
+        bool done = false;
+        std::string refused; // why, when the drive refused a command of it
+    };
     struct Progress {
         std::mutex mutex;
         std::condition_variable changed;
-        std::list<std::string> left;
-        std::vector<std::pair<std::string, std::string>> refused; // serial, why
+        std::vector<Lock> locks;
     };
     // Shared with the threads, which may outlive this call.
     auto progress = std::make_shared<Progress>();
-    std::vector<std::pair<std::string, std::shared_ptr<Device>>> devices;
+    std::vector<std::shared_ptr<Device>> devices;
     {
         std::lock_guard<std::mutex> lock(m_storeLock);
-        for (const auto& entry : m_store)
-            devices.emplace_back(entry.first, entry.second);
+        for (const auto& entry : m_store) {
+            progress->locks.emplace_back();
+            progress->locks.back().serial = entry.first;
+            devices.push_back(entry.second);
+        }
     }
-    for (const auto& entry : devices) {
-        progress->left.push_back(entry.first);
-        std::thread([progress, entry] {
-            const std::string failure = lockDevice(*entry.second, entry.first);
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        std::thread([progress, i, device = devices[i]] {
+            Lock& mine = progress->locks[i];
+            std::string failure;
+            {
+                const stolvex::AnswerWatchScope watched(mine.watch);
+                failure = lockDevice(*device, mine.serial);
+            }
             std::lock_guard<std::mutex> lock(progress->mutex);
-            progress->left.remove(entry.first);
-            if (!failure.empty())
-                progress->refused.emplace_back(entry.first, failure);
+            mine.done = true;
+            mine.refused = failure;
             progress->changed.notify_all();
         }).detach();
     }
+    // A drive is waited for while it answers, however slowly, as a change of
+    // a drive is: it is cut only once a step of its lock has waited silentMs
+    // for its answer, or when the lock has taken timeoutMs in all. Judged on
+    // the quit's clock, which leaves out a stop of the process.
+    constexpr long long kSlowMs = 1000;
+    const long long start = stolvex::monotonicMs();
+    const long long deadline = start + std::max(0, timeoutMs);
+    std::vector<bool> silent(progress->locks.size(), false);
+    bool toldSlow = false;
     std::unique_lock<std::mutex> lock(progress->mutex);
-    // Judged on the quit's clock, which leaves out a stop of the process.
-    const long long deadline = stolvex::monotonicMs() + std::max(0, timeoutMs);
-    while (!progress->left.empty() && stolvex::monotonicMs() < deadline)
-        progress->changed.wait_for(lock, std::chrono::milliseconds(std::min(100LL, deadline - stolvex::monotonicMs())));
+    for (;;) {
+        bool answering = false;
+        for (std::size_t i = 0; i < progress->locks.size(); ++i) {
+            const Lock& l = progress->locks[i];
+            if (l.done || silent[i])
+                continue;
+            if (l.watch->waitingForMs() >= silentMs)
+                silent[i] = true;
+            else
+                answering = true;
+        }
+        const long long now = stolvex::monotonicMs();
+        if (!answering || now >= deadline)
+            break;
+        if (!toldSlow && now - start >= kSlowMs) {
+            toldSlow = true;
+            for (std::size_t i = 0; i < progress->locks.size(); ++i)
+                if (!progress->locks[i].done && !silent[i])
+                    SX_LOG(SX_LOG_WARNING,
+                           "Waiting for the drive %s to answer its lock at the quit (up to %d s for an answer)",
+                           progress->locks[i].serial.c_str(), silentMs / 1000);
+        }
+        progress->changed.wait_for(lock, std::chrono::milliseconds(std::min(100LL, deadline - now)));
+    }
     // Read once, under the lock: a drive whose lock ends after this moment
-    // counts as silent, one that ended before as what its lock came to.
-    std::list<std::string> unlocked = progress->left;
-    for (const std::string& serial : progress->left)
-        logLeftUnlocked(serial, "did not answer at the quit");
-    for (const auto& refused : progress->refused) {
-        logLeftUnlocked(refused.first, refused.second);
-        unlocked.push_back(refused.first);
+    // counts as what it was then.
+    std::list<std::string> unlocked;
+    for (std::size_t i = 0; i < progress->locks.size(); ++i) {
+        const Lock& l = progress->locks[i];
+        if (l.done && l.refused.empty())
+            continue;
+        logLeftUnlocked(l.serial, l.done      ? l.refused
+                                  : silent[i] ? "did not answer at the quit"
+                                              : "answered too slowly to be locked in the quit's time");
+        unlocked.push_back(l.serial);
     }
     return unlocked;
 }

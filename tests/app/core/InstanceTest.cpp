@@ -21,6 +21,7 @@
 
 #include "apptestsupport/GuardRelease.h"
 #include "core/application_manager.h"
+#include "core/program_quit.h"
 #include "stolvex/Logger.h"
 
 namespace {
@@ -119,9 +120,12 @@ void expectOrderlyEnd(Copy& copy, int number)
     EXPECT_FALSE(QFile::exists(kMarkerSemaphore));
 }
 
+// Every signal whose default action would end the process, but a crash's.
 TEST(InstanceTest, TerminatingSignalsEndTheLoopAndCleanUpOnce)
 {
-    for (int number : {SIGTERM, SIGINT, SIGHUP}) {
+    for (int number : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                       SIGXFSZ, SIGPOLL, SIGPWR, SIGSTKFLT, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX}) {
+        SCOPED_TRACE(number);
         Copy copy;
         ASSERT_TRUE(copy.waitReady());
         EXPECT_EQ(markerByte(), 23);
@@ -191,8 +195,9 @@ qint64 expectTheGuardGoesLast(Copy& copy, const std::function<void()>& quit, con
 // SIGTERM while work waits for a drive that answers 30 s late: on a pool
 // thread, on the GUI thread itself, on a dialog's self-deleting worker
 // thread, or in the program's own lock of its drives at the end (there also
-// the tray's "Close application"). The process ends within the quit's 1.9 s,
-// not the drive's 30 s (5 s allows for a loaded machine), and with the status
+// the tray's "Close application"). The process ends within the quit's 1.9 s
+// (the lock: after its 6 s wait for the silent drive's answer), not the
+// drive's 30 s (5 s more allow for a loaded machine), and with the status
 // of an end that abandoned work; the guard goes last, after the marker and
 // the quit's last line; what was logged reaches the output.
 TEST(InstanceTest, QuitDoesNotWaitForWorkStuckOnADrive)
@@ -201,12 +206,15 @@ TEST(InstanceTest, QuitDoesNotWaitForWorkStuckOnADrive)
         const char* option;
         bool byTray;          // else SIGTERM
         const char* lastLine; // logged on the way out
+        int boundMs;
     };
+    const int lockBoundMs = proc::ProgramQuit::kSilentDriveMs + 5000;
     const char* const leftUnlocked = "The drive STX10001 did not answer at the quit: left unlocked";
-    for (const Case& c : {Case{"--stuck-pool", false, "Device work did not end in time"},
-                          Case{"--stuck-gui", false, "the program ends without waiting for the drive"},
-                          Case{"--stuck-worker", false, "Device work did not end in time"},
-                          Case{"--stuck-lock", false, leftUnlocked}, Case{"--stuck-lock", true, leftUnlocked}}) {
+    for (const Case& c : {Case{"--stuck-pool", false, "Device work did not end in time", 5000},
+                          Case{"--stuck-gui", false, "the program ends without waiting for the drive", 5000},
+                          Case{"--stuck-worker", false, "Device work did not end in time", 5000},
+                          Case{"--stuck-lock", false, leftUnlocked, lockBoundMs},
+                          Case{"--stuck-lock", true, leftUnlocked, lockBoundMs}}) {
         SCOPED_TRACE(std::string(c.option) + (c.byTray ? " by the tray" : " by SIGTERM"));
         Copy copy({QString::fromLatin1(c.option)});
         ASSERT_TRUE(copy.waitFor("stuck\n"));
@@ -220,7 +228,7 @@ TEST(InstanceTest, QuitDoesNotWaitForWorkStuckOnADrive)
             },
             c.lastLine);
         ASSERT_TRUE(copy.finish());
-        EXPECT_LT(endMs, 5000);
+        EXPECT_LT(endMs, c.boundMs);
         EXPECT_EQ(copy.exitCode(), 2);
         EXPECT_FALSE(QFile::exists(kMarker));
         EXPECT_FALSE(QFile::exists(kMarkerSemaphore));

@@ -228,8 +228,8 @@ int main(int argc, char** argv)
     }
     // The program's own lock of its drives, as the program's quit steps have it.
     proc::ProgramQuit::Steps steps;
-    steps.lockDrives = [](int timeLeftMs) {
-        return DeviceControllerNoDubles::instance()->lockStoredDevices(timeLeftMs);
+    steps.lockDrives = [](int silentMs, int timeLeftMs) {
+        return DeviceControllerNoDubles::instance()->lockStoredDevices(silentMs, timeLeftMs);
     };
     proc::ProgramQuit::finish(rc, steps);
 }

@@ -1,6 +1,14 @@
 #include "QuitChecks.h"
 
+#include <QFile>
+#include <QThread>
+
 #include <memory>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "ProgramFixture.h"
 #include "stolvex/Device.h"
@@ -106,4 +114,45 @@ void closeWhileTheDisconnectWaits(Program& program, testsupport::EmulatorProcess
     EXPECT_TRUE(waitFor([&] { return showsBusyNote(screenshot(main, shots + QStringLiteral("-note"))); }, 3000))
         << "no busy note";
     EXPECT_FALSE(program.waitForNoWindow(2000, kMainTitle)) << "the window hid while its action ran";
+}
+
+PipeReader::PipeReader(const QString& dir) : m_path(dir + QStringLiteral("/output-pipe"))
+{
+    const QByteArray path = QFile::encodeName(m_path);
+    ::unlink(path.constData()); // a reader before this one left its pipe
+    if (::mkfifo(path.constData(), 0600) != 0)
+        return;
+    // Open before the program's side, which would otherwise wait for a reader.
+    m_fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (m_fd < 0)
+        return;
+    m_thread = std::thread([this] {
+        char buffer[4096];
+        while (!m_leave.load()) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, 50) == 1 && (p.revents & POLLIN)) {
+                const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+                (void)n;
+            } else if (p.revents & POLLHUP)
+                QThread::msleep(20); // no writer yet, or none any more
+        }
+        ::close(m_fd);
+    });
+}
+
+PipeReader::~PipeReader()
+{
+    leave();
+}
+
+QString PipeReader::redirections() const
+{
+    return QStringLiteral("1>'%1' 2>&1").arg(m_path);
+}
+
+void PipeReader::leave()
+{
+    m_leave.store(true);
+    if (m_thread.joinable())
+        m_thread.join();
 }

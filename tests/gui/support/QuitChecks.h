@@ -6,6 +6,10 @@
 
 #include <QImage>
 #include <QRect>
+#include <QString>
+
+#include <atomic>
+#include <thread>
 
 #include "Desk.h"
 #include "ProgramFixture.h"
@@ -47,6 +51,29 @@ extern const QString kQuitQuestion;
 // The window hidden, the tray's menu, "Close application": its question on
 // the screen, its accepting button with the focus.
 ::testing::AssertionResult askToQuitFromTheTray(desk::Program& program);
+
+// The reader of the program's output on a pipe, as `stolvex 2>&1 | tee
+// run.log` has: a FIFO in DIR that this object reads (and discards) until it
+// goes away, after which every write of the program's meets a pipe with no
+// reader.
+class PipeReader {
+public:
+    explicit PipeReader(const QString& dir);
+    ~PipeReader();
+    PipeReader(const PipeReader&) = delete;
+    PipeReader& operator=(const PipeReader&) = delete;
+
+    // For Program::startAfter: standard output and error into the pipe.
+    QString redirections() const;
+    // The reader ends, as tee does at Ctrl-C or a closed pager.
+    void leave();
+
+private:
+    QString m_path;
+    int m_fd = -1;
+    std::atomic<bool> m_leave{false};
+    std::thread m_thread;
+};
 
 // The device page's notification lines, under the heading and its rule.
 QRect notificationArea();

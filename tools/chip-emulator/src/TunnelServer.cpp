@@ -196,7 +196,7 @@ bool TunnelServer::serveOnce()
         return true;
     }
     Bytes answer = m_chip.transmit(apdu);
-    if (unsigned ms = m_control.delayNextMs.exchange(0))
+    if (unsigned ms = m_control.takeAnswerDelayMs())
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     if (m_control.dropNext.exchange(false)) {
         // No answer at all; mark the request as seen so it is not served again.

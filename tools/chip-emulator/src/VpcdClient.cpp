@@ -197,7 +197,7 @@ bool VpcdClient::handleMessage()
     if (m_control.silent)
         return true;
     Bytes answer = m_chip.transmit(msg);
-    if (unsigned ms = m_control.delayNextMs.exchange(0))
+    if (unsigned ms = m_control.takeAnswerDelayMs())
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     if (m_control.dropNext.exchange(false)) {
         m_dropRequested = true;

@@ -279,10 +279,16 @@ std::string controlLine(const std::string& line, Chip& chip, FrontEnd& front, co
         ok = statusWordLine(in, chip);
         why = "sw XXXX [on P1P2|INS [N]] | sw off";
     } else if (cmd == "delay") {
+        // "delay MS": the next answer; "delay MS each": every answer, until
+        // "delay 0 each".
         unsigned ms = 0;
-        ok = static_cast<bool>(in >> ms);
-        front.control->delayNextMs = ms;
-        why = "delay needs milliseconds";
+        std::string each;
+        ok = static_cast<bool>(in >> ms) && (!(in >> each) || each == "each");
+        if (ok && each == "each")
+            front.control->delayEachMs = ms;
+        else if (ok)
+            front.control->delayNextMs = ms;
+        why = "delay MS [each]";
     } else if (cmd == "leave" || cmd == "silent") {
         ok = cutLine(cmd, in, chip, *front.control);
         why = cmd + " after P1P2 [N]";

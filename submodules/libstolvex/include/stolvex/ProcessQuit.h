@@ -91,7 +91,9 @@ private:
 };
 
 // One command sent by the calling thread, from before it goes out until its
-// answer (or its failure) is back.
+// answer (or its failure) is back. The quit's lock also makes one around
+// each of its steps, so that its wait at the drive's door, which a command
+// of other work holds, counts as waiting for that drive's answer.
 class CommandAwaited {
 public:
     CommandAwaited() noexcept;

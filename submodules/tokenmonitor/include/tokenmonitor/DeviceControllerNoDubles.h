@@ -60,11 +60,15 @@ public:
     // The last commands of the program, also after the quit began: every
     // stored drive's secured partition disconnected and its session signed
     // out, each drive on a thread of its own so that one that does not
-    // answer holds back no other. Waits at most timeoutMs; gives the serials
-    // of the drives left unlocked: those not done by then, whose threads are
-    // left to the process's end, and those that refused a command of the
-    // lock. Each is logged as "The drive SERIAL REASON: left unlocked".
-    std::list<std::string> lockStoredDevices(int timeoutMs);
+    // answer holds back no other. Waits for a drive while it answers: until
+    // its lock is done, until a step of it has waited silentMs for the
+    // drive's answer (the drive stopped answering), or until timeoutMs in
+    // all (a drive that keeps answering, too slowly); a lock still under way
+    // after a second is logged once. Gives the serials of the drives left
+    // unlocked: those cut, whose threads are left to the process's end, and
+    // those that refused a command of the lock. Each is logged as "The drive
+    // SERIAL REASON: left unlocked".
+    std::list<std::string> lockStoredDevices(int silentMs, int timeoutMs);
 
     // Test hooks: a Device built by the caller (for example over an
     // in-process chip) enters and leaves the store as a monitored arrival

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 
@@ -8,6 +9,9 @@ namespace chipemu {
 // One-shot test effects on the next answer, shared by the front ends.
 struct FrontEndControl {
     std::atomic<unsigned> delayNextMs{0};
+    // Every answer late by this much, until it is set back to 0 (a drive
+    // that keeps answering, slowly).
+    std::atomic<unsigned> delayEachMs{0};
     std::atomic<bool> dropNext{false};
     std::atomic<unsigned> pendingFrames{0}; // tunnel only
     // What the front end does when the chip asks for a cut: leave (as a
@@ -16,6 +20,9 @@ struct FrontEndControl {
     enum Cut { Leave, Silence };
     std::atomic<Cut> cut{Leave};
     std::atomic<bool> silent{false};
+
+    // How late the answer now due goes out; takes the one-shot delay.
+    unsigned takeAnswerDelayMs() { return std::max(delayNextMs.exchange(0), delayEachMs.load()); }
 };
 
 } // namespace chipemu

@@ -10,6 +10,7 @@
 // which a loaded machine does not shorten.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <functional>
@@ -398,8 +399,11 @@ TEST_F(ProgramQuitAtLast, TheDisplayGoneWithADriveLeftUnlockedEndsWith2)
     ASSERT_TRUE(startAndWaitForDrive(program));
     ASSERT_TRUE(connectAsUser(program)) << program.out().toStdString();
     ASSERT_TRUE(drive->control("sw 6A82 on 3001"));
+    QElapsedTimer since;
+    since.start();
     ::kill(static_cast<pid_t>(server), SIGTERM);
     ASSERT_TRUE(program.waitForExit(kSilentMs));
+    ::testing::Test::RecordProperty("exit_after_display_gone_left_unlocked_ms", static_cast<int>(since.elapsed()));
     const QString out = program.out();
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 2) << out.right(3000).toStdString();

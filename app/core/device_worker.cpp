@@ -4,7 +4,26 @@
 
 #include "ui/messages/device_error_text.h"
 #include "core/device_meta_types.h"
+#include "stolvex/DeviceRetired.h"
 #include "stolvex/StolvexAppletException.h"
+
+#include <optional>
+
+namespace {
+
+// The serial of the drive whose door refused the run, or nothing.
+std::optional<QString> driveThatLeft(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DeviceRetired& gone) {
+        return QString::fromStdString(gone.serial());
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
 
 QString deviceErrorText(const std::exception_ptr& error, const QString& stdFormat, const QString& undefinedText)
 {
@@ -51,7 +70,14 @@ void DeviceWorker::run()
             return std::current_exception();
         }
     }();
-    if (failure)
-        Q_EMIT errorOccurred(deviceErrorText(failure, errorFormat(), undefinedErrorText()),
-                             DeviceErrors::isWrongPassword(failure));
+    if (!failure)
+        return;
+    if (m_reportDriveLoss) {
+        if (const std::optional<QString> serial = driveThatLeft(failure)) {
+            Q_EMIT driveLeft(*serial);
+            return;
+        }
+    }
+    Q_EMIT errorOccurred(deviceErrorText(failure, errorFormat(), undefinedErrorText()),
+                         DeviceErrors::isWrongPassword(failure));
 }

@@ -11,7 +11,9 @@
 //
 // Errors: run() lets no exception out. A failure is sent as errorOccurred
 // with deviceErrorText of the worker's own format and undefined-error text;
-// passwordRefused tells a wrong password from every other failure.
+// passwordRefused tells a wrong password from every other failure. A window
+// that tells a drive's loss itself (reportDriveLoss) gets the door's refusal
+// of a drive that left as driveLeft instead.
 
 #include <QString>
 #include <QThread>
@@ -39,6 +41,9 @@ public:
 
 Q_SIGNALS:
     void errorOccurred(QString errorMessage, bool passwordRefused);
+    // After reportDriveLoss(), in place of errorOccurred: the run's drive
+    // (SERIAL) had left and its door refused the command.
+    void driveLeft(QString serial);
 
 protected:
     enum class Lifetime { SelfDeleting, Owned };
@@ -56,9 +61,13 @@ public:
     // The commands of the run report to WATCH (a change's hold:
     // DeviceChangeHold::watchFor). Before start().
     void watchAnswers(std::shared_ptr<stolvex::AnswerWatch> watch) { m_watch = std::move(watch); }
+    // The window tells a drive's loss itself (BaseDialog::driveGone): that
+    // failure comes as driveLeft. Before start().
+    void reportDriveLoss() { m_reportDriveLoss = true; }
 
 private:
     void run() final;
 
     std::shared_ptr<stolvex::AnswerWatch> m_watch;
+    bool m_reportDriveLoss = false;
 };

@@ -142,7 +142,11 @@ void ConnectSecurePartDialog::startConnecting(const std::shared_ptr<Device>& dev
             &ConnectSecurePartDialog::onPasswordCheckError);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     setConnecting(true);
-    worker->start(QThread::InheritPriority);
+    dialogs::startWorker(worker, this, [this] {
+        setConnecting(false);
+        wipePassword();
+        dialogs::clearField(ui->lineEdit);
+    });
 }
 
 void ConnectSecurePartDialog::onSecuredPartitionExecuted(DeviceLUNStatus answer)

@@ -9,6 +9,7 @@
 #include "ui/framework/app_log.h"
 #include "ui/messages/device_error_text.h"
 #include "core/device_operations.h"
+#include "core/device_worker.h"
 #include "core/text_fields_validator.h"
 #include "core/zkr_rng_clear_wrapper.h"
 #include "core/global_state.h"
@@ -109,6 +110,17 @@ std::shared_ptr<Device> DialogDrive::atTheDoor(BaseDialog* dialog) const
     if (device)
         DeviceOperations::requireAttached(device);
     return device;
+}
+
+void startWorker(DeviceWorker* worker, BaseDialog* dialog, std::function<void()> settle)
+{
+    worker->reportDriveLoss();
+    QObject::connect(worker, &DeviceWorker::driveLeft, dialog,
+                     [dialog, settle = std::move(settle)](const QString& serial) {
+                         settle();
+                         dialog->driveGone(serial);
+                     });
+    worker->start(QThread::InheritPriority);
 }
 
 QString errorText(const std::exception& e)

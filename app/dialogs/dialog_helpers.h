@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "stolvex/SecureBuffer.h"
 
 class Device;
+class DeviceWorker;
 class QDialog;
 class QLineEdit;
 class QToolButton;
@@ -79,10 +81,9 @@ public:
     // the door's question, asked by the command itself.
     std::shared_ptr<Device> orCloseIfNone(BaseDialog* dialog) const;
     // The same, for a step whose first command is not this dialog's to
-    // answer: it opens another dialog, or hands the drive to a worker, whose
-    // failures are shown as text while the dialog stays. The door is asked
-    // now (DeviceOperations::requireAttached) and throws DeviceRetired for a
-    // drive that left, which the dialogs' base tells.
+    // answer: it opens another dialog, or hands the drive to a worker. The
+    // door is asked now (DeviceOperations::requireAttached) and throws
+    // DeviceRetired for a drive that left, which the dialogs' base tells.
     std::shared_ptr<Device> atTheDoor(BaseDialog* dialog) const;
     // The same drive, sharing what was told, with another advice (a dialog
     // opened over this one for another task).
@@ -98,6 +99,12 @@ private:
     Advice m_advice;
     std::shared_ptr<bool> m_told;
 };
+
+// Starts WORKER (a DeviceWorker_* of DIALOG, its signals connected). A drive
+// that left reaches BaseDialog::driveGone like every other command's refusal
+// (told once, the dialog closes), after SETTLE has ended the run on the
+// dialog's side; every other failure arrives as the worker's errorOccurred.
+void startWorker(DeviceWorker* worker, BaseDialog* dialog, std::function<void()> settle);
 
 // The text shown for an exception: the applet error's user text, else the
 // exception's own text.

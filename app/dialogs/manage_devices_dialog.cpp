@@ -471,7 +471,7 @@ bool ManageDevicesDialog::drivesStillHere(const std::shared_ptr<Device>& slave)
         // Its administrator's session went with it: nothing of this dialog
         // is left to run, and no other drive takes its place.
         APP_LOG(APP_LOG_WARNING, "The administrator's device has gone; the administration dialog closes");
-        MessageFBox::tell(tr("The drive was disconnected: sign in again"), this, MessageFBox::Error);
+        MessageFBox::tell(DeviceErrors::driveLossText(), this, MessageFBox::Error);
         m_closing = true;
         BaseDialog::reject();
         return false;
@@ -486,8 +486,7 @@ bool ManageDevicesDialog::drivesStillHere(const std::shared_ptr<Device>& slave)
 void ManageDevicesDialog::tellSlaveGone(const std::string& serial)
 {
     APP_LOG(APP_LOG_WARNING, "The device %s has gone; its command ends", serial.c_str());
-    MessageFBox::tell(tr("The device %1 is no longer connected").arg(QString::fromStdString(serial)), this,
-                      MessageFBox::Error);
+    MessageFBox::tell(otherDriveLossText(QString::fromStdString(serial)), this, MessageFBox::Error);
 }
 
 void ManageDevicesDialog::driveGone(const QString& serial)

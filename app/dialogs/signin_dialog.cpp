@@ -68,14 +68,14 @@ void SigninDialog::on_signin_btn_clicked()
         auto* worker = new DeviceWorker_SignInUser(device, userAccount(), std::move(password));
         connect(worker, &DeviceWorker_SignInUser::passwordChecked, this, &SigninDialog::onPasswordChecked);
         connect(worker, &DeviceWorker_SignInUser::errorOccurred, this, &SigninDialog::onPasswordCheckError);
-        worker->start(QThread::InheritPriority);
+        dialogs::startWorker(worker, this, [this] { setChecking(false); });
         return;
     }
     AppSettings::toAdminPasswordForm(password);
     auto* worker = new DeviceWorker_CheckAdminPassword(device, std::move(password));
     connect(worker, &DeviceWorker_CheckAdminPassword::passwordChecked, this, &SigninDialog::onPasswordChecked);
     connect(worker, &DeviceWorker_CheckAdminPassword::errorOccurred, this, &SigninDialog::onPasswordCheckError);
-    worker->start(QThread::InheritPriority);
+    dialogs::startWorker(worker, this, [this] { setChecking(false); });
 }
 
 void SigninDialog::onPasswordChecked(bool answer)

@@ -443,7 +443,7 @@ void InitStickDialog::rebootInitedDevice()
     APP_LOG(APP_LOG_DEBUG, "%s", "rebootInitedDevice()");
     if (!driveIsStillHere()) {
         // The drive was initialized before it left: the run is complete.
-        MessageFBox::tell(tr("The drive was disconnected: sign in again"), nullptr, MessageFBox::Error);
+        MessageFBox::tell(DeviceErrors::driveLossText(), nullptr, MessageFBox::Error);
         finishInitialization();
         return;
     }

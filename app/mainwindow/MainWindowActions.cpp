@@ -561,7 +561,7 @@ void MainWindow::on_init_pdsch_btn_clicked()
             } catch (...) {
                 if (DeviceOperations::driveLeft(std::current_exception())) {
                     // The drive left while the keys were typed: its session went with it.
-                    tell(this, tr("The drive was disconnected: sign in again"), MessageFBox::Error);
+                    tell(this, DeviceErrors::driveLossText(), MessageFBox::Error);
                     exitFromAdminPage();
                     return;
                 }

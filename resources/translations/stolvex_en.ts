@@ -280,6 +280,14 @@
         <source>The operation on the drive failed. Try again</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The drive was disconnected: sign in again</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The drive was disconnected: start the factory reset again</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>DeviceOperations</name>
@@ -718,10 +726,6 @@ Unplug the device and plug it in again.</source>
 </context>
 <context>
     <name>InitStickDialog</name>
-    <message>
-        <source>The drive was disconnected: sign in again</source>
-        <translation type="unfinished"></translation>
-    </message>
     <message>
         <source>Cancle</source>
         <translation>Cancel</translation>
@@ -1634,10 +1638,6 @@ QPushButton:disabled {
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>The drive was disconnected: sign in again</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>The device did not accept the new seed of its generator: %1
 The generator keeps its previous state and no master key was added.</source>
         <translation type="unfinished"></translation>
@@ -1768,10 +1768,6 @@ Repeat the control; if the device refuses again, initialize its PDSCh.</source>
     </message>
     <message>
         <source>The device %1 is no longer connected</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The drive was disconnected: sign in again</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -2180,14 +2176,6 @@ Disconnecting a secured partition via – </source>
     <name>dialogs</name>
     <message>
         <source>The device is not connected</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The drive was disconnected: sign in again</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The drive was disconnected: start the factory reset again</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -280,6 +280,14 @@
         <source>The operation on the drive failed. Try again</source>
         <translation>デバイスでの操作に失敗しました。もう一度お試しください</translation>
     </message>
+    <message>
+        <source>The drive was disconnected: sign in again</source>
+        <translation>デバイスが切断されました: もう一度サインインしてください</translation>
+    </message>
+    <message>
+        <source>The drive was disconnected: start the factory reset again</source>
+        <translation>デバイスが切断されました: 工場出荷時設定へのリセットをもう一度始めてください</translation>
+    </message>
 </context>
 <context>
     <name>DeviceOperations</name>
@@ -720,10 +728,6 @@ Unplug the device and plug it in again.</source>
 </context>
 <context>
     <name>InitStickDialog</name>
-    <message>
-        <source>The drive was disconnected: sign in again</source>
-        <translation>デバイスが取り外されました。もう一度サインインしてください</translation>
-    </message>
     <message>
         <source>Entered the passwords of user aren&apos;t equals</source>
         <translation>入力されたユーザーパスワードが一致しません</translation>
@@ -1655,10 +1659,6 @@ QPushButton:disabled {
         <translation>乱数生成器の初期化が完了しました</translation>
     </message>
     <message>
-        <source>The drive was disconnected: sign in again</source>
-        <translation>ドライブが取り外されました。もう一度サインインしてください</translation>
-    </message>
-    <message>
         <source>The device did not accept the new seed of its generator: %1
 The generator keeps its previous state and no master key was added.</source>
         <translation>デバイスは乱数生成器の新しいシードを受け付けませんでした: %1
@@ -1784,10 +1784,6 @@ Repeat the control; if the device refuses again, initialize its PDSCh.</source>
     <message>
         <source>The device %1 is no longer connected</source>
         <translation>デバイス %1 は接続されていません</translation>
-    </message>
-    <message>
-        <source>The drive was disconnected: sign in again</source>
-        <translation>ドライブが切断されました。もう一度サインインしてください</translation>
     </message>
     <message>
         <source>Firstly you must to reset initializing device to factory settings</source>
@@ -2211,14 +2207,6 @@ Disconnecting a secured partition via – </source>
     <message>
         <source>The device is not connected</source>
         <translation>デバイスが接続されていません</translation>
-    </message>
-    <message>
-        <source>The drive was disconnected: sign in again</source>
-        <translation>デバイスが切断されました: もう一度サインインしてください</translation>
-    </message>
-    <message>
-        <source>The drive was disconnected: start the factory reset again</source>
-        <translation>デバイスが切断されました: 工場出荷時設定へのリセットをもう一度始めてください</translation>
     </message>
 </context>
 </TS>

@@ -280,6 +280,14 @@
         <source>The operation on the drive failed. Try again</source>
         <translation>Операция с носителем не выполнена. Повторите попытку</translation>
     </message>
+    <message>
+        <source>The drive was disconnected: sign in again</source>
+        <translation>Носитель был отключён: войдите снова</translation>
+    </message>
+    <message>
+        <source>The drive was disconnected: start the factory reset again</source>
+        <translation>Носитель был отключён: начните сброс к заводским настройкам заново</translation>
+    </message>
 </context>
 <context>
     <name>DeviceOperations</name>
@@ -720,10 +728,6 @@ Unplug the device and plug it in again.</source>
 </context>
 <context>
     <name>InitStickDialog</name>
-    <message>
-        <source>The drive was disconnected: sign in again</source>
-        <translation>Носитель был отключён: войдите снова</translation>
-    </message>
     <message>
         <source>Entered the passwords of user aren&apos;t equals</source>
         <translation>Введённые пароли пользователя не совпадают</translation>
@@ -1660,10 +1664,6 @@ QPushButton:disabled {
         <translation>ПДСЧ успешно инициализирован</translation>
     </message>
     <message>
-        <source>The drive was disconnected: sign in again</source>
-        <translation>Носитель был отключён: войдите снова</translation>
-    </message>
-    <message>
         <source>The device did not accept the new seed of its generator: %1
 The generator keeps its previous state and no master key was added.</source>
         <translation>Носитель не принял новое начальное значение своего ПДСЧ: %1
@@ -1789,10 +1789,6 @@ Repeat the control; if the device refuses again, initialize its PDSCh.</source>
     <message>
         <source>The device %1 is no longer connected</source>
         <translation>Носитель %1 больше не подключён</translation>
-    </message>
-    <message>
-        <source>The drive was disconnected: sign in again</source>
-        <translation>Носитель был отключён: войдите снова</translation>
     </message>
     <message>
         <source>Firstly you must to reset initializing device to factory settings</source>
@@ -2218,14 +2214,6 @@ Disconnecting a secured partition via – </source>
     <message>
         <source>The device is not connected</source>
         <translation>Носитель не подключён</translation>
-    </message>
-    <message>
-        <source>The drive was disconnected: sign in again</source>
-        <translation>Носитель был отключён: войдите снова</translation>
-    </message>
-    <message>
-        <source>The drive was disconnected: start the factory reset again</source>
-        <translation>Носитель был отключён: начните сброс к заводским настройкам заново</translation>
     </message>
 </context>
 </TS>

@@ -280,6 +280,14 @@
         <source>The operation on the drive failed. Try again</source>
         <translation>设备操作失败。请重试</translation>
     </message>
+    <message>
+        <source>The drive was disconnected: sign in again</source>
+        <translation>设备已断开连接：请重新登录</translation>
+    </message>
+    <message>
+        <source>The drive was disconnected: start the factory reset again</source>
+        <translation>设备已断开连接：请重新开始恢复出厂设置</translation>
+    </message>
 </context>
 <context>
     <name>DeviceOperations</name>
@@ -720,10 +728,6 @@ Unplug the device and plug it in again.</source>
 </context>
 <context>
     <name>InitStickDialog</name>
-    <message>
-        <source>The drive was disconnected: sign in again</source>
-        <translation>设备已断开连接：请重新登录</translation>
-    </message>
     <message>
         <source>Entered the passwords of user aren&apos;t equals</source>
         <translation>输入的用户密码不一致</translation>
@@ -1655,10 +1659,6 @@ QPushButton:disabled {
         <translation>随机数发生器初始化成功</translation>
     </message>
     <message>
-        <source>The drive was disconnected: sign in again</source>
-        <translation>驱动器已断开：请重新登录</translation>
-    </message>
-    <message>
         <source>The device did not accept the new seed of its generator: %1
 The generator keeps its previous state and no master key was added.</source>
         <translation>设备未接受其随机数发生器的新种子：%1
@@ -1784,10 +1784,6 @@ Repeat the control; if the device refuses again, initialize its PDSCh.</source>
     <message>
         <source>The device %1 is no longer connected</source>
         <translation>设备 %1 已不再连接</translation>
-    </message>
-    <message>
-        <source>The drive was disconnected: sign in again</source>
-        <translation>驱动器已断开连接：请重新登录</translation>
     </message>
     <message>
         <source>Firstly you must to reset initializing device to factory settings</source>
@@ -2211,14 +2207,6 @@ Disconnecting a secured partition via – </source>
     <message>
         <source>The device is not connected</source>
         <translation>设备未连接</translation>
-    </message>
-    <message>
-        <source>The drive was disconnected: sign in again</source>
-        <translation>设备已断开连接：请重新登录</translation>
-    </message>
-    <message>
-        <source>The drive was disconnected: start the factory reset again</source>
-        <translation>设备已断开连接：请重新开始恢复出厂设置</translation>
     </message>
 </context>
 </TS>

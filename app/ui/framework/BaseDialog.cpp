@@ -106,13 +106,6 @@ void BaseDialog::handleChildError()
     ErrorHandlerUtils::implementHandleChildError(this);
 }
 
-QString BaseDialog::driveLossText(DriveLossAdvice advice)
-{
-    return advice == DriveLossAdvice::SignInAgain
-               ? QCoreApplication::translate("dialogs", "The drive was disconnected: sign in again")
-               : QCoreApplication::translate("dialogs", "The drive was disconnected: start the factory reset again");
-}
-
 void BaseDialog::shareDriveLoss(std::shared_ptr<bool> told, DriveLossAdvice advice)
 {
     m_driveLossTold = std::move(told);
@@ -132,7 +125,7 @@ void BaseDialog::driveGone(const QString& serial)
         MessageFBox::tell(otherDriveLossText(serial), this, MessageFBox::Error);
     } else if (!*m_driveLossTold) {
         *m_driveLossTold = true;
-        MessageFBox::tell(driveLossText(m_driveLossAdvice), this, MessageFBox::Error);
+        MessageFBox::tell(DeviceErrors::driveLossText(m_driveLossAdvice), this, MessageFBox::Error);
     }
     done(QDialog::Rejected);
 }

@@ -8,6 +8,7 @@
 
 #include "ui/framework/BusyNote.h"
 #include "ui/framework/DeviceWorkHost.h"
+#include "ui/messages/device_error_text.h"
 
 class QCloseEvent;
 
@@ -57,10 +58,9 @@ public:
     // DeviceRetired goes to driveGone instead.
     Q_INVOKABLE virtual bool handleLocalException(const std::exception& e);
 
-    // What the user is advised once the drive has gone.
-    enum class DriveLossAdvice { SignInAgain, StartResetAgain };
-    // The sentence for a drive that has gone.
-    static QString driveLossText(DriveLossAdvice advice);
+    // What the user is advised once the drive has gone
+    // (DeviceErrors::driveLossText).
+    using DriveLossAdvice = DeviceErrors::DriveLossAdvice;
     // The loss is told with this advice, and TOLD is shared with the dialogs
     // opened over this one for the same drive (set once one of them told).
     void shareDriveLoss(std::shared_ptr<bool> told, DriveLossAdvice advice);

@@ -151,10 +151,8 @@ QString textFor(const std::exception& e)
             return AppletExceptionToUser::errorsInstance[INVALID_PASSWORD];
         return tr("A secure connection with the drive could not be set up. Reconnect the drive and try again");
     }
-    // The sentence the dialogs tell for a drive that left: its session went
-    // with it (the dialogs' own translation).
     if (dynamic_cast<const DeviceRetired*>(&e))
-        return QCoreApplication::translate("dialogs", "The drive was disconnected: sign in again");
+        return driveLossText();
     if (dynamic_cast<const JournalAccessBlocked*>(&e))
         return tr("Access to the event log is blocked on the device");
     if (noAnswer(e))
@@ -163,6 +161,12 @@ QString textFor(const std::exception& e)
 }
 
 } // namespace
+
+QString driveLossText(DriveLossAdvice advice)
+{
+    return advice == DriveLossAdvice::SignInAgain ? tr("The drive was disconnected: sign in again")
+                                                  : tr("The drive was disconnected: start the factory reset again");
+}
 
 QString userText(const std::exception& e)
 {

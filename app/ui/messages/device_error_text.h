@@ -30,6 +30,12 @@ public:
 
 namespace DeviceErrors {
 
+// What the user is advised once the drive has left, with its session.
+enum class DriveLossAdvice { SignInAgain, StartResetAgain };
+// The sentence for a drive that left (the door's DeviceRetired): the one
+// every window tells.
+QString driveLossText(DriveLossAdvice advice = DriveLossAdvice::SignInAgain);
+
 // The user's sentence for a failure:
 // - a main-applet status word: its text from the applet-error table, or
 //   "The device reported error XXXX" for a word without one;
@@ -41,6 +47,7 @@ namespace DeviceErrors {
 // - a transport that got no answer: the drive did not answer;
 // - a failed key exchange: the wrong-password text, or a text that the secure
 //   connection failed;
+// - a drive that left: driveLossText();
 // - a UserFacingError: its own text;
 // - anything else: a generic sentence.
 QString userText(const std::exception& e);

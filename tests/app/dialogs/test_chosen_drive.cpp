@@ -14,9 +14,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "apptestsupport/DialogTestSupport.h"
@@ -253,6 +256,86 @@ TEST(DialogForOneDriveByLanguage, ItsDriveGoneAndBackItSendsNothingTellsAndClose
         EXPECT_EQ(told.records().at(0).text.toStdString(), goneText(c.reset).toStdString());
         EXPECT_FALSE(dialog->isVisible());
         EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        check(c);
+    }
+}
+
+// The drive leaves while a dialog's worker thread runs on it: the worker's
+// next command is refused at the door, and the dialog tells that once and
+// closes, as it does for every other command's refusal.
+TEST(DialogForOneDriveByLanguage, ItsDriveGoneWhileItsWorkerRunsIsToldOnceAndCloses)
+{
+    apptest::ProgramTranslation translation;
+    struct Case {
+        const char* name;
+        int heldAt; // the command the drive holds until it has left
+        std::function<std::unique_ptr<BaseDialog>(PrimaryDrive&)> open;
+        std::function<void(BaseDialog*)> act;
+    };
+    const Case cases[] = {
+        // An open session is ended first: the sign-in comes after the drive left.
+        {"administrator's sign-in", apptest::opcodes::kGuestMode,
+         [](PrimaryDrive& drive) {
+             Bytes admin = dlgtest::bytesOf(PrimaryDrive::kAdminPassword);
+             EXPECT_TRUE(drive.device()->signIn(0, admin));
+             return std::make_unique<SigninDialog>(SigninDialog::Administrator);
+         },
+         [](BaseDialog* d) { typeAndClick(d, "lineEdit", PrimaryDrive::kAdminPassword, "signin_btn"); }},
+        // The user signs in; the partition's connection comes after the drive left.
+        {"connection", apptest::opcodes::kCheckPassword,
+         [](PrimaryDrive&) { return std::make_unique<ConnectSecurePartDialog>(1); },
+         [](BaseDialog* d) { typeAndClick(d, "lineEdit", PrimaryDrive::kUserPassword, "connect_btn"); }},
+    };
+    auto check = [](const Case& c) {
+        dlgtest::FollowPrimaryDevice follow;
+        PrimaryDrive drive;
+        std::unique_ptr<BaseDialog> dialog = c.open(drive);
+        dialog->show();
+        ASSERT_TRUE(dlgtest::waitIdle(*dialog));
+
+        struct Gate {
+            std::mutex mutex;
+            std::condition_variable opened;
+            bool reached = false;
+            bool open = false;
+        };
+        auto gate = std::make_shared<Gate>();
+        drive.drive().script([gate, code = c.heldAt](const Bytes& command) -> std::optional<Bytes> {
+            std::unique_lock<std::mutex> lock(gate->mutex);
+            if (apptest::mainCode(command) == code && !gate->reached) {
+                gate->reached = true;
+                gate->opened.wait_for(lock, std::chrono::seconds(30), [&] { return gate->open; });
+            }
+            return std::nullopt;
+        });
+        ModalAnswerer told({ModalAnswer::accept()});
+        c.act(dialog.get());
+        const bool held = QTest::qWaitFor(
+            [&] {
+                std::lock_guard<std::mutex> lock(gate->mutex);
+                return gate->reached;
+            },
+            20000);
+        const std::shared_ptr<Device> device = drive.device();
+        drive.drive().remove();
+        {
+            std::lock_guard<std::mutex> lock(gate->mutex);
+            gate->open = true;
+        }
+        gate->opened.notify_all();
+        ASSERT_TRUE(held) << "the worker never reached the held command";
+        const bool answered = told.finish();
+        ASSERT_TRUE(dlgtest::waitIdle(*dialog));
+        ASSERT_TRUE(answered) << told.report().toStdString();
+        EXPECT_EQ(told.records().size(), 1) << told.report().toStdString();
+        EXPECT_EQ(told.records().at(0).messageType, MessageFBox::Error);
+        EXPECT_EQ(told.records().at(0).text.toStdString(), goneText(false).toStdString());
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(dialog->result(), QDialog::Rejected);
+        EXPECT_TRUE(device->isRetired());
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -42,6 +42,7 @@
 #include "ui/messages/MessageDialog.h"
 #include "ui/messages/MessageDialogButton.h"
 #include "ui/messages/MessageFBox.h"
+#include "ui/messages/device_error_text.h"
 #include "ui/messages/TextTables.h"
 
 using admintest::AdminBench;
@@ -895,7 +896,7 @@ TEST(ManageDevicesDialog, ACommandReachesOnlyTheDrivesItWasOpenedForOrNone)
         dialog.poller()->stopPolling();
 
         QList<ModalAnswer> answers = {ModalAnswer::accept()};
-        QString expected = dialogText("The drive was disconnected: sign in again");
+        QString expected = DeviceErrors::driveLossText();
         switch (gone) {
         case Gone::MasterForAnotherPrimary:
             // The master still answers, as the drive it is.
@@ -1003,7 +1004,7 @@ TEST(ManageDevicesDialog, AMasterThatLeftAndCameBackIsNeverListedAndApplyReaches
         ModalAnswerer told({ModalAnswer::accept()});
         dlgtest::clickOn(&dialog, "exec_btn");
         ASSERT_TRUE(told.finish()) << told.report().toStdString();
-        EXPECT_EQ(told.records().last().text, dialogText("The drive was disconnected: sign in again"));
+        EXPECT_EQ(told.records().last().text, DeviceErrors::driveLossText());
         EXPECT_TRUE(waitUntil([&] { return !dialog.isVisible(); }));
         EXPECT_TRUE(bench.master.drive().codes().empty());
         EXPECT_TRUE(slave.codes().empty());

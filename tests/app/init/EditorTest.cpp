@@ -15,6 +15,7 @@
 #include "InitTestSupport.h"
 #include "apptestsupport/ModalAnswerer.h"
 #include "init/admin_template_editor.h"
+#include "ui/messages/device_error_text.h"
 
 using apptest::ModalAnswer;
 using apptest::ModalAnswerer;
@@ -283,8 +284,7 @@ TEST(Editor, ADriveThatCameBackIsNotWrittenNorIsTheNewPrimary)
     save(e);
     ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
     EXPECT_EQ(answerer.records().at(0).messageType, 3);
-    EXPECT_TRUE(answerer.records().at(0).text.contains(
-        QCoreApplication::translate("EditTemplateDialog", "The drive was disconnected: sign in again")));
+    EXPECT_TRUE(answerer.records().at(0).text.contains(DeviceErrors::driveLossText()));
     EXPECT_EQ(e.result(), QDialog::Rejected);
     EXPECT_TRUE(drive.drive.codes().empty());
     EXPECT_TRUE(other.drive.codes().empty());

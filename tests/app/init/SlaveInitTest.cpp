@@ -494,7 +494,7 @@ TEST(SlaveInit, ADriveThatCameBackGetsNothing)
         const QString told =
             slaveLeaves ? QCoreApplication::translate("ManageDevicesDialog", "The device %1 is no longer connected")
                               .arg(QStringLiteral("STX20002"))
-                        : slaveText("The drive was disconnected: sign in again");
+                        : DeviceErrors::driveLossText();
         EXPECT_EQ(answerer.records().at(0).text, told);
         EXPECT_EQ(d.result(), QDialog::Rejected);
         EXPECT_TRUE(t.master.drive.codes().empty());

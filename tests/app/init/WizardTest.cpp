@@ -32,6 +32,7 @@
 #include "init/init_stick_dialog.h"
 #include "ui/framework/ResoursesWrapper.h"
 #include "ui/messages/MessageFBox.h"
+#include "ui/messages/device_error_text.h"
 
 using apptest::ModalAnswer;
 using apptest::ModalAnswerer;
@@ -641,8 +642,7 @@ TEST(WizardInitFailures, ADriveThatLeftGetsNothingNorDoesTheNewPrimary)
         ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
         ASSERT_TRUE(inittest::idle(run.w));
         EXPECT_EQ(answerer.records().at(0).messageType, 3);
-        EXPECT_TRUE(answerer.records().at(0).text.contains(
-            QCoreApplication::translate("InitStickDialog", "The drive was disconnected: sign in again")));
+        EXPECT_TRUE(answerer.records().at(0).text.contains(DeviceErrors::driveLossText()));
         EXPECT_TRUE(drive.drive.codes().empty());
         EXPECT_TRUE(other.drive.codes().empty());
         if (back) {

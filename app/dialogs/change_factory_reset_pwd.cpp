@@ -11,22 +11,15 @@
 #include "ui/messages/MessageFBox.h"
 #include "stolvex/Wipe.h"
 
-ChangeFactoryResetPassword::ChangeFactoryResetPassword(QWidget* parent)
-    : ChangeFactoryResetPassword(dialogs::DialogDrive(dialogs::DialogDrive::Advice::StartResetAgain), parent)
-{
-}
-
-ChangeFactoryResetPassword::ChangeFactoryResetPassword(const dialogs::DialogDrive& drive, QWidget* parent)
+ChangeFactoryResetPassword::ChangeFactoryResetPassword(QWidget* parent, const dialogs::DialogDrive& drive)
     : BaseDialog(parent), ui(new Ui_ChangeFactoryResetPassword), m_drive(drive)
 {
-    m_drive.bind(this);
-    ui->setupUi(this);
+    dialogs::openFor(this, ui, m_drive);
     init();
     // Until the device's policy arrives the frame shows no requirement, and
     // the dialog is busy, so nothing can be sent without it.
     applyPolicy(PasswordPolicy());
     getPwdPoliciesFor(0);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
 }
 
 ChangeFactoryResetPassword::~ChangeFactoryResetPassword()
@@ -38,15 +31,11 @@ ChangeFactoryResetPassword::~ChangeFactoryResetPassword()
 void ChangeFactoryResetPassword::init()
 {
     connect(ui->cancle_btn, &QPushButton::clicked, this, &ChangeFactoryResetPassword::reject);
-    const std::pair<QToolButton*, QLineEdit*> eyes[] = {{ui->current_pwd_tbtn, ui->current_pwd_le},
-                                                        {ui->new_pwd_tbtn, ui->new_pwd_le},
-                                                        {ui->apprpve_new_pwd_tbtn, ui->approve_new_pwd_le}};
-    for (const auto& eye : eyes)
-        dialogs::setUpPasswordField(eye.first, eye.second);
+    dialogs::setUpPasswordChangeFields(ui);
     // Nothing to send until the three fields hold a password each.
     ui->change_btn->setEnabled(false);
-    for (const auto& eye : eyes)
-        connect(eye.second, &QLineEdit::textChanged, this, [this] {
+    for (QLineEdit* field : {ui->current_pwd_le, ui->new_pwd_le, ui->approve_new_pwd_le})
+        connect(field, &QLineEdit::textChanged, this, [this] {
             ui->change_btn->setEnabled(!ui->current_pwd_le->text().isEmpty() && !ui->new_pwd_le->text().isEmpty() &&
                                        !ui->approve_new_pwd_le->text().isEmpty());
         });
@@ -117,14 +106,9 @@ void ChangeFactoryResetPassword::setDefaultPwdPolicyFrame()
 
 void ChangeFactoryResetPassword::on_change_btn_clicked()
 {
-    QString current = ui->current_pwd_le->text();
-    QString fresh = ui->new_pwd_le->text();
-    QString confirmation = ui->approve_new_pwd_le->text();
-    stolvex::WipeGuard wipeCurrentText(current);
-    stolvex::WipeGuard wipeFreshText(fresh);
-    stolvex::WipeGuard wipeConfirmationText(confirmation);
+    const dialogs::TypedPasswords typed(ui->current_pwd_le, ui->new_pwd_le, ui->approve_new_pwd_le);
 
-    if (fresh != confirmation) {
+    if (typed.fresh != typed.confirmation) {
         MessageFBox::tell(tr("The new password and its confirmation don't match"), this, MessageFBox::Warning);
         resetLineEdits();
         setDefaultPwdPolicyFrame();
@@ -132,7 +116,7 @@ void ChangeFactoryResetPassword::on_change_btn_clicked()
         ui->current_pwd_le->setFocus(Qt::OtherFocusReason);
         return;
     }
-    const bool passes = dialogs::checkNewPassword(fresh, *m_validator, *m_policyText);
+    const bool passes = dialogs::checkNewPassword(typed.fresh, *m_validator, *m_policyText);
     setPwdPoliciesFrame(m_policyText->getStr());
     showPwdPoliciesFrame();
     if (!passes) {

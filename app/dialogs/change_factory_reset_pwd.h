@@ -19,9 +19,9 @@ class Ui_ChangeFactoryResetPassword;
 class ChangeFactoryResetPassword : public BaseDialog {
     Q_OBJECT
 public:
-    explicit ChangeFactoryResetPassword(QWidget* parent = nullptr);
-    // For the drive of the dialog that opens this one.
-    ChangeFactoryResetPassword(const dialogs::DialogDrive& drive, QWidget* parent);
+    // For the drive of the dialog that opens this one, or the primary one.
+    explicit ChangeFactoryResetPassword(QWidget* parent = nullptr,
+                                        const dialogs::DialogDrive& drive = dialogs::DialogDrive::forFactoryReset());
     ~ChangeFactoryResetPassword() override;
 
 protected Q_SLOTS:

@@ -100,11 +100,7 @@ void ChangePwdDialog::init()
         setFixedSize(566, 270);
     }
     connect(ui->cancle_btn, &QPushButton::clicked, this, &ChangePwdDialog::reject);
-    const std::pair<QToolButton*, QLineEdit*> eyes[] = {{ui->current_pwd_tbtn, ui->current_pwd_le},
-                                                        {ui->new_pwd_tbtn, ui->new_pwd_le},
-                                                        {ui->apprpve_new_pwd_tbtn, ui->approve_new_pwd_le}};
-    for (const auto& eye : eyes)
-        dialogs::setUpPasswordField(eye.first, eye.second);
+    dialogs::setUpPasswordChangeFields(ui);
 }
 
 void ChangePwdDialog::gateChangeButton()
@@ -200,13 +196,8 @@ QLineEdit* ChangePwdDialog::firstField() const
 
 void ChangePwdDialog::on_change_btn_clicked()
 {
-    QString current = ui->current_pwd_le->text();
-    QString fresh = ui->new_pwd_le->text();
-    QString confirmation = ui->approve_new_pwd_le->text();
-    stolvex::WipeGuard wipeCurrentText(current);
-    stolvex::WipeGuard wipeFreshText(fresh);
-    stolvex::WipeGuard wipeConfirmationText(confirmation);
-    if (!newPasswordAccepted(fresh, confirmation, true))
+    const dialogs::TypedPasswords typed(ui->current_pwd_le, ui->new_pwd_le, ui->approve_new_pwd_le);
+    if (!newPasswordAccepted(typed.fresh, typed.confirmation, true))
         return;
 
     std::shared_ptr<Device> device = m_drive.orCloseIfNone(this);

@@ -23,9 +23,7 @@ ConnectSecurePartDialog::ConnectSecurePartDialog(uint32_t accountId, QWidget* pa
     : BaseDialog(parent), m_accountId(accountId), m_drive(dialogs::DialogDrive::Advice::SignInAgain),
       ui(new Ui_ConnectSecurePartDialog)
 {
-    m_drive.bind(this);
-    ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    dialogs::openFor(this, ui, m_drive);
     APP_LOG(APP_LOG_DEBUG, "ConnectSecurePartDialog has got %u user id", static_cast<unsigned>(accountId));
     connect(ui->cancle_btn, &QPushButton::clicked, this, &ConnectSecurePartDialog::reject);
     connect(ui->lineEdit, &QLineEdit::textChanged, this, [this](const QString& text) {

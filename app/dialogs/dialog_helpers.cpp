@@ -64,6 +64,19 @@ void wipe(std::vector<uint8_t>& bytes)
     bytes.clear();
 }
 
+TypedPasswords::TypedPasswords(const QLineEdit* currentField, const QLineEdit* freshField,
+                               const QLineEdit* confirmationField)
+    : current(currentField->text()), fresh(freshField->text()), confirmation(confirmationField->text())
+{
+}
+
+TypedPasswords::~TypedPasswords()
+{
+    wipe(current);
+    wipe(fresh);
+    wipe(confirmation);
+}
+
 std::shared_ptr<Device> primaryDevice()
 {
     return app_global_state::instance()->primaryDevice();

@@ -38,6 +38,15 @@ SecureBuffer passwordSecret(const QLineEdit* field);
 // hides the text) and the field takes only what the device's alphabet holds.
 void setUpPasswordField(QToolButton* eye, QLineEdit* field);
 
+// The three password fields of a password-change form (current, new and its
+// confirmation), each with its eye button.
+template <class Form> void setUpPasswordChangeFields(Form* form)
+{
+    setUpPasswordField(form->current_pwd_tbtn, form->current_pwd_le);
+    setUpPasswordField(form->new_pwd_tbtn, form->new_pwd_le);
+    setUpPasswordField(form->apprpve_new_pwd_tbtn, form->approve_new_pwd_le);
+}
+
 // Empties the field and overwrites the text it held (as far as the field's
 // own buffer was the only holder).
 void clearField(QLineEdit* field);
@@ -47,6 +56,20 @@ void wipe(QString& text);
 
 // Overwrites the bytes, then empties the vector.
 void wipe(std::vector<uint8_t>& bytes);
+
+// The three texts of a password change as typed: the current password, the
+// new one and its confirmation. Each is overwritten when this goes.
+class TypedPasswords {
+public:
+    TypedPasswords(const QLineEdit* currentField, const QLineEdit* freshField, const QLineEdit* confirmationField);
+    ~TypedPasswords();
+    TypedPasswords(const TypedPasswords&) = delete;
+    TypedPasswords& operator=(const TypedPasswords&) = delete;
+
+    QString current;
+    QString fresh;
+    QString confirmation;
+};
 
 // The device controller's primary device, or empty.
 std::shared_ptr<Device> primaryDevice();
@@ -72,6 +95,9 @@ public:
     // The primary device at the opening.
     explicit DialogDrive(Advice advice = Advice::SignInAgain);
     DialogDrive(std::shared_ptr<Device> device, Advice advice);
+    // The primary device at the opening, its loss told with the factory
+    // reset's advice.
+    static DialogDrive forFactoryReset() { return DialogDrive(Advice::StartResetAgain); }
 
     const std::shared_ptr<Device>& device() const { return m_device; }
     // DIALOG tells this drive's loss, with its advice and its shared flag.
@@ -99,6 +125,15 @@ private:
     Advice m_advice;
     std::shared_ptr<bool> m_told;
 };
+
+// The opening of a dialog for DRIVE: DIALOG tells the drive's loss, FORM is
+// built on it, and the window is a dialog with the fixed-size hint only.
+template <class Form> void openFor(BaseDialog* dialog, Form* form, const DialogDrive& drive)
+{
+    drive.bind(dialog);
+    form->setupUi(dialog);
+    dialog->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+}
 
 // Starts WORKER (a DeviceWorker_* of DIALOG, its signals connected). A drive
 // that left reaches BaseDialog::driveGone like every other command's refusal

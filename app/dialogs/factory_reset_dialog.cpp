@@ -11,17 +11,10 @@
 #include "ui/messages/MessageFBox.h"
 #include "stolvex/Wipe.h"
 
-FactoryResetDialog::FactoryResetDialog(QWidget* parent)
-    : FactoryResetDialog(dialogs::DialogDrive(dialogs::DialogDrive::Advice::StartResetAgain), parent)
-{
-}
-
-FactoryResetDialog::FactoryResetDialog(const dialogs::DialogDrive& drive, QWidget* parent)
+FactoryResetDialog::FactoryResetDialog(QWidget* parent, const dialogs::DialogDrive& drive)
     : BaseDialog(parent), ui(new Ui_FactoryResetDialog), m_drive(drive)
 {
-    m_drive.bind(this);
-    ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    dialogs::openFor(this, ui, m_drive);
     connect(ui->exit_btn, &QPushButton::clicked, this, &FactoryResetDialog::reject);
     qRegisterMetaType<std::vector<uint8_t>>("std::vector<uint8_t>");
     dialogs::setUpPasswordField(ui->toolButton, ui->lineEdit);
@@ -68,7 +61,7 @@ void FactoryResetDialog::onProcessingError(const QString& errorMessage)
 }
 
 FactoryReset4OtherDevDialog::FactoryReset4OtherDevDialog(std::shared_ptr<Device> device, QWidget* parent)
-    : FactoryResetDialog(dialogs::DialogDrive(device, dialogs::DialogDrive::Advice::StartResetAgain), parent),
+    : FactoryResetDialog(parent, dialogs::DialogDrive(device, dialogs::DialogDrive::Advice::StartResetAgain)),
       m_device(std::move(device))
 {
     if (m_device)

@@ -18,9 +18,9 @@ class Ui_FactoryResetDialog;
 class FactoryResetDialog : public BaseDialog {
     Q_OBJECT
 public:
-    explicit FactoryResetDialog(QWidget* parent = nullptr);
-    // For the drive of the dialog that opens this one.
-    FactoryResetDialog(const dialogs::DialogDrive& drive, QWidget* parent);
+    // For the drive of the dialog that opens this one, or the primary one.
+    explicit FactoryResetDialog(QWidget* parent = nullptr,
+                                const dialogs::DialogDrive& drive = dialogs::DialogDrive::forFactoryReset());
     ~FactoryResetDialog() override;
 
     // True from the start of a reset until its answer or error arrived. The

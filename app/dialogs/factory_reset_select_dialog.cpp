@@ -6,17 +6,10 @@
 #include "dialogs/factory_reset_dialog.h"
 #include "ui/messages/MessageFBox.h"
 
-FactoryResetSelectDialog::FactoryResetSelectDialog(QWidget* parent)
-    : FactoryResetSelectDialog(dialogs::DialogDrive(dialogs::DialogDrive::Advice::StartResetAgain), parent)
-{
-}
-
-FactoryResetSelectDialog::FactoryResetSelectDialog(const dialogs::DialogDrive& drive, QWidget* parent)
+FactoryResetSelectDialog::FactoryResetSelectDialog(QWidget* parent, const dialogs::DialogDrive& drive)
     : BaseDialog(parent), ui(new Ui_FactoryResetSelectDialog), m_drive(drive)
 {
-    m_drive.bind(this);
-    ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    dialogs::openFor(this, ui, m_drive);
     connect(ui->exit_btn, &QPushButton::clicked, this, &FactoryResetSelectDialog::reject);
 }
 
@@ -25,33 +18,29 @@ FactoryResetSelectDialog::~FactoryResetSelectDialog()
     delete ui;
 }
 
-void FactoryResetSelectDialog::on_run_reset_btn_clicked()
+template <class Choice> bool FactoryResetSelectDialog::ranOver(const QString& done)
 {
     if (!m_drive.atTheDoor(this))
-        return;
-    FactoryResetDialog reset(m_drive, this);
-    if (reset.exec() != QDialog::Accepted) {
+        return false;
+    Choice choice(this, m_drive);
+    if (choice.exec() != QDialog::Accepted) {
         closeIfDriveLossTold();
+        return false;
+    }
+    MessageFBox::tell(done, this, MessageFBox::Success);
+    return true;
+}
+
+void FactoryResetSelectDialog::on_run_reset_btn_clicked()
+{
+    if (!ranOver<FactoryResetDialog>(tr("The device has been reset to factory settings")))
         return;
-    }
-    {
-        MessageFBox::tell(tr("The device has been reset to factory settings"), this, MessageFBox::Success);
-    }
     Q_EMIT FactoryResetSuccessfulExecuted_sig();
     accept();
 }
 
 void FactoryResetSelectDialog::on_change_pwd_btn_clicked()
 {
-    if (!m_drive.atTheDoor(this))
-        return;
-    ChangeFactoryResetPassword change(m_drive, this);
-    if (change.exec() != QDialog::Accepted) {
-        closeIfDriveLossTold();
-        return;
-    }
-    {
-        MessageFBox::tell(tr("The factory reset password was changed"), this, MessageFBox::Success);
-    }
-    accept();
+    if (ranOver<ChangeFactoryResetPassword>(tr("The factory reset password was changed")))
+        accept();
 }

@@ -11,9 +11,9 @@ class Ui_FactoryResetSelectDialog;
 class FactoryResetSelectDialog : public BaseDialog {
     Q_OBJECT
 public:
-    explicit FactoryResetSelectDialog(QWidget* parent = nullptr);
-    // For the drive of the dialog that opens this one.
-    FactoryResetSelectDialog(const dialogs::DialogDrive& drive, QWidget* parent);
+    // For the drive of the dialog that opens this one, or the primary one.
+    explicit FactoryResetSelectDialog(QWidget* parent = nullptr,
+                                      const dialogs::DialogDrive& drive = dialogs::DialogDrive::forFactoryReset());
     ~FactoryResetSelectDialog() override;
 
 Q_SIGNALS:
@@ -26,6 +26,11 @@ private Q_SLOTS:
     void on_change_pwd_btn_clicked();
 
 private:
+    // Runs the dialog of the user's choice over this one, for the same drive;
+    // true once it was accepted and DONE was told. When it told the drive's
+    // loss, this one closes too.
+    template <class Choice> bool ranOver(const QString& done);
+
     Ui_FactoryResetSelectDialog* ui;
     dialogs::DialogDrive m_drive;
 };

@@ -17,9 +17,7 @@
 SigninDialog::SigninDialog(Type type, QWidget* parent)
     : BaseDialog(parent), m_type(type), m_drive(dialogs::DialogDrive::Advice::SignInAgain), ui(new Ui_SigninDialog)
 {
-    m_drive.bind(this);
-    ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    dialogs::openFor(this, ui, m_drive);
     connect(ui->cancle_btn, &QPushButton::clicked, this, &SigninDialog::reject);
     qRegisterMetaType<std::vector<uint8_t>>("std::vector<uint8_t>");
     dialogs::setUpPasswordField(ui->toolButton, ui->lineEdit);
@@ -161,7 +159,7 @@ void SigninDialog::on_factory_reset_pwd_btn_clicked()
         return;
     // The reset is for this dialog's drive; the user is told once when it
     // goes meanwhile, and then starts the reset again.
-    FactoryResetSelectDialog reset(m_drive.advising(dialogs::DialogDrive::Advice::StartResetAgain), this);
+    FactoryResetSelectDialog reset(this, m_drive.advising(dialogs::DialogDrive::Advice::StartResetAgain));
     connect(&reset, &FactoryResetSelectDialog::FactoryResetSuccessfulExecuted_sig, &reset, [this, device]() {
         app_global_state::instance()->rereadIfPrimary(device);
         close();

@@ -168,13 +168,23 @@ void showRestartOutcome(QWidget* parent, const AsyncTask::Outcome<void>& restart
     });
 }
 
-// The primary device with its first user account in ID, or empty once the
-// user was told why not.
-std::shared_ptr<Device> userAccountOnPrimary(QWidget* parent, uint32_t& id)
+using DevicePtr = std::shared_ptr<Device>;
+
+// The opening of an action's device work on the primary device: nothing
+// while the window is busy, the user told when no device is connected;
+// otherwise WORK(device) runs off the GUI thread and THEN(device, outcome)
+// back on it. False when nothing was started.
+template <class Work, class Then> bool workOnPrimary(MainWindow* window, Work work, Then then)
 {
-    if (!app_global_state::instance()->firstUserAccount(id))
-        return nullptr;
-    return primaryDeviceOrTell(parent);
+    if (window->isBusy())
+        return false;
+    const DevicePtr device = primaryDeviceOrTell(window);
+    if (!device)
+        return false;
+    runDeviceWork(
+        window, [device, work = std::move(work)]() mutable { return work(device); },
+        [device, then = std::move(then)](auto outcome) mutable { then(device, std::move(outcome)); });
+    return true;
 }
 
 // The password change of an administrator's session; true when accepted.
@@ -295,12 +305,11 @@ void MainWindow::on_connect_btn_clicked()
 void MainWindow::connectUserPartitionAsAdmin(std::function<void()> then)
 {
     uint32_t id = 255;
-    const std::shared_ptr<Device> device = userAccountOnPrimary(this, id);
-    if (!device)
+    if (!app_global_state::instance()->firstUserAccount(id))
         return;
-    runDeviceWork(
-        this, [device, id] { return DeviceOperations::switchAccountLuns(device, id, true); },
-        [this, then = std::move(then)](AsyncTask::Outcome<DeviceOperations::LunSwitch> done) {
+    workOnPrimary(
+        this, [id](const DevicePtr& device) { return DeviceOperations::switchAccountLuns(device, id, true); },
+        [this, then = std::move(then)](const DevicePtr&, AsyncTask::Outcome<DeviceOperations::LunSwitch> done) {
             bool connected = false;
             guarded(this, [&done, &connected] {
                 connected = app_global_state::instance()->finishLunSwitch(done.get(), true);
@@ -324,15 +333,12 @@ bool MainWindow::signInUserToDisconnect(const std::shared_ptr<Device>& device)
 
 void MainWindow::disconnectUserPartition()
 {
-    const std::shared_ptr<Device> device = primaryDeviceOrTell(this);
-    if (!device)
-        return;
     // The steps, each once the drive answered the one before: the
     // forced-unmount question, the user's sign-in when no session is open,
     // the LUNs (disconnectLuns), then the restart (restartAfterDisconnect).
-    runDeviceWork(
-        this, [device] { return DeviceOperations::securedPartitionMount(device); },
-        [this, device](AsyncTask::Outcome<DeviceOperations::SecuredPartitionMount> mount) {
+    workOnPrimary(
+        this, [](const DevicePtr& device) { return DeviceOperations::securedPartitionMount(device); },
+        [this](const DevicePtr& device, AsyncTask::Outcome<DeviceOperations::SecuredPartitionMount> mount) {
             guarded(this, [this, &mount, &device] {
                 app_global_state* state = app_global_state::instance();
                 if (state->answerMounted(mount.get(), false) && !state->umount_question_dialog())
@@ -410,12 +416,12 @@ void MainWindow::clear_secured_partition(bool byAdmin)
         tell(nullptr, tr("Unfound registred users"), MessageFBox::Warning);
         return;
     }
-    const std::shared_ptr<Device> device = primaryDeviceOrTell(this);
-    if (!device)
-        return;
-    runDeviceWork(
-        this, [device, id, byAdmin] { DeviceOperations::clearMemoryCard(device, static_cast<uint8_t>(id), byAdmin); },
-        [this](AsyncTask::Outcome<void> cleared) {
+    workOnPrimary(
+        this,
+        [id, byAdmin](const DevicePtr& device) {
+            DeviceOperations::clearMemoryCard(device, static_cast<uint8_t>(id), byAdmin);
+        },
+        [this](const DevicePtr&, AsyncTask::Outcome<void> cleared) {
             guarded(this, [&cleared] { cleared.get(); });
             journalWritten();
         });
@@ -446,12 +452,11 @@ void MainWindow::on_unlock_sec_part_btn_clicked()
     }
     tell(this, tr("Password was changed successful"), MessageFBox::Success);
     uint32_t id = 255;
-    const std::shared_ptr<Device> device = userAccountOnPrimary(this, id);
-    if (!device)
+    if (!app_global_state::instance()->firstUserAccount(id))
         return;
-    runDeviceWork(
-        this, [device, id] { return DeviceOperations::unlockCountersOf(device, id); },
-        [device, tellFailure](AsyncTask::Outcome<DeviceOperations::CountersUnlock> done) {
+    workOnPrimary(
+        this, [id](const DevicePtr& device) { return DeviceOperations::unlockCountersOf(device, id); },
+        [tellFailure](const DevicePtr& device, AsyncTask::Outcome<DeviceOperations::CountersUnlock> done) {
             try {
                 app_global_state::instance()->finishCountersUnlock(device, done.get());
             } catch (const std::exception& e) {
@@ -494,14 +499,9 @@ bool MainWindow::checkAccountAdminState(bool mustChange)
 
 void MainWindow::on_init_dev_btn_clicked()
 {
-    if (isBusy())
-        return;
-    const std::shared_ptr<Device> device = primaryDeviceOrTell(this);
-    if (!device)
-        return;
-    runDeviceWork(
-        this, [device] { return isPasswordMustBeChange(device, 0); },
-        [this, device](AsyncTask::Outcome<bool> mustChange) {
+    workOnPrimary(
+        this, [](const DevicePtr& device) { return isPasswordMustBeChange(device, 0); },
+        [this](const DevicePtr& device, AsyncTask::Outcome<bool> mustChange) {
             bool allowed = false;
             guarded(this, [&] { allowed = checkAccountAdminState(mustChange.get()); });
             if (!allowed)
@@ -627,29 +627,21 @@ void MainWindow::on_open_part_status_switchBox_2_clicked(SwitchBoxState state)
         check_lifecycle();
         return;
     }
-    const std::shared_ptr<Device> device = primaryDeviceOrTell(this);
-    if (!device) {
-        check_lifecycle();
-        return;
-    }
-    runDeviceWork(
-        this, [device, target] { DeviceOperations::switchLifecycleAndRestart(device, target); },
-        [this, device](AsyncTask::Outcome<void> switched) {
+    const bool started = workOnPrimary(
+        this, [target](const DevicePtr& device) { DeviceOperations::switchLifecycleAndRestart(device, target); },
+        [this](const DevicePtr& device, AsyncTask::Outcome<void> switched) {
             showRestartOutcome(this, switched, device);
             check_lifecycle();
         });
+    if (!started)
+        check_lifecycle();
 }
 
 void MainWindow::on_regulatory_ctrl_of_pdsch_clicked()
 {
-    if (isBusy())
-        return;
-    const std::shared_ptr<Device> device = primaryDeviceOrTell(this);
-    if (!device)
-        return;
-    runDeviceWork(
-        this, [device] { return DeviceOperations::runGeneratorSelfTest(device); },
-        [this](AsyncTask::Outcome<bool> result) {
+    workOnPrimary(
+        this, [](const DevicePtr& device) { return DeviceOperations::runGeneratorSelfTest(device); },
+        [this](const DevicePtr&, AsyncTask::Outcome<bool> result) {
             bool passed = false;
             try {
                 passed = result.get();
@@ -670,19 +662,14 @@ void MainWindow::on_regulatory_ctrl_of_pdsch_clicked()
 
 void MainWindow::on_admin_devices_btn_clicked()
 {
-    if (isBusy())
-        return;
-    const std::shared_ptr<Device> device = primaryDeviceOrTell(this);
-    if (!device)
-        return;
-    runDeviceWork(
+    workOnPrimary(
         this,
-        [device] {
+        [](const DevicePtr& device) {
             const bool expired = masterKeyIsExpired(device);
             const bool connected = !expired && DeviceOperations::lunIsConnected(device, DeviceOperations::kSecuredLun);
             return std::make_pair(expired, connected);
         },
-        [this](AsyncTask::Outcome<std::pair<bool, bool>> read) {
+        [this](const DevicePtr&, AsyncTask::Outcome<std::pair<bool, bool>> read) {
             guarded(this, [this, &read] {
                 const std::pair<bool, bool> key = read.get();
                 if (key.first) {

@@ -160,6 +160,19 @@ QString textFor(const std::exception& e)
     return tr("The operation on the drive failed. Try again");
 }
 
+// KNOWN(the standard exception) for a caught exception, or UNKNOWN() for one
+// of another type.
+template <class Known, class Unknown> auto judged(const std::exception_ptr& e, Known known, Unknown unknown)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& caught) {
+        return known(caught);
+    } catch (...) {
+        return unknown();
+    }
+}
+
 } // namespace
 
 QString driveLossText(DriveLossAdvice advice)
@@ -176,14 +189,12 @@ QString userText(const std::exception& e)
 
 QString userText(const std::exception_ptr& e)
 {
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& known) {
-        return userText(known);
-    } catch (...) {
-        APP_LOG(APP_LOG_WARNING, "Device operation failed with an exception of unknown type");
-        return tr("The operation on the drive failed. Try again");
-    }
+    return judged(
+        e, [](const std::exception& known) { return userText(known); },
+        [] {
+            APP_LOG(APP_LOG_WARNING, "Device operation failed with an exception of unknown type");
+            return tr("The operation on the drive failed. Try again");
+        });
 }
 
 bool driveDidNotAnswer(const std::exception_ptr& e)
@@ -228,13 +239,8 @@ bool isWrongPassword(const std::exception& e)
 
 bool isWrongPassword(const std::exception_ptr& e)
 {
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& known) {
-        return isWrongPassword(known);
-    } catch (...) {
-        return false;
-    }
+    return judged(
+        e, [](const std::exception& known) { return isWrongPassword(known); }, [] { return false; });
 }
 
 const StolvexAppletException* appletError(const std::exception& e)

@@ -16,6 +16,7 @@ import subprocess
 import sys
 
 FILTER = "--gtest_filter="
+REPEATED_CASE_LABEL = "display-loss"
 
 
 def entries(ctest, build_dir):
@@ -56,8 +57,12 @@ def main():
         filters = [arg for arg in command if arg.startswith(FILTER)]
         if not filters:
             continue
-        program = tuple(arg for arg in command if not arg.startswith(FILTER))
         props = {p["name"]: p["value"] for p in test.get("properties", [])}
+        # The display-loss entries repeat one chosen case of a program whose
+        # every case has its own entry in the normal build.
+        if REPEATED_CASE_LABEL in props.get("LABELS", []):
+            continue
+        program = tuple(arg for arg in command if not arg.startswith(FILTER))
         env = dict(os.environ)
         for assignment in props.get("ENVIRONMENT", []):
             key, _, value = assignment.partition("=")

@@ -156,8 +156,10 @@ TEST_F(InitLateDriveTest, EditorStaysLiveWhileItReadsAndSavesOnce)
 {
     signInAdmin();
     answerLate();
-    Heartbeat readBeat;
+    // The read is sent at the end of the constructor; the beat starts with
+    // it, so building the pages' widgets is not taken for a wait.
     EditTemplateDialog e(m_device);
+    Heartbeat readBeat;
     e.show();
     // The stored template is read after the window opened.
     escapeIsRefused(e);

@@ -10,8 +10,11 @@
 // 32 halves. The 32-bit addition of the round key then carries from
 // register to register through comparison masks, and the round's rotation
 // by eleven bits is a choice of register (eight bits) and of tables that
-// hold each S-box result shifted by three bits, so a round is 55 operations
-// for 32 halves, 12 of them shuffles.
+// hold each S-box result shifted by three bits, so a round is 52 operations
+// for 32 halves, 12 of them shuffles. The registers cannot hold a set
+// beside the twelve tables, so loads and stores bound the round as much as
+// the operations do: two sets go through a round together, sharing each
+// table and round-key load.
 //
 // A lone chain (OMAC1, single blocks) and a few blocks (up to eight, as
 // in the engine's four-block operation) have no other registers to gather
@@ -43,10 +46,12 @@ struct MagmaAvx2 {
     // The S-box of byte position k with the round's rotation by three bits
     // folded in: S << 3 (low nibble and the high nibble's bit 0), and
     // S >> 5 (the high nibble's other bits), which lands one byte higher.
-    alignas(32) uint8_t low3[4][32];  // π'_{2k}[x] << 3
-    alignas(32) uint8_t high7[4][32]; // (π'_{2k+1}[x] << 7) & 0xFF
-    alignas(32) uint8_t high1[4][32]; // π'_{2k+1}[x] >> 1
-    alignas(32) uint8_t bytes[32];    // byte 4k + d of a lane from byte 4d + k
+    alignas(32) uint8_t low3[4][32]; // π'_{2k}[x] << 3
+    // The high nibble comes from a sum offset by 0x80, so x is its value ^ 8.
+    alignas(32) uint8_t high7[4][32];  // (π'_{2k+1}[x ^ 8] << 7) & 0xFF
+    alignas(32) uint8_t high1[4][32];  // π'_{2k+1}[x ^ 8] >> 1
+    alignas(32) uint8_t bytes[32];     // byte 4k + d of a lane from byte 4d + k
+    alignas(32) uint8_t spread[4][32]; // byte k of a dword into every byte
 };
 
 constexpr MagmaAvx2 make_magma_avx2()
@@ -67,11 +72,14 @@ constexpr MagmaAvx2 make_magma_avx2()
         for (int b = 0; b < 32; ++b) {
             t.only[k][b] = b % 4 == k ? 0 : 0x80;
             t.low3[k][b] = static_cast<uint8_t>(kMagmaPi[2 * k][b % 16] << 3);
-            t.high7[k][b] = static_cast<uint8_t>((kMagmaPi[2 * k + 1][b % 16] << 7) & 0xFF);
-            t.high1[k][b] = static_cast<uint8_t>(kMagmaPi[2 * k + 1][b % 16] >> 1);
+            t.high7[k][b] = static_cast<uint8_t>((kMagmaPi[2 * k + 1][(b % 16) ^ 8] << 7) & 0xFF);
+            t.high1[k][b] = static_cast<uint8_t>(kMagmaPi[2 * k + 1][(b % 16) ^ 8] >> 1);
         }
     for (int b = 0; b < 32; ++b)
         t.bytes[b] = static_cast<uint8_t>((b & 16) + 4 * (b % 4) + (b % 16) / 4);
+    for (int k = 0; k < 4; ++k)
+        for (int b = 0; b < 32; ++b)
+            t.spread[k][b] = static_cast<uint8_t>(k);
     return t;
 }
 
@@ -113,54 +121,73 @@ ZKR_AVX2_INLINE void unslice(__m256i* v)
     v[3] = _mm256_shuffle_epi8(_mm256_unpackhi_epi64(t1, t3), t);
 }
 
-// A round key's bytes, each broadcast, and with the sign bit flipped for
-// the unsigned comparisons of the carries.
+// A round key's bytes, each broadcast, and for the first three the
+// threshold of their carry: a byte a carries out of a + k when a > 255 - k,
+// and passes a carry on when a == 255 - k; (255 - k) ^ 0x80 for the signed
+// comparisons of the offset halves.
 struct RoundKey {
-    __m256i k[4], kx[4];
+    __m256i k[4], kc[3];
 };
 
-ZKR_AVX2_INLINE RoundKey round_key(uint32_t key)
+// From the key word broadcast once: a shuffle spreads each byte, an xor
+// makes its threshold.
+ZKR_AVX2_INLINE RoundKey round_key(const uint32_t* key)
 {
+    const __m256i word = _mm256_set1_epi32(static_cast<int>(*key));
     RoundKey r;
     for (int j = 0; j < 4; ++j) {
-        const int b = static_cast<int>((key >> (8 * j)) & 0xFF);
-        r.k[j] = _mm256_set1_epi8(static_cast<char>(b));
-        r.kx[j] = _mm256_set1_epi8(static_cast<char>(b ^ 0x80));
+        r.k[j] = _mm256_shuffle_epi8(word, ld(kMa.spread[j]));
+        if (j < 3)
+            r.kc[j] = _mm256_xor_si256(r.k[j], _mm256_set1_epi8(0x7F));
     }
     return r;
 }
 
-// y ^= g[k](a) for 32 halves held as bytes. The 32-bit addition carries
-// from byte to byte through comparison masks (a byte overflowed when its
-// sum is below the key byte, or equal to it with a carry in); each output
-// byte j of the rotated S-box result is S_{j-1} << 3 | S_{j-2} >> 5, three
-// look-ups in tables that hold those pieces, so the rotation costs nothing.
-ZKR_AVX2_INLINE void xor_g_bytes(__m256i* y, const __m256i* a, const RoundKey& k)
+// y ^= g[k](a) for N sets of 32 halves held as bytes, each byte offset by
+// 0x80 (xor is blind to the offset, and it makes the unsigned carry tests
+// single signed comparisons). The carries come from the inputs alone (a
+// byte's carry out is generated, or passed on from the byte below), so the
+// chain is two operations a byte. The sums keep the offset, which flips bit
+// 3 of the high nibble: the high tables are indexed accordingly. Each
+// output byte j of the rotated S-box result is S_{j-1} << 3 | S_{j-2} >> 5,
+// three look-ups in tables that hold those pieces, so the rotation costs
+// nothing; the sets share each table and key load, as the registers hold
+// neither.
+template <int N> ZKR_AVX2_INLINE void xor_g_bytes(__m256i* const* y, const __m256i* const* a, const RoundKey& k)
 {
-    const __m256i nibble = _mm256_set1_epi8(0x0F), sign = _mm256_set1_epi8(static_cast<char>(0x80));
-    __m256i s[4];
-    s[0] = _mm256_add_epi8(a[0], k.k[0]);
-    __m256i carry = _mm256_cmpgt_epi8(k.kx[0], _mm256_xor_si256(s[0], sign));
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    // Byte by byte, so that few values are live at once: the sum of byte
+    // p, its look-ups into output bytes p + 1 (low nibble and the high
+    // nibble's bit 0) and p + 2 (the rest of the high nibble).
+    __m256i carry[N], out[N][4];
+#pragma GCC unroll 4
+    for (int p = 0; p < 4; ++p) {
+        const __m256i l3 = ld(kMa.low3[p]), h7 = ld(kMa.high7[p]), h1 = ld(kMa.high1[p]);
 #pragma GCC unroll 2
-    for (int j = 1; j < 3; ++j) {
-        s[j] = _mm256_sub_epi8(_mm256_add_epi8(a[j], k.k[j]), carry);
-        carry = _mm256_or_si256(_mm256_cmpgt_epi8(k.kx[j], _mm256_xor_si256(s[j], sign)),
-                                _mm256_and_si256(carry, _mm256_cmpeq_epi8(s[j], k.k[j])));
-    }
-    s[3] = _mm256_sub_epi8(_mm256_add_epi8(a[3], k.k[3]), carry);
-    __m256i lo[4], hi[4];
-#pragma GCC unroll 4
-    for (int j = 0; j < 4; ++j) {
-        lo[j] = _mm256_and_si256(s[j], nibble);
-        hi[j] = _mm256_and_si256(_mm256_srli_epi16(s[j], 4), nibble);
-    }
-#pragma GCC unroll 4
-    for (int j = 0; j < 4; ++j) {
-        const int p = (j + 3) & 3, q = (j + 2) & 3;
-        const __m256i v = _mm256_or_si256(
-            _mm256_or_si256(_mm256_shuffle_epi8(ld(kMa.low3[p]), lo[p]), _mm256_shuffle_epi8(ld(kMa.high7[p]), hi[p])),
-            _mm256_shuffle_epi8(ld(kMa.high1[q]), hi[q]));
-        y[j] = _mm256_xor_si256(y[j], v);
+        for (int n = 0; n < N; ++n) {
+            const __m256i x = a[n][p];
+            __m256i sum = _mm256_add_epi8(x, k.k[p]);
+            if (p > 0)
+                sum = _mm256_sub_epi8(sum, carry[n]);
+            if (p == 0)
+                carry[n] = _mm256_cmpgt_epi8(x, k.kc[0]);
+            else if (p < 3)
+                carry[n] = _mm256_or_si256(_mm256_cmpgt_epi8(x, k.kc[p]),
+                                           _mm256_and_si256(carry[n], _mm256_cmpeq_epi8(x, k.kc[p])));
+            const __m256i lo = _mm256_and_si256(sum, nibble);
+            const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(sum, 4), nibble);
+            const int j = (p + 1) & 3, m = (p + 2) & 3;
+            const __m256i v = _mm256_or_si256(_mm256_shuffle_epi8(l3, lo), _mm256_shuffle_epi8(h7, hi));
+            const __m256i w = _mm256_shuffle_epi8(h1, hi);
+            // Output byte 1 starts at byte 0 and is whole at byte 3; every
+            // other starts with its high piece and is whole at the next.
+            out[n][j] = p == 0 ? v : _mm256_or_si256(out[n][j], v);
+            out[n][m] = p < 3 ? w : _mm256_or_si256(out[n][m], w);
+            if (p > 0)
+                y[n][j] = _mm256_xor_si256(y[n][j], out[n][j]);
+            if (p == 3)
+                y[n][m] = _mm256_xor_si256(y[n][m], out[n][m]);
+        }
     }
 }
 
@@ -168,21 +195,46 @@ ZKR_AVX2_INLINE void xor_g_bytes(__m256i* y, const __m256i* a, const RoundKey& k
 // the second (a0); afterwards x holds the half written first.
 template <int S> ZKR_AVX2_INLINE void rounds32(const uint32_t* keys, __m256i* x, __m256i* y)
 {
-    for (int j = 0; j < S; ++j) {
-        slice(x + 4 * j);
-        slice(y + 4 * j);
+    const __m256i offset = _mm256_set1_epi8(static_cast<char>(0x80));
+    for (int j = 0; j < 4 * S; ++j) {
+        if (j % 4 == 0) {
+            slice(x + j);
+            slice(y + j);
+        }
+        x[j] = _mm256_xor_si256(x[j], offset);
+        y[j] = _mm256_xor_si256(y[j], offset);
     }
     for (int i = 0; i < 32; i += 2) {
-        const RoundKey ka = round_key(keys[i]);
-        for (int j = 0; j < S; ++j)
-            xor_g_bytes(y + 4 * j, x + 4 * j, ka);
-        const RoundKey kb = round_key(keys[i + 1]);
-        for (int j = 0; j < S; ++j)
-            xor_g_bytes(x + 4 * j, y + 4 * j, kb);
+        const RoundKey ka = round_key(keys + i);
+        for (int j = 0; j + 1 < S; j += 2) {
+            __m256i* const yy[2] = {y + 4 * j, y + 4 * j + 4};
+            const __m256i* const xx[2] = {x + 4 * j, x + 4 * j + 4};
+            xor_g_bytes<2>(yy, xx, ka);
+        }
+        if (S % 2) {
+            __m256i* const yy[1] = {y + 4 * (S - 1)};
+            const __m256i* const xx[1] = {x + 4 * (S - 1)};
+            xor_g_bytes<1>(yy, xx, ka);
+        }
+        const RoundKey kb = round_key(keys + i + 1);
+        for (int j = 0; j + 1 < S; j += 2) {
+            __m256i* const xx[2] = {x + 4 * j, x + 4 * j + 4};
+            const __m256i* const yy[2] = {y + 4 * j, y + 4 * j + 4};
+            xor_g_bytes<2>(xx, yy, kb);
+        }
+        if (S % 2) {
+            __m256i* const xx[1] = {x + 4 * (S - 1)};
+            const __m256i* const yy[1] = {y + 4 * (S - 1)};
+            xor_g_bytes<1>(xx, yy, kb);
+        }
     }
-    for (int j = 0; j < S; ++j) {
-        unslice(x + 4 * j);
-        unslice(y + 4 * j);
+    for (int j = 0; j < 4 * S; ++j) {
+        x[j] = _mm256_xor_si256(x[j], offset);
+        y[j] = _mm256_xor_si256(y[j], offset);
+        if (j % 4 == 3) {
+            unslice(x + j - 3);
+            unslice(y + j - 3);
+        }
     }
 }
 
@@ -366,6 +418,8 @@ ZKR_AVX2_FN void magma_ctr_avx2(const uint32_t* keys, uint64_t counter, const ui
         key_stream32<4>(keys, base, out, in);
         base = _mm256_add_epi64(base, _mm256_set1_epi64x(128));
     }
+    if (!blocks)
+        return;
     // The rest in one pass of as many sets as it needs; a few blocks (the
     // secure channel's commands) through the chain form.
     switch ((blocks + 31) / 32) {

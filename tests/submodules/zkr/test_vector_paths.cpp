@@ -299,13 +299,18 @@ TEST_P(MagmaForms, BlocksMatchTableAndLibgcrypt)
 
 // The key stream against libgcrypt's block function on random keys and
 // counters, one start on each side of the carry into the high half and of
-// the 2^64 wrap, inputs in place and apart.
+// the 2^64 wrap, inputs in place and apart. Three keys have the round-key
+// bytes where the carries of the round's addition turn: 0x00, 0xFF, and
+// 0x7F and 0x80 (the signed comparisons' edge).
 TEST_P(MagmaForms, CtrMatchesLibgcrypt)
 {
     const MagmaForm& f = GetParam();
     std::mt19937_64 rng(4108);
-    for (int round = 0; round < 8; ++round) {
-        const Bytes key = random_bytes(rng, 32);
+    for (int round = 0; round < 11; ++round) {
+        Bytes key = random_bytes(rng, 32);
+        if (round >= 8)
+            for (size_t i = 0; i < key.size(); ++i)
+                key[i] = round == 8 ? 0x00 : round == 9 ? 0xFF : i % 2 ? 0x80 : 0x7F;
         Schedule s(key);
         GcryMagma ref(key);
         const uint64_t starts[] = {rng(), 0x00000001fffffff0ull + rng() % 32, ~uint64_t{0} - rng() % 130};
@@ -318,7 +323,8 @@ TEST_P(MagmaForms, CtrMatchesLibgcrypt)
                     const Bytes ks = ref.encrypt(counter_block(start + b));
                     for (int i = 0; i < 8; ++i)
                         ASSERT_EQ(out[8 * b + i], in[8 * b + i] ^ ks[i])
-                            << std::hex << "start " << start << std::dec << " n " << n << " block " << b;
+                            << "key " << round << std::hex << " start " << start << std::dec << " n " << n << " block "
+                            << b;
                 }
                 EXPECT_EQ(hex(inplace), hex(out.data(), 8 * n)) << "in place, n " << n;
                 EXPECT_EQ(out[8 * n], 0x5A);

@@ -10,7 +10,7 @@
 // 32 halves. The 32-bit addition of the round key then carries from
 // register to register through comparison masks, and the round's rotation
 // by eleven bits is a choice of register (eight bits) and of tables that
-// hold each S-box result shifted by three bits, so a round is 52 operations
+// hold each S-box result shifted by three bits, so a round is 50 operations
 // for 32 halves, 12 of them shuffles. The registers cannot hold a set
 // beside the twelve tables, so loads and stores bound the round as much as
 // the operations do: two sets go through a round together, sharing each
@@ -145,14 +145,14 @@ ZKR_AVX2_INLINE RoundKey round_key(const uint32_t* key)
 
 // y ^= g[k](a) for N sets of 32 halves held as bytes, each byte offset by
 // 0x80 (xor is blind to the offset, and it makes the unsigned carry tests
-// single signed comparisons). The carries come from the inputs alone (a
-// byte's carry out is generated, or passed on from the byte below), so the
-// chain is two operations a byte. The sums keep the offset, which flips bit
-// 3 of the high nibble: the high tables are indexed accordingly. Each
-// output byte j of the rotated S-box result is S_{j-1} << 3 | S_{j-2} >> 5,
-// three look-ups in tables that hold those pieces, so the rotation costs
-// nothing; the sets share each table and key load, as the registers hold
-// neither.
+// single signed comparisons). The carries come from the inputs alone: a
+// byte generates one (a > 255 - k) or passes on the one from below (a ==
+// 255 - k, a blend), so the chain waits one operation a byte. The sums
+// keep the offset, which flips bit 3 of the high nibble: the high tables
+// are indexed accordingly. Each output byte j of the rotated S-box result
+// is S_{j-1} << 3 | S_{j-2} >> 5, three look-ups in tables that hold those
+// pieces, so the rotation costs nothing; the sets share each table and key
+// load, as the registers hold neither.
 template <int N> ZKR_AVX2_INLINE void xor_g_bytes(__m256i* const* y, const __m256i* const* a, const RoundKey& k)
 {
     const __m256i nibble = _mm256_set1_epi8(0x0F);
@@ -172,8 +172,7 @@ template <int N> ZKR_AVX2_INLINE void xor_g_bytes(__m256i* const* y, const __m25
             if (p == 0)
                 carry[n] = _mm256_cmpgt_epi8(x, k.kc[0]);
             else if (p < 3)
-                carry[n] = _mm256_or_si256(_mm256_cmpgt_epi8(x, k.kc[p]),
-                                           _mm256_and_si256(carry[n], _mm256_cmpeq_epi8(x, k.kc[p])));
+                carry[n] = _mm256_blendv_epi8(_mm256_cmpgt_epi8(x, k.kc[p]), carry[n], _mm256_cmpeq_epi8(x, k.kc[p]));
             const __m256i lo = _mm256_and_si256(sum, nibble);
             const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(sum, 4), nibble);
             const int j = (p + 1) & 3, m = (p + 2) & 3;
@@ -191,6 +190,28 @@ template <int N> ZKR_AVX2_INLINE void xor_g_bytes(__m256i* const* y, const __m25
     }
 }
 
+// dst ^= g[k](src) for the G sets from set FIRST on.
+template <int G> ZKR_AVX2_INLINE void sets_round(__m256i* dst, const __m256i* src, int first, const RoundKey& k)
+{
+    __m256i* d[G];
+    const __m256i* a[G];
+    for (int n = 0; n < G; ++n) {
+        d[n] = dst + 4 * (first + n);
+        a[n] = src + 4 * (first + n);
+    }
+    xor_g_bytes<G>(d, a, k);
+}
+
+// One half-round of S sets, two at a time (three or four sharing the loads
+// spill more than they save).
+template <int S> ZKR_AVX2_INLINE void half_round(__m256i* dst, const __m256i* src, const RoundKey& k)
+{
+    for (int j = 0; j + 1 < S; j += 2)
+        sets_round<2>(dst, src, j, k);
+    if constexpr (S % 2 != 0)
+        sets_round<1>(dst, src, S - 1, k);
+}
+
 // The 32 rounds over S sets of 32 blocks; y holds the first halves (a1), x
 // the second (a0); afterwards x holds the half written first.
 template <int S> ZKR_AVX2_INLINE void rounds32(const uint32_t* keys, __m256i* x, __m256i* y)
@@ -205,28 +226,8 @@ template <int S> ZKR_AVX2_INLINE void rounds32(const uint32_t* keys, __m256i* x,
         y[j] = _mm256_xor_si256(y[j], offset);
     }
     for (int i = 0; i < 32; i += 2) {
-        const RoundKey ka = round_key(keys + i);
-        for (int j = 0; j + 1 < S; j += 2) {
-            __m256i* const yy[2] = {y + 4 * j, y + 4 * j + 4};
-            const __m256i* const xx[2] = {x + 4 * j, x + 4 * j + 4};
-            xor_g_bytes<2>(yy, xx, ka);
-        }
-        if (S % 2) {
-            __m256i* const yy[1] = {y + 4 * (S - 1)};
-            const __m256i* const xx[1] = {x + 4 * (S - 1)};
-            xor_g_bytes<1>(yy, xx, ka);
-        }
-        const RoundKey kb = round_key(keys + i + 1);
-        for (int j = 0; j + 1 < S; j += 2) {
-            __m256i* const xx[2] = {x + 4 * j, x + 4 * j + 4};
-            const __m256i* const yy[2] = {y + 4 * j, y + 4 * j + 4};
-            xor_g_bytes<2>(xx, yy, kb);
-        }
-        if (S % 2) {
-            __m256i* const xx[1] = {x + 4 * (S - 1)};
-            const __m256i* const yy[1] = {y + 4 * (S - 1)};
-            xor_g_bytes<1>(xx, yy, kb);
-        }
+        half_round<S>(y, x, round_key(keys + i));
+        half_round<S>(x, y, round_key(keys + i + 1));
     }
     for (int j = 0; j < 4 * S; ++j) {
         x[j] = _mm256_xor_si256(x[j], offset);

@@ -53,8 +53,36 @@
 
 namespace AsyncTask {
 
+namespace detail {
+
+// What every Outcome holds beside its value: the exception the work threw.
+template <class Self> class OutcomeFailure {
+public:
+    static Self error(std::exception_ptr e)
+    {
+        Self o;
+        o.m_error = std::move(e);
+        return o;
+    }
+
+    bool failed() const { return m_error != nullptr; }
+    std::exception_ptr exception() const { return m_error; }
+
+protected:
+    void rethrowIfFailed() const
+    {
+        if (m_error)
+            std::rethrow_exception(m_error);
+    }
+
+private:
+    std::exception_ptr m_error;
+};
+
+} // namespace detail
+
 // The result of one piece of work: a value, or the exception it threw.
-template <class T> class Outcome {
+template <class T> class Outcome : public detail::OutcomeFailure<Outcome<T>> {
 public:
     static Outcome value(T v)
     {
@@ -62,48 +90,22 @@ public:
         o.m_value.emplace(std::move(v));
         return o;
     }
-    static Outcome error(std::exception_ptr e)
-    {
-        Outcome o;
-        o.m_error = std::move(e);
-        return o;
-    }
 
-    bool failed() const { return m_error != nullptr; }
-    std::exception_ptr exception() const { return m_error; }
     // The value (moved out), or the work's exception rethrown.
     T get()
     {
-        if (m_error)
-            std::rethrow_exception(m_error);
+        this->rethrowIfFailed();
         return std::move(*m_value);
     }
 
 private:
     std::optional<T> m_value;
-    std::exception_ptr m_error;
 };
 
-template <> class Outcome<void> {
+template <> class Outcome<void> : public detail::OutcomeFailure<Outcome<void>> {
 public:
     static Outcome value() { return Outcome(); }
-    static Outcome error(std::exception_ptr e)
-    {
-        Outcome o;
-        o.m_error = std::move(e);
-        return o;
-    }
-
-    bool failed() const { return m_error != nullptr; }
-    std::exception_ptr exception() const { return m_error; }
-    void get() const
-    {
-        if (m_error)
-            std::rethrow_exception(m_error);
-    }
-
-private:
-    std::exception_ptr m_error;
+    void get() const { rethrowIfFailed(); }
 };
 
 namespace detail {

@@ -181,6 +181,14 @@ bool app_global_state::firstUserAccount(uint32_t& id)
     return false;
 }
 
+std::optional<uint32_t> app_global_state::firstUserAccountFor(const char* caller)
+{
+    uint32_t id = 255;
+    if (!ThreadCheck::requireGuiThread(caller) || !firstUserAccount(id))
+        return std::nullopt;
+    return id;
+}
+
 bool app_global_state::readDeviceInformation(const std::shared_ptr<Device>& device)
 {
     for (int attempt = 0; attempt < kReadTries && !m_deviceInformation; ++attempt) {
@@ -470,13 +478,11 @@ bool app_global_state::finishUnlock(std::exception_ptr failure)
 
 bool app_global_state::PD_unlockByAdmin()
 {
-    if (!REQUIRE_GUI_THREAD())
-        return false;
-    uint32_t id = 255;
-    if (!firstUserAccount(id))
+    const std::optional<uint32_t> id = firstUserAccountFor(static_cast<const char*>(__PRETTY_FUNCTION__));
+    if (!id)
         return false;
     const std::shared_ptr<Device> device = primaryDevice();
-    return finishCountersUnlock(device, DeviceOperations::unlockCountersOf(device, id));
+    return finishCountersUnlock(device, DeviceOperations::unlockCountersOf(device, *id));
 }
 
 bool app_global_state::finishCountersUnlock(const std::shared_ptr<Device>& device,
@@ -496,18 +502,8 @@ bool app_global_state::finishLunSwitch(const DeviceOperations::LunSwitch& done, 
 {
     if (!REQUIRE_GUI_THREAD())
         return false;
-    if (done.nothingToSwitch) {
-        MessageFBox::tell(connect ? tr("Nothing for connection") : tr("Nothing for disconention"), nullptr,
-                          MessageFBox::Success);
+    if (tellLunSwitchNotDone(done.nothingToSwitch, done.failure, connect))
         return false;
-    }
-    if (done.failure) {
-        showErrorMessage(connect ? deviceErrorText(done.failure, tr("Error where Unlocking secured partition: %1"),
-                                                   tr("Undefined error where Unlocking secured partition"))
-                                 : deviceErrorText(done.failure, tr("Error where Locking secured partition: %1"),
-                                                   tr("Undefined error where Locking secured partition")));
-        return false;
-    }
     if (connect) {
         APP_LOG(APP_LOG_DEBUG, "LUNs unloked");
         slot_on_connectedToken();
@@ -515,6 +511,22 @@ bool app_global_state::finishLunSwitch(const DeviceOperations::LunSwitch& done, 
         APP_LOG(APP_LOG_DEBUG, "LUNs loked");
         slot_on_choisedToken();
     }
+    return true;
+}
+
+bool app_global_state::tellLunSwitchNotDone(bool nothingToSwitch, const std::exception_ptr& failure, bool connect)
+{
+    if (nothingToSwitch) {
+        MessageFBox::tell(connect ? tr("Nothing for connection") : tr("Nothing for disconention"), nullptr,
+                          MessageFBox::Success);
+        return true;
+    }
+    if (!failure)
+        return false;
+    if (connect)
+        return !finishUnlock(failure);
+    showErrorMessage(deviceErrorText(failure, tr("Error where Locking secured partition: %1"),
+                                     tr("Undefined error where Locking secured partition")));
     return true;
 }
 
@@ -534,24 +546,20 @@ bool app_global_state::disconectLUNsBy(const std::shared_ptr<Device>& device, ui
 
 bool app_global_state::PD_connectSecuredPartitions()
 {
-    if (!REQUIRE_GUI_THREAD())
+    const std::optional<uint32_t> id = firstUserAccountFor(static_cast<const char*>(__PRETTY_FUNCTION__));
+    if (!id)
         return false;
-    uint32_t id = 255;
-    if (!firstUserAccount(id))
-        return false;
-    return connectLUNsBy(primaryDevice(), id);
+    return connectLUNsBy(primaryDevice(), *id);
 }
 
 bool app_global_state::PD_disconnectSecuredPartitons()
 {
-    if (!REQUIRE_GUI_THREAD())
-        return false;
-    uint32_t id = 255;
-    if (!firstUserAccount(id))
+    const std::optional<uint32_t> id = firstUserAccountFor(static_cast<const char*>(__PRETTY_FUNCTION__));
+    if (!id)
         return false;
     const std::shared_ptr<Device> device = primaryDevice();
     // The state reads the device again before the restart takes it away.
-    if (!disconectLUNsBy(device, id))
+    if (!disconectLUNsBy(device, *id))
         return false;
     try {
         DeviceOperations::restart(device);
@@ -576,16 +584,14 @@ void app_global_state::finishRestart(const std::shared_ptr<Device>& device, std:
 
 void app_global_state::connectSecuredPartition()
 {
-    if (!REQUIRE_GUI_THREAD())
-        return;
-    uint32_t id = 255;
-    if (!firstUserAccount(id))
+    const std::optional<uint32_t> id = firstUserAccountFor(static_cast<const char*>(__PRETTY_FUNCTION__));
+    if (!id)
         return;
     if (!m_openDialog) {
         APP_LOG(APP_LOG_ERROR, "No secured-partition connection dialog is registered");
         return;
     }
-    if (!m_openDialog(id))
+    if (!m_openDialog(*id))
         return;
     MessageFBox::tell(tr("Secured partition connected successfuly"), nullptr, MessageFBox::Success);
     slot_on_connectedToken();

@@ -16,6 +16,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,9 @@ public:
     // operations show, and the state's change; true when it was done.
     bool finishUnlock(std::exception_ptr failure);
     bool finishLunSwitch(const DeviceOperations::LunSwitch& done, bool connect);
+    // A switch of the LUNs (CONNECT or not) that did not happen, told: there
+    // was nothing to switch, or FAILURE; false when it happened.
+    bool tellLunSwitchNotDone(bool nothingToSwitch, const std::exception_ptr& failure, bool connect);
     // The state's half of the administrator's unlock
     // (DeviceOperations::unlockCountersOf): the failure shown, or the device
     // read again with its new counters; true when unlocked.
@@ -170,6 +174,9 @@ private:
     bool readDeviceInformation(const std::shared_ptr<Device>& device);
     void setStatus(application_status status) { m_status = status; }
     bool rereadIfPrimary(const std::shared_ptr<Device>& device, bool partitionConnected);
+    // The opening of a command for the first user: CALLER (named in the log)
+    // runs on the GUI thread, and firstUserAccount found the account.
+    std::optional<uint32_t> firstUserAccountFor(const char* caller);
 
     std::unique_ptr<DeviceInformation> m_deviceInformation;
     bool m_initialized = false; // with m_deviceInformation

@@ -559,13 +559,13 @@ bool ManageDevicesDialog::runClosingSequence()
 
 void ManageDevicesDialog::disconnectMasterAndClose(const std::shared_ptr<Device>& here)
 {
-    auto stateText = [](const char* text) { return QCoreApplication::translate("app_global_state", text); };
     uint32_t id = 255;
     bool found = false;
     app_global_state::instance()->getUserAccountID(id, found);
     if (!found || id == 0) {
         BaseDialog::reject();
-        MessageFBox::tell(stateText("Unfound registred users"), nullptr, MessageFBox::Warning);
+        MessageFBox::tell(QCoreApplication::translate("app_global_state", "Unfound registred users"), nullptr,
+                          MessageFBox::Warning);
         return;
     }
     // The LUNs, then the restart, as the last commands of the dialog.
@@ -577,17 +577,12 @@ void ManageDevicesDialog::disconnectMasterAndClose(const std::shared_ptr<Device>
                 DeviceOperations::restart(here);
             return luns;
         },
-        [this, here, stateText](AsyncTask::Outcome<MasterPartition::Disconnection> result) {
+        [this, here](AsyncTask::Outcome<MasterPartition::Disconnection> result) {
             BaseDialog::reject();
             QWidget* opener = parentWidget();
             try {
                 const MasterPartition::Disconnection luns = result.get();
-                if (luns.nothing)
-                    MessageFBox::tell(stateText("Nothing for disconention"), nullptr, MessageFBox::Success);
-                else if (luns.failure)
-                    app_global_state::showErrorMessage(
-                        deviceErrorText(luns.failure, stateText("Error where Locking secured partition: %1"),
-                                        stateText("Undefined error where Locking secured partition")));
+                app_global_state::instance()->tellLunSwitchNotDone(luns.nothing, luns.failure, false);
             } catch (const std::exception& e) {
                 // The drive stayed and holds its new state: show it as it is.
                 if (dynamic_cast<const DeviceOperations::RestartFailed*>(&e))

@@ -46,17 +46,10 @@ void Ui_EditTemplateDialog::setupUi(QDialog* dialog)
 {
     stackedWidget = InitPages::setUpDialogFrame(dialog, QStringLiteral("EditTemplateDialog"), kContext);
     const InitPages::SettingsOptions opts = editorSettings();
-    struct Names {
-        const char *page, *stairs;
-        QStringList steps;
-        const char *buttonsLayout, *back, *forward, *cancel;
-        const char *heading, *headingName, *content, *line, *card;
-    };
-    const Names pages[] = {
+    static const InitPages::PageNames pages[] = {
         {"access_control_page",
          "access_control_stairs_frame",
          {"pushButton_23", "pushButton_24", "pushButton_25", "pushButton_26", "pushButton_16"},
-         "buttons_layout_3",
          "back_btn_1",
          "next_btn_1",
          "cancle_btn_1",
@@ -64,11 +57,11 @@ void Ui_EditTemplateDialog::setupUi(QDialog* dialog)
          "pushButton_42",
          "access_control_frame",
          "line_2",
-         "frame"},
+         "frame",
+         "buttons_layout_3"},
         {"password_policy_page",
          "password_policy_stairs_frame",
          {"pushButton_28", "pushButton_29", "pushButton_30", "pushButton_31", "pushButton_17"},
-         "buttons_layout_4",
          "back_btn_2",
          "next_btn_2",
          "cancle_btn_2",
@@ -76,11 +69,11 @@ void Ui_EditTemplateDialog::setupUi(QDialog* dialog)
          "pushButton_44",
          "frame_4",
          "line_33",
-         "password_policy_frame"},
+         "password_policy_frame",
+         "buttons_layout_4"},
         {"journaling_page",
          "journaling_stairs_frame",
          {"pushButton_33", "pushButton_34", "pushButton_35", "pushButton_36", "pushButton_18"},
-         "buttons_layout_5",
          "back_btn_3",
          "next_btn_3",
          "cancle_btn_3",
@@ -88,11 +81,11 @@ void Ui_EditTemplateDialog::setupUi(QDialog* dialog)
          "pushButton_43",
          "frame_2",
          "line_37",
-         "journaling_frame"},
+         "journaling_frame",
+         "buttons_layout_5"},
         {"data_storage_page",
          "data_storage_stairs_frame_3",
          {"pushButton_53", "pushButton_54", "pushButton_55", "pushButton_56", "pushButton_19"},
-         "buttons_layout_8",
          "back_btn_4",
          "next_btn_4",
          "cancle_btn_4",
@@ -100,11 +93,11 @@ void Ui_EditTemplateDialog::setupUi(QDialog* dialog)
          "",
          "",
          "",
-         "data_storage_frame_3"},
+         "data_storage_frame_3",
+         "buttons_layout_8"},
         {"interaction_interface_page",
          "interaction_interface_stairs_frame",
          {"pushButton_59", "pushButton_60", "pushButton_61", "pushButton_46", "pushButton_62"},
-         "buttons_layout_9",
          "back_btn_5",
          "save_btn_5",
          "cancle_btn_5",
@@ -112,28 +105,12 @@ void Ui_EditTemplateDialog::setupUi(QDialog* dialog)
          "",
          "",
          "",
-         "interaction_interface_frame"},
+         "interaction_interface_frame",
+         "buttons_layout_9"},
     };
     for (int i = 0; i < 5; ++i) {
-        const Names& n = pages[i];
-        InitPages::PageLayout page;
-        page.context = kContext;
-        page.pageName = QLatin1String(n.page);
-        page.steps.context = kContext;
-        page.steps.frameName = QLatin1String(n.stairs);
-        page.steps.stepTexts = InitPages::editorStepTexts();
-        page.steps.buttonNames = n.steps;
-        page.steps.laterIcons = laterIconsForPage(i);
-        page.steps.current = i;
-        page.contentName = QLatin1String(n.content);
-        page.headingName = QLatin1String(n.headingName);
-        page.headingText = n.heading;
-        page.lineName = QLatin1String(n.line);
-        page.cardName = QLatin1String(n.card);
-        page.buttons.layoutName = QLatin1String(n.buttonsLayout);
-        page.buttons.backName = QLatin1String(n.back);
-        page.buttons.forwardName = QLatin1String(n.forward);
-        page.buttons.cancelName = QLatin1String(n.cancel);
+        InitPages::PageLayout page =
+            InitPages::pageLayout(kContext, pages[i], InitPages::editorStepTexts(), laterIconsForPage(i), i);
         page.pageSpacing = -1;
         if (i == 4) {
             page.buttons.forwardText = "Save";

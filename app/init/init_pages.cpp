@@ -495,6 +495,30 @@ QStackedWidget* setUpDialogFrame(QDialog* dialog, const QString& objectName, con
     return stack;
 }
 
+PageLayout pageLayout(const char* context, const PageNames& names, const QStringList& stepTexts,
+                      const QStringList& laterIcons, int current)
+{
+    PageLayout page;
+    page.context = context;
+    page.pageName = QLatin1String(names.page);
+    page.steps.context = context;
+    page.steps.frameName = QLatin1String(names.stairs);
+    page.steps.stepTexts = stepTexts;
+    page.steps.buttonNames = names.stepButtons;
+    page.steps.laterIcons = laterIcons;
+    page.steps.current = current;
+    page.contentName = QLatin1String(names.content);
+    page.headingName = QLatin1String(names.heading);
+    page.headingText = names.headingText;
+    page.lineName = QLatin1String(names.line);
+    page.cardName = QLatin1String(names.card);
+    page.buttons.layoutName = QLatin1String(names.buttonsLayout);
+    page.buttons.backName = QLatin1String(names.back);
+    page.buttons.forwardName = QLatin1String(names.forward);
+    page.buttons.cancelName = QLatin1String(names.cancel);
+    return page;
+}
+
 Page addPage(QStackedWidget* stack, const PageLayout& opts)
 {
     Page page;

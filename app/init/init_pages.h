@@ -87,6 +87,22 @@ struct PageLayout {
     int pageSpacing = 23; // -1: the toolkit's default spacing and margins
 };
 
+// The names of one page as a form's table lists them (an empty name leaves
+// the object unnamed): the page, its steps panel with a button per step, the
+// button row, and the content column with its heading, line and card.
+struct PageNames {
+    const char *page, *stairs;
+    QStringList stepButtons;
+    const char *back, *forward, *cancel;
+    const char *headingText, *heading, *content, *line, *card;
+    const char* buttonsLayout = "";
+};
+
+// The layout of the page NAMES names, step CURRENT of a form in CONTEXT whose
+// steps are STEPTEXTS (LATERICONS as in StepsPanelLayout).
+PageLayout pageLayout(const char* context, const PageNames& names, const QStringList& stepTexts,
+                      const QStringList& laterIcons, int current);
+
 struct Page {
     QWidget* page = nullptr;
     QFrame* content = nullptr;

@@ -30,53 +30,51 @@ void Ui_InitStickByTmpDialog::setupUi(QDialog* dialog)
     stackedWidget = InitPages::setUpDialogFrame(dialog, QStringLiteral("InitStickByTmpDialog"), kFormContext);
     const QStringList steps = {QStringLiteral("General information"), QStringLiteral("User password")};
     const QStringList later = {QString(), QStringLiteral(":/img/number-icons/circle_two_60px.png")};
-
-    InitPages::PageLayout general;
-    general.context = kFormContext;
-    general.pageName = QStringLiteral("general_info_page");
-    general.steps = {kFormContext,
-                     QStringLiteral("general_info_stairs_frame"),
-                     steps,
-                     {QStringLiteral("pushButton_4"), QStringLiteral("pushButton")},
-                     later,
-                     {QStringLiteral("label"), QStringLiteral("label_90")},
-                     {QStringLiteral("label_14")},
-                     0};
-    general.headingName = QStringLiteral("pushButton_21");
-    general.headingText = "General Information";
-    general.cardName = QStringLiteral("general_info_frame");
-    general.buttons.backName = QStringLiteral("back_btn");
-    general.buttons.forwardName = QStringLiteral("next_btn");
-    general.buttons.cancelName = QStringLiteral("cancle_btn");
-    const InitPages::Page first = InitPages::addPage(stackedWidget, general);
-    generalInfo = InitPages::buildGeneralInfo(first, kFormContext);
-    generalButtons = first.buttons;
+    static const InitPages::PageNames pages[] = {
+        {"general_info_page",
+         "general_info_stairs_frame",
+         {"pushButton_4", "pushButton"},
+         "back_btn",
+         "next_btn",
+         "cancle_btn",
+         "General Information",
+         "pushButton_21",
+         "",
+         "",
+         "general_info_frame"},
+        {"user_password_page",
+         "user_password_stairs_frame",
+         {"pushButton_37", "pushButton_8"},
+         "back_btn_2",
+         "init_btn",
+         "cancle_btn_2",
+         "User Password",
+         "pushButton_45",
+         "frame_3",
+         "",
+         "user_password_frame"},
+    };
+    const QStringList stepIcons[] = {{"label", "label_90"}, {"label_41", "label_54"}};
+    const QStringList connectors[] = {{"label_14"}, {"label_22"}};
+    for (int i = 0; i < 2; ++i) {
+        InitPages::PageLayout page = InitPages::pageLayout(kFormContext, pages[i], steps, later, i);
+        page.steps.iconNames = stepIcons[i];
+        page.steps.connectorNames = connectors[i];
+        if (i == 1) {
+            page.buttons.forwardText = "Initialize";
+            page.buttons.forwardAccent = true;
+            page.buttons.forwardWidth = 150;
+        }
+        const InitPages::Page built = InitPages::addPage(stackedWidget, page);
+        if (i == 0) {
+            generalInfo = InitPages::buildGeneralInfo(built, kFormContext);
+            generalButtons = built.buttons;
+        } else {
+            password = InitPages::buildPasswordCard(built, kFormContext, false);
+            passwordButtons = built.buttons;
+        }
+    }
     generalButtons.back->setEnabled(false);
-
-    InitPages::PageLayout user;
-    user.context = kFormContext;
-    user.pageName = QStringLiteral("user_password_page");
-    user.steps = {kFormContext,
-                  QStringLiteral("user_password_stairs_frame"),
-                  steps,
-                  {QStringLiteral("pushButton_37"), QStringLiteral("pushButton_8")},
-                  later,
-                  {QStringLiteral("label_41"), QStringLiteral("label_54")},
-                  {QStringLiteral("label_22")},
-                  1};
-    user.contentName = QStringLiteral("frame_3");
-    user.headingName = QStringLiteral("pushButton_45");
-    user.headingText = "User Password";
-    user.cardName = QStringLiteral("user_password_frame");
-    user.buttons.backName = QStringLiteral("back_btn_2");
-    user.buttons.forwardName = QStringLiteral("init_btn");
-    user.buttons.cancelName = QStringLiteral("cancle_btn_2");
-    user.buttons.forwardText = "Initialize";
-    user.buttons.forwardAccent = true;
-    user.buttons.forwardWidth = 150;
-    const InitPages::Page second = InitPages::addPage(stackedWidget, user);
-    password = InitPages::buildPasswordCard(second, kFormContext, false);
-    passwordButtons = second.buttons;
     stackedWidget->setCurrentIndex(0);
 }
 

@@ -41,65 +41,93 @@ QStringList laterIconsForPage(int page)
             dir + QStringLiteral("circle_seven_60px.png")};
 }
 
-struct PageNames {
-    const char* page;
-    const char* stairs;
-    QStringList stepButtons;
-    const char *back, *forward, *cancel;
-};
-
-const QVector<PageNames>& pageNames()
+const QVector<InitPages::PageNames>& pageNames()
 {
-    static const QVector<PageNames> names = {
+    static const QVector<InitPages::PageNames> names = {
         {"general_info_page",
          "general_info_stairs_frame",
          {"pushButton_4", "pushButton_5", "pushButton_6", "pushButton_19", "pushButton_20", "pushButton_12",
           "pushButton"},
          "back_btn",
          "next_btn",
-         "cancle_btn"},
+         "cancle_btn",
+         "General Information",
+         "pushButton_21",
+         "",
+         "",
+         "general_info_frame"},
         {"access_control_page",
          "access_control_stairs_frame",
          {"pushButton_22", "pushButton_23", "pushButton_24", "pushButton_25", "pushButton_26", "pushButton_13",
           "pushButton_2"},
          "back_btn_2",
          "next_btn_2",
-         "cancle_btn_2"},
+         "cancle_btn_2",
+         "Access Control",
+         "pushButton_42",
+         "access_control_frame",
+         "line_2",
+         "frame"},
         {"password_policy_page",
          "password_policy_stairs_frame",
          {"pushButton_27", "pushButton_28", "pushButton_29", "pushButton_30", "pushButton_31", "pushButton_14",
           "pushButton_3"},
          "back_btn_3",
          "next_btn_3",
-         "cancle_btn_3"},
+         "cancle_btn_3",
+         "Password policy",
+         "pushButton_44",
+         "frame_4",
+         "line_33",
+         "password_policy_frame"},
         {"journaling_page",
          "journaling_stairs_frame",
          {"pushButton_32", "pushButton_33", "pushButton_34", "pushButton_35", "pushButton_36", "pushButton_15",
           "pushButton_7"},
          "back_btn_4",
          "next_btn_4",
-         "cancle_btn_4"},
+         "cancle_btn_4",
+         "Journaling",
+         "pushButton_43",
+         "frame_2",
+         "line_37",
+         "journaling_frame"},
         {"data_storage_page",
          "data_storage_stairs_frame_3",
          {"pushButton_52", "pushButton_53", "pushButton_54", "pushButton_55", "pushButton_56", "pushButton_16",
           "pushButton_9"},
          "back_btn_5",
          "next_btn_5",
-         "cancle_btn_5"},
+         "cancle_btn_5",
+         "Data storage",
+         "",
+         "",
+         "",
+         "data_storage_frame_3"},
         {"interaction_interface",
          "interaction_interface_stairs_frame",
          {"pushButton_58", "pushButton_59", "pushButton_60", "pushButton_61", "pushButton_46", "pushButton_62",
           "pushButton_10"},
          "back_btn_6",
          "next_btn_6",
-         "cancle_btn_6"},
+         "cancle_btn_6",
+         "Interaction interface",
+         "",
+         "",
+         "",
+         "interaction_interface_frame"},
         {"user_password_page",
          "user_password_stairs_frame",
          {"pushButton_37", "pushButton_38", "pushButton_39", "pushButton_40", "pushButton_41", "pushButton_48",
           "pushButton_8"},
          "back_btn_7",
          "init_btn",
-         "cancle_btn_7"},
+         "cancle_btn_7",
+         "User Password",
+         "pushButton_45",
+         "frame_3",
+         "",
+         "user_password_frame"},
     };
     return names;
 }
@@ -142,36 +170,8 @@ void Ui_InitStickDialog::setupUi(QDialog* dialog)
     stackedWidget = InitPages::setUpDialogFrame(dialog, QStringLiteral("InitStickDialog"), kContext);
     const InitPages::SettingsOptions opts = wizardSettings();
     const QStringList steps = InitPages::wizardStepTexts();
-    static const char* const headings[] = {"General Information", "Access Control", "Password policy",
-                                           "Journaling",          "Data storage",   "Interaction interface",
-                                           "User Password"};
-    static const char* const headingNames[] = {
-        "pushButton_21", "pushButton_42", "pushButton_44", "pushButton_43", "", "", "pushButton_45"};
-    static const char* const contentNames[] = {"", "access_control_frame", "frame_4", "frame_2", "", "", "frame_3"};
-    static const char* const cardNames[] = {"general_info_frame",    "frame",
-                                            "password_policy_frame", "journaling_frame",
-                                            "data_storage_frame_3",  "interaction_interface_frame",
-                                            "user_password_frame"};
-    static const char* const lineNames[] = {"", "line_2", "line_33", "line_37", "", "", ""};
     for (int i = 0; i < pageNames().size(); ++i) {
-        const PageNames& n = pageNames()[i];
-        InitPages::PageLayout page;
-        page.context = kContext;
-        page.pageName = QLatin1String(n.page);
-        page.steps.context = kContext;
-        page.steps.frameName = QLatin1String(n.stairs);
-        page.steps.stepTexts = steps;
-        page.steps.buttonNames = n.stepButtons;
-        page.steps.laterIcons = laterIconsForPage(i);
-        page.steps.current = i;
-        page.contentName = QLatin1String(contentNames[i]);
-        page.headingName = QLatin1String(headingNames[i]);
-        page.headingText = headings[i];
-        page.lineName = QLatin1String(lineNames[i]);
-        page.cardName = QLatin1String(cardNames[i]);
-        page.buttons.backName = QLatin1String(n.back);
-        page.buttons.forwardName = QLatin1String(n.forward);
-        page.buttons.cancelName = QLatin1String(n.cancel);
+        InitPages::PageLayout page = InitPages::pageLayout(kContext, pageNames()[i], steps, laterIconsForPage(i), i);
         if (i == 6) {
             page.buttons.forwardText = "Initialize";
             page.buttons.forwardAccent = true;

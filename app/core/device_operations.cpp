@@ -408,6 +408,25 @@ PasswordChange changePassword(const std::shared_ptr<Device>& device, uint32_t wh
     return changed ? PasswordChange::Changed : PasswordChange::NotChanged;
 }
 
+namespace {
+
+// Whether the slave took SECRET: the answer of CALL, given the secret's bytes
+// (wiped afterwards), or false after a failure, logged at LEVEL as FAILED
+// with its reason.
+template <class Call> bool slaveTakes(const SecureBuffer& secret, AppLogLevel level, const char* failed, Call call)
+{
+    try {
+        std::vector<uint8_t> bytes = secret.toVector();
+        stolvex::WipeGuard wipe(bytes);
+        return call(bytes);
+    } catch (const std::exception& e) {
+        APP_LOG(level, "%s: %s", failed, e.what());
+    }
+    return false;
+}
+
+} // namespace
+
 bool unlockSlaveAccount(const std::shared_ptr<Device>& master, const std::shared_ptr<Device>& slave, uint32_t id)
 {
     SlaveSignOut signOut(slave);
@@ -423,16 +442,9 @@ SlaveSeeding seedSlaveGenerator(const std::shared_ptr<Device>& master, const std
 {
     SecureBuffer password = genAdminPasswordForSlaveDev(master, slave);
     SlaveSignOut signOut(slave);
-    bool signedIn = false;
     signOut.arm();
-    try {
-        std::vector<uint8_t> bytes = password.toVector();
-        stolvex::WipeGuard wipeBytes(bytes);
-        signedIn = slave->signIn(0, bytes);
-    } catch (const std::exception& e) {
-        APP_LOG(APP_LOG_WARNING, "The slave device refused the derived administrator password: %s", e.what());
-    }
-    if (!signedIn)
+    if (!slaveTakes(password, APP_LOG_WARNING, "The slave device refused the derived administrator password",
+                    [&slave](std::vector<uint8_t>& bytes) { return slave->signIn(0, bytes); }))
         return SlaveSeeding::KeyRefused;
 
     InitDSChObj seed;
@@ -487,15 +499,8 @@ SlaveInit initializeSignedInSlave(const std::shared_ptr<Device>& master, const s
                                   SlaveInitStep* reached)
 {
     *reached = SlaveInitStep::KeyInstall;
-    bool keySet = false;
-    try {
-        std::vector<uint8_t> key = generated.toVector();
-        stolvex::WipeGuard wipeKey(key);
-        keySet = slave->setAdministratorKey(key);
-    } catch (const std::exception& e) {
-        APP_LOG(APP_LOG_ERROR, "Installing the administrator key on the slave failed: %s", e.what());
-    }
-    if (!keySet)
+    if (!slaveTakes(generated, APP_LOG_ERROR, "Installing the administrator key on the slave failed",
+                    [&slave](std::vector<uint8_t>& key) { return slave->setAdministratorKey(key); }))
         return SlaveInit::KeyNotInstalled;
     *reached = SlaveInitStep::Seed;
     InitDSChObj seed;

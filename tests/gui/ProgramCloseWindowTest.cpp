@@ -22,8 +22,6 @@ using namespace desk;
 
 namespace {
 
-const QString kSwitched = QStringLiteral("command UPDATE DISK CONNECTION STATE");
-
 class ProgramCloseWindow : public TwoDriveFixture {};
 
 TEST_F(ProgramCloseWindow, ClosesAreRefusedWhileAnActionWaitsAndNoClosedBoxEndsTheProgram)

@@ -44,11 +44,10 @@ const QString kSent = QStringLiteral("command");
 
 class ProgramQuit : public ProgramFixture {};
 
-const QString kQuitting = QStringLiteral("Quitting: no further command is sent to a device");
 // The lock's last command when a session is open: the sign-out's closing of
 // the secure channel (SET SECURE CHANNEL STATE).
 const char* const kCloseChannel = "2002";
-const QString kSwitched = QStringLiteral("| UPDATE DISK CONNECTION STATE");
+const QString kSwitchLogged = QStringLiteral("| UPDATE DISK CONNECTION STATE");
 
 // The program's end watched at its release of the guard (QUIT asks for
 // it): by then DRIVE has been sent the lock's last command LOCK_LAST (its
@@ -280,7 +279,7 @@ TEST_F(ProgramQuit, QuittingLocksTheDriveAgain)
             continue;
         }
         EXPECT_FALSE(out.contains(QStringLiteral("left unlocked"))) << out.mid(quitAt).toStdString();
-        EXPECT_EQ(out.indexOf(kSwitched, quitAt) >= 0, true) << out.mid(quitAt).toStdString();
+        EXPECT_EQ(out.indexOf(kSwitchLogged, quitAt) >= 0, true) << out.mid(quitAt).toStdString();
         const ChipAfterQuit chip = askTheChip();
         EXPECT_FALSE(chip.partitionConnected);
         EXPECT_FALSE(chip.sessionOpen);
@@ -371,7 +370,7 @@ TEST_F(ProgramQuitWithVolumes, ClosingTheWindowWhileItsActionWaitsIsRefused)
     ASSERT_TRUE(program.waitForNoWindow(5000, question));
     EXPECT_FALSE(program.waitForExit(3000)) << "the program ended with the question";
     EXPECT_NE(program.window(), 0u);
-    EXPECT_EQ(program.out().count(kSwitched), 1) << "disconnected after Cancel";
+    EXPECT_EQ(program.out().count(kSwitchLogged), 1) << "disconnected after Cancel";
 
     ASSERT_TRUE(askToCloseFromTheTray(program));
     key(QStringLiteral("Return"));

@@ -27,8 +27,6 @@ namespace {
 
 class ProgramSignals : public TwoDriveFixture {};
 
-const QString kQuitting = QStringLiteral("Quitting: no further command is sent to a device");
-
 void send(Program& program, int number)
 {
     ::kill(static_cast<pid_t>(program.pid()), number);

@@ -30,6 +30,8 @@ namespace {
 using manageprogram::listsAnInitializedDrive;
 using manageprogram::ProgramManage;
 
+class ProgramSlaveDrive : public ProgramManage {};
+
 QByteArray contents(const std::string& path)
 {
     QFile file(QString::fromStdString(path));
@@ -97,7 +99,7 @@ bool initializeSlaveByTemplate(Program& program, unsigned long dialog)
     return true;
 }
 
-TEST_F(ProgramManage, ThePasswordOfADriveThatLeftAndCameBackGoesToNoDrive)
+TEST_F(ProgramSlaveDrive, ThePasswordOfADriveThatLeftAndCameBackGoesToNoDrive)
 {
     std::unique_ptr<testsupport::EmulatorProcess> master, other;
     Program program;
@@ -164,7 +166,7 @@ TEST_F(ProgramManage, ThePasswordOfADriveThatLeftAndCameBackGoesToNoDrive)
     ASSERT_TRUE(program.end());
 }
 
-TEST_F(ProgramManage, ASlaveCutDuringItsInitializationIsInitializedAgainByTheDialogsButtons)
+TEST_F(ProgramSlaveDrive, ASlaveCutDuringItsInitializationIsInitializedAgainByTheDialogsButtons)
 {
     std::unique_ptr<testsupport::EmulatorProcess> master, other;
     Program program;

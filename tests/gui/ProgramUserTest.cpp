@@ -29,7 +29,6 @@ using namespace desk;
 
 namespace {
 
-const QString kSwitched = QStringLiteral("command UPDATE DISK CONNECTION STATE");
 
 // The connection dialog after a failure, showing the attempts left in this
 // session and, once few are left, before the password is blocked.

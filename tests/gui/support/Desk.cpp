@@ -15,6 +15,7 @@
 namespace desk {
 
 const QString kMainTitle = QStringLiteral("^Stolvex\\. ");
+const QString kSwitched = QStringLiteral("command UPDATE DISK CONNECTION STATE");
 
 namespace {
 

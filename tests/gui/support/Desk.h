@@ -34,6 +34,10 @@ QString run(const QString& program, const QStringList& args, int* exitCode = nul
 // tray icon's own window carries the program's name).
 extern const QString kMainTitle;
 
+// The test event of the command that connects or disconnects the secured
+// partition.
+extern const QString kSwitched;
+
 // The program, with its standard output and error collected. Both go to
 // files, not pipes: the program drops a log line that its standard output
 // cannot take at once, and a test busy elsewhere (a screenshot, a layout)

@@ -17,6 +17,8 @@
 
 using namespace desk;
 
+const QString kQuitting = QStringLiteral("Quitting: no further command is sent to a device");
+
 bool TwoDriveFixture::addSecondDrive(Program& program)
 {
     m_second = startUsersDrive(kSecondSlot, "STX10002");

@@ -14,6 +14,9 @@
 #include "Desk.h"
 #include "ProgramFixture.h"
 
+// The program's log line when its quit begins.
+extern const QString kQuitting;
+
 // Tests that end the program with a second drive in, which the quit must
 // lock as well.
 class TwoDriveFixture : public ProgramFixture {

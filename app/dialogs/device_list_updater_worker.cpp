@@ -49,6 +49,9 @@ std::shared_ptr<Device> DeviceListUpdaterWorker::validDevice(const QString& seri
 
 void DeviceListUpdaterWorker::doWork()
 {
+    // A pass that changes nothing shows nothing: the event lets a wait for
+    // the next read of the table count passes instead of seconds.
+    appEvent("device-list-poll");
     const app_global_state* state = app_global_state::instance();
     const QString primary = QString::fromStdString(state->primarySerialNumber());
     QSet<QString> current;

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QStackedWidget>
-#include <QThread>
 
 #include <memory>
 #include <vector>
@@ -141,7 +140,8 @@ TEST_F(ProgramAdmin, FactoryFreshDriveFromFirstSignInToInitializedWithAUser)
     // password the administrator gave before the first connection.
     ASSERT_TRUE(program.waitForEvent(kChosen, 20000, 2)) << program.out().toStdString();
     ASSERT_TRUE(waitForPage(main, kMainPage));
-    QThread::msleep(500);
+    // Drawn for the drive read again: its user can connect.
+    ASSERT_TRUE(waitForEnabled(main, kMainPage, "connect_btn")) << program.out().toStdString();
     screenshot(main, QStringLiteral("initialized-by-wizard"));
     const unsigned long dialog = enterUserPassword(program, kNewUserPassword);
     ASSERT_NE(dialog, 0u);

@@ -6,8 +6,6 @@
 // other drive and running the command chosen on it.
 #include <gtest/gtest.h>
 
-#include <QThread>
-
 #include <memory>
 #include <vector>
 
@@ -22,6 +20,8 @@ namespace {
 
 using manageprogram::listsAnInitializedDrive;
 using manageprogram::ProgramManage;
+
+const QString kPolled = QStringLiteral("device-list-poll");
 
 // The other drive is listed; "Update PDSCh" chosen in the list and applied
 // (refused: that drive was not initialized by this master) leaves the
@@ -62,8 +62,10 @@ TEST_F(ProgramManage, TheAdministrationDialogShowsTheOtherDriveAndKeepsTheChosen
         ASSERT_TRUE(answerDialog(program, refusalTitle, refusal, "text:\u041E\u041A", 30000))
             << "the update was not run\n"
             << program.out().right(3000).toStdString();
-        // The poller's passes that would rebuild a re-read row.
-        QThread::msleep(3 * DeviceListUpdaterWorker::kPollIntervalMs);
+        // Two passes of the poller after the refusal: a row marked to be
+        // read again would be read, and its table drawn, by then.
+        const int polled = program.eventCount(kPolled);
+        ASSERT_TRUE(program.waitForEvent(kPolled, 10000, polled + 2)) << program.out().right(3000).toStdString();
         EXPECT_TRUE(showsCommand(dialog, ListCommand::UpdatePDSCh, QStringLiteral("update-kept-%1").arg(apply)))
             << "the command chosen fell back";
         EXPECT_FALSE(showsCommand(dialog, ListCommand::ExportEventLogs, QStringLiteral("update-kept-%1").arg(apply)));

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QStackedWidget>
-#include <QThread>
 
 #include <memory>
 #include <vector>
@@ -94,7 +93,19 @@ bool initializeSlaveByTemplate(Program& program, unsigned long dialog)
     type(kSlavePassword);
     clickAt(init, spot((*password)["approve_password_lE"], Spot::Centre));
     type(kSlavePassword);
-    QThread::msleep(300);
+    // Initialize turns on once both fields hold the same password.
+    const FormRects typed(std::make_unique<InitStickByTemplateDialog>(nullptr, nullptr, AdminTemplate{}), size,
+                          [](QWidget& w) {
+                              w.findChild<QStackedWidget*>(QStringLiteral("stackedWidget"))->setCurrentIndex(1);
+                              w.findChild<QWidget*>(QStringLiteral("init_btn"))->setEnabled(true);
+                          });
+    if (!waitFor(
+            [&] {
+                return looksLike(screenshot(init, QStringLiteral("slave-init-typed")), typed.image(),
+                                 typed["init_btn"]);
+            },
+            5000))
+        return false;
     clickAt(init, spot((*password)["init_btn"], Spot::Centre));
     return true;
 }
@@ -196,10 +207,14 @@ TEST_F(ProgramSlaveDrive, ASlaveCutDuringItsInitializationIsInitializedAgainByTh
         EXPECT_EQ(chip.lifecycle, 0);
         EXPECT_NE(chip.partitions.at(1).flags[1] & 7u, 1u) << "the cipher type was set";
     }
+    // The dialog's table lets the drive go, then reads its row again once it
+    // is back.
+    ASSERT_TRUE(waitFor([&] { return listsNoDrive(dialog, QStringLiteral("half-set-slave-gone")); }, 15000));
     const int added = program.eventCount(kAdded);
     ASSERT_TRUE(other->control("insert"));
     ASSERT_TRUE(program.waitForEvent(kAdded, 15000, added + 1));
-    QThread::msleep(2500); // two passes of the dialog's poller
+    ASSERT_TRUE(waitFor([&] { return listsARow(dialog, QStringLiteral("half-set-slave-back")); }, 15000))
+        << program.out().right(3000).toStdString();
     EXPECT_FALSE(listsAnInitializedDrive(dialog, QStringLiteral("half-set-slave-row")));
 
     // Initialize by template asks for a factory reset first ...
@@ -213,10 +228,11 @@ TEST_F(ProgramSlaveDrive, ASlaveCutDuringItsInitializationIsInitializedAgainByTh
     {
         const FormRects rects(std::make_unique<ManageDevicesDialog>(), windowSize(dialog));
         clickAt(dialog, spot(rects["comand_cBox"], Spot::Centre));
-        QThread::msleep(500);
+        ASSERT_TRUE(waitFor([&] { return program.comboList() != 0; }, 5000)) << "the command list did not open";
         key(QStringLiteral("Down"));
         key(QStringLiteral("Return"));
-        QThread::msleep(300);
+        ASSERT_TRUE(waitFor(
+            [&] { return showsCommand(dialog, ListCommand::FactoryReset, QStringLiteral("reset-chosen")); }, 5000));
         clickAt(dialog, spot(rects["exec_btn"], Spot::Centre));
     }
     ASSERT_TRUE(program.waitForWindow(15000, kSlaveResetTitle)) << program.out().right(3000).toStdString();
@@ -234,7 +250,12 @@ TEST_F(ProgramSlaveDrive, ASlaveCutDuringItsInitializationIsInitializedAgainByTh
                              "text:\u041E\u041A", 30000))
         << program.out().right(3000).toStdString();
     ASSERT_TRUE(program.waitForNoWindow(15000, kSlaveResetTitle));
-    QThread::msleep(2500);
+    // The slave's row read again after its reset: a fresh drive, whose
+    // first command is the initialization.
+    ASSERT_TRUE(waitFor(
+        [&] { return showsCommand(dialog, ListCommand::InitializeByTemplate, QStringLiteral("slave-reset-row")); },
+        15000))
+        << program.out().right(3000).toStdString();
 
     // Fresh again, the slave is initialized from the template to its end.
     ASSERT_TRUE(initializeSlaveByTemplate(program, dialog)) << program.out().right(3000).toStdString();

@@ -3,6 +3,7 @@
 // the test's own), the control file and the sysfs-like folders on disk.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "core/emulated_volume_source.h"
@@ -54,6 +56,36 @@ struct Reports {
         return changed.wait_for(l, std::chrono::seconds(5), [&] { return seen.size() >= n; });
     }
 };
+
+// The control file's source, counting the waits its monitor begins: a wait
+// begun after a change of the files reads them again, and the one after it
+// begins once the monitor has handled what that one found.
+class CountedSource : public EmulatedVolumeSource {
+public:
+    CountedSource(std::string list, std::string mounts, std::atomic<int>& waits)
+        : EmulatedVolumeSource(std::move(list), std::move(mounts)), m_waits(waits)
+    {
+    }
+    Wait waitEvent(int timeoutMs, MountPoint::UdevDevicePtr& device) override
+    {
+        ++m_waits;
+        return EmulatedVolumeSource::waitEvent(timeoutMs, device);
+    }
+
+private:
+    std::atomic<int>& m_waits;
+};
+
+bool waitForAtLeast(const std::atomic<int>& count, int n)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (count.load() < n)
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return true;
+}
 
 class EmulatedVolumes : public ::testing::Test {
 protected:
@@ -115,11 +147,17 @@ TEST_F(EmulatedVolumes, EveryMonitorSeesVolumesAddedAndRemoved)
     writeAtomically(m_mounts, "/dev/emulated/STX10001-open /media/open tmpfs rw 0 0\n");
 
     MountPoint::MountPointObserver observer("test", m_mounts, std::chrono::milliseconds(20));
+    // Told by the observer's pass that finds the secured volume unmounted;
+    // the pass tells every listener with the observer's mutex held.
+    std::promise<void> unmountSeen;
+    const uint64_t watch = observer.registrate("/dev/emulated/STX10001-secured", nullptr,
+                                               [&](const MountPoint::md_rt_object&) { unmountSeen.set_value(); });
     Reports first, second;
+    std::atomic<int> waitsA{0}, waitsB{0};
     MountPoint::Monitor a(first.record(true), first.record(false), "A",
-                          std::make_unique<EmulatedVolumeSource>(m_list, m_mounts), observer);
+                          std::make_unique<CountedSource>(m_list, m_mounts, waitsA), observer);
     MountPoint::Monitor b(second.record(true), second.record(false), "B",
-                          std::make_unique<EmulatedVolumeSource>(m_list, m_mounts), observer);
+                          std::make_unique<CountedSource>(m_list, m_mounts, waitsB), observer);
     std::thread ta([&] { a.start(); });
     std::thread tb([&] { b.start(); });
 
@@ -140,7 +178,12 @@ TEST_F(EmulatedVolumes, EveryMonitorSeesVolumesAddedAndRemoved)
     ASSERT_TRUE(first.waitForCount(3));
     ASSERT_TRUE(second.waitForCount(3));
     writeAtomically(m_mounts, "/dev/emulated/STX10001-open /media/open tmpfs rw 0 0\n");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const int afterA = waitsA.load(), afterB = waitsB.load();
+    ASSERT_EQ(unmountSeen.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    observer.uregister(watch); // once the pass that told every listener has ended
+    // Each source has read the files since, and its monitor handled it.
+    EXPECT_TRUE(waitForAtLeast(waitsA, afterA + 2));
+    EXPECT_TRUE(waitForAtLeast(waitsB, afterB + 2));
 
     a.shutdown();
     b.shutdown();

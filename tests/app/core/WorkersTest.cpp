@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <chrono>
+#include <future>
 #include <memory>
 
 #include "apptestsupport/EmulatedDrive.h"
@@ -191,17 +193,27 @@ TEST_F(ConnectWorkerTest, DeviceErrorsEndInTheirTexts)
 
 TEST_F(ConnectWorkerTest, ClosingTheDialogWaitsForTheRunningConnection)
 {
-    drive.script([](const Bytes& c) -> std::optional<Bytes> {
-        if (apptest::mainCode(c) == kDiskConnection)
+    // The drive holds the connection's answer until the dialog goes, then
+    // answers late: a dialog that let its worker go would find the partition
+    // not connected yet.
+    std::promise<void> asked, closing;
+    std::shared_future<void> closed = closing.get_future().share();
+    drive.script([&asked, closed](const Bytes& c) -> std::optional<Bytes> {
+        if (apptest::mainCode(c) == kDiskConnection) {
+            asked.set_value();
+            closed.wait_for(std::chrono::seconds(10));
             QThread::msleep(300);
+        }
         return std::nullopt;
     });
     {
         QObject dialog;
         auto* worker = new DeviceWorker_ConnectSecuredPartition(drive.device, 1, secret(EmulatedDrive::kUserPassword),
                                                                 false, &dialog);
+        // Before its children go.
+        QObject::connect(&dialog, &QObject::destroyed, [&closing] { closing.set_value(); });
         worker->start();
-        QTest::qWait(50);
+        ASSERT_EQ(asked.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
         EXPECT_TRUE(worker->isRunning());
     } // the dialog and its worker go while the connection runs
     EXPECT_EQ(drive.chip().lunState(1), 3u);

@@ -97,7 +97,7 @@ protected:
     // seeded through the keystroke dialog (which stores the master key the
     // administration needs), its volumes announced, its secured partition
     // connected by its user, the administrator signed in again and the
-    // administration dialog open after two passes of its poller. The master
+    // administration dialog open, listing the other drive. The master
     // is provisioned with MASTEROPTIONS besides its user and changed
     // administrator password.
     void openAdministration(desk::Program& program, std::unique_ptr<testsupport::EmulatorProcess>& master,
@@ -173,8 +173,9 @@ protected:
             }
             FAIL() << "windows shown instead:\n" << names.toStdString();
         }
-        QThread::msleep(2500); // two passes of the dialog's poller
         dialog = program.window(title);
+        ASSERT_TRUE(waitFor([&] { return listsARow(dialog, QStringLiteral("administration-row")); }, 15000))
+            << program.out().right(3000).toStdString();
     }
     // Picks COMMAND from the dialog's command list as a person does: a click
     // opens the list, a click on its item picks it. The item's place is the
@@ -209,6 +210,22 @@ protected:
         if (!waitFor([&] { return program.comboList() == 0; }, 5000))
             return ::testing::AssertionFailure() << "the command list stayed open";
         return ::testing::AssertionSuccess();
+    }
+    // Whether the dialog's table lists the other drive: its row read, the
+    // command box offers what that row's state offers first.
+    static bool listsARow(unsigned long dialog, const QString& shotName)
+    {
+        for (const ListCommand first :
+             {ListCommand::ExportEventLogs, ListCommand::Unlocking, ListCommand::InitializeByTemplate})
+            if (showsCommand(dialog, first, shotName))
+                return true;
+        return false;
+    }
+    // Whether the dialog's table lists no drive, as the dialog opens.
+    static bool listsNoDrive(unsigned long dialog, const QString& shotName)
+    {
+        const FormRects rects(std::make_unique<ManageDevicesDialog>(), windowSize(dialog));
+        return readsLike(screenshot(dialog, shotName), rects.image(), rects["tableView"]);
     }
     // Whether the dialog's command box shows COMMAND, as the form draws it.
     static bool showsCommand(unsigned long dialog, ListCommand command, const QString& shotName)

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QStackedWidget>
-#include <QThread>
 
 #include <map>
 
@@ -77,6 +76,17 @@ bool showsPage(unsigned long window, Page page)
 {
     const QImage shot = screenshot(window, QStringLiteral("page-check"));
     return looksLike(shot, mainRects(page).image(), mainRects(page)[titleOf(page)]);
+}
+
+bool waitForEnabled(unsigned long window, Page page, const char* name, int timeoutMs)
+{
+    const FormRects form(std::make_unique<MainWindow>(), g_mainSize, [page, name](QWidget& w) {
+        w.findChild<QStackedWidget*>(QStringLiteral("stackedWidget"))->setCurrentIndex(page);
+        w.findChild<QWidget*>(QString::fromLatin1(name))->setEnabled(true);
+    });
+    return waitFor(
+        [&] { return looksLike(screenshot(window, QStringLiteral("enabled-check")), form.image(), form[name]); },
+        timeoutMs);
 }
 
 bool waitForPage(unsigned long window, Page page, int timeoutMs)
@@ -228,11 +238,10 @@ bool ProgramFixture::startAndWaitForDrive(Program& program, int drives)
     if (!program.start() || !program.waitForWindow(30000))
         return false;
     g_mainSize = windowSize(program.window());
-    if (!program.waitForEvent(kAdded, 10000, drives) || !program.waitForEvent(kChosen, 10000))
-        return false;
-    // The redraw after the drive's information was read.
-    QThread::msleep(500);
-    return true;
+    // The redraw after the drive's information was read turns on the
+    // administrator's button, which is off while no drive is chosen.
+    return program.waitForEvent(kAdded, 10000, drives) && program.waitForEvent(kChosen, 10000) &&
+           waitForEnabled(program.window(), kMainPage, "settings_btn");
 }
 
 ::testing::AssertionResult ProgramFixture::startWithUsersDrive(Program& program)

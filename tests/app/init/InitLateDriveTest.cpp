@@ -155,16 +155,19 @@ TEST_F(InitLateDriveTest, WizardOnASilentDriveEndsInTheSentence)
 TEST_F(InitLateDriveTest, EditorStaysLiveWhileItReadsAndSavesOnce)
 {
     signInAdmin();
-    answerLate();
     // The read is sent at the end of the constructor; the beat starts with
-    // it, so building the pages' widgets is not taken for a wait.
+    // it, so building the pages' widgets is not taken for a wait. The
+    // window's first showing runs within the beat, and on a loaded machine
+    // it alone may take half the usual delay: the read is twice as late.
+    constexpr int kReadLateMs = 2 * kLateMs;
+    ASSERT_TRUE(apptest::answerLate(*m_emulator, kReadLateMs));
     EditTemplateDialog e(m_device);
     Heartbeat readBeat;
     e.show();
     // The stored template is read after the window opened.
     escapeIsRefused(e);
     ASSERT_TRUE(idle(e));
-    keptRunning(readBeat);
+    EXPECT_TRUE(readBeat.keptRunning(kReadLateMs));
     EXPECT_EQ(e.loaded(), EditTemplateDialog::Loaded::NoTemplate);
     EXPECT_TRUE(e.isVisible());
 

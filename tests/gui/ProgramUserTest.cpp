@@ -6,7 +6,6 @@
 
 #include <QLabel>
 #include <QStackedWidget>
-#include <QThread>
 
 #include <memory>
 #include <vector>
@@ -24,6 +23,7 @@
 #include "ui/messages/MessageDialog.h"
 #include "ui/messages/MessageDialogButton.h"
 #include "ui/messages/MessageFBox.h"
+#include "ui/messages/TextTables.h"
 
 using namespace desk;
 
@@ -83,7 +83,7 @@ TEST_F(ProgramUser, ConnectsAndDisconnectsWithTheUserPassword)
     ASSERT_TRUE(startConnected(program));
     const unsigned long main = program.window();
     EXPECT_EQ(program.eventCount(kSwitched), 1);
-    QThread::msleep(500);
+    ASSERT_TRUE(waitForButtonText(main, kMainPage, "connect_btn", Text4Button[ButtonText::Disconnect]));
     screenshot(main, QStringLiteral("user-connected"));
 
     // Disconnect. A partition that is still mounted is first warned about;
@@ -92,7 +92,7 @@ TEST_F(ProgramUser, ConnectsAndDisconnectsWithTheUserPassword)
     answerUnmountQuestionIfAsked(program);
     ASSERT_TRUE(program.waitForEvent(kSwitched, 10000, 2)) << program.out().toStdString();
     answerMessageBox(program, QStringLiteral("^Success$"), 2000);
-    QThread::msleep(500);
+    ASSERT_TRUE(waitForButtonText(main, kMainPage, "connect_btn", Text4Button[ButtonText::Connect]));
     screenshot(main, QStringLiteral("user-disconnected"));
 
     // Connected again: the password still works, the session was closed.

@@ -1,5 +1,6 @@
 #include "ProgramFixture.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -86,6 +87,19 @@ bool waitForEnabled(unsigned long window, Page page, const char* name, int timeo
     });
     return waitFor(
         [&] { return looksLike(screenshot(window, QStringLiteral("enabled-check")), form.image(), form[name]); },
+        timeoutMs);
+}
+
+bool waitForButtonText(unsigned long window, Page page, const char* name, const QString& text, int timeoutMs)
+{
+    const FormRects form(std::make_unique<MainWindow>(), g_mainSize, [page, name, text](QWidget& w) {
+        w.findChild<QStackedWidget*>(QStringLiteral("stackedWidget"))->setCurrentIndex(page);
+        auto* button = w.findChild<QAbstractButton*>(QString::fromLatin1(name));
+        button->setEnabled(true);
+        button->setText(text);
+    });
+    return waitFor(
+        [&] { return readsLike(screenshot(window, QStringLiteral("button-check")), form.image(), form[name]); },
         timeoutMs);
 }
 

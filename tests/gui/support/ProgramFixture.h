@@ -48,6 +48,8 @@ bool waitForPage(unsigned long window, Page page, int timeoutMs = 5000);
 // The window draws the control NAME of that page enabled, as the form draws
 // it: the redraw that follows a change of the drive's state.
 bool waitForEnabled(unsigned long window, Page page, const char* name, int timeoutMs = 10000);
+// The same for a button that then reads TEXT.
+bool waitForButtonText(unsigned long window, Page page, const char* name, const QString& text, int timeoutMs = 10000);
 
 // Types the password into a dialog's password field and clicks its button.
 bool enterPassword(unsigned long dialog, const desk::FormRects& rects, const char* field, const char* button,

@@ -1,6 +1,5 @@
 # Helpers for the test tree: one GoogleTest executable per area.
 find_package(GTest REQUIRED)
-include(GoogleTest)
 
 set(STOLVEX_WITH_PCSCD ${CMAKE_SOURCE_DIR}/tests/support/with-pcscd)
 # The wrapper of test programs that make files of another user.
@@ -49,72 +48,38 @@ endfunction()
 # of its own (and so still catches a case that leans on the one before it).
 set(STOLVEX_TESTS_BY_SUITE ${SANITIZE})
 
-# stolvex_gtest_suites(<target> ...): stolvex_discover_gtests' arguments, one
-# ctest entry per suite. The suites are listed after each build
-# (cmake/GTestSuites.cmake); the entries are read from that list when ctest
-# runs.
-function(stolvex_gtest_suites target)
-  cmake_parse_arguments(S "" "FILTER;TIMEOUT;TEST_SUFFIX;TEST_PREFIX;DISCOVERY_TIMEOUT" "FLOW;LABELS;PROPERTIES"
-    ${ARGN})
-  if(NOT S_DISCOVERY_TIMEOUT)
-    set(S_DISCOVERY_TIMEOUT 60)
+# stolvex_list_gtests(<target> <discovery timeout>): the program lists its
+# cases once after each build (cmake/GTestSuites.cmake), however many
+# registrations read the list. Returns the list's path in stolvex_list.
+function(stolvex_list_gtests target timeout)
+  get_property(list_file TARGET ${target} PROPERTY STOLVEX_LIST)
+  if(list_file)
+    set(stolvex_list ${list_file} PARENT_SCOPE)
+    return()
   endif()
-  string(MAKE_C_IDENTIFIER "${target}_${S_TEST_PREFIX}_${S_TEST_SUFFIX}" id)
-  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${id}_suites.txt)
-  set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${id}_suites.cmake)
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_cases.txt)
+  set(stolvex_list ${list_file} PARENT_SCOPE)
+  set_property(TARGET ${target} PROPERTY STOLVEX_LIST ${list_file})
+  # The programs whose every case must have an entry (cmake.suite_entries).
+  set_property(GLOBAL APPEND PROPERTY STOLVEX_GTEST_PROGRAMS ${target})
   get_property(executor TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} "-DEXECUTABLE=$<TARGET_FILE:${target}>" "-DEXECUTOR=${executor}"
-      "-DFILTER=${S_FILTER}" "-DWORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}" "-DTIMEOUT=${S_DISCOVERY_TIMEOUT}"
-      "-DOUTPUT=${list_file}" -P ${CMAKE_SOURCE_DIR}/cmake/GTestSuites.cmake
+      "-DWORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}" "-DTIMEOUT=${timeout}" "-DOUTPUT=${list_file}"
+      -P ${CMAKE_SOURCE_DIR}/cmake/GTestSuites.cmake
     BYPRODUCTS ${list_file}
     VERBATIM)
-  # Written as gtest_discover_tests writes its properties: each list element
-  # one argument.
-  set(properties "")
-  foreach(element IN LISTS S_PROPERTIES)
-    string(APPEND properties " [==[${element}]==]")
-  endforeach()
-  set(flows "")
-  foreach(suite IN LISTS S_FLOW)
-    string(APPEND flows " [==[${suite}]==]")
-  endforeach()
-  set(command "[==[$<TARGET_FILE:${target}>]==]")
-  if(executor)
-    set(command "[==[${executor}]==] ${command}")
-  endif()
-  file(GENERATE OUTPUT ${ctest_file} CONTENT "\
-set(flows${flows})
-function(stolvex_suite suite filter count)
-  set(name \"${S_TEST_PREFIX}\${suite}${S_TEST_SUFFIX}\")
-  set(labels ${S_LABELS})
-  set(cost \${count})
-  list(FIND flows \"\${suite}\" flow)
-  if(flow GREATER -1)
-    list(APPEND labels flow)
-    set(cost 100)
-  endif()
-  add_test(\"\${name}\" ${command} \"--gtest_filter=\${filter}\")
-  set_tests_properties(\"\${name}\" PROPERTIES WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==]
-    LABELS \"\${labels}\" TIMEOUT ${S_TIMEOUT} COST \${cost}${properties})
-endfunction()
-if(EXISTS [==[${list_file}]==])
-  include([==[${list_file}]==])
-else()
-  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)
-endif()
-")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${ctest_file})
 endfunction()
 
 # stolvex_discover_gtests(<target> [FILTER pattern] [FLOW suite...] LABELS ... TIMEOUT s
 #   [TEST_SUFFIX s] [TEST_PREFIX p] [DISCOVERY_TIMEOUT s] [PROPERTIES name value...])
-# gtest_discover_tests with the cases of the FLOW suites (whole dialog flows
-# over the emulated chip, minutes long under the sanitizers) split off into
-# entries that also carry the label "flow". FILTER is a positive gtest
-# pattern; the other options are gtest_discover_tests' own. Flow cases start
-# first in a parallel run (COST), so that none of them is left to run alone
-# at the end. Under STOLVEX_TESTS_BY_SUITE one entry per suite instead.
+# A ctest entry per case of the program, named as gtest_discover_tests names
+# it (<prefix>Suite.Case<suffix>); under STOLVEX_TESTS_BY_SUITE one entry per
+# suite instead (<prefix>Suite<suffix>). The cases of the FLOW suites (whole
+# dialog flows over the emulated chip, minutes long under the sanitizers)
+# also carry the label "flow" and start first in a parallel run. FILTER is a
+# positive gtest pattern. The entries are read from the program's listing
+# when ctest runs (cmake/GTestEntries.cmake).
 function(stolvex_discover_gtests target)
   cmake_parse_arguments(D "" "FILTER;TIMEOUT;TEST_SUFFIX;TEST_PREFIX;DISCOVERY_TIMEOUT" "FLOW;LABELS;PROPERTIES"
     ${ARGN})
@@ -127,60 +92,57 @@ function(stolvex_discover_gtests target)
   if(D_FILTER MATCHES "-")
     message(FATAL_ERROR "stolvex_discover_gtests: FILTER takes positive patterns only")
   endif()
-  list(LENGTH D_LABELS label_count)
-  if(NOT label_count EQUAL 1)
-    # gtest_discover_tests cannot hand a list on as one property value.
-    message(FATAL_ERROR "stolvex_discover_gtests: give one label (the rest through set_tests_properties)")
+  if(NOT D_DISCOVERY_TIMEOUT)
+    set(D_DISCOVERY_TIMEOUT 60)
   endif()
-  set(options)
-  foreach(option TEST_SUFFIX TEST_PREFIX DISCOVERY_TIMEOUT)
-    if(DEFINED D_${option})
-      list(APPEND options ${option} ${D_${option}})
-    endif()
-  endforeach()
   stolvex_test_timeout(timeout ${D_TIMEOUT})
-  if(STOLVEX_TESTS_BY_SUITE)
-    stolvex_gtest_suites(${target} FILTER "${D_FILTER}" FLOW ${D_FLOW} LABELS ${D_LABELS} TIMEOUT ${timeout}
-      ${options} PROPERTIES ${D_PROPERTIES})
-    return()
-  endif()
+  stolvex_list_gtests(${target} ${D_DISCOVERY_TIMEOUT})
 
-  # The flow suites this filter takes.
-  string(REPLACE "." "\\." filter_regex "${D_FILTER}")
-  string(REPLACE "*" ".*" filter_regex "${filter_regex}")
-  string(REPLACE "?" "." filter_regex "${filter_regex}")
-  string(REPLACE ":" "|" filter_regex "${filter_regex}")
-  set(flows)
-  foreach(suite ${D_FLOW})
-    if("${suite}.x" MATCHES "^(${filter_regex})$")
-      list(APPEND flows "${suite}.*")
-    endif()
+  # GoogleTest's pattern as a regular expression over Suite.Case.
+  string(REGEX REPLACE "([][+.^$()|\\])" "\\\\\\1" filter "${D_FILTER}")
+  string(REPLACE "*" ".*" filter "${filter}")
+  string(REPLACE "?" "." filter "${filter}")
+  string(REPLACE ":" "|" filter "${filter}")
+  set(filter "^(${filter})$")
+
+  string(MAKE_C_IDENTIFIER "${target}_${D_TEST_PREFIX}_${D_TEST_SUFFIX}" id)
+  set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${id}_entries.cmake)
+  get_property(executor TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR)
+  set(command "")
+  foreach(element IN LISTS executor)
+    string(APPEND command " [==[${element}]==]")
   endforeach()
-  set(rest "${D_FILTER}")
-  if(D_FLOW)
-    list(TRANSFORM D_FLOW APPEND ".*" OUTPUT_VARIABLE all_flows)
-    string(REPLACE ";" ":" all_flows "${all_flows}")
-    set(rest "${D_FILTER}-${all_flows}")
+  string(APPEND command " [==[$<TARGET_FILE:${target}>]==]")
+  # Each list element one argument, as gtest_discover_tests hands them on.
+  set(lists "")
+  foreach(pair flows:FLOW labels:LABELS properties:PROPERTIES)
+    string(REPLACE ":" ";" pair ${pair})
+    list(GET pair 0 name)
+    list(GET pair 1 var)
+    string(APPEND lists "set(stolvex_${name}")
+    foreach(element IN LISTS D_${var})
+      string(APPEND lists " [==[${element}]==]")
+    endforeach()
+    string(APPEND lists ")\n")
+  endforeach()
+  if(STOLVEX_TESTS_BY_SUITE)
+    set(by_suite TRUE)
+  else()
+    set(by_suite FALSE)
   endif()
-
-  gtest_discover_tests(${target} ${options}
-    TEST_FILTER "${rest}"
-    PROPERTIES LABELS ${D_LABELS} TIMEOUT ${timeout} ${D_PROPERTIES})
-  if(flows)
-    string(REPLACE ";" ":" flows "${flows}")
-    string(MAKE_C_IDENTIFIER "${target}${D_TEST_PREFIX}${D_TEST_SUFFIX}_flow" list_var)
-    gtest_discover_tests(${target} ${options}
-      TEST_FILTER "${flows}"
-      TEST_LIST ${list_var}
-      PROPERTIES LABELS ${D_LABELS} TIMEOUT ${timeout} COST 100 ${D_PROPERTIES})
-    # ctest reads this after the discovered cases and adds the second label.
-    set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${list_var}_labels.cmake)
-    file(WRITE ${label_file}
-      "foreach(t IN LISTS ${list_var})\n"
-      "  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${D_LABELS};flow\")\n"
-      "endforeach()\n")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
-  endif()
+  file(GENERATE OUTPUT ${ctest_file} CONTENT "\
+set(stolvex_list [==[${stolvex_list}]==])
+set(stolvex_command${command})
+set(stolvex_filter [==[${filter}]==])
+${lists}set(stolvex_prefix [==[${D_TEST_PREFIX}]==])
+set(stolvex_suffix [==[${D_TEST_SUFFIX}]==])
+set(stolvex_timeout ${timeout})
+set(stolvex_dir [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(stolvex_by_suite ${by_suite})
+set(stolvex_missing ${id}_NOT_BUILT)
+include([==[${CMAKE_SOURCE_DIR}/cmake/GTestEntries.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${ctest_file})
 endfunction()
 
 # stolvex_add_gtest(NAME name LABELS l1 l2 SOURCES ... LIBS ... [WRAPPER program] [FLOW suite...])

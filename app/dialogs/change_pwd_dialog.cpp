@@ -22,12 +22,6 @@
 #include "stolvex/SecureBuffer.h"
 #include "stolvex/Wipe.h"
 
-namespace {
-
-constexpr int kMinPasswordChars = 6;
-
-} // namespace
-
 ChangePwdDialog::ChangePwdDialog(Mode mode, IAM iam, Change change, QWidget* parent)
     : ChangePwdDialog(mode, iam, change, dialogs::DialogDrive(dialogs::DialogDrive::Advice::SignInAgain), parent)
 {
@@ -118,7 +112,7 @@ void ChangePwdDialog::gateChangeButton()
     ui->change_btn->setEnabled(false);
     QPushButton* button = ui->change_btn;
     connect(watched, &QLineEdit::textChanged, watched,
-            [button](const QString& text) { button->setEnabled(text.size() >= kMinPasswordChars); });
+            [button](const QString& text) { button->setEnabled(text.size() >= dialogs::kMinPasswordChars); });
 }
 
 void ChangePwdDialog::setPolicy(PasswordPolicy policy)

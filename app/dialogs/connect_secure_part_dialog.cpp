@@ -15,10 +15,6 @@
 #include "dialogs/dialog_helpers.h"
 #include "ui/messages/MessageFBox.h"
 
-namespace {
-constexpr int kMinPasswordChars = 6;
-} // namespace
-
 ConnectSecurePartDialog::ConnectSecurePartDialog(uint32_t accountId, QWidget* parent)
     : BaseDialog(parent), m_accountId(accountId), m_drive(dialogs::DialogDrive::Advice::SignInAgain),
       ui(new Ui_ConnectSecurePartDialog)
@@ -27,7 +23,7 @@ ConnectSecurePartDialog::ConnectSecurePartDialog(uint32_t accountId, QWidget* pa
     APP_LOG(APP_LOG_DEBUG, "ConnectSecurePartDialog has got %u user id", static_cast<unsigned>(accountId));
     connect(ui->cancle_btn, &QPushButton::clicked, this, &ConnectSecurePartDialog::reject);
     connect(ui->lineEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
-        ui->connect_btn->setEnabled(!m_connecting && text.size() >= kMinPasswordChars);
+        ui->connect_btn->setEnabled(!m_connecting && text.size() >= dialogs::kMinPasswordChars);
     });
     qRegisterMetaType<std::vector<uint8_t>>("std::vector<uint8_t>");
     qRegisterMetaType<DeviceLUNStatus>("DeviceLUNStatus");
@@ -71,7 +67,7 @@ void ConnectSecurePartDialog::setConnecting(bool connecting)
     // The worker is a thread of this dialog, not runDeviceWork's: the busy
     // state is set by hand.
     setBusy(connecting);
-    ui->connect_btn->setEnabled(!connecting && ui->lineEdit->text().size() >= kMinPasswordChars);
+    ui->connect_btn->setEnabled(!connecting && ui->lineEdit->text().size() >= dialogs::kMinPasswordChars);
     ui->cancle_btn->setEnabled(!connecting);
     ui->change_pwd_btn->setEnabled(!connecting);
 }

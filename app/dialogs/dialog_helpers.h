@@ -27,6 +27,9 @@ class TextFieldsValidator;
 
 namespace dialogs {
 
+// The fewest characters a password field takes before its command is offered.
+constexpr int kMinPasswordChars = 6;
+
 // The UTF-8 bytes of the field's text. The temporary text and UTF-8 copies
 // are overwritten before they are released; the field keeps its text.
 std::vector<uint8_t> passwordBytes(const QLineEdit* field);

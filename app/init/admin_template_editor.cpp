@@ -15,12 +15,12 @@
 
 namespace {
 
-const char* const kContext = "EditTemplateDialog";
+const char* const kEditorContext = "EditTemplateDialog";
 
 InitPages::SettingsOptions editorSettings()
 {
     InitPages::SettingsOptions opts;
-    opts.context = kContext;
+    opts.context = kEditorContext;
     opts.minPwdLenLower = 8;
     opts.historyMin = 3;
     opts.historyMax = InitPages::kMaxHistoryCount;
@@ -30,7 +30,7 @@ InitPages::SettingsOptions editorSettings()
     return opts;
 }
 
-QStringList laterIconsForPage(int page)
+QStringList editorLaterIcons(int page)
 {
     const QString dir = QStringLiteral(":/img/number-icons/");
     if (page == 0)
@@ -44,7 +44,7 @@ QStringList laterIconsForPage(int page)
 
 void Ui_EditTemplateDialog::setupUi(QDialog* dialog)
 {
-    stackedWidget = InitPages::setUpDialogFrame(dialog, QStringLiteral("EditTemplateDialog"), kContext);
+    stackedWidget = InitPages::setUpDialogFrame(dialog, QStringLiteral("EditTemplateDialog"), kEditorContext);
     const InitPages::SettingsOptions opts = editorSettings();
     static const InitPages::PageNames pages[] = {
         {"access_control_page",
@@ -110,7 +110,7 @@ void Ui_EditTemplateDialog::setupUi(QDialog* dialog)
     };
     for (int i = 0; i < 5; ++i) {
         InitPages::PageLayout page =
-            InitPages::pageLayout(kContext, pages[i], InitPages::editorStepTexts(), laterIconsForPage(i), i);
+            InitPages::pageLayout(kEditorContext, pages[i], InitPages::editorStepTexts(), editorLaterIcons(i), i);
         page.pageSpacing = -1;
         if (i == 4) {
             page.buttons.forwardText = "Save";

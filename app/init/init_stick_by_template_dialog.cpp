@@ -21,7 +21,7 @@
 namespace {
 
 const char* const kFormContext = "InitStickByTmpDialog";
-const char* const kContext = "InitStickByTemplateDialog";
+const char* const kByTemplateContext = "InitStickByTemplateDialog";
 
 } // namespace
 
@@ -122,7 +122,8 @@ void InitStickByTemplateDialog::on_back_btn_clicked()
 
 void InitStickByTemplateDialog::on_next_btn_clicked()
 {
-    if (ui->stackedWidget->currentIndex() == 0 && !InitPages::generalInfoIsFilled(this, kContext, ui->generalInfo))
+    if (ui->stackedWidget->currentIndex() == 0 &&
+        !InitPages::generalInfoIsFilled(this, kByTemplateContext, ui->generalInfo))
         return;
     ui->stackedWidget->setCurrentIndex(ui->stackedWidget->currentIndex() + 1);
 }
@@ -142,7 +143,7 @@ bool InitStickByTemplateDialog::currentPwdIsCorrectByPolicies() const
         messages << tr("Entered the passwords of user aren't equals");
     QString text = ui->password.approve->text();
     const PasswordPolicy policy = getAccountParametersForUserBy(m_template, 0, QStringLiteral("default_label")).policy;
-    messages << InitPages::passwordViolations(kContext, policy, text);
+    messages << InitPages::passwordViolations(kByTemplateContext, policy, text);
     zkr_rng_clear_wrapper(text);
     InitPages::showWarningRows(ui->password.warnings, messages);
     return messages.isEmpty();

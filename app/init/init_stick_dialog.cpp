@@ -27,9 +27,9 @@
 
 namespace {
 
-const char* const kContext = "InitStickDialog";
+const char* const kWizardContext = "InitStickDialog";
 
-QStringList laterIconsForPage(int page)
+QStringList wizardLaterIcons(int page)
 {
     const QString dir = QStringLiteral(":/img/number-icons/");
     return {QString(),
@@ -135,7 +135,7 @@ const QVector<InitPages::PageNames>& pageNames()
 InitPages::SettingsOptions wizardSettings()
 {
     InitPages::SettingsOptions opts;
-    opts.context = kContext;
+    opts.context = kWizardContext;
     opts.minPwdLenLower = 6;
     opts.historyMin = 0;
     opts.historyMax = 10;
@@ -167,11 +167,12 @@ const LocalizedMessage kSaveTemplateOffer = {
 
 void Ui_InitStickDialog::setupUi(QDialog* dialog)
 {
-    stackedWidget = InitPages::setUpDialogFrame(dialog, QStringLiteral("InitStickDialog"), kContext);
+    stackedWidget = InitPages::setUpDialogFrame(dialog, QStringLiteral("InitStickDialog"), kWizardContext);
     const InitPages::SettingsOptions opts = wizardSettings();
     const QStringList steps = InitPages::wizardStepTexts();
     for (int i = 0; i < pageNames().size(); ++i) {
-        InitPages::PageLayout page = InitPages::pageLayout(kContext, pageNames()[i], steps, laterIconsForPage(i), i);
+        InitPages::PageLayout page =
+            InitPages::pageLayout(kWizardContext, pageNames()[i], steps, wizardLaterIcons(i), i);
         if (i == 6) {
             page.buttons.forwardText = "Initialize";
             page.buttons.forwardAccent = true;
@@ -181,7 +182,7 @@ void Ui_InitStickDialog::setupUi(QDialog* dialog)
         buttons.push_back(built.buttons);
         switch (i) {
         case 0:
-            generalInfo = InitPages::buildGeneralInfo(built, kContext);
+            generalInfo = InitPages::buildGeneralInfo(built, kWizardContext);
             break;
         case 1:
             settings.buildAccessControl(built, opts);
@@ -199,7 +200,7 @@ void Ui_InitStickDialog::setupUi(QDialog* dialog)
             settings.buildInteractionInterface(built, opts);
             break;
         default:
-            password = InitPages::buildPasswordCard(built, kContext, true);
+            password = InitPages::buildPasswordCard(built, kWizardContext, true);
             break;
         }
     }
@@ -275,7 +276,7 @@ void InitStickDialog::back_btn_clicked()
 void InitStickDialog::next_btn_clicked()
 {
     const int index = ui->stackedWidget->currentIndex();
-    if (index == 0 && !InitPages::generalInfoIsFilled(this, kContext, ui->generalInfo))
+    if (index == 0 && !InitPages::generalInfoIsFilled(this, kWizardContext, ui->generalInfo))
         return;
     if (index + 1 < ui->stackedWidget->count())
         ui->stackedWidget->setCurrentIndex(index + 1);
@@ -304,7 +305,7 @@ bool InitStickDialog::currentPwdIsCorrectByPolicies() const
     ui->password.warnings->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     QString approve = ui->password.approve->text();
     const QStringList messages =
-        InitPages::passwordViolations(kContext, createNewUserAccountObjFromUI().policy, approve);
+        InitPages::passwordViolations(kWizardContext, createNewUserAccountObjFromUI().policy, approve);
     zkr_rng_clear_wrapper(approve);
     showWarnings(messages.toVector());
     return messages.isEmpty();

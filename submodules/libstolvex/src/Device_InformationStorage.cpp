@@ -14,7 +14,7 @@ namespace {
 constexpr uint16_t kAdminTemplateOffset = 33;
 constexpr uint16_t kAdditionalInfoOffset = 53;
 constexpr uint16_t kMasterKeysOffset = 621;
-constexpr std::size_t kPiece = 240;
+constexpr std::size_t kStoragePiece = 240;
 constexpr unsigned kStorageUnavailable = 0x6581;
 
 static_assert(kAdminTemplateOffset + AdminTemplate::kSize == kAdditionalInfoOffset, "areas lie back to back");
@@ -31,7 +31,7 @@ Device::Bytes Device::readStorage(uint16_t offset, std::size_t length)
     try {
         std::size_t done = 0;
         while (done < length) {
-            const std::size_t piece = std::min(kPiece, length - done);
+            const std::size_t piece = std::min(kStoragePiece, length - done);
             Bytes answer = applet->getInternalDevice(static_cast<uint16_t>(offset + done), static_cast<uint8_t>(piece));
             stolvex::WipeGuard wipe(answer);
             if (answer.size() > piece)
@@ -52,7 +52,7 @@ void Device::writeStorage(uint16_t offset, std::size_t areaLength, const Bytes& 
         throw std::runtime_error("Serialized data size exceeds allocated sector size!");
     std::size_t done = 0;
     while (done < image.size()) {
-        const std::size_t piece = std::min(kPiece, image.size() - done);
+        const std::size_t piece = std::min(kStoragePiece, image.size() - done);
         Bytes chunk(image.begin() + done, image.begin() + done + piece);
         stolvex::WipeGuard wipe(chunk);
         applet->writeInternalDevice(static_cast<uint16_t>(offset + done), chunk);

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr std::size_t kPiece = 240;
+constexpr std::size_t kJournalPiece = 240;
 constexpr uint8_t kMaxLun = 7;
 
 Device::Bytes journalRequest(uint32_t offset, uint8_t count)
@@ -61,7 +61,7 @@ Device::Bytes Device::a_readEventLog()
     uint32_t offset = 0;
     uint32_t remaining = total;
     while (remaining > 0) {
-        const uint8_t count = static_cast<uint8_t>(std::min<uint32_t>(remaining, kPiece));
+        const uint8_t count = static_cast<uint8_t>(std::min<uint32_t>(remaining, kJournalPiece));
         const Bytes answer = applet->readEventLog(journalRequest(offset, count));
         // A short piece would shift every later record.
         if (answer.size() < count)
@@ -105,7 +105,7 @@ Device::Bytes Device::a_generateRandomSequence(std::size_t count)
     Bytes result;
     result.reserve(count);
     while (result.size() < count) {
-        const uint8_t ask = static_cast<uint8_t>(std::min(count - result.size(), kPiece));
+        const uint8_t ask = static_cast<uint8_t>(std::min(count - result.size(), kJournalPiece));
         Bytes answer = applet->generateRandomSequence(Bytes{ask});
         stolvex::WipeGuard wipe(answer);
         if (answer.empty())

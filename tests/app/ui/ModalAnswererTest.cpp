@@ -4,6 +4,7 @@
 
 #include "apptestsupport/ModalAnswerer.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -178,4 +179,24 @@ TEST(ModalAnswerer, AnswersABoxShownWithoutExec)
     box->show();
     ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return guard.isNull() || !guard->isVisible(); }));
+}
+
+// Boxes only: the modal dialog the box comes from is not taken for a box,
+// neither before the box shows nor after its answer, while the answerer's
+// polls run on.
+TEST(ModalAnswerer, BoxesOnlyLeavesTheDialogTheBoxComesFrom)
+{
+    QDialog dialog;
+    dialog.setModal(true);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == &dialog; }));
+    ModalAnswerer answerer({ModalAnswer::accept()});
+    answerer.setBoxesOnly(true);
+    QTimer::singleShot(100, &dialog, [&dialog] { askQuestion(QMessageBox::Yes | QMessageBox::No, nullptr, &dialog); });
+    ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
+    EXPECT_EQ(answerer.records().at(0).className, "QMessageBox");
+    // Twenty polls of the answerer after the box's answer.
+    QTest::qWait(200);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(answerer.records().size(), 1) << answerer.report().toStdString();
 }

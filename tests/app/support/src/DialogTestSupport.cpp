@@ -63,7 +63,10 @@ bool waitIdle(const BaseDialog& dialog, int ms)
 LateAnswerer answerBoxesWhenShown(QList<apptest::ModalAnswer> answers)
 {
     auto holder = std::make_shared<std::unique_ptr<apptest::ModalAnswerer>>();
-    whenModal<MessageFBox>([holder, answers](MessageFBox*) { holder->reset(new apptest::ModalAnswerer(answers)); });
+    whenModal<MessageFBox>([holder, answers](MessageFBox*) {
+        holder->reset(new apptest::ModalAnswerer(answers));
+        (*holder)->setBoxesOnly(true);
+    });
     return holder;
 }
 

@@ -154,6 +154,8 @@ int ModalAnswerer::answeredIndex(const QWidget* box) const
 QWidget* ModalAnswerer::findBox() const
 {
     QWidget* box = QApplication::activeModalWidget();
+    if (box && m_boxesOnly && !isBoxClass(box))
+        box = nullptr;
     if (!box) {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible() && isBoxClass(w) && answeredIndex(w) < 0)

@@ -89,6 +89,10 @@ public:
     // rejected as an error. Default 10 s; raise it for a dialog that stays
     // up while slow work started by the press runs.
     void setStuckTimeout(int ms) { m_stuckMs = ms; }
+    // Answers message boxes only (QMessageBox, MessageFBox, MessageDialog):
+    // another modal window, such as the dialog the boxes come from, is left
+    // alone once the boxes are answered.
+    void setBoxesOnly(bool only) { m_boxesOnly = only; }
     // Every record and error in one readable text, for test messages.
     QString report() const;
 
@@ -114,6 +118,7 @@ private:
     // its button opened is answered); forgotten when shown again.
     QList<Answered> m_answered;
     int m_stuckMs = 10000;
+    bool m_boxesOnly = false;
     bool m_busy = false; // a press is queued
 };
 

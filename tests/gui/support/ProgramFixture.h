@@ -44,7 +44,8 @@ void releaseFormRects();
 void clickWidget(unsigned long window, Page page, const char* name, desk::Spot where = desk::Spot::Centre);
 // The window shows that page: its title region looks as the offscreen form's.
 bool showsPage(unsigned long window, Page page);
-bool waitForPage(unsigned long window, Page page, int timeoutMs = 5000);
+// Each look is a screenshot, which on a loaded machine takes seconds.
+bool waitForPage(unsigned long window, Page page, int timeoutMs = 15000);
 // The window draws the control NAME of that page enabled, as the form draws
 // it: the redraw that follows a change of the drive's state.
 bool waitForEnabled(unsigned long window, Page page, const char* name, int timeoutMs = 10000);

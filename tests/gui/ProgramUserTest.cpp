@@ -29,7 +29,6 @@ using namespace desk;
 
 namespace {
 
-
 // The connection dialog after a failure, showing the attempts left in this
 // session and, once few are left, before the password is blocked.
 std::unique_ptr<QWidget> connectionAfterFailure(int left, int beforeBlocking)

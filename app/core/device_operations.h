@@ -11,6 +11,13 @@
 // exceptions unless a function says otherwise.
 // Seeds, MACs and keys are overwritten before their memory is released, on
 // every path.
+//
+// One header, a source file a subject: device_operations_init.cpp (the
+// initialization and its record), _slave.cpp (the slave's initialization,
+// unlock and sign-out), _session.cpp (the partition and session steps),
+// _restart.cpp, _seeding.cpp (the generator's seeding), and
+// device_operations.cpp (the single commands and reads). The steps they
+// share are in device_operations_steps.h, which nothing else includes.
 
 #include <QString>
 

@@ -16,8 +16,10 @@ WINDOW_LIBRARY_HEADERS. Neither the UI framework nor a window includes the
 Device facade (stolvex/Device.h): they hold a drive only as app/core hands
 it to them.
 Inside app/core the calls run one way: the application state
-(global_state) calls the device operations (device_operations), which call
-the device helpers (global_libstolvex_helper), never back. The state alone
+(global_state) calls the device operations (device_operations.h, with a
+source a subject: device_operations_<subject>.cpp), which call the device
+helpers (global_libstolvex_helper), never back; the operations' shared steps
+(device_operations_steps.h) are included by the operations' files alone. The state alone
 includes its own header and the device controller: every other file of
 app/core may run on the pool, so none reaches the state or the controller.
 Includes are resolved the way the build resolves them: "folder/X.h" by its
@@ -117,11 +119,21 @@ CORE_RULES = {
     "app/core/global_state.h": _STATE_WHY,
     "tokenmonitor/DeviceControllerNoDubles.h": _CONTROLLER_WHY,
 }
+_HELPERS_WHY = "the device helpers sit below the device operations"
+_STEPS_WHY = "the device operations' shared steps are theirs alone; callers include core/device_operations.h"
 FILE_RULES = {
     "app/core/global_libstolvex_helper": {
-        "app/core/device_operations.h": "the device helpers sit below the device operations",
+        "app/core/device_operations.h": _HELPERS_WHY,
+        "app/core/device_operations_steps.h": _HELPERS_WHY,
     },
 }
+
+# The device operations are one header and a source a subject, every file
+# named device_operations or device_operations_<subject>; a new subject's
+# file is one of them by its name. Their shared steps header is included by
+# them alone.
+DEVICE_OPERATIONS = re.compile(r"app/core/device_operations(_\w+)?$")
+DEVICE_OPERATIONS_STEPS = "app/core/device_operations_steps.h"
 
 # Includes against the rules that are still to be moved behind app/core,
 # as (including file, included header). An entry that no longer matches
@@ -198,6 +210,8 @@ def file_rules(rel):
     rules = {}
     if stem.startswith("app/core/") and stem not in STATE_FILES:
         rules.update(CORE_RULES)
+    if stem.startswith("app/") and not DEVICE_OPERATIONS.match(stem):
+        rules[DEVICE_OPERATIONS_STEPS] = _STEPS_WHY
     rules.update(FILE_RULES.get(stem, {}))
     return rules
 

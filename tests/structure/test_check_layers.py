@@ -14,6 +14,7 @@ TREE = (
     "app/core/zkr_rng_clear_wrapper.h",
     "app/core/global_state.h",
     "app/core/device_operations.h",
+    "app/core/device_operations_steps.h",
     "app/core/global_libstolvex_helper.h",
     "app/ui/Base.h",
     "app/dialogs/signin.h",
@@ -91,6 +92,16 @@ CASES = (
      '#include "../../submodules/tokenmonitor/include/tokenmonitor/DeviceControllerNoDubles.h"', True),
     ("app/core/device_operations.cpp", '#include "tokenmonitor/Monitor.h"', False),
     ("app/core/global_libstolvex_helper.cpp", '#include "core/device_operations.h"', True),
+    ("app/core/global_libstolvex_helper.cpp", '#include "core/device_operations_steps.h"', True),
+    # A subject's file of the device operations is one of them by its name:
+    # it follows the core's rules and alone shares the operations' steps.
+    ("app/core/device_operations_seeding.cpp", '#include "core/device_operations_steps.h"', False),
+    ("app/core/device_operations_lock.cpp", '#include "device_operations_steps.h"', False),
+    ("app/core/device_operations_lock.cpp", '#include "core/global_state.h"', True),
+    ("app/core/device_operations_lock.cpp", '#include "tokenmonitor/DeviceControllerNoDubles.h"', True),
+    ("app/core/global_state.cpp", '#include "core/device_operations_steps.h"', True),
+    ("app/core/worker.cpp", '#include "device_operations_steps.h"', True),
+    ("app/dialogs/signin.cpp", '#include "core/device_operations_steps.h"', True),
     ("app/core/global_libstolvex_helper.h", "#include <core/global_state.h>", True),
     ("app/core/global_libstolvex_helper.cpp", '#include "tokenmonitor/DeviceControllerNoDubles.h"', True),
     # Only the state reaches the state and the controller; any other file of

@@ -184,6 +184,13 @@ void quitOnInput()
     });
 }
 
+// The program's one pre-initializer, as main.cpp has it.
+void atProcessStart()
+{
+    proc::ProgramQuit::atProcessStart();
+}
+__attribute__((section(".preinit_array"), used)) void (*const g_atProcessStart)() = atProcessStart;
+
 } // namespace
 
 int main(int argc, char** argv)

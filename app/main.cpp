@@ -182,15 +182,17 @@ int run(int argc, char* argv[])
     proc::ProgramQuit::finish(code, steps);
 }
 
-// The executable's earliest code, once the loader has mapped the libraries
-// and before any initializer of theirs or of the program: a signal that
-// would end the process waits from here for the quit's handler, which main
-// installs first of all.
-void holdSignalsAtStart()
+// The executable's earliest code, and its only pre-initializer (the order
+// of several would be the link's): once the loader has mapped the
+// libraries and before any initializer of theirs or of the program, the
+// closed standard descriptors get /dev/null, then a signal that would end
+// the process waits from here for the quit's handler, which main installs
+// first of all.
+void atProcessStart()
 {
-    proc::ProgramQuit::holdSignalsAtStart();
+    proc::ProgramQuit::atProcessStart();
 }
-__attribute__((section(".preinit_array"), used)) void (*const g_holdSignalsAtStart)() = holdSignalsAtStart;
+__attribute__((section(".preinit_array"), used)) void (*const g_atProcessStart)() = atProcessStart;
 
 } // namespace
 

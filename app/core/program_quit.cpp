@@ -51,14 +51,6 @@ void openNullOnStandardDescriptors(bool onlyClosed)
     }
 }
 
-void openNullOnClosedStandardDescriptors()
-{
-    openNullOnStandardDescriptors(true);
-}
-// The executable's pre-initializers run once the loader has mapped the
-// libraries, before any initializer of theirs or of the program.
-__attribute__((section(".preinit_array"), used)) void (*const g_nullAtStart)() = openNullOnClosedStandardDescriptors;
-
 // The pipe between the signal handler and the GUI thread. Made during static
 // initialisation, so a signal that arrives before the application object
 // exists waits in it.
@@ -284,6 +276,12 @@ sigset_t quitSignals()
 }
 
 } // namespace
+
+void ProgramQuit::atProcessStart()
+{
+    openNullOnStandardDescriptors(true);
+    holdSignalsAtStart();
+}
 
 void ProgramQuit::holdSignalsAtStart()
 {

@@ -80,8 +80,14 @@ public:
         std::function<std::list<std::string>(int silentMs, int timeLeftMs)> lockDrives;
     };
 
-    // Before any initializer of the program or its libraries (main.cpp's
-    // pre-initializer): SIGPIPE ignored, and every signal that runs the quit
+    // The executable's one pre-initializer (main.cpp), run once the loader
+    // has mapped the libraries and before any initializer of theirs or of
+    // the program: /dev/null on the standard descriptors the program was
+    // started without, first, so that no file, pipe or socket of the
+    // program or of a library takes their number; then holdSignalsAtStart.
+    static void atProcessStart();
+    // Before any initializer of the program or its libraries (atProcessStart):
+    // SIGPIPE ignored, and every signal that runs the quit
     // blocked, so that one sent while the program starts waits for its
     // handler instead of ending the process. It blocks them for the calling
     // thread only, before any other thread exists; a thread inherits the

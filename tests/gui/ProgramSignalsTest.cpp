@@ -14,7 +14,10 @@
 #include <csignal>
 #include <vector>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "CloseWindow.h"
 #include "Desk.h"
@@ -68,7 +71,13 @@ void expectLockedAfter(Program& program, const std::function<void()>& ending, in
 // a pipe with no reader: that ends nothing, so SIGINT and SIGTERM still end
 // the program in order, and a drive that arrives meanwhile (its log lines
 // written into the dead pipe) ends nothing either. SIGPIPE sent alone is
-// ignored.
+// ignored. The table keeps to the signals a user or the system sends a
+// desktop program, each row a whole start of the program: SIGVTALRM,
+// SIGPROF, SIGXCPU, SIGXFSZ, SIGPOLL, SIGPWR, SIGSTKFLT and the real-time
+// signals take the same handler from the same list, and InstanceTest
+// (tests/app/core) holds every one of them to the orderly quit on the
+// harness that ends as the program does; only there is one caught when it
+// is dropped from the list.
 TEST_F(ProgramSignals, EverySignalRunsTheOrderlyQuit)
 {
     struct Case {
@@ -229,6 +238,65 @@ TEST_F(ProgramSignals, ClosedStandardDescriptorsGetTheNullDevice)
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 0);
     }
+}
+
+// The program with the test's library preloaded (support/preload_probe.cpp).
+void preloadProbe(Program& program)
+{
+    program.setEnv(QStringLiteral("LD_PRELOAD"), QStringLiteral(STOLVEX_PRELOAD_PROBE));
+    program.setEnv(QStringLiteral("STOLVEX_PROBE_PROGRAM"), QStringLiteral(STOLVEX_PROGRAM));
+}
+
+// "Before anything else" holds against the libraries' own initializers:
+// the program's one pre-initializer runs before any of them, so a library
+// whose initializer opens a file or a pipe (here the preloaded test
+// library's, which looks first) finds the standard descriptors taken by
+// /dev/null; and the null device came first, before the signals were held.
+TEST_F(ProgramSignals, TheNullDeviceComesBeforeAnyLibraryInitializer)
+{
+    for (const char* redirections : {"0<&- 1>&- 2>&-", "0<&-", "2>&-"}) {
+        SCOPED_TRACE(redirections);
+        const QString report = m_dir.filePath(QStringLiteral("start-probe"));
+        QFile::remove(report);
+        Program program;
+        preloadProbe(program);
+        program.setEnv(QStringLiteral("STOLVEX_PROBE_START"), report);
+        program.startAfter(QString::fromLatin1(redirections));
+        ASSERT_TRUE(program.start());
+        ASSERT_TRUE(program.waitForExit(10000));
+        EXPECT_EQ(program.exitCode(), 0) << program.err().toStdString();
+        QFile file(report);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the probe wrote no report";
+        EXPECT_EQ(file.readAll().toStdString(),
+                  "open at library start: 1\nheld at library start: 1\nopen when held: 1\n");
+    }
+}
+
+// exit() called on a thread other than the GUI thread (a library's thread,
+// here the preloaded test library's) still runs the orderly quit: both
+// drives are locked, the log says so, and the status is a failure's 1.
+TEST_F(ProgramSignals, AnExitOnAnotherThreadStillLocksTheDrives)
+{
+    const QString fifo = m_dir.filePath(QStringLiteral("exit-fifo"));
+    QFile::remove(fifo);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    m_second.reset();
+    Program program;
+    preloadProbe(program);
+    program.setEnv(QStringLiteral("STOLVEX_PROBE_EXIT_FIFO"), fifo);
+    ASSERT_TRUE(startConnected(program)) << program.out().toStdString();
+    ASSERT_TRUE(addSecondDrive(program)) << program.out().toStdString();
+    expectLockedAfter(
+        program,
+        [&] {
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            ASSERT_GE(fd, 0) << "nobody reads the probe's pipe";
+            EXPECT_EQ(::write(fd, "x", 1), 1);
+            ::close(fd);
+        },
+        1, "exit_after_exit_on_another_thread_ms", 5000);
+    EXPECT_TRUE(program.out().contains(QStringLiteral("The program is ending outside its quit (exit called)")));
+    EXPECT_TRUE(driveLocked(kSecondSlot, "STX10002"));
 }
 
 // The X server ends under the program as scripts/run-app sets it up: two

@@ -227,12 +227,16 @@ bool self_test(const MagmaForms& f)
     ok = ok && std::memcmp(a, kTestCipher, 8) == 0 && std::memcmp(b, kTestPlain, 8) == 0;
     f.ctr(e.enc_keys, 0x1234567800000000ull, kTestCtrPlain, a, 4);
     ok = ok && std::memcmp(a, kTestCtrCipher, 32) == 0;
-    // 255 counters from just below 2^64, encrypted by the tables: every
-    // many-block loop of each form, each size of its last pass, and the
-    // wrap. The AVX-512 CTR runs 128 blocks a pass and ends with one of one
-    // to eight groups of 16, the AVX2 CTR 128 and ends with one to four
-    // sets of 32; the AVX2 many-block code passes 32 at a time, a few
-    // blocks at the end through its chain form.
+    // 255 counters from just below 2^64, encrypted by the tables, and the
+    // wrap among them. Every pass of each form is checked at its full size,
+    // so that a fault in any of its blocks shows:
+    //  - AVX-512 ECB: passes of 16 (16; the loop and a last pass of 15 in
+    //    255); CTR: a loop of 128 (255), and a last pass of one to eight
+    //    groups of 16 (16, 32, ..., 112, and 127 in 255 and alone);
+    //  - AVX2 ECB: a loop of 32 and a padded last pass of 9 to 31 (255), the
+    //    chain form for up to 8 (8); CTR: a loop of 128 (255), a last pass
+    //    of one to four sets of 32 (32, 64, 96, 127) or, for up to 8
+    //    blocks, the chain form's two halves of 4 (8).
     const uint64_t start = ~uint64_t{0} - 40;
     for (int i = 0; i < kLong; ++i) {
         store_be32(b + 8 * i, static_cast<uint32_t>((start + i) >> 32));
@@ -243,11 +247,11 @@ bool self_test(const MagmaForms& f)
         crypt_block_4(CIPHER_SBOX_TC26_Z.t, e.enc_keys, c + 8 * i, c + 8 * i);
     for (int i = kLong / 4 * 4; i < kLong; ++i)
         crypt_block(CIPHER_SBOX_TC26_Z.t, e.enc_keys, c + 8 * i, c + 8 * i);
-    for (int n : {kLong, 4, 8, 9}) {
+    for (int n : {kLong, 4, 8, 9, 16}) {
         f.ecb(e.enc_keys, b, a, static_cast<size_t>(n));
         ok = ok && std::memcmp(a, c, 8 * static_cast<size_t>(n)) == 0;
     }
-    for (int n : {kLong, 9, 25, 41, 57, 73, 89, 105, 121}) {
+    for (int n : {kLong, 8, 16, 32, 48, 64, 80, 96, 112, 127}) {
         std::memset(a, 0, sizeof a);
         f.ctr(e.enc_keys, start, a, a, static_cast<size_t>(n));
         ok = ok && std::memcmp(a, c, 8 * static_cast<size_t>(n)) == 0;

@@ -241,6 +241,41 @@ TEST(InstanceTest, QuitDoesNotWaitForWorkStuckOnADrive)
     }
 }
 
+// The quit's whole bound on the lock, 15 s from the quit's start, held by
+// a drive that keeps answering: each of the lock's seven commands (three of
+// them the applet's selection) answered 3 s late, half its silence, so the
+// lock is never cut for silence and would take 21 s. The quit ends at its
+// bound, before the drive's lock would, naming the drive as too slow, with
+// the status of a drive left unlocked.
+TEST(InstanceTest, TheQuitEndsItsLockOfADriveThatKeepsAnsweringAtItsWholeBound)
+{
+    constexpr int kAnswerMs = proc::ProgramQuit::kSilentDriveMs / 2;
+    constexpr int kLockCommands = 7;
+    constexpr int kWholeBoundMs = 15000;
+    static_assert(kLockCommands * kAnswerMs > kWholeBoundMs + 5000, "the drive's lock outlasts the bound");
+    for (bool byTray : {false, true}) {
+        SCOPED_TRACE(byTray ? "by the tray" : "by SIGTERM");
+        Copy copy({QStringLiteral("--slow-lock"), QString::number(kAnswerMs)});
+        ASSERT_TRUE(copy.waitFor("stuck\n"));
+        const qint64 endMs = expectTheGuardGoesLast(
+            copy,
+            [&] {
+                if (byTray)
+                    copy.quitAsTheTrayDoes();
+                else
+                    copy.signal(SIGTERM);
+            },
+            "The drive STX10001 answered too slowly to be locked in the quit's time: left unlocked");
+        ASSERT_TRUE(copy.finish());
+        EXPECT_GE(endMs, kWholeBoundMs - 1000) << "cut before the quit's time was over";
+        EXPECT_LT(endMs, kLockCommands * kAnswerMs) << "waited for the drive's whole lock";
+        EXPECT_EQ(copy.exitCode(), 2);
+        EXPECT_TRUE(copy.out().contains("Waiting for the drive STX10001 to answer its lock at the quit"));
+        EXPECT_FALSE(copy.out().contains("did not answer at the quit"));
+        EXPECT_FALSE(QFile::exists(kMarker));
+    }
+}
+
 // SIGTERM in the middle of a change of the drive (a hold taken, twelve
 // steps of commands the drive answers): the change runs to its end, then
 // the program ends in order; a second start stays refused throughout. A

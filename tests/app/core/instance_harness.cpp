@@ -13,6 +13,8 @@
 //                  answers its disconnect only 30 s late, so that the
 //                  program's own lock at the end waits for it ("stuck" once
 //                  the drive is stored).
+// --slow-lock MS:  the same drive, but answering every command MS late
+//                  ("stuck" once the drive is stored).
 // --change [MS]:   a window runs a change of a drive under a hold: 12 steps
 //                  of 3 commands, each answered MS late (50 by default;
 //                  "step N"), then "change done".
@@ -134,10 +136,10 @@ void otherDriveAnswers()
     }).detach();
 }
 
-// A stored drive, its user's secured partition connected, that answers the
-// disconnect only after kSilentDrive. Never destroyed: the program ends
-// by _exit, its lock's thread still waiting for the drive.
-void storeSilentDrive()
+// A stored drive, its user's secured partition connected, whose every
+// command SCRIPT may hold back. Never destroyed: the program ends by _exit,
+// its lock's thread still waiting for the drive.
+void storeDrive(apptest::EmulatedDrive::Script script)
 {
     auto* drive = new apptest::EmulatedDrive;
     drive->initializeWithUser();
@@ -145,12 +147,27 @@ void storeSilentDrive()
     if (!DeviceOperations::signInAccount(drive->device, 1, password))
         std::abort();
     drive->device->connectPrivateDisk(DeviceOperations::kSecuredLun, false);
-    drive->script([](const apptest::Bytes& command) -> std::optional<apptest::Bytes> {
+    drive->script(std::move(script));
+    drive->insert();
+}
+
+// Answers the disconnect only after kSilentDrive.
+void storeSilentDrive()
+{
+    storeDrive([](const apptest::Bytes& command) -> std::optional<apptest::Bytes> {
         if (apptest::mainCode(command) == apptest::opcodes::kDiskConnection)
             std::this_thread::sleep_for(kSilentDrive);
         return std::nullopt;
     });
-    drive->insert();
+}
+
+// Answers every command MS late.
+void storeSlowDrive(int ms)
+{
+    storeDrive([ms](const apptest::Bytes&) -> std::optional<apptest::Bytes> {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return std::nullopt;
+    });
 }
 
 // The tray's "Close application", asked for by a line on standard input.
@@ -166,6 +183,13 @@ void quitOnInput()
             proc::ProgramQuit::quitNow();
     });
 }
+
+// The program's one pre-initializer, as main.cpp has it.
+void atProcessStart()
+{
+    proc::ProgramQuit::atProcessStart();
+}
+__attribute__((section(".preinit_array"), used)) void (*const g_atProcessStart)() = atProcessStart;
 
 } // namespace
 
@@ -218,6 +242,9 @@ int main(int argc, char** argv)
             flood.start(1);
         } else if (is("--stuck-lock")) {
             storeSilentDrive();
+            say("stuck");
+        } else if (is("--slow-lock")) {
+            storeSlowDrive(argc > 2 ? std::atoi(argv[2]) : 0);
             say("stuck");
         }
     });

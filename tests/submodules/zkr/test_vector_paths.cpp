@@ -794,6 +794,120 @@ TEST(VectorPaths, MagmaRefusesAFormThatFailsItsKnownAnswers)
     broken_part = Broken::none;
 }
 
+// The passes a form's many-block functions make over BLOCKS blocks, as
+// their code runs them: each kind of pass (a loop's, each size of the
+// last) and the blocks of the call's output it makes.
+enum class Fn { ecb, ctr };
+struct Pass {
+    std::string kind;
+    size_t first, count;
+};
+std::vector<Pass> passes(zkr_detail::Form form, Fn fn, size_t blocks)
+{
+    using zkr_detail::Form;
+    std::vector<Pass> out;
+    size_t at = 0;
+    const auto loop = [&](size_t size, const char* kind) {
+        for (; blocks - at >= size; at += size)
+            out.push_back({kind, at, size});
+    };
+    const size_t rest = [&] {
+        if (form == Form::avx512 && fn == Fn::ecb)
+            loop(16, "pass of 16");
+        else if (fn == Fn::ctr)
+            loop(128, "loop of 128");
+        else
+            loop(32, "loop of 32");
+        return blocks - at;
+    }();
+    if (!rest)
+        return out;
+    std::string kind;
+    if (form == Form::avx512)
+        kind = fn == Fn::ecb ? "pass of 16" : "last pass of " + std::to_string((rest + 15) / 16) + " groups";
+    else if (rest <= 8)
+        kind = "chain form of 8";
+    else
+        kind = fn == Fn::ecb ? "padded pass of 32" : "last pass of " + std::to_string((rest + 31) / 32) + " sets";
+    out.push_back({kind, at, rest});
+    return out;
+}
+
+// A fault planted in one block (LANE) of every pass of one kind: the output
+// block that pass makes there, when it makes one, is wrong in one bit.
+struct Plant {
+    zkr_detail::Form form = zkr_detail::Form::table;
+    Fn fn = Fn::ecb;
+    std::string kind;
+    size_t lane = 0;
+} plant;
+
+template <zkr_detail::Form F> void spoil_pass(Fn fn, uint8_t* out, size_t blocks)
+{
+    if (plant.form != F || plant.fn != fn)
+        return;
+    for (const Pass& p : passes(F, fn, blocks))
+        if (p.kind == plant.kind && plant.lane < p.count)
+            out[8 * (p.first + plant.lane)] ^= 1;
+}
+template <zkr_detail::Form F> void ecb_p(const uint32_t* keys, const uint8_t* in, uint8_t* out, size_t blocks)
+{
+    ecb_t<false>(keys, in, out, blocks);
+    spoil_pass<F>(Fn::ecb, out, blocks);
+}
+template <zkr_detail::Form F>
+void ctr_p(const uint32_t* keys, uint64_t counter, const uint8_t* in, uint8_t* out, size_t blocks)
+{
+    ctr_t<false>(keys, counter, in, out, blocks);
+    spoil_pass<F>(Fn::ctr, out, blocks);
+}
+
+// The known answers reach every block of every pass of each form: a fault
+// planted in any one of them (each loop, each size of the last pass, the
+// AVX2 chain form's eight blocks) has the form refused.
+TEST(VectorPaths, MagmaRefusesAFaultInAnyBlockOfAnyPass)
+{
+    using zkr_detail::Form;
+    using zkr_detail::MagmaForms;
+    ScriptedTimer t{{1.0, 1.0, 1.0, 1.0}};
+    const MagmaForms wide = {Form::avx512,   yes,          ecb_p<Form::avx512>, ctr_p<Form::avx512>,
+                             block_t<false>, mac_t<false>, other_mac_t<false>};
+    const MagmaForms narrow = {Form::avx2,   yes,    ecb_p<Form::avx2>, ctr_p<Form::avx2>, block_t<false>,
+                               mac_t<false>, nullptr};
+    // Each kind of pass with the most blocks it makes in any call: a last
+    // pass holds fewer than a loop's.
+    struct Kind {
+        Form form;
+        Fn fn;
+        std::string kind;
+        size_t blocks;
+    };
+    std::vector<Kind> kinds = {
+        {Form::avx512, Fn::ecb, "pass of 16", 16},   {Form::avx512, Fn::ctr, "loop of 128", 128},
+        {Form::avx2, Fn::ecb, "loop of 32", 32},     {Form::avx2, Fn::ecb, "padded pass of 32", 31},
+        {Form::avx2, Fn::ecb, "chain form of 8", 8}, {Form::avx2, Fn::ctr, "loop of 128", 128},
+        {Form::avx2, Fn::ctr, "chain form of 8", 8},
+    };
+    for (size_t g = 1; g <= 8; ++g)
+        kinds.push_back(
+            {Form::avx512, Fn::ctr, "last pass of " + std::to_string(g) + " groups", std::min<size_t>(16 * g, 127)});
+    for (size_t s = 1; s <= 4; ++s)
+        kinds.push_back(
+            {Form::avx2, Fn::ctr, "last pass of " + std::to_string(s) + " sets", std::min<size_t>(32 * s, 127)});
+    plant = {};
+    ASSERT_EQ(zkr_detail::magma_choose(&wide, 1, &t.timer).form, Form::avx512);
+    ASSERT_EQ(zkr_detail::magma_choose(&narrow, 1, &t.timer).form, Form::avx2);
+    for (const Kind& k : kinds)
+        for (size_t lane = 0; lane < k.blocks; ++lane) {
+            plant = {k.form, k.fn, k.kind, lane};
+            const MagmaForms& form = k.form == Form::avx512 ? wide : narrow;
+            EXPECT_EQ(zkr_detail::magma_choose(&form, 1, &t.timer).form, Form::table)
+                << (k.fn == Fn::ecb ? "ECB " : "CTR ") << (k.form == Form::avx512 ? "AVX-512 " : "AVX2 ") << k.kind
+                << ", block " << lane + 1;
+        }
+    plant = {};
+}
+
 // With a secret key the engine takes a constant-time form wherever the
 // processor has one: the AVX-512/GFNI forms, else (or with ZKR_FORCE_AVX2)
 // the AVX2 forms, and the tables only without either or with

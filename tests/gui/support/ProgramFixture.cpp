@@ -7,6 +7,7 @@
 #include <QStackedWidget>
 
 #include <map>
+#include <tuple>
 
 #include "core/emulated_volume_source.h"
 #include "dialogs/connect_secure_part_dialog.h"
@@ -49,11 +50,14 @@ const char* titleOf(Page page)
 
 namespace {
 std::map<int, std::unique_ptr<FormRects>> g_mainForms;
-}
+// The main window on a page with one control enabled or not.
+std::map<std::tuple<int, std::string, bool>, std::unique_ptr<FormRects>> g_controlForms;
+} // namespace
 
 void releaseFormRects()
 {
     g_mainForms.clear();
+    g_controlForms.clear();
 }
 
 const FormRects& mainRects(Page page)
@@ -76,18 +80,53 @@ void clickWidget(unsigned long window, Page page, const char* name, Spot where)
 bool showsPage(unsigned long window, Page page)
 {
     const QImage shot = screenshot(window, QStringLiteral("page-check"));
-    return looksLike(shot, mainRects(page).image(), mainRects(page)[titleOf(page)]);
+    const QRect title = mainRects(page)[titleOf(page)];
+    if (!looksLike(shot, mainRects(page).image(), title))
+        return false;
+    // A page whose title region is mostly blank there, or differs in a word,
+    // is drawn near enough to pass the tolerance: the picture must be nearer
+    // this page than any other.
+    const double here = meanDifference(shot, mainRects(page).image(), title);
+    for (const Page other : {kMainPage, kAboutPage, kAdminPage, kJournalPage})
+        if (other != page && meanDifference(shot, mainRects(other).image(), title) <= here)
+            return false;
+    return true;
+}
+
+namespace {
+
+// The main window laid out on PAGE with the control NAME enabled or not.
+const FormRects& controlForm(Page page, const char* name, bool enabled)
+{
+    auto& form = g_controlForms[{page, name, enabled}];
+    if (!form)
+        form = std::make_unique<FormRects>(std::make_unique<MainWindow>(), g_mainSize, [page, name, enabled](QWidget& w) {
+            w.findChild<QStackedWidget*>(QStringLiteral("stackedWidget"))->setCurrentIndex(page);
+            w.findChild<QWidget*>(QString::fromLatin1(name))->setEnabled(enabled);
+        });
+    return *form;
+}
+
+} // namespace
+
+// Nearness alone: the pointer may rest on the control, whose hover look
+// is neither form's.
+bool drawsEnabled(const QImage& shot, Page page, const char* name)
+{
+    const FormRects& on = controlForm(page, name, true);
+    return showsRather(shot, on.image(), controlForm(page, name, false).image(), on[name]);
+}
+
+bool drawsDisabled(const QImage& shot, Page page, const char* name)
+{
+    const FormRects& off = controlForm(page, name, false);
+    return showsRather(shot, off.image(), controlForm(page, name, true).image(), off[name]);
 }
 
 bool waitForEnabled(unsigned long window, Page page, const char* name, int timeoutMs)
 {
-    const FormRects form(std::make_unique<MainWindow>(), g_mainSize, [page, name](QWidget& w) {
-        w.findChild<QStackedWidget*>(QStringLiteral("stackedWidget"))->setCurrentIndex(page);
-        w.findChild<QWidget*>(QString::fromLatin1(name))->setEnabled(true);
-    });
-    return waitFor(
-        [&] { return looksLike(screenshot(window, QStringLiteral("enabled-check")), form.image(), form[name]); },
-        timeoutMs);
+    return waitFor([&] { return drawsEnabled(screenshot(window, QStringLiteral("enabled-check")), page, name); },
+                   timeoutMs);
 }
 
 bool waitForButtonText(unsigned long window, Page page, const char* name, const QString& text, int timeoutMs)

@@ -222,8 +222,7 @@ TEST_F(ProgramSlaveDrive, ASlaveCutDuringItsInitializationIsInitializedAgainByTh
     const int polled = program.eventCount(kPolled);
     ASSERT_TRUE(program.waitForEvent(kPolled, 15000, polled + 2)) << program.out().right(3000).toStdString();
     ASSERT_TRUE(waitFor(
-        [&] { return listsRow(dialog, DeviceRowStatus::Uninitialized, QStringLiteral("half-set-slave-back")); },
-        15000))
+        [&] { return listsRow(dialog, DeviceRowStatus::Uninitialized, QStringLiteral("half-set-slave-back")); }, 15000))
         << program.out().right(3000).toStdString();
     EXPECT_FALSE(listsAnInitializedDrive(dialog, QStringLiteral("half-set-slave-row")));
 

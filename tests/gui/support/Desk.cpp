@@ -402,7 +402,8 @@ QString screenshotFolder()
     // pictures only; run by hand, after the program and its process id.
     static const QString folder = [] {
         const QString entry = qEnvironmentVariable("STOLVEX_TEST_ENTRY");
-        const QString name = entry.isEmpty() ? QStringLiteral("%1.%2").arg(QCoreApplication::applicationName())
+        const QString name = entry.isEmpty() ? QStringLiteral("%1.%2")
+                                                   .arg(QCoreApplication::applicationName())
                                                    .arg(QCoreApplication::applicationPid())
                                              : entry;
         QDir dir(QStringLiteral(STOLVEX_GUI_SCREENSHOT_DIR "/") + name);
@@ -451,17 +452,22 @@ bool looksLike(const QImage& shot, const QImage& form, const QRect& rect)
 
 bool showsRather(const QImage& shot, const QImage& expected, const QImage& alike, const QRect& rect)
 {
-    const double apart = meanDifference(expected, alike, rect);
-    if (apart < 0)
-        return false;
-    if (apart < 1.0) {
+    // The pixels where the two forms differ vote: two serial numbers differ
+    // in one glyph, too little for a comparison of the whole region.
+    const QRect r = rect.intersected(shot.rect()).intersected(expected.rect()).intersected(alike.rect());
+    int forExpected = 0, forAlike = 0, differing = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const int a = qGray(expected.pixel(x, y)), b = qGray(alike.pixel(x, y)), c = qGray(shot.pixel(x, y));
+            if (std::abs(a - b) < 60)
+                continue;
+            ++differing;
+            (std::abs(c - a) < std::abs(c - b) ? forExpected : forAlike)++;
+        }
+    if (differing < 10 && !shot.isNull())
         ADD_FAILURE() << "the two forms draw alike at " << rect.x() << "," << rect.y() << " " << rect.width() << "x"
                       << rect.height() << ": a wait there cannot tell them apart";
-        return false;
-    }
-    const double toExpected = meanDifference(shot, expected, rect);
-    const double toAlike = meanDifference(shot, alike, rect);
-    return toExpected >= 0 && toExpected < toAlike;
+    return forExpected > 3 * forAlike && forExpected >= 10;
 }
 
 bool readsLike(const QImage& shot, const QImage& form, const QRect& rect)

@@ -163,10 +163,12 @@ double meanDifference(const QImage& shot, const QImage& form, const QRect& rect)
 // page, the same state of a button.
 bool looksLike(const QImage& shot, const QImage& form, const QRect& rect);
 // Whether the screenshot shows at `rect` what EXPECTED shows rather than
-// what ALIKE shows (the page before, the empty table): nearer the first.
-// Where a small tolerance would take either (a page whose title differs in a
-// word), this tells them apart. False, with a test failure, when the two
-// forms draw alike there: a wait on that could never tell.
+// what ALIKE shows (the page before, the empty table, the disabled button):
+// the pixels where the two differ vote, so that a page whose title differs
+// in a word, or a serial number in one glyph, is told apart where a small
+// tolerance would take either. False, with a test failure, when the two
+// forms draw alike there: a wait on that could never tell. A picture not
+// taken shows neither.
 bool showsRather(const QImage& shot, const QImage& expected, const QImage& alike, const QRect& rect);
 // The same, tile by tile: a text that differs in one digit, or one word in
 // a box of a few, is told apart.

@@ -87,20 +87,20 @@ inline const QString kPolled = QStringLiteral("device-list-poll");
 inline std::unique_ptr<FormRects> administrationDrawn(QSize size, std::optional<DeviceRowStatus> status,
                                                       std::optional<ListCommand> command, bool apply)
 {
-    return std::make_unique<FormRects>(
-        std::make_unique<ManageDevicesDialog>(), size, [status, command, apply](QWidget& form) {
-            auto& dialog = static_cast<ManageDevicesDialog&>(form);
-            QList<DeviceData> rows;
-            if (status)
-                rows.append(DeviceData{kOtherSerial, *status});
-            dialog.updateTableView(rows);
-            if (command)
-                dialog.setCurrentCommandInTable(*command);
-            if (apply)
-                dialog.enableExecButton();
-            else
-                dialog.disableExecButton();
-        });
+    return std::make_unique<FormRects>(std::make_unique<ManageDevicesDialog>(), size,
+                                       [status, command, apply](QWidget& form) {
+                                           auto& dialog = static_cast<ManageDevicesDialog&>(form);
+                                           QList<DeviceData> rows;
+                                           if (status)
+                                               rows.append(DeviceData{kOtherSerial, *status});
+                                           dialog.updateTableView(rows);
+                                           if (command)
+                                               dialog.setCurrentCommandInTable(*command);
+                                           if (apply)
+                                               dialog.enableExecButton();
+                                           else
+                                               dialog.disableExecButton();
+                                       });
 }
 
 // What the dialog draws: the other drive's row in its table, the command
@@ -119,8 +119,9 @@ inline AdministrationLook administrationLook(const QImage& shot, QSize size, std
     const auto empty = administrationDrawn(size, std::nullopt, std::nullopt, false);
     const QRect table = (*listed)["tableView"];
     AdministrationLook look;
-    look.row = status ? readsLike(shot, listed->image(), table) && showsRather(shot, listed->image(), empty->image(), table)
-                      : readsLike(shot, empty->image(), table);
+    look.row =
+        status ? readsLike(shot, listed->image(), table) && showsRather(shot, listed->image(), empty->image(), table)
+               : readsLike(shot, empty->image(), table);
     look.command = readsLike(shot, listed->image(), (*listed)["comand_cBox"]);
     look.apply = showsRather(shot, listed->image(), empty->image(), (*listed)["exec_btn"]);
     return look;

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
 #include <QStackedWidget>
 
@@ -52,12 +53,15 @@ namespace {
 std::map<int, std::unique_ptr<FormRects>> g_mainForms;
 // The main window on a page with one control enabled or not.
 std::map<std::tuple<int, std::string, bool>, std::unique_ptr<FormRects>> g_controlForms;
+// The device page showing a drive's serial number.
+std::unique_ptr<FormRects> g_drivePage;
 } // namespace
 
 void releaseFormRects()
 {
     g_mainForms.clear();
     g_controlForms.clear();
+    g_drivePage.reset();
 }
 
 const FormRects& mainRects(Page page)
@@ -84,11 +88,11 @@ bool showsPage(unsigned long window, Page page)
     if (!looksLike(shot, mainRects(page).image(), title))
         return false;
     // A page whose title region is mostly blank there, or differs in a word,
-    // is drawn near enough to pass the tolerance: the picture must be nearer
-    // this page than any other.
-    const double here = meanDifference(shot, mainRects(page).image(), title);
+    // is drawn near enough to pass the tolerance: the picture must show this
+    // page rather than any other that draws otherwise there.
     for (const Page other : {kMainPage, kAboutPage, kAdminPage, kJournalPage})
-        if (other != page && meanDifference(shot, mainRects(other).image(), title) <= here)
+        if (other != page && meanDifference(mainRects(page).image(), mainRects(other).image(), title) >= 1.0 &&
+            !showsRather(shot, mainRects(page).image(), mainRects(other).image(), title))
             return false;
     return true;
 }
@@ -100,10 +104,11 @@ const FormRects& controlForm(Page page, const char* name, bool enabled)
 {
     auto& form = g_controlForms[{page, name, enabled}];
     if (!form)
-        form = std::make_unique<FormRects>(std::make_unique<MainWindow>(), g_mainSize, [page, name, enabled](QWidget& w) {
-            w.findChild<QStackedWidget*>(QStringLiteral("stackedWidget"))->setCurrentIndex(page);
-            w.findChild<QWidget*>(QString::fromLatin1(name))->setEnabled(enabled);
-        });
+        form =
+            std::make_unique<FormRects>(std::make_unique<MainWindow>(), g_mainSize, [page, name, enabled](QWidget& w) {
+                w.findChild<QStackedWidget*>(QStringLiteral("stackedWidget"))->setCurrentIndex(page);
+                w.findChild<QWidget*>(QString::fromLatin1(name))->setEnabled(enabled);
+            });
     return *form;
 }
 
@@ -121,6 +126,16 @@ bool drawsDisabled(const QImage& shot, Page page, const char* name)
 {
     const FormRects& off = controlForm(page, name, false);
     return showsRather(shot, off.image(), controlForm(page, name, true).image(), off[name]);
+}
+
+bool showsADrive(const QImage& shot)
+{
+    if (!g_drivePage)
+        g_drivePage = std::make_unique<FormRects>(std::make_unique<MainWindow>(), g_mainSize, [](QWidget& w) {
+            w.findChild<QStackedWidget*>(QStringLiteral("stackedWidget"))->setCurrentIndex(kMainPage);
+            w.findChild<QLineEdit*>(QStringLiteral("sn_dyn_textarea"))->setText(QStringLiteral("STX10001"));
+        });
+    return showsRather(shot, g_drivePage->image(), mainRects(kMainPage).image(), (*g_drivePage)["sn_dyn_textarea"]);
 }
 
 bool waitForEnabled(unsigned long window, Page page, const char* name, int timeoutMs)
@@ -291,10 +306,11 @@ bool ProgramFixture::startAndWaitForDrive(Program& program, int drives)
     if (!program.start() || !program.waitForWindow(30000))
         return false;
     g_mainSize = windowSize(program.window());
-    // The redraw after the drive's information was read turns on the
-    // administrator's button, which is off while no drive is chosen.
+    // The redraw after the drive's information was read shows its serial
+    // number (the administrator's button, which turns on with it, is drawn
+    // alike on and off).
     return program.waitForEvent(kAdded, 10000, drives) && program.waitForEvent(kChosen, 10000) &&
-           waitForEnabled(program.window(), kMainPage, "settings_btn");
+           waitFor([&] { return showsADrive(screenshot(program.window(), QStringLiteral("drive-shown"))); }, 10000);
 }
 
 ::testing::AssertionResult ProgramFixture::startWithUsersDrive(Program& program)

@@ -53,6 +53,9 @@ bool waitForPage(unsigned long window, Page page, int timeoutMs = 15000);
 // other way). A picture not taken shows neither.
 bool drawsEnabled(const QImage& shot, Page page, const char* name);
 bool drawsDisabled(const QImage& shot, Page page, const char* name);
+// The screenshot shows the device page with a drive's serial number in its
+// field, not the empty field of no drive.
+bool showsADrive(const QImage& shot);
 // The window draws the control NAME of that page enabled: the redraw that
 // follows a change of the drive's state.
 bool waitForEnabled(unsigned long window, Page page, const char* name, int timeoutMs = 10000);

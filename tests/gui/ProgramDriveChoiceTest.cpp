@@ -41,23 +41,6 @@ int darkNotificationPixels(const QImage& shot)
     return n;
 }
 
-// Whether the screenshot shows at RECT what the form IS shows rather than
-// what OTHER shows: the pixels where the two differ vote (two serial numbers
-// differ in one glyph, too little for a whole-field comparison).
-bool showsRatherThan(const QImage& shot, const QImage& is, const QImage& other, const QRect& rect)
-{
-    const QRect r = rect.intersected(shot.rect()).intersected(is.rect());
-    int forIs = 0, forOther = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x) {
-            const int a = qGray(is.pixel(x, y)), b = qGray(other.pixel(x, y)), c = qGray(shot.pixel(x, y));
-            if (std::abs(a - b) < 60)
-                continue;
-            (std::abs(c - a) < std::abs(c - b) ? forIs : forOther)++;
-        }
-    return forIs > 3 * forOther && forIs >= 10;
-}
-
 // The device page laid out offscreen with that serial number in its field.
 std::unique_ptr<FormRects> pageShowing(const QString& serial, QSize size)
 {
@@ -127,7 +110,7 @@ TEST_F(ProgramDriveChoice, AfterTheRestartItSentTheWindowShowsTheDriveOrSaysWhic
     const auto showsSecond = pageShowing(QStringLiteral("STX10002"), size);
     const QRect field = (*showsFirst)["sn_dyn_textarea"];
     const QImage before = screenshot(main, QStringLiteral("restart-before"));
-    ASSERT_TRUE(showsRatherThan(before, showsFirst->image(), showsSecond->image(), field))
+    ASSERT_TRUE(showsRather(before, showsFirst->image(), showsSecond->image(), field))
         << "the window shows STX10001 first";
     const int quietLines = darkNotificationPixels(before);
 
@@ -147,8 +130,8 @@ TEST_F(ProgramDriveChoice, AfterTheRestartItSentTheWindowShowsTheDriveOrSaysWhic
     if (chosenAgain) {
         EXPECT_TRUE(waitFor(
             [&] {
-                return showsRatherThan(screenshot(main, QStringLiteral("restart-back")), showsFirst->image(),
-                                       showsSecond->image(), field);
+                return showsRather(screenshot(main, QStringLiteral("restart-back")), showsFirst->image(),
+                                   showsSecond->image(), field);
             },
             5000))
             << "STX10001 is the primary device again, and the window shows it";
@@ -158,7 +141,7 @@ TEST_F(ProgramDriveChoice, AfterTheRestartItSentTheWindowShowsTheDriveOrSaysWhic
         EXPECT_TRUE(waitFor(
             [&] {
                 const QImage shot = screenshot(main, QStringLiteral("restart-other"));
-                theSecond = showsRatherThan(shot, showsSecond->image(), showsFirst->image(), field);
+                theSecond = showsRather(shot, showsSecond->image(), showsFirst->image(), field);
                 lines = darkNotificationPixels(shot);
                 return theSecond && lines > quietLines + 100;
             },

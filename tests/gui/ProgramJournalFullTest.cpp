@@ -84,12 +84,11 @@ TEST_F(ProgramJournalFull, TheAdministratorClearsAFullJournalAndTheWarningGoes)
     ASSERT_TRUE(openAdministrationPage(program)) << program.out().toStdString();
     clickWidget(main, kAdminPage, "journal_btn");
     ASSERT_TRUE(waitForPage(main, kJournalPage));
-    const FormRects& journal = mainRects(kJournalPage);
-    // The offscreen page shows the erase button as a fresh read starts it: off.
+    // A fresh read starts the erase button greyed; it is offered once read.
     ASSERT_TRUE(waitFor(
         [&] {
-            return !looksLike(screenshot(main, QStringLiteral("journal-full-read")), journal.image(),
-                              journal["journal_clear_btn"]);
+            return drawsEnabled(screenshot(main, QStringLiteral("journal-full-read")), kJournalPage,
+                                "journal_clear_btn");
         },
         10000))
         << "the full journal is read and can be erased";

@@ -18,10 +18,12 @@ using namespace desk;
 
 namespace {
 
+using manageprogram::clickApply;
+using manageprogram::kPolled;
 using manageprogram::listsAnInitializedDrive;
+using manageprogram::listsRow;
 using manageprogram::ProgramManage;
-
-const QString kPolled = QStringLiteral("device-list-poll");
+using manageprogram::showsCommand;
 
 // The other drive is listed; "Update PDSCh" chosen in the list and applied
 // (refused: that drive was not initialized by this master) leaves the
@@ -42,7 +44,6 @@ TEST_F(ProgramManage, TheAdministrationDialogShowsTheOtherDriveAndKeepsTheChosen
     EXPECT_TRUE(listsAnInitializedDrive(dialog, QStringLiteral("administration-two-drives"))) << "no drive listed";
 
     ASSERT_TRUE(chooseCommand(program, dialog, ListCommand::UpdatePDSCh)) << program.out().right(3000).toStdString();
-    ASSERT_TRUE(waitFor([&] { return showsCommand(dialog, ListCommand::UpdatePDSCh, "update-chosen"); }, 5000));
     const auto refusal = [] {
         return std::make_unique<MessageDialog>(
             QStringLiteral("Attention"), QStringLiteral("It is impossible to update the PDSh"),
@@ -55,10 +56,8 @@ TEST_F(ProgramManage, TheAdministrationDialogShowsTheOtherDriveAndKeepsTheChosen
     const int readBefore = program.eventCount(journalRead), clearedBefore = program.eventCount(journalCleared);
     for (int apply = 1; apply <= 2; ++apply) {
         SCOPED_TRACE(apply);
-        {
-            const FormRects rects(std::make_unique<ManageDevicesDialog>(), windowSize(dialog));
-            clickAt(dialog, spot(rects["exec_btn"], Spot::Centre));
-        }
+        ASSERT_TRUE(clickApply(dialog, DeviceRowStatus::Initialized, QStringLiteral("update-chosen-%1").arg(apply),
+                               ListCommand::UpdatePDSCh));
         ASSERT_TRUE(answerDialog(program, refusalTitle, refusal, "text:\u041E\u041A", 30000))
             << "the update was not run\n"
             << program.out().right(3000).toStdString();
@@ -66,7 +65,8 @@ TEST_F(ProgramManage, TheAdministrationDialogShowsTheOtherDriveAndKeepsTheChosen
         // read again would be read, and its table drawn, by then.
         const int polled = program.eventCount(kPolled);
         ASSERT_TRUE(program.waitForEvent(kPolled, 10000, polled + 2)) << program.out().right(3000).toStdString();
-        EXPECT_TRUE(showsCommand(dialog, ListCommand::UpdatePDSCh, QStringLiteral("update-kept-%1").arg(apply)))
+        EXPECT_TRUE(listsRow(dialog, DeviceRowStatus::Initialized, QStringLiteral("update-kept-%1").arg(apply),
+                             ListCommand::UpdatePDSCh))
             << "the command chosen fell back";
         EXPECT_FALSE(showsCommand(dialog, ListCommand::ExportEventLogs, QStringLiteral("update-kept-%1").arg(apply)));
     }

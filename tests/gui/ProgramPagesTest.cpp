@@ -124,9 +124,13 @@ TEST_F(ProgramPages, TheJournalIsReadExportedAndErased)
     ASSERT_TRUE(openAdministrationPage(program));
     clickWidget(main, kAdminPage, "journal_btn");
     ASSERT_TRUE(waitForPage(main, kJournalPage));
-    // The read ends off the GUI thread: the export is offered once it is in.
+    // The read ends off the GUI thread: the export is offered once it is in
+    // (the form starts both buttons greyed).
     const auto offered = [&](const QImage& shot, const char* button) {
-        return !looksLike(shot, mainRects(kJournalPage).image(), mainRects(kJournalPage)[button]);
+        return drawsEnabled(shot, kJournalPage, button);
+    };
+    const auto greyed = [&](const QImage& shot, const char* button) {
+        return drawsDisabled(shot, kJournalPage, button);
     };
     QImage readShot;
     EXPECT_TRUE(waitFor(
@@ -169,11 +173,11 @@ TEST_F(ProgramPages, TheJournalIsReadExportedAndErased)
     QImage shot;
     const auto neitherOffered = [&] {
         shot = screenshot(main, QStringLiteral("journal-read-after-erase"));
-        return !offered(shot, "journal_export_btn") && !offered(shot, "journal_clear_btn");
+        return greyed(shot, "journal_export_btn") && greyed(shot, "journal_clear_btn");
     };
     EXPECT_TRUE(waitFor(neitherOffered, 15000));
     for (const char* button : {"journal_export_btn", "journal_clear_btn"}) {
-        EXPECT_FALSE(offered(shot, button)) << button;
+        EXPECT_TRUE(greyed(shot, button)) << button;
         EXPECT_TRUE(offered(readShot, button)) << button << " was not offered while the journal held records";
     }
     ASSERT_TRUE(program.end());

@@ -26,7 +26,11 @@ using namespace desk;
 
 namespace {
 
+using manageprogram::clickApply;
+using manageprogram::kPolled;
 using manageprogram::listsAnInitializedDrive;
+using manageprogram::listsNoDrive;
+using manageprogram::listsRow;
 using manageprogram::ProgramManage;
 
 class ProgramSlaveDrive : public ProgramManage {};
@@ -65,10 +69,9 @@ std::function<std::unique_ptr<QWidget>()> administrationMessage(const char* head
 // not come.
 bool initializeSlaveByTemplate(Program& program, unsigned long dialog)
 {
-    {
-        const FormRects rects(std::make_unique<ManageDevicesDialog>(), windowSize(dialog));
-        clickAt(dialog, spot(rects["exec_btn"], Spot::Centre));
-    }
+    if (!clickApply(dialog, DeviceRowStatus::Uninitialized, QStringLiteral("slave-init-apply"),
+                    ListCommand::InitializeByTemplate))
+        return false;
     if (!program.waitForWindow(15000, kSlaveInitTitle))
         return false;
     const unsigned long init = program.window(kSlaveInitTitle);
@@ -81,11 +84,15 @@ bool initializeSlaveByTemplate(Program& program, unsigned long dialog)
         type(QStringLiteral("SKZI-0002"));
         clickAt(init, spot((*general)["next_btn"], Spot::Centre));
     }
+    // The password page, told from the general page it replaces (a blank
+    // field is drawn alike on both).
     const auto password = slaveInitPage(size, 1);
+    const auto general = slaveInitPage(size, 0);
     if (!waitFor(
             [&] {
-                return looksLike(screenshot(init, QStringLiteral("slave-init-password")), password->image(),
-                                 (*password)["password_lE"]);
+                const QImage shot = screenshot(init, QStringLiteral("slave-init-password"));
+                return showsRather(shot, password->image(), general->image(), (*password)["stackedWidget"]) &&
+                       looksLike(shot, password->image(), (*password)["password_lE"]);
             },
             5000))
         return false;
@@ -119,10 +126,7 @@ TEST_F(ProgramSlaveDrive, ThePasswordOfADriveThatLeftAndCameBackGoesToNoDrive)
     openAdministration(program, master, other, {"--user", "--admin-changed", "--block"}, main, dialog);
     if (HasFatalFailure())
         return;
-    {
-        const FormRects rects(std::make_unique<ManageDevicesDialog>(), windowSize(dialog));
-        clickAt(dialog, spot(rects["exec_btn"], Spot::Centre));
-    }
+    ASSERT_TRUE(clickApply(dialog, DeviceRowStatus::Blocked, QStringLiteral("unlock-apply")));
     const LocalizedMessage& t = SharedMessages::kUnlockConfirmation;
     const auto confirmation = [&t]() -> std::unique_ptr<QWidget> {
         return std::make_unique<MessageDialog>(
@@ -213,15 +217,18 @@ TEST_F(ProgramSlaveDrive, ASlaveCutDuringItsInitializationIsInitializedAgainByTh
     const int added = program.eventCount(kAdded);
     ASSERT_TRUE(other->control("insert"));
     ASSERT_TRUE(program.waitForEvent(kAdded, 15000, added + 1));
-    ASSERT_TRUE(waitFor([&] { return listsARow(dialog, QStringLiteral("half-set-slave-back")); }, 15000))
+    // A pass of the poller begun after the drive was stored has read it once
+    // the next one begins; then its row is drawn, Apply with it.
+    const int polled = program.eventCount(kPolled);
+    ASSERT_TRUE(program.waitForEvent(kPolled, 15000, polled + 2)) << program.out().right(3000).toStdString();
+    ASSERT_TRUE(waitFor(
+        [&] { return listsRow(dialog, DeviceRowStatus::Uninitialized, QStringLiteral("half-set-slave-back")); }, 15000))
         << program.out().right(3000).toStdString();
     EXPECT_FALSE(listsAnInitializedDrive(dialog, QStringLiteral("half-set-slave-row")));
 
     // Initialize by template asks for a factory reset first ...
-    {
-        const FormRects rects(std::make_unique<ManageDevicesDialog>(), windowSize(dialog));
-        clickAt(dialog, spot(rects["exec_btn"], Spot::Centre));
-    }
+    ASSERT_TRUE(clickApply(dialog, DeviceRowStatus::Uninitialized, QStringLiteral("half-set-slave-apply"),
+                           ListCommand::InitializeByTemplate));
     ASSERT_TRUE(answerMessageBox(program, QStringLiteral("^Warning$"), 15000))
         << program.out().right(3000).toStdString();
     // ... which the list offers beside it: the next command down.
@@ -231,9 +238,8 @@ TEST_F(ProgramSlaveDrive, ASlaveCutDuringItsInitializationIsInitializedAgainByTh
         ASSERT_TRUE(waitFor([&] { return program.comboList() != 0; }, 5000)) << "the command list did not open";
         key(QStringLiteral("Down"));
         key(QStringLiteral("Return"));
-        ASSERT_TRUE(waitFor(
-            [&] { return showsCommand(dialog, ListCommand::FactoryReset, QStringLiteral("reset-chosen")); }, 5000));
-        clickAt(dialog, spot(rects["exec_btn"], Spot::Centre));
+        ASSERT_TRUE(clickApply(dialog, DeviceRowStatus::Uninitialized, QStringLiteral("reset-chosen"),
+                               ListCommand::FactoryReset));
     }
     ASSERT_TRUE(program.waitForWindow(15000, kSlaveResetTitle)) << program.out().right(3000).toStdString();
     {
@@ -253,7 +259,10 @@ TEST_F(ProgramSlaveDrive, ASlaveCutDuringItsInitializationIsInitializedAgainByTh
     // The slave's row read again after its reset: a fresh drive, whose
     // first command is the initialization.
     ASSERT_TRUE(waitFor(
-        [&] { return showsCommand(dialog, ListCommand::InitializeByTemplate, QStringLiteral("slave-reset-row")); },
+        [&] {
+            return listsRow(dialog, DeviceRowStatus::Uninitialized, QStringLiteral("slave-reset-row"),
+                            ListCommand::InitializeByTemplate);
+        },
         15000))
         << program.out().right(3000).toStdString();
 

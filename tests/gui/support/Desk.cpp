@@ -1,5 +1,7 @@
 #include "Desk.h"
 
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -391,34 +393,81 @@ void type(const QString& text)
     run(QStringLiteral("xdotool"), {"type", "--delay", "15", text});
 }
 
+QString screenshotFolder()
+{
+    // One folder per test process: suites of one program run side by side,
+    // take screenshots of the same names, and one must never read the
+    // other's. Under ctest the folder is named after the entry (one process
+    // each), and emptied as the process starts, so it holds this run's
+    // pictures only; run by hand, after the program and its process id.
+    static const QString folder = [] {
+        const QString entry = qEnvironmentVariable("STOLVEX_TEST_ENTRY");
+        const QString name = entry.isEmpty() ? QStringLiteral("%1.%2")
+                                                   .arg(QCoreApplication::applicationName())
+                                                   .arg(QCoreApplication::applicationPid())
+                                             : entry;
+        QDir dir(QStringLiteral(STOLVEX_GUI_SCREENSHOT_DIR "/") + name);
+        dir.removeRecursively();
+        QDir().mkpath(dir.path());
+        return dir.path();
+    }();
+    return folder;
+}
+
 QString screenshotPath(const QString& name)
 {
-    // A folder per test program: programs that run side by side take
-    // screenshots of the same names, and one must never read the other's.
-    const QString folder = QStringLiteral(STOLVEX_GUI_SCREENSHOT_DIR "/") + QCoreApplication::applicationName();
-    QDir().mkpath(folder);
-    return folder + QLatin1Char('/') + name + QStringLiteral(".png");
+    return screenshotFolder() + QLatin1Char('/') + name + QStringLiteral(".png");
 }
 
 QImage screenshot(unsigned long window, const QString& name)
 {
+    // A screenshot that failed (the window gone) reads as no picture, never
+    // as the last one taken under that name.
     const QString file = screenshotPath(name);
+    QFile::remove(file);
     run(QStringLiteral("import"), {"-window", QString::number(window), file});
     return QImage(file).convertToFormat(QImage::Format_RGB32);
 }
 
-bool looksLike(const QImage& shot, const QImage& form, const QRect& rect)
+double meanDifference(const QImage& shot, const QImage& form, const QRect& rect)
 {
     if (rect.isEmpty() || !shot.rect().contains(rect) || !form.rect().contains(rect))
-        return false;
-    const QImage a = form.convertToFormat(QImage::Format_RGB32);
+        return -1;
+    const QImage a = shot.convertToFormat(QImage::Format_RGB32);
+    const QImage b = form.convertToFormat(QImage::Format_RGB32);
     double sum = 0;
     for (int y = rect.top(); y <= rect.bottom(); ++y)
         for (int x = rect.left(); x <= rect.right(); ++x) {
-            const QRgb p = shot.pixel(x, y), q = a.pixel(x, y);
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
             sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
         }
-    return sum / (3.0 * rect.width() * rect.height()) < 12.0;
+    return sum / (3.0 * rect.width() * rect.height());
+}
+
+bool looksLike(const QImage& shot, const QImage& form, const QRect& rect)
+{
+    const double difference = meanDifference(shot, form, rect);
+    return difference >= 0 && difference < 12.0;
+}
+
+bool showsRather(const QImage& shot, const QImage& expected, const QImage& alike, const QRect& rect)
+{
+    // The pixels where the two forms differ vote: two serial numbers differ
+    // in one glyph, too little for a comparison of the whole region.
+    const QRect r = rect.intersected(shot.rect()).intersected(expected.rect()).intersected(alike.rect());
+    int forExpected = 0, forAlike = 0, differing = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const int a = qGray(expected.pixel(x, y)), b = qGray(alike.pixel(x, y)), c = qGray(shot.pixel(x, y));
+            if (std::abs(a - b) < 60)
+                continue;
+            ++differing;
+            (std::abs(c - a) < std::abs(c - b) ? forExpected : forAlike)++;
+        }
+    if (differing < 10 && !shot.isNull())
+        ADD_FAILURE() << "the two forms draw alike at " << rect.x() << "," << rect.y() << " " << rect.width() << "x"
+                      << rect.height() << ": a wait there cannot tell them apart";
+    return forExpected > 3 * forAlike && forExpected >= 10;
 }
 
 bool readsLike(const QImage& shot, const QImage& form, const QRect& rect)

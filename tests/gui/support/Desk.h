@@ -146,14 +146,30 @@ void key(const QString& keys);
 // Types into whatever has the keyboard focus.
 void type(const QString& text);
 
-// Where the screenshot NAME of this test program goes, under the build tree.
+// This test process's folder of screenshots, under the build tree's
+// tests/gui/screenshots: the ctest entry's name (STOLVEX_TEST_ENTRY), else
+// "<program>.<pid>". Made empty by the process's first screenshot.
+QString screenshotFolder();
+// Where the screenshot NAME of this test process goes.
 QString screenshotPath(const QString& name);
+// The window's picture; a null image when it could not be taken.
 QImage screenshot(unsigned long window, const QString& name);
 
+// The mean difference per channel of two pictures at `rect`; -1 when
+// either does not cover it.
+double meanDifference(const QImage& shot, const QImage& form, const QRect& rect);
 // Whether the screenshot shows at `rect` what the offscreen form shows
 // there (mean difference per channel below a small tolerance): the same
 // page, the same state of a button.
 bool looksLike(const QImage& shot, const QImage& form, const QRect& rect);
+// Whether the screenshot shows at `rect` what EXPECTED shows rather than
+// what ALIKE shows (the page before, the empty table, the disabled button):
+// the pixels where the two differ vote, so that a page whose title differs
+// in a word, or a serial number in one glyph, is told apart where a small
+// tolerance would take either. False, with a test failure, when the two
+// forms draw alike there: a wait on that could never tell. A picture not
+// taken shows neither.
+bool showsRather(const QImage& shot, const QImage& expected, const QImage& alike, const QRect& rect);
 // The same, tile by tile: a text that differs in one digit, or one word in
 // a box of a few, is told apart.
 bool readsLike(const QImage& shot, const QImage& form, const QRect& rect);

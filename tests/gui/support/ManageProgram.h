@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
-#include <QColor>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -15,6 +14,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -75,19 +75,128 @@ private:
     std::vector<std::pair<char, QImage>> m_templates;
 };
 
-// The administration dialog's table shows a green "Initialized" tag.
+// The other drive of these tests, as the administration dialog lists it.
+inline const QString kOtherSerial = QStringLiteral("STX10002");
+// The test event of each pass of the administration dialog's poller, which
+// reads the table's drives.
+inline const QString kPolled = QStringLiteral("device-list-poll");
+
+// The administration dialog laid out at SIZE as the program draws it with
+// the other drive listed in STATUS (none: the empty table), COMMAND current
+// (none: the one that state offers first) and Apply drawn enabled when APPLY.
+inline std::unique_ptr<FormRects> administrationDrawn(QSize size, std::optional<DeviceRowStatus> status,
+                                                      std::optional<ListCommand> command, bool apply)
+{
+    return std::make_unique<FormRects>(std::make_unique<ManageDevicesDialog>(), size,
+                                       [status, command, apply](QWidget& form) {
+                                           auto& dialog = static_cast<ManageDevicesDialog&>(form);
+                                           QList<DeviceData> rows;
+                                           if (status)
+                                               rows.append(DeviceData{kOtherSerial, *status});
+                                           dialog.updateTableView(rows);
+                                           if (command)
+                                               dialog.setCurrentCommandInTable(*command);
+                                           if (apply)
+                                               dialog.enableExecButton();
+                                           else
+                                               dialog.disableExecButton();
+                                       });
+}
+
+// What the dialog draws: the other drive's row in its table, the command
+// box, and Apply. With no row the command box still shows the command of the
+// row that left (a disabled box is drawn like an enabled one), so only the
+// table and Apply tell an empty dialog from one that lists a drive.
+struct AdministrationLook {
+    bool row = false;     // the table draws the row, not the empty table
+    bool command = false; // the command box shows the command
+    bool apply = false;   // Apply is drawn enabled, not greyed
+};
+inline AdministrationLook administrationLook(const QImage& shot, QSize size, std::optional<DeviceRowStatus> status,
+                                             std::optional<ListCommand> command = std::nullopt)
+{
+    const auto listed = administrationDrawn(size, status, command, true);
+    const auto empty = administrationDrawn(size, std::nullopt, std::nullopt, false);
+    const QRect table = (*listed)["tableView"];
+    AdministrationLook look;
+    look.row =
+        status ? readsLike(shot, listed->image(), table) && showsRather(shot, listed->image(), empty->image(), table)
+               : readsLike(shot, empty->image(), table);
+    look.command = readsLike(shot, listed->image(), (*listed)["comand_cBox"]);
+    look.apply = showsRather(shot, listed->image(), empty->image(), (*listed)["exec_btn"]);
+    return look;
+}
+
+// Whether the dialog's table draws the other drive in STATUS, the command
+// COMMAND (by default the one that state offers first) current, and Apply
+// enabled: what a click on Apply needs.
+inline bool listsRow(unsigned long dialog, DeviceRowStatus status, const QString& shotName,
+                     std::optional<ListCommand> command = std::nullopt)
+{
+    const AdministrationLook look =
+        administrationLook(screenshot(dialog, shotName), windowSize(dialog), status, command);
+    return look.row && look.command && look.apply;
+}
+
+// The administration dialog's table shows the other drive with the green
+// "Initialized" tag (the command box and Apply not looked at).
 inline bool listsAnInitializedDrive(unsigned long dialog, const QString& shotName)
 {
-    const FormRects rects(std::make_unique<ManageDevicesDialog>(), windowSize(dialog));
+    return administrationLook(screenshot(dialog, shotName), windowSize(dialog), DeviceRowStatus::Initialized).row;
+}
+
+// Whether the dialog's table lists no drive, as the dialog opens: the empty
+// table and Apply greyed.
+inline bool listsNoDrive(unsigned long dialog, const QString& shotName)
+{
+    const QSize size = windowSize(dialog);
     const QImage shot = screenshot(dialog, shotName);
-    const QRect table = rects["tableView"];
-    int green = 0;
-    for (int y = table.top(); y <= table.bottom(); ++y)
-        for (int x = table.left(); x <= table.right(); ++x) {
-            const QColor c = shot.pixelColor(x, y);
-            green += c.green() > c.red() + 40 && c.green() > c.blue() + 40;
-        }
-    return green > 100;
+    const auto empty = administrationDrawn(size, std::nullopt, std::nullopt, false);
+    const auto listed = administrationDrawn(size, DeviceRowStatus::Uninitialized, std::nullopt, true);
+    return readsLike(shot, empty->image(), (*empty)["tableView"]) &&
+           showsRather(shot, empty->image(), listed->image(), (*empty)["exec_btn"]);
+}
+
+// Clicks Apply once the dialog lists the other drive in STATUS with COMMAND
+// current and Apply enabled: a click on a greyed Apply is dropped.
+inline ::testing::AssertionResult clickApply(unsigned long dialog, DeviceRowStatus status, const QString& shotName,
+                                             std::optional<ListCommand> command = std::nullopt, int timeoutMs = 15000)
+{
+    if (!waitFor([&] { return listsRow(dialog, status, shotName, command); }, timeoutMs)) {
+        const AdministrationLook look =
+            administrationLook(screenshot(dialog, shotName), windowSize(dialog), status, command);
+        return ::testing::AssertionFailure() << "Apply was not offered: row drawn " << look.row << ", command shown "
+                                             << look.command << ", Apply enabled " << look.apply;
+    }
+    const FormRects rects(std::make_unique<ManageDevicesDialog>(), windowSize(dialog));
+    clickAt(dialog, spot(rects["exec_btn"], Spot::Centre));
+    return ::testing::AssertionSuccess();
+}
+
+// Whether the dialog's command box shows COMMAND, as the form draws it. It
+// draws so with no row too: a wait for a row waits for listsRow.
+inline bool showsCommand(unsigned long dialog, ListCommand command, const QString& shotName)
+{
+    const FormRects rects(std::make_unique<ManageDevicesDialog>(), windowSize(dialog), [command](QWidget& form) {
+        auto* box = form.findChild<QComboBox*>(QStringLiteral("comand_cBox"));
+        box->setEnabled(true);
+        box->setCurrentIndex(box->findText(Text4CommandList[command]));
+    });
+    return readsLike(screenshot(dialog, shotName), rects.image(), rects["comand_cBox"]);
+}
+
+// Whether the dialog's table lists the other drive, in whichever state, and
+// offers Apply on it.
+inline bool listsARow(unsigned long dialog, const QString& shotName)
+{
+    const QImage shot = screenshot(dialog, shotName);
+    for (const DeviceRowStatus status :
+         {DeviceRowStatus::Initialized, DeviceRowStatus::Blocked, DeviceRowStatus::Uninitialized}) {
+        const AdministrationLook look = administrationLook(shot, windowSize(dialog), status);
+        if (look.row && look.command && look.apply)
+            return true;
+    }
+    return false;
 }
 
 class ProgramManage : public ProgramFixture {
@@ -159,6 +268,7 @@ protected:
 
         // The administration of the other drives.
         ASSERT_TRUE(openAdministrationPage(program));
+        const int polled = program.eventCount(kPolled);
         clickWidget(main, kAdminPage, "admin_devices_btn");
         // Translated, the form's title reads the same in English.
         const QString title = QStringLiteral("^Device administration$");
@@ -174,6 +284,9 @@ protected:
             FAIL() << "windows shown instead:\n" << names.toStdString();
         }
         dialog = program.window(title);
+        // The poller's first pass, begun as the dialog opened, has read the
+        // table once the second begins; then the row is drawn.
+        ASSERT_TRUE(program.waitForEvent(kPolled, 15000, polled + 2)) << program.out().right(3000).toStdString();
         ASSERT_TRUE(waitFor([&] { return listsARow(dialog, QStringLiteral("administration-row")); }, 15000))
             << program.out().right(3000).toStdString();
     }
@@ -210,32 +323,6 @@ protected:
         if (!waitFor([&] { return program.comboList() == 0; }, 5000))
             return ::testing::AssertionFailure() << "the command list stayed open";
         return ::testing::AssertionSuccess();
-    }
-    // Whether the dialog's table lists the other drive: its row read, the
-    // command box offers what that row's state offers first.
-    static bool listsARow(unsigned long dialog, const QString& shotName)
-    {
-        for (const ListCommand first :
-             {ListCommand::ExportEventLogs, ListCommand::Unlocking, ListCommand::InitializeByTemplate})
-            if (showsCommand(dialog, first, shotName))
-                return true;
-        return false;
-    }
-    // Whether the dialog's table lists no drive, as the dialog opens.
-    static bool listsNoDrive(unsigned long dialog, const QString& shotName)
-    {
-        const FormRects rects(std::make_unique<ManageDevicesDialog>(), windowSize(dialog));
-        return readsLike(screenshot(dialog, shotName), rects.image(), rects["tableView"]);
-    }
-    // Whether the dialog's command box shows COMMAND, as the form draws it.
-    static bool showsCommand(unsigned long dialog, ListCommand command, const QString& shotName)
-    {
-        const FormRects rects(std::make_unique<ManageDevicesDialog>(), windowSize(dialog), [command](QWidget& form) {
-            auto* box = form.findChild<QComboBox*>(QStringLiteral("comand_cBox"));
-            box->setEnabled(true);
-            box->setCurrentIndex(box->findText(Text4CommandList[command]));
-        });
-        return readsLike(screenshot(dialog, shotName), rects.image(), rects["comand_cBox"]);
     }
 };
 

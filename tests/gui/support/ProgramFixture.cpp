@@ -3,10 +3,12 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
 #include <QStackedWidget>
 
 #include <map>
+#include <tuple>
 
 #include "core/emulated_volume_source.h"
 #include "dialogs/connect_secure_part_dialog.h"
@@ -49,11 +51,17 @@ const char* titleOf(Page page)
 
 namespace {
 std::map<int, std::unique_ptr<FormRects>> g_mainForms;
-}
+// The main window on a page with one control enabled or not.
+std::map<std::tuple<int, std::string, bool>, std::unique_ptr<FormRects>> g_controlForms;
+// The device page showing a drive's serial number.
+std::unique_ptr<FormRects> g_drivePage;
+} // namespace
 
 void releaseFormRects()
 {
     g_mainForms.clear();
+    g_controlForms.clear();
+    g_drivePage.reset();
 }
 
 const FormRects& mainRects(Page page)
@@ -76,18 +84,64 @@ void clickWidget(unsigned long window, Page page, const char* name, Spot where)
 bool showsPage(unsigned long window, Page page)
 {
     const QImage shot = screenshot(window, QStringLiteral("page-check"));
-    return looksLike(shot, mainRects(page).image(), mainRects(page)[titleOf(page)]);
+    const QRect title = mainRects(page)[titleOf(page)];
+    if (!looksLike(shot, mainRects(page).image(), title))
+        return false;
+    // A page whose title region is mostly blank there, or differs in a word,
+    // is drawn near enough to pass the tolerance: the picture must show this
+    // page rather than any other that draws otherwise there.
+    for (const Page other : {kMainPage, kAboutPage, kAdminPage, kJournalPage})
+        if (other != page && meanDifference(mainRects(page).image(), mainRects(other).image(), title) >= 1.0 &&
+            !showsRather(shot, mainRects(page).image(), mainRects(other).image(), title))
+            return false;
+    return true;
+}
+
+namespace {
+
+// The main window laid out on PAGE with the control NAME enabled or not.
+const FormRects& controlForm(Page page, const char* name, bool enabled)
+{
+    auto& form = g_controlForms[{page, name, enabled}];
+    if (!form)
+        form =
+            std::make_unique<FormRects>(std::make_unique<MainWindow>(), g_mainSize, [page, name, enabled](QWidget& w) {
+                w.findChild<QStackedWidget*>(QStringLiteral("stackedWidget"))->setCurrentIndex(page);
+                w.findChild<QWidget*>(QString::fromLatin1(name))->setEnabled(enabled);
+            });
+    return *form;
+}
+
+} // namespace
+
+// Nearness alone: the pointer may rest on the control, whose hover look
+// is neither form's.
+bool drawsEnabled(const QImage& shot, Page page, const char* name)
+{
+    const FormRects& on = controlForm(page, name, true);
+    return showsRather(shot, on.image(), controlForm(page, name, false).image(), on[name]);
+}
+
+bool drawsDisabled(const QImage& shot, Page page, const char* name)
+{
+    const FormRects& off = controlForm(page, name, false);
+    return showsRather(shot, off.image(), controlForm(page, name, true).image(), off[name]);
+}
+
+bool showsADrive(const QImage& shot)
+{
+    if (!g_drivePage)
+        g_drivePage = std::make_unique<FormRects>(std::make_unique<MainWindow>(), g_mainSize, [](QWidget& w) {
+            w.findChild<QStackedWidget*>(QStringLiteral("stackedWidget"))->setCurrentIndex(kMainPage);
+            w.findChild<QLineEdit*>(QStringLiteral("sn_dyn_textarea"))->setText(QStringLiteral("STX10001"));
+        });
+    return showsRather(shot, g_drivePage->image(), mainRects(kMainPage).image(), (*g_drivePage)["sn_dyn_textarea"]);
 }
 
 bool waitForEnabled(unsigned long window, Page page, const char* name, int timeoutMs)
 {
-    const FormRects form(std::make_unique<MainWindow>(), g_mainSize, [page, name](QWidget& w) {
-        w.findChild<QStackedWidget*>(QStringLiteral("stackedWidget"))->setCurrentIndex(page);
-        w.findChild<QWidget*>(QString::fromLatin1(name))->setEnabled(true);
-    });
-    return waitFor(
-        [&] { return looksLike(screenshot(window, QStringLiteral("enabled-check")), form.image(), form[name]); },
-        timeoutMs);
+    return waitFor([&] { return drawsEnabled(screenshot(window, QStringLiteral("enabled-check")), page, name); },
+                   timeoutMs);
 }
 
 bool waitForButtonText(unsigned long window, Page page, const char* name, const QString& text, int timeoutMs)
@@ -252,10 +306,11 @@ bool ProgramFixture::startAndWaitForDrive(Program& program, int drives)
     if (!program.start() || !program.waitForWindow(30000))
         return false;
     g_mainSize = windowSize(program.window());
-    // The redraw after the drive's information was read turns on the
-    // administrator's button, which is off while no drive is chosen.
+    // The redraw after the drive's information was read shows its serial
+    // number (the administrator's button, which turns on with it, is drawn
+    // alike on and off).
     return program.waitForEvent(kAdded, 10000, drives) && program.waitForEvent(kChosen, 10000) &&
-           waitForEnabled(program.window(), kMainPage, "settings_btn");
+           waitFor([&] { return showsADrive(screenshot(program.window(), QStringLiteral("drive-shown"))); }, 10000);
 }
 
 ::testing::AssertionResult ProgramFixture::startWithUsersDrive(Program& program)

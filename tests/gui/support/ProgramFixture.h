@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -42,12 +43,21 @@ const desk::FormRects& mainRects(Page page);
 // Drops the offscreen forms (before the application object goes).
 void releaseFormRects();
 void clickWidget(unsigned long window, Page page, const char* name, desk::Spot where = desk::Spot::Centre);
-// The window shows that page: its title region looks as the offscreen form's.
+// The window shows that page: its title region looks as the offscreen form's,
+// and nearer that page's than any other page's.
 bool showsPage(unsigned long window, Page page);
 // Each look is a screenshot, which on a loaded machine takes seconds.
 bool waitForPage(unsigned long window, Page page, int timeoutMs = 15000);
-// The window draws the control NAME of that page enabled, as the form draws
-// it: the redraw that follows a change of the drive's state.
+// The screenshot shows the control NAME of that page drawn enabled: nearer
+// the form's enabled drawing than its disabled one (and drawsDisabled the
+// other way). A picture not taken shows neither.
+bool drawsEnabled(const QImage& shot, Page page, const char* name);
+bool drawsDisabled(const QImage& shot, Page page, const char* name);
+// The screenshot shows the device page with a drive's serial number in its
+// field, not the empty field of no drive.
+bool showsADrive(const QImage& shot);
+// The window draws the control NAME of that page enabled: the redraw that
+// follows a change of the drive's state.
 bool waitForEnabled(unsigned long window, Page page, const char* name, int timeoutMs = 10000);
 // The same for a button that then reads TEXT.
 bool waitForButtonText(unsigned long window, Page page, const char* name, const QString& text, int timeoutMs = 10000);

@@ -109,7 +109,10 @@ bool showsBusyNote(const QImage& shot)
 void closeWhileTheDisconnectWaits(Program& program, testsupport::EmulatorProcess& drive, const QString& shots)
 {
     const unsigned long main = program.window();
-    ASSERT_FALSE(showsBusyNote(screenshot(main, shots + QStringLiteral("-before"))));
+    // A picture not taken shows no note either.
+    const QImage before = screenshot(main, shots + QStringLiteral("-before"));
+    ASSERT_FALSE(before.isNull());
+    ASSERT_FALSE(showsBusyNote(before));
     ASSERT_TRUE(drive.control("delay 5000"));
     clickWidget(main, kMainPage, "connect_btn");
     ASSERT_TRUE(clickCloseButton(main));

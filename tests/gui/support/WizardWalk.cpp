@@ -35,11 +35,15 @@ std::unique_ptr<FormRects> walkWizardToPasswordPage(unsigned long wizard, const 
     const char* const nextButtons[] = {"next_btn_2", "next_btn_3", "next_btn_4", "next_btn_5", "next_btn_6"};
     for (int index = 1; index <= 5; ++index) {
         const auto rects = wizardPage(size, index);
+        // The settings pages' forward buttons sit at one place and read
+        // alike: the page is told from the one before it by the whole page.
+        const auto before = wizardPage(size, index - 1);
         const char* next = nextButtons[index - 1];
         if (!waitFor(
                 [&] {
-                    return looksLike(screenshot(wizard, shotPrefix + QString::number(index)), rects->image(),
-                                     (*rects)[next]);
+                    const QImage shot = screenshot(wizard, shotPrefix + QString::number(index));
+                    return showsRather(shot, rects->image(), before->image(), (*rects)["stackedWidget"]) &&
+                           looksLike(shot, rects->image(), (*rects)[next]);
                 },
                 5000)) {
             ADD_FAILURE() << "wizard page " << index << " did not show";

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/application_manager.h"
+#include "core/core_dumps.h"
 #include "core/program_quit.h"
 #include "core/emulated_volume_source.h"
 #include "core/global_state.h"
@@ -188,6 +189,7 @@ int run(int argc, char* argv[])
 // installs first of all.
 void holdSignalsAtStart()
 {
+    proc::forbidCoreDumps();
     proc::ProgramQuit::holdSignalsAtStart();
 }
 __attribute__((section(".preinit_array"), used)) void (*const g_holdSignalsAtStart)() = holdSignalsAtStart;

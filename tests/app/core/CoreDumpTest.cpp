@@ -165,6 +165,9 @@ std::string coreLimitOf(const char* limits)
 
 TEST(CoreDumpTest, TheProgramLeavesNoCoreAndIsNotReadByAnotherProcessOfItsUser)
 {
+#ifdef STOLVEX_CORE_DUMPS
+    GTEST_SKIP() << "Built with STOLVEX_CORE_DUMPS: the program leaves cores by request";
+#endif
     QTemporaryDir controlFolder;
     QTemporaryDir programFolder;
     ASSERT_TRUE(controlFolder.isValid() && programFolder.isValid());

@@ -113,7 +113,7 @@ int run(int argc, char* argv[])
     // releases the guard as its very last act.
     proc::RunGuard guard(QStringLiteral("stolvex-app"));
     if (guard.isAnotherRunning()) {
-        std::fputs("Application already running\n", stderr);
+        guard.tellRefusal();
         return 1;
     }
     proc::ProgramQuit::arm();

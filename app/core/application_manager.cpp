@@ -245,6 +245,11 @@ QString semaphoreRefusal(const GuardSemaphore& semaphore)
     if (row.size() < 5)
         return unusableKeyFile(semaphore.file(), semaphore.error());
     const int lastUser = ::semctl(static_cast<int>(row[1]), 0, GETPID);
+    if (lastUser == -1 && errno == EACCES)
+        return QStringLiteral(
+                   "The single-instance guard's semaphore belongs to user %1 and is closed to this user; the "
+                   "program does not start")
+            .arg(userName(row[4]));
     return heldBy("semaphore", row[4], {static_cast<pid_t>(lastUser)});
 }
 

@@ -37,7 +37,8 @@ extern const char* const kRunMarkerName;
 //   which object is held, by which process (pid and name) and whose it is
 //   (the owner's user name), and whether that process is known not to be a
 //   copy (its executable cannot be seen when it is another user's and this
-//   one is not root).
+//   one is not root); of an object closed to this user, only whose it is.
+//   Either way the start is refused (status 1).
 // No drive is touched before the guard is taken.
 class RunGuard {
 public:

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/application_manager.h"
+#include "core/core_dumps.h"
 #include "core/program_quit.h"
 #include "core/emulated_volume_source.h"
 #include "core/global_state.h"
@@ -112,7 +113,7 @@ int run(int argc, char* argv[])
     // releases the guard as its very last act.
     proc::RunGuard guard(QStringLiteral("stolvex-app"));
     if (guard.isAnotherRunning()) {
-        std::fputs("Application already running\n", stderr);
+        guard.tellRefusal();
         return 1;
     }
     proc::ProgramQuit::arm();
@@ -185,11 +186,13 @@ int run(int argc, char* argv[])
 // The executable's earliest code, and its only pre-initializer (the order
 // of several would be the link's): once the loader has mapped the
 // libraries and before any initializer of theirs or of the program, the
+// process stops being dumpable (its memory will hold passwords), the
 // closed standard descriptors get /dev/null, then a signal that would end
 // the process waits from here for the quit's handler, which main installs
 // first of all.
 void atProcessStart()
 {
+    proc::forbidCoreDumps();
     proc::ProgramQuit::atProcessStart();
 }
 __attribute__((section(".preinit_array"), used)) void (*const g_atProcessStart)() = atProcessStart;

@@ -1,16 +1,31 @@
 #include "core/application_manager.h"
 
+#include <QFile>
 #include <QSharedMemory>
-#include <QSystemSemaphore>
 
 #include <array>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/ipc.h>
 #include <sys/mman.h>
+#include <sys/sem.h>
+#include <sys/shm.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/program_quit.h"
+#include "stolvex/ProcessQuit.h"
 #include "ui/framework/app_log.h"
 #include "zkr_hash.h"
 
@@ -22,6 +37,11 @@ namespace {
 
 constexpr int32_t kHashSha1 = 3;
 constexpr std::size_t kSha1Size = 20;
+// The semaphore's wait is cut into slices, so that a quitting signal is
+// looked at between them (the wait itself ends with EINTR at a signal).
+constexpr int kSliceMs = 100;
+// The refusal when a running copy holds the guard.
+const char* const kAlreadyRunning = "Application already running";
 
 // The guard this process holds; guarded, since the quit may release it from
 // the watchdog's thread while the GUI thread destroys it.
@@ -31,6 +51,217 @@ std::mutex& guardMutex()
     return *mutex;
 }
 RunGuard* g_heldGuard = nullptr;
+
+// The System V key of a key file, made first when it is missing (mode 0640,
+// as the toolkit makes it; CREATED tells). -1 with errno when the file
+// cannot serve.
+key_t keyOf(const QString& file, bool* created = nullptr)
+{
+    const QByteArray path = QFile::encodeName(file);
+    const int fd = ::open(path.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0640);
+    if (created)
+        *created = fd >= 0;
+    if (fd >= 0)
+        ::close(fd);
+    else if (errno != EEXIST)
+        return -1;
+    return ::ftok(path.constData(), 'Q');
+}
+
+// The row of KEY in /proc/sysvipc/<KIND> (readable whatever the object's
+// mode): its numbers in the file's order.
+std::vector<long long> sysvipcRow(const char* kind, key_t key)
+{
+    std::ifstream file(std::string("/proc/sysvipc/") + kind);
+    std::string line;
+    std::getline(file, line); // the header
+    while (std::getline(file, line)) {
+        std::istringstream fields(line);
+        std::vector<long long> row;
+        long long value = 0;
+        while (fields >> value)
+            row.push_back(value);
+        if (!row.empty() && static_cast<key_t>(row[0]) == key)
+            return row;
+    }
+    return {};
+}
+
+QString userName(long long uid)
+{
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    std::array<char, 4096> buffer{};
+    if (uid >= 0 && ::getpwuid_r(static_cast<uid_t>(uid), &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(uid);
+}
+
+bool running(pid_t pid)
+{
+    return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
+}
+
+enum class Kinship { Copy, Other, Unseen };
+
+// Whether PID runs this process's executable file: its /proc/<pid>/exe is
+// readable for a process of this user, or for root.
+Kinship kinshipOf(pid_t pid)
+{
+    struct stat mine {};
+    struct stat theirs {};
+    if (::stat("/proc/self/exe", &mine) != 0 || ::stat(("/proc/" + std::to_string(pid) + "/exe").c_str(), &theirs) != 0)
+        return Kinship::Unseen;
+    return mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino ? Kinship::Copy : Kinship::Other;
+}
+
+QString commandOf(pid_t pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(file, name);
+    return QString::fromLocal8Bit(name.c_str());
+}
+
+// The refusal for the guard's OBJECT ("semaphore", "shared memory") of user
+// OWNER, held by the first of CANDIDATES that runs.
+QString heldBy(const char* object, long long owner, std::initializer_list<pid_t> candidates)
+{
+    for (pid_t pid : candidates) {
+        if (!running(pid))
+            continue;
+        const Kinship kinship = kinshipOf(pid);
+        if (kinship == Kinship::Copy)
+            return QLatin1String(kAlreadyRunning);
+        return QStringLiteral("The single-instance guard's %1 is held by process %2 (%3) of user %4%5; the program "
+                              "does not start")
+            .arg(QLatin1String(object), QString::number(pid), commandOf(pid), userName(owner),
+                 kinship == Kinship::Other ? QStringLiteral(", which is not a copy of this program") : QString());
+    }
+    return QStringLiteral("The single-instance guard's %1 belongs to user %2 and no running copy of this program "
+                          "holds it; the program does not start")
+        .arg(QLatin1String(object), userName(owner));
+}
+
+QString unusableKeyFile(const QString& file, int error)
+{
+    struct stat st {};
+    const QString owner = ::lstat(QFile::encodeName(file).constData(), &st) == 0
+                              ? QStringLiteral(" of user %1").arg(userName(st.st_uid))
+                              : QString();
+    return QStringLiteral("The single-instance guard's key file %1%2 cannot be used (%3); the program does not start")
+        .arg(file, owner, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+// The guard's semaphore while this process waits for it or holds it; made
+// by the first process that needs it and removed by that one when done, as
+// the toolkit's QSystemSemaphore does.
+class GuardSemaphore {
+public:
+    enum class Wait { Taken, TimedOut, Quit, Failed };
+
+    explicit GuardSemaphore(QString file) : m_file(std::move(file)) {}
+    ~GuardSemaphore()
+    {
+        if (m_held) {
+            sembuf up{0, 1, SEM_UNDO};
+            ::semop(m_id, &up, 1);
+        }
+        if (m_created)
+            ::semctl(m_id, 0, IPC_RMID);
+        if (m_createdFile)
+            ::unlink(QFile::encodeName(m_file).constData());
+    }
+    GuardSemaphore(const GuardSemaphore&) = delete;
+    GuardSemaphore& operator=(const GuardSemaphore&) = delete;
+
+    // Waits RunGuard::kWaitMs at most; with QUIT_ENDS a quitting signal ends
+    // the wait (one came before it, or during it).
+    Wait take(bool quitEnds)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(RunGuard::kWaitMs);
+        for (;;) {
+            if (m_key == -1 && (m_key = keyOf(m_file, m_createdFile ? nullptr : &m_createdFile)) == -1) {
+                m_error = errno;
+                return Wait::Failed;
+            }
+            if (m_id == -1)
+                open();
+            if (m_id != -1) {
+                sembuf down{0, -1, SEM_UNDO};
+                const timespec slice{0, kSliceMs * 1000000L};
+                if (::semtimedop(m_id, &down, 1, &slice) == 0) {
+                    m_held = true;
+                    return Wait::Taken;
+                }
+                m_error = errno;
+                if (m_error == EIDRM || m_error == EINVAL) { // removed by the copy that made it
+                    m_id = -1;
+                    m_created = false;
+                    m_key = -1;
+                }
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(kSliceMs));
+            }
+            if (quitEnds && stolvex::processQuitting())
+                return Wait::Quit;
+            if (std::chrono::steady_clock::now() >= until)
+                return Wait::TimedOut;
+        }
+    }
+
+    key_t key() const { return m_key; }
+    int error() const { return m_error; }
+    const QString& file() const { return m_file; }
+
+private:
+    void open()
+    {
+        m_id = ::semget(m_key, 1, 0600 | IPC_CREAT | IPC_EXCL);
+        if (m_id != -1) {
+            m_created = true;
+            ::semctl(m_id, 0, SETVAL, 1);
+            return;
+        }
+        if (errno == EEXIST)
+            m_id = ::semget(m_key, 1, 0600);
+        if (m_id == -1)
+            m_error = errno; // another user's, not open to this one: waited for like a held one
+    }
+
+    QString m_file;
+    key_t m_key = -1;
+    int m_id = -1;
+    int m_error = 0;
+    bool m_created = false;
+    bool m_createdFile = false;
+    bool m_held = false;
+};
+
+// Why the semaphore was not had in time.
+QString semaphoreRefusal(const GuardSemaphore& semaphore)
+{
+    const std::vector<long long> row = sysvipcRow("sem", semaphore.key());
+    if (row.size() < 5)
+        return unusableKeyFile(semaphore.file(), semaphore.error());
+    const int lastUser = ::semctl(static_cast<int>(row[1]), 0, GETPID);
+    if (lastUser == -1 && errno == EACCES)
+        return QStringLiteral(
+                   "The single-instance guard's semaphore belongs to user %1 and is closed to this user; the "
+                   "program does not start")
+            .arg(userName(row[4]));
+    return heldBy("semaphore", row[4], {static_cast<pid_t>(lastUser)});
+}
+
+// Why the segment of KEY (from FILE), attached by some process or not this
+// user's to use, was not taken (ERROR: the last call's).
+QString segmentRefusal(const QString& file, key_t key, int error)
+{
+    const std::vector<long long> row = sysvipcRow("shm", key);
+    if (row.size() < 8)
+        return unusableKeyFile(file, error);
+    return heldBy("shared memory", row[7], {static_cast<pid_t>(row[4]), static_cast<pid_t>(row[5])});
+}
 
 } // namespace
 
@@ -46,31 +277,72 @@ QString RunGuard::getSHA1(const QString& text)
     return QString::fromUtf8(reinterpret_cast<const char*>(digest.data()), static_cast<int>(n));
 }
 
-RunGuard::RunGuard(const QString& key)
+QString RunGuard::segmentKeyFile(const QString& key)
 {
-    const QString memoryKey = getSHA1(key);
-    const QString sharedMemKey = getSHA1(memoryKey);
+    // The toolkit's own name for the segment's key file (its System V form).
+    return QSharedMemory(getSHA1(getSHA1(key))).nativeKey();
+}
 
-    QSystemSemaphore semaphore(memoryKey, 1, QSystemSemaphore::Open);
-    semaphore.acquire();
-    {
-        // A segment left by a crashed instance goes with its last detach.
-        QSharedMemory fix(sharedMemKey);
-        if (fix.attach())
-            fix.detach();
-    }
-    m_sharedMem = std::make_unique<QSharedMemory>(sharedMemKey);
-    if (m_sharedMem->attach())
+QString RunGuard::semaphoreKeyFile(const QString& key)
+{
+    // The toolkit names a semaphore's key file as a segment's, by another prefix.
+    return QSharedMemory(getSHA1(key))
+        .nativeKey()
+        .replace(QStringLiteral("qipc_sharedmemory_"), QStringLiteral("qipc_systemsem_"));
+}
+
+RunGuard::RunGuard(const QString& key) : m_key(key)
+{
+    GuardSemaphore semaphore(semaphoreKeyFile(key));
+    switch (semaphore.take(true)) {
+    case GuardSemaphore::Wait::Taken:
+        break;
+    case GuardSemaphore::Wait::Quit:
+        APP_LOG(APP_LOG_INFO, "%s", "Quitting while the single-instance guard was awaited: nothing was started");
+        endProcessNow(0);
+    case GuardSemaphore::Wait::TimedOut:
+    case GuardSemaphore::Wait::Failed:
         m_anotherRunning = true;
-    else
-        m_sharedMem->create(1);
-    semaphore.release();
-
-    if (!m_anotherRunning) {
-        applicationManager.create();
-        std::lock_guard<std::mutex> lock(guardMutex());
-        g_heldGuard = this;
+        m_refusal = semaphoreRefusal(semaphore);
+        return;
     }
+
+    const QString file = segmentKeyFile(key);
+    bool createdFile = false;
+    const key_t segmentKey = keyOf(file, &createdFile);
+    if (segmentKey == -1) {
+        m_anotherRunning = true;
+        m_refusal = unusableKeyFile(file, errno);
+        return;
+    }
+    // The segment: refused while some process is attached to it or when it
+    // is not this user's to use; one attached by none (left by a crashed
+    // copy) is removed, or used as it is when its owner is another user.
+    int id = ::shmget(segmentKey, 0, 0600);
+    bool held = id == -1 && errno == EACCES;
+    if (id != -1) {
+        shmid_ds state{};
+        held = ::shmctl(id, IPC_STAT, &state) != 0 || state.shm_nattch > 0;
+        if (!held && ::shmctl(id, IPC_RMID, nullptr) == 0)
+            id = -1;
+    }
+    if (!held && id == -1)
+        id = ::shmget(segmentKey, 1, 0600 | IPC_CREAT | IPC_EXCL);
+    void* attached = held || id == -1 ? reinterpret_cast<void*>(-1) : ::shmat(id, nullptr, 0);
+    if (attached == reinterpret_cast<void*>(-1)) {
+        const int error = errno;
+        m_anotherRunning = true;
+        m_refusal = segmentRefusal(file, segmentKey, error);
+        if (createdFile)
+            ::unlink(QFile::encodeName(file).constData());
+        return;
+    }
+    m_segmentId = id;
+    m_segment = attached;
+
+    applicationManager.create();
+    std::lock_guard<std::mutex> lock(guardMutex());
+    g_heldGuard = this;
 }
 
 RunGuard::~RunGuard()
@@ -78,10 +350,37 @@ RunGuard::~RunGuard()
     release();
 }
 
+void RunGuard::tellRefusal() const
+{
+    // Another copy's refusal is the program's usual line; anything else is
+    // worth the log too.
+    if (m_refusal != QLatin1String(kAlreadyRunning))
+        APP_LOG(APP_LOG_WARNING, "%s", m_refusal.toUtf8().constData());
+    std::fputs((m_refusal + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+}
+
+void RunGuard::detachSegment()
+{
+    if (!m_segment)
+        return;
+    // Under the guard's semaphore, so that a copy's check never sees the
+    // segment half gone; past its wait, without it.
+    GuardSemaphore semaphore(semaphoreKeyFile(m_key));
+    semaphore.take(false);
+    ::shmdt(m_segment);
+    m_segment = nullptr;
+    shmid_ds state{};
+    if (::shmctl(m_segmentId, IPC_STAT, &state) == 0 && state.shm_nattch == 0) {
+        ::shmctl(m_segmentId, IPC_RMID, nullptr);
+        ::unlink(QFile::encodeName(segmentKeyFile(m_key)).constData());
+    }
+    m_segmentId = -1;
+}
+
 void RunGuard::release()
 {
     std::lock_guard<std::mutex> lock(guardMutex());
-    m_sharedMem.reset();
+    detachSegment();
     if (g_heldGuard == this)
         g_heldGuard = nullptr;
 }
@@ -90,7 +389,7 @@ void RunGuard::releaseHeld()
 {
     std::lock_guard<std::mutex> lock(guardMutex());
     if (g_heldGuard)
-        g_heldGuard->m_sharedMem.reset();
+        g_heldGuard->detachSegment();
 }
 
 ApplicationManager::ApplicationManager(const char* name) : m_name(name) {}

@@ -10,20 +10,42 @@
 
 #include <QString>
 
-#include <memory>
 #include <mutex>
 
 #include <semaphore.h>
-
-class QSharedMemory;
 
 namespace proc {
 
 // Name of the run marker's shared-memory object and semaphore.
 extern const char* const kRunMarkerName;
 
+// One running copy per machine. The guard is a System V semaphore, taken
+// only while a copy checks or lets go of the guard, and a 1-byte System V
+// shared-memory segment that a running copy keeps attached; their keys come
+// from key files of fixed names in the temporary folder (the toolkit's
+// names, so that a copy built on QSystemSemaphore and QSharedMemory meets
+// this one). Any local user can make those objects first, so nothing here
+// waits for them without bound:
+// - the semaphore is waited for kWaitMs at most, and a quitting signal
+//   during the wait ends the process at once (status 0; nothing was started);
+// - when the guard is held (the semaphore past its wait, the segment
+//   attached, or an object this user may not use), the holder is looked up:
+//   the semaphore's last user, else the segment's creator, else its last
+//   user, among the running processes. It is a running copy when its
+//   executable (/proc/<pid>/exe) is this process's file: refusal() is then
+//   "Application already running". Otherwise refusal() says in one sentence
+//   which object is held, by which process (pid and name) and whose it is
+//   (the owner's user name), and whether that process is known not to be a
+//   copy (its executable cannot be seen when it is another user's and this
+//   one is not root); of an object closed to this user, only whose it is.
+//   Either way the start is refused (status 1).
+// No drive is touched before the guard is taken.
 class RunGuard {
 public:
+    // The longest wait for the guard's semaphore, at the start and at the
+    // release: a running copy holds it only for its check or its release.
+    static constexpr int kWaitMs = 5000;
+
     // Takes the guard for KEY ("stolvex-app" in the program). On success the
     // process's run marker is created as well.
     explicit RunGuard(const QString& key);
@@ -31,8 +53,14 @@ public:
     RunGuard(const RunGuard&) = delete;
     RunGuard& operator=(const RunGuard&) = delete;
 
-    // True when another instance held the guard at construction.
+    // True when the guard was not taken: another copy runs, or something
+    // else holds the guard (refusal() says which).
     bool isAnotherRunning() const { return m_anotherRunning; }
+    // Why the guard was not taken, one sentence without a line end.
+    const QString& refusal() const { return m_refusal; }
+    // The program's refusal: refusal() and a line end on standard error,
+    // and in the log when it is not another copy.
+    void tellRefusal() const;
     // Lets the guard go (the destructor does it too); callable from any
     // thread, once or more.
     void release();
@@ -44,10 +72,20 @@ public:
     // SHA-1 of the text's UTF-8 bytes, cut at the first zero byte and read
     // back as UTF-8 (invalid sequences become replacement characters).
     static QString getSHA1(const QString& text);
+    // The key files of the guard taken with KEY: its semaphore's and its
+    // segment's.
+    static QString semaphoreKeyFile(const QString& key);
+    static QString segmentKeyFile(const QString& key);
 
 private:
+    void detachSegment();
+
     bool m_anotherRunning = false;
-    std::unique_ptr<QSharedMemory> m_sharedMem;
+    QString m_refusal;
+    QString m_key;
+    // The segment while this process holds it.
+    int m_segmentId = -1;
+    void* m_segment = nullptr;
 };
 
 // The run marker: one byte holding 23 while the program runs and 22 after

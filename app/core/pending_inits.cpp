@@ -4,10 +4,17 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "core/safe_file.h"
 #include "ui/framework/app_log.h"
@@ -28,6 +35,51 @@ std::mutex& fileLock()
     static std::mutex lock;
     return lock;
 }
+
+// Two copies of the program of one user (two sessions, two temporary
+// folders) change the same record: each read-change-write holds an advisory
+// lock on a file beside it, the user's own (mode 0600), so that neither
+// writes back a record without the other's entry. The lock is waited for a
+// bounded time only: a copy stopped while it holds it must not hang this
+// one's GUI thread; the change is then refused as an unwritable record is.
+class RecordLock {
+public:
+    static constexpr auto kWait = std::chrono::seconds(5);
+
+    explicit RecordLock(const std::string& recordPath)
+    {
+        const std::string path = recordPath + ".lock";
+        m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+        if (m_fd < 0) {
+            APP_LOG(APP_LOG_ERROR, "The lock of the record of unfinished initializations %s cannot be opened: %s",
+                    path.c_str(), std::strerror(errno));
+            return;
+        }
+        const auto until = std::chrono::steady_clock::now() + kWait;
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= until) {
+                APP_LOG(APP_LOG_ERROR, "The lock of the record of unfinished initializations %s cannot be taken: %s",
+                        path.c_str(), std::strerror(errno));
+                ::close(m_fd);
+                m_fd = -1;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    ~RecordLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd); // lets the lock go
+    }
+    RecordLock(const RecordLock&) = delete;
+    RecordLock& operator=(const RecordLock&) = delete;
+
+    bool held() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
 
 // Serials whose initialization ended in this run while their entry could not
 // be removed: they no longer count, and the next write leaves them out.
@@ -156,16 +208,21 @@ std::vector<Entry> load()
     return entries;
 }
 
-// Called under the lock.
+bool makeFolder()
+{
+    const std::string folder = folderPath();
+    if (QDir().mkpath(QString::fromStdString(folder)))
+        return true;
+    APP_LOG(APP_LOG_ERROR, "The folder of the record of unfinished initializations %s cannot be made", folder.c_str());
+    return false;
+}
+
+// Called under both locks.
 bool store(const std::vector<Entry>& entries)
 {
     const std::string path = filePath();
-    const std::string folder = folderPath();
-    if (!QDir().mkpath(QString::fromStdString(folder))) {
-        APP_LOG(APP_LOG_ERROR, "The folder of the record of unfinished initializations %s cannot be made",
-                folder.c_str());
+    if (!makeFolder())
         return false;
-    }
     std::string text;
     for (const Entry& entry : entries)
         text += lineOf(entry);
@@ -217,17 +274,24 @@ std::string folderPath()
 bool unfinished(const std::string& serial, uint32_t recordTime, int lifecycle)
 {
     std::lock_guard<std::mutex> guard(fileLock());
-    std::vector<Entry> entries = load();
-    const auto found = find(entries, serial);
-    if (found == entries.end())
-        return false;
-    if (chipShowsLeftover(*found, recordTime, lifecycle))
-        return true;
+    {
+        // Read at every poll: the lock only for a change.
+        std::vector<Entry> entries = load();
+        const auto found = find(entries, serial);
+        if (found == entries.end())
+            return false;
+        if (chipShowsLeftover(*found, recordTime, lifecycle))
+            return true;
+    }
     APP_LOG(APP_LOG_INFO,
             "The drive %s holds another initialization than the one this computer left unfinished: its entry goes",
             serial.c_str());
-    entries.erase(found);
-    if (!store(entries))
+    const RecordLock lock(filePath());
+    std::vector<Entry> entries = load();
+    const auto found = find(entries, serial);
+    if (found != entries.end())
+        entries.erase(found);
+    if (!lock.held() || !store(entries))
         endedHere().push_back(serial);
     return false;
 }
@@ -239,6 +303,11 @@ bool begin(const std::string& serial, const Trace& trace)
         return false;
     }
     std::lock_guard<std::mutex> guard(fileLock());
+    if (!makeFolder())
+        return false;
+    const RecordLock lock(filePath());
+    if (!lock.held())
+        return false;
     // A refused file is replaced: it records nothing anyway.
     std::vector<Entry> entries = load();
     const auto found = find(entries, serial);
@@ -257,12 +326,17 @@ bool begin(const std::string& serial, const Trace& trace)
 bool end(const std::string& serial)
 {
     std::lock_guard<std::mutex> guard(fileLock());
+    {
+        std::vector<Entry> entries = load();
+        if (find(entries, serial) == entries.end())
+            return true;
+    }
+    const RecordLock lock(filePath());
     std::vector<Entry> entries = load();
     const auto found = find(entries, serial);
-    if (found == entries.end())
-        return true;
-    entries.erase(found);
-    if (store(entries))
+    if (found != entries.end())
+        entries.erase(found);
+    if (lock.held() && store(entries))
         return true;
     endedHere().push_back(serial);
     return false;

@@ -20,7 +20,10 @@
 // regular file, a link or too large is refused with a warning and records
 // nothing. It is replaced whole (a temporary file beside it, renamed over
 // it), so a crash leaves the old record or the new one. It holds no secret.
-// Thread-safe.
+// Thread-safe, and safe between copies of the program of one user: every
+// change reads, changes and writes the record under an advisory lock on
+// the file "pending-initializations.lock" beside it (waited for 5 s at
+// most; a change that cannot have it fails as an unwritable record does).
 
 #include <cstddef>
 #include <cstdint>

@@ -41,8 +41,10 @@ ALLOWED = {
         "stdout": (1, "the sink itself: no console line without standard output"),
     },
     "app/main.cpp": {
-        "stderr": (1, "\"Application already running\" at a refused second start, before any log"),
         "qInstallMessageHandler": (1, "a filter in front of the sink's handler, passing on what it keeps"),
+    },
+    "app/core/application_manager.cpp": {
+        "stderr": (1, "the refused start's line (\"Application already running\", or what holds the guard)"),
     },
     "app/ui/framework/app_log.cpp": {
         "qInstallMessageHandler": (1, "the toolkit's messages into the sink"),

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 
 #include <csignal>
 #include <cstring>
@@ -14,8 +15,12 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/ioctl.h>
+#include <sys/ipc.h>
 #include <sys/mman.h>
+#include <sys/sem.h>
+#include <sys/shm.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -153,6 +158,171 @@ TEST(InstanceTest, SecondCopyIsRefusedAndLeavesTheMarker)
 
     first.signal(SIGTERM);
     expectOrderlyEnd(first, SIGTERM);
+}
+
+// The guard's objects made first by another user: as root, a uid of the
+// test's own (its key file given to that uid too); as any other user, whose
+// tests run in a namespace where only their own uid exists, the test's own
+// uid, so that the objects are held by a process that is not a copy of the
+// program all the same.
+class GuardHolder {
+public:
+    enum class Object { Semaphore, Segment };
+    static constexpr uid_t kOtherUid = 54321;
+
+    // Makes OBJECT (mode 0666) and holds it (the semaphore taken down to 0,
+    // the segment attached); with STAY false the holder then ends, leaving
+    // the semaphore at 0.
+    GuardHolder(Object object, bool stay)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        const QByteArray file = QFile::encodeName(object == Object::Semaphore
+                                                      ? proc::RunGuard::semaphoreKeyFile(QStringLiteral("stolvex-app"))
+                                                      : proc::RunGuard::segmentKeyFile(QStringLiteral("stolvex-app")));
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(ready[0]);
+            const int fd = ::open(file.constData(), O_CREAT | O_EXCL | O_RDWR, 0644);
+            const key_t key = ::ftok(file.constData(), 'Q');
+            if (fd < 0 || key == -1)
+                ::_exit(2);
+            if (::geteuid() == 0 && ::fchown(fd, kOtherUid, kOtherUid) == 0 && ::setgid(kOtherUid) == 0)
+                (void)::setuid(kOtherUid); // refused in a namespace of one uid: then the test's own
+            ::close(fd);
+            if (object == Object::Semaphore) {
+                const int id = ::semget(key, 1, IPC_CREAT | 0666);
+                sembuf down{0, -1, 0};
+                if (id == -1 || ::semctl(id, 0, SETVAL, 1) != 0 || ::semop(id, &down, 1) != 0)
+                    ::_exit(3);
+            } else {
+                const int id = ::shmget(key, 1, IPC_CREAT | 0666);
+                if (id == -1 || ::shmat(id, nullptr, 0) == reinterpret_cast<void*>(-1))
+                    ::_exit(3);
+            }
+            const uid_t uid = ::getuid();
+            if (::write(ready[1], &uid, sizeof uid) != static_cast<ssize_t>(sizeof uid))
+                ::_exit(4);
+            if (!stay)
+                ::_exit(0);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        m_ready = ::read(ready[0], &m_uid, sizeof m_uid) == static_cast<ssize_t>(sizeof m_uid);
+        ::close(ready[0]);
+        if (!stay)
+            reap();
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(m_pid));
+        if (stay && comm.open(QIODevice::ReadOnly))
+            m_command = QString::fromLocal8Bit(comm.readAll()).trimmed();
+    }
+    ~GuardHolder()
+    {
+        if (m_pid > 0)
+            ::kill(m_pid, SIGKILL);
+        reap();
+        // Root may remove any user's objects; so may the namespace's root.
+        for (const QString& file : {proc::RunGuard::semaphoreKeyFile(QStringLiteral("stolvex-app")),
+                                    proc::RunGuard::segmentKeyFile(QStringLiteral("stolvex-app"))}) {
+            const key_t key = ::ftok(QFile::encodeName(file).constData(), 'Q');
+            if (key != -1) {
+                ::semctl(::semget(key, 0, 0), 0, IPC_RMID);
+                ::shmctl(::shmget(key, 0, 0), IPC_RMID, nullptr);
+            }
+            QFile::remove(file);
+        }
+    }
+    GuardHolder(const GuardHolder&) = delete;
+    GuardHolder& operator=(const GuardHolder&) = delete;
+
+    bool ready() const { return m_ready; }
+    pid_t pid() const { return m_pid; }
+    // The holder's user as the program names it.
+    std::string userName() const
+    {
+        const passwd* entry = ::getpwuid(m_uid);
+        return entry ? entry->pw_name : std::to_string(m_uid);
+    }
+    std::string command() const { return m_command.toStdString(); }
+    // Processes waiting for the semaphore.
+    int waiting() const
+    {
+        const key_t key =
+            ::ftok(QFile::encodeName(proc::RunGuard::semaphoreKeyFile(QStringLiteral("stolvex-app"))).constData(), 'Q');
+        const int id = key == -1 ? -1 : ::semget(key, 0, 0);
+        return id == -1 ? 0 : ::semctl(id, 0, GETNCNT);
+    }
+
+private:
+    void reap()
+    {
+        if (m_pid > 0)
+            ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+
+    pid_t m_pid = -1;
+    uid_t m_uid = 0;
+    bool m_ready = false;
+    QString m_command;
+};
+
+// Nothing that is not a running copy keeps the program from starting for
+// ever: it ends with 1 within the semaphore's bounded wait (20 s more allow
+// for a loaded machine) and says which object is held, by what and whose.
+TEST(InstanceTest, GuardHeldByAnotherUsersProcessIsToldAndEndsTheStart)
+{
+    using Object = GuardHolder::Object;
+    struct Case {
+        const char* name;
+        Object object;
+        bool stays;
+    };
+    for (const Case& c : {Case{"semaphore held at 0", Object::Semaphore, true},
+                          Case{"shared memory held attached", Object::Segment, true},
+                          Case{"semaphore left at 0 by a process gone", Object::Semaphore, false}}) {
+        SCOPED_TRACE(c.name);
+        GuardHolder holder(c.object, c.stays);
+        ASSERT_TRUE(holder.ready());
+        Copy copy;
+        ASSERT_TRUE(copy.finish(proc::RunGuard::kWaitMs + 20000)) << "still waiting for the guard";
+        EXPECT_EQ(copy.exitCode(), 1);
+        const std::string object = c.object == Object::Semaphore ? "semaphore" : "shared memory";
+        const std::string told =
+            c.stays ? "The single-instance guard's " + object + " is held by process " + std::to_string(holder.pid()) +
+                          " (" + holder.command() + ") of user " + holder.userName() +
+                          ", which is not a copy of this program; the program does not start\n"
+                    : "The single-instance guard's " + object + " belongs to user " + holder.userName() +
+                          " and no running copy of this program holds it; the program does not start\n";
+        EXPECT_EQ(occurrences(copy.err(), told.c_str()), 1) << copy.err().toStdString();
+        EXPECT_FALSE(copy.err().contains("Application already running"));
+        EXPECT_FALSE(copy.out().contains("ready"));
+        EXPECT_EQ(markerByte(), -1) << "the run marker of a copy that did not start";
+    }
+}
+
+// A quitting signal while the program waits for the guard's semaphore ends
+// it at once, in order (status 0, nothing started), not at the wait's end
+// with a refusal.
+TEST(InstanceTest, SignalWhileTheGuardIsAwaitedEndsTheProcess)
+{
+    GuardHolder holder(GuardHolder::Object::Semaphore, true);
+    ASSERT_TRUE(holder.ready());
+    Copy copy;
+    QElapsedTimer since;
+    since.start();
+    while (holder.waiting() == 0 && since.elapsed() < 20000)
+        QThread::msleep(5);
+    ASSERT_GT(holder.waiting(), 0) << "the copy never waited for the guard";
+    copy.signal(SIGTERM);
+    ASSERT_TRUE(copy.finish(proc::RunGuard::kWaitMs + 20000));
+    EXPECT_EQ(copy.exitCode(), 0);
+    EXPECT_FALSE(copy.err().contains("single-instance guard")) << copy.err().toStdString();
+    EXPECT_TRUE(copy.out().contains("Quitting while the single-instance guard was awaited: nothing was started"))
+        << copy.out().toStdString();
+    EXPECT_FALSE(copy.out().contains("ready"));
 }
 
 TEST(InstanceTest, KilledCopyDoesNotBlockTheNextStart)

@@ -206,7 +206,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     proc::RunGuard guard(QStringLiteral("stolvex-app"));
     if (guard.isAnotherRunning()) {
-        std::fputs("Application already running\n", stderr);
+        guard.tellRefusal();
         return 1;
     }
     proc::ProgramQuit::arm();

@@ -2,7 +2,6 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSharedMemory>
 #include <QThread>
 
 #include <sys/ipc.h>
@@ -16,12 +15,6 @@ namespace apptest {
 
 namespace {
 
-// The segment's key as RunGuard derives it from the guard's key.
-QString segmentKey(const QString& key)
-{
-    return proc::RunGuard::getSHA1(proc::RunGuard::getSHA1(key));
-}
-
 key_t keyOfFile(const QString& file)
 {
     return QFile::exists(file) ? ::ftok(QFile::encodeName(file).constData(), 'Q') : -1;
@@ -30,10 +23,8 @@ key_t keyOfFile(const QString& file)
 } // namespace
 
 GuardReleaseGate::GuardReleaseGate(const QString& key)
-    : m_segmentFile(QSharedMemory(segmentKey(key)).nativeKey()),
-      m_semaphoreFile(
-          QString(m_segmentFile).replace(QStringLiteral("qipc_sharedmemory_"), QStringLiteral("qipc_systemsem_"))),
-      m_gate(segmentKey(key), 1, QSystemSemaphore::Open)
+    : m_segmentFile(proc::RunGuard::segmentKeyFile(key)), m_semaphoreFile(proc::RunGuard::semaphoreKeyFile(key)),
+      m_gate(proc::RunGuard::getSHA1(key), 1, QSystemSemaphore::Open)
 {
     m_closed = m_gate.acquire();
 }

@@ -1,15 +1,12 @@
 #pragma once
 // The moment a copy of the program lets its single-instance guard go, held
-// still. The guard (proc::RunGuard) is a shared-memory segment that the
-// toolkit detaches under a system semaphore of the segment's own. While a
-// test holds that semaphore, a copy that lets its guard go stops inside the
-// release with the guard still held, until the test opens the gate: what the
-// copy did before its release is looked at at that very moment, however long
-// the copy then takes to end.
-//
-// Relies on the toolkit's System V form of QSharedMemory, whose semaphore
-// has its key file beside the segment's ("qipc_systemsem_" in place of
-// "qipc_sharedmemory_").
+// still. The guard (proc::RunGuard) is a shared-memory segment that a copy
+// detaches under the guard's semaphore. While a test holds that semaphore
+// (the toolkit's QSystemSemaphore on the same key file), a copy that lets
+// its guard go stops inside the release with the guard still held, until
+// the test opens the gate or the copy's wait (proc::RunGuard::kWaitMs)
+// ends: what the copy did before its release is looked at at that very
+// moment, however long the copy then takes to end.
 #include <gtest/gtest.h>
 
 #include <QString>

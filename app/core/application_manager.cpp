@@ -39,7 +39,7 @@ constexpr int32_t kHashSha1 = 3;
 constexpr std::size_t kSha1Size = 20;
 // The semaphore's wait is cut into slices, so that a quitting signal is
 // looked at between them (the wait itself ends with EINTR at a signal).
-constexpr int kSliceMs = 100;
+constexpr int kGuardSliceMs = 100;
 // The refusal when a running copy holds the guard.
 const char* const kAlreadyRunning = "Application already running";
 
@@ -189,7 +189,7 @@ public:
                 open();
             if (m_id != -1) {
                 sembuf down{0, -1, SEM_UNDO};
-                const timespec slice{0, kSliceMs * 1000000L};
+                const timespec slice{0, kGuardSliceMs * 1000000L};
                 if (::semtimedop(m_id, &down, 1, &slice) == 0) {
                     m_held = true;
                     return Wait::Taken;
@@ -201,7 +201,7 @@ public:
                     m_key = -1;
                 }
             } else {
-                std::this_thread::sleep_for(std::chrono::milliseconds(kSliceMs));
+                std::this_thread::sleep_for(std::chrono::milliseconds(kGuardSliceMs));
             }
             if (quitEnds && stolvex::processQuitting())
                 return Wait::Quit;

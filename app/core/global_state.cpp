@@ -1,3 +1,7 @@
+// The application state (global_state.h): the primary device's reads and
+// its choice, the secured partition's connection and disconnection, the
+// sign-out, the unlock and the restart's end, each the state's half on the
+// GUI thread of a command sent by the device operations.
 #include "core/global_state.h"
 
 #include <QMetaObject>
@@ -464,7 +468,7 @@ void app_global_state::showErrorMessage(const QString& text)
 
 bool app_global_state::unlockAccountCountersBy(const std::shared_ptr<Device>& device, uint32_t accountId)
 {
-    return finishUnlock(DeviceOperations::unlockAccountCounters(device, accountId));
+    return finishCountersUnlock(device, DeviceOperations::unlockCountersOf(device, accountId));
 }
 
 bool app_global_state::finishUnlock(std::exception_ptr failure)
@@ -481,8 +485,7 @@ bool app_global_state::PD_unlockByAdmin()
     const std::optional<uint32_t> id = firstUserAccountFor(static_cast<const char*>(__PRETTY_FUNCTION__));
     if (!id)
         return false;
-    const std::shared_ptr<Device> device = primaryDevice();
-    return finishCountersUnlock(device, DeviceOperations::unlockCountersOf(device, *id));
+    return unlockAccountCountersBy(primaryDevice(), *id);
 }
 
 bool app_global_state::finishCountersUnlock(const std::shared_ptr<Device>& device,

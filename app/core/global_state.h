@@ -119,8 +119,11 @@ public:
 
     static void showErrorMessage(const QString& text);
 
+    // Restores ACCOUNTID's attempt counters on DEVICE: a failure is shown
+    // (false), else the device is read again with its new counters.
     bool unlockAccountCountersBy(const std::shared_ptr<Device>& device, uint32_t accountId);
-    // Restores the first user's counters and reads the device again.
+    // Restores the first user's counters on the primary device
+    // (unlockAccountCountersBy).
     bool PD_unlockByAdmin();
     // The state's halves of unlockAccountCountersBy and of connectLUNsBy and
     // disconectLUNsBy, for the commands sent elsewhere: the boxes the

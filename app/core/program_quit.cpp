@@ -1,3 +1,7 @@
+// The one quit (program_quit.h): the signals that run it and their pipe to
+// the GUI thread, the exit() of a lost display, the quit's steps in order
+// with their times (the work's end, the drives' lock), the watchdog, the
+// standard descriptors on /dev/null, and the exit status.
 #include "core/program_quit.h"
 
 #include <QCoreApplication>

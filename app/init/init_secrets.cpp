@@ -30,4 +30,22 @@ void clearPasswordField(QLineEdit* field)
     field->setModified(false);
 }
 
+std::optional<SecureBuffer> passwordToInitializeWith(bool busy, const std::function<bool()>& accepted,
+                                                     const std::function<void()>& reset, const QLineEdit* approve)
+{
+    if (busy)
+        return std::nullopt;
+    if (!accepted()) {
+        reset();
+        return std::nullopt;
+    }
+    // The three copies of the password, wiped however this scope is left;
+    // the work gets a wiping buffer of its own.
+    PasswordCopies password(approve->text());
+    std::vector<uint8_t> bytes = password.bytes();
+    SecureBuffer secret(bytes);
+    zkr_rng_clear_wrapper(bytes);
+    return secret;
+}
+
 } // namespace InitPages

@@ -7,7 +7,11 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <vector>
+
+#include "stolvex/SecureBuffer.h"
 
 class QLineEdit;
 
@@ -31,5 +35,13 @@ private:
 
 // Empties a password field.
 void clearPasswordField(QLineEdit* field);
+
+// The opening of Initialize, the wizard's and the slave initialization's
+// alike: nothing while the dialog's device work runs (BUSY); a password that
+// the dialog's check (ACCEPTED, which shows its warnings) refuses empties the
+// fields (RESET) and starts nothing. Otherwise the password of APPROVE in a
+// wiping buffer, every copy made on the way wiped.
+std::optional<SecureBuffer> passwordToInitializeWith(bool busy, const std::function<bool()>& accepted,
+                                                     const std::function<void()>& reset, const QLineEdit* approve);
 
 } // namespace InitPages

@@ -238,32 +238,23 @@ InitStickByTemplateDialog::Attempt InitStickByTemplateDialog::initializeSlave(co
 
 void InitStickByTemplateDialog::on_init_btn_clicked()
 {
-    if (isBusy())
+    std::optional<SecureBuffer> secret = InitPages::passwordToInitializeWith(
+        isBusy(), [this] { return currentPwdIsCorrectByPolicies(); }, [this] { resetPasswordLineEdits(); },
+        ui->password.approve);
+    if (!secret)
         return;
-    if (!currentPwdIsCorrectByPolicies()) {
-        resetPasswordLineEdits();
-        return;
-    }
     // Both drives must be the ones the dialog was opened for: one that left,
     // even one that came back, gets nothing, and the master's keys are not
     // read for a slave that left. The master's loss is told first.
     DeviceOperations::requireAttached(m_master);
     DeviceOperations::requireAttached(m_slave);
-
-    SecureBuffer secret;
-    {
-        InitPages::PasswordCopies userPassword(ui->password.approve->text());
-        std::vector<uint8_t> bytes = userPassword.bytes();
-        secret = SecureBuffer(bytes);
-        zkr_rng_clear_wrapper(bytes);
-    }
     const QStringList owner = {ui->generalInfo.department->text(), ui->generalInfo.position->text(),
                                ui->generalInfo.fullName->text(), ui->generalInfo.additionalInfo->text(),
                                ui->generalInfo.accountNumber->text()};
     DeviceChangeHold::take(this);
     AsyncTask::runDeviceWork(
         this,
-        [master = m_master, slave = m_slave, tmpl = m_template, owner, secret = std::move(secret)]() mutable {
+        [master = m_master, slave = m_slave, tmpl = m_template, owner, secret = std::move(*secret)]() mutable {
             return initializeSlave(master, slave, tmpl, owner, secret);
         },
         [this](AsyncTask::Outcome<Attempt> outcome) { showAttempt(outcome.get()); });

@@ -340,27 +340,19 @@ bool InitStickDialog::driveIsStillHere() const
 
 void InitStickDialog::on_init_btn_clicked()
 {
-    if (isBusy())
+    std::optional<SecureBuffer> secret = InitPages::passwordToInitializeWith(
+        isBusy(), [this] { return currentPwdIsCorrectByPolicies(); }, [this] { resetPasswordLineEdits(); },
+        ui->password.approve);
+    if (!secret)
         return;
-    if (!currentPwdIsCorrectByPolicies()) {
-        resetPasswordLineEdits();
-        return;
-    }
-    // The three copies of the password, wiped however this scope is left;
-    // the work gets a wiping buffer of its own.
-    InitPages::PasswordCopies password(ui->password.approve->text());
-
     AdminTemplate tmpl = makeTemplateFromUI();
     m_info = getAdditionalInitInformationBy(
         tmpl, 1, ui->generalInfo.department->text(), ui->generalInfo.position->text(), ui->generalInfo.fullName->text(),
         ui->generalInfo.additionalInfo->text(), ui->generalInfo.accountNumber->text());
-    std::vector<uint8_t> bytes = password.bytes();
-    SecureBuffer secret(bytes);
-    zkr_rng_clear_wrapper(bytes);
     DeviceChangeHold::take(this);
     AsyncTask::runDeviceWork(
         this,
-        [device = m_device, tmpl, info = m_info, secret = std::move(secret)]() mutable {
+        [device = m_device, tmpl, info = m_info, secret = std::move(*secret)]() mutable {
             std::vector<uint8_t> userPassword = secret.toVector();
             secret.clear();
             return DeviceOperations::initDevice(device, tmpl, info, userPassword);

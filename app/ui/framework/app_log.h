@@ -19,7 +19,9 @@ void appWriteLog(int level, int line, const char* function, const char* format, 
 #define APP_LOG(level, ...) appWriteLog((level), __LINE__, __FUNCTION__, __VA_ARGS__)
 
 // An event of the whole-program tests' channel (see stolvex/EventChannel.h:
-// test builds only, never on standard output, never waits). Never pass a secret.
+// compiled in with the tests, so a default build carries it; written only to
+// the file STOLVEX_TEST_EVENTS names, never on standard output, never
+// waits). Never pass a secret.
 void appEvent(const char* name);
 void appEvent(const char* name, const char* detailFormat, ...) __attribute__((format(printf, 2, 3)));
 

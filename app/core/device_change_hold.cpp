@@ -16,6 +16,7 @@ struct Hold {
     QMetaObject::Connection idle;
     QMetaObject::Connection gone;
     std::shared_ptr<stolvex::AnswerWatch> watch;
+    const char* change = "";
 };
 
 static_assert(ATOMIC_INT_LOCK_FREE == 2, "the signal handler reads the count");
@@ -61,7 +62,7 @@ bool startRefused(const DeviceWorkHost* host)
 
 } // namespace
 
-void DeviceChangeHold::takeFor(QWidget* window, DeviceWorkHost* host)
+void DeviceChangeHold::takeFor(QWidget* window, DeviceWorkHost* host, const char* change)
 {
     if (!REQUIRE_GUI_THREAD() || !window || !host)
         return;
@@ -73,6 +74,7 @@ void DeviceChangeHold::takeFor(QWidget* window, DeviceWorkHost* host)
     hold.window = window;
     hold.host = host;
     hold.watch = std::make_shared<stolvex::AnswerWatch>();
+    hold.change = change;
     hold.idle = QObject::connect(host, &DeviceWorkHost::busyChanged, host, [window, host](bool busy) {
         if (!busy)
             releaseWhenIdle(window, host);
@@ -132,4 +134,22 @@ bool DeviceChangeHold::tellBusy()
 void DeviceChangeHold::deferQuit()
 {
     g_quitDeferred = true;
+}
+
+bool DeviceChangeHold::workRuns()
+{
+    const auto& list = holds();
+    return std::any_of(list.begin(), list.end(), [](const Hold& h) { return h.watch->workRuns(); });
+}
+
+std::vector<std::string> DeviceChangeHold::changesUnderWay()
+{
+    std::vector<std::string> result;
+    for (const Hold& hold : holds()) {
+        if (!hold.watch->workRuns())
+            continue;
+        const std::string drive = hold.watch->drive();
+        result.push_back(std::string("the ") + hold.change + " of the drive " + (drive.empty() ? "(unknown)" : drive));
+    }
+    return result;
 }

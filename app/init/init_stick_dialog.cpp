@@ -357,7 +357,7 @@ void InitStickDialog::on_init_btn_clicked()
     std::vector<uint8_t> bytes = password.bytes();
     SecureBuffer secret(bytes);
     zkr_rng_clear_wrapper(bytes);
-    DeviceChangeHold::take(this);
+    DeviceChangeHold::take(this, "initialization");
     AsyncTask::runDeviceWork(
         this,
         [device = m_device, tmpl, info = m_info, secret = std::move(secret)]() mutable {
@@ -413,7 +413,7 @@ void InitStickDialog::saveTamplate(AdminTemplate& tmpl, std::function<void(bool 
         then(false);
         return;
     }
-    DeviceChangeHold::take(this);
+    DeviceChangeHold::take(this, "template save");
     AsyncTask::runDeviceWork(
         this, [device = m_device, tmpl]() mutable { DeviceOperations::writeAdminTemplate(device, tmpl); },
         [this, then = std::move(then)](AsyncTask::Outcome<void> written) {

@@ -9,6 +9,7 @@
 
 #include "stolvex/ByteOrder.h"
 #include "stolvex/Logger.h"
+#include "stolvex/ProcessQuit.h"
 
 namespace {
 
@@ -155,13 +156,29 @@ bool Device::checkCurrentSessionPassword(uint32_t accountId, Bytes& password)
 bool Device::signOut()
 {
     OperationScope scope(*this);
-    resetCurrentDeviceSession();
+    a_endSession();
     return true;
 }
 
 void Device::resetCurrentDeviceSession()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    try {
+        OperationScope scope(*this);
+        a_endSession();
+    } catch (const stolvex::ProcessQuitting&) {
+        // Refused before anything was sent: the session stays the host's,
+        // for the quit's lock to end.
+        throw;
+    } catch (...) {
+        // A session the chip may no longer hold must not be taken for one it
+        // does, even when the door refused.
+        forgetSession();
+        throw;
+    }
+}
+
+void Device::a_endSession()
+{
     // The host forgets the session whatever the chip answers: a session the
     // chip may no longer hold must not be taken for one it does.
     std::exception_ptr failure;

@@ -281,7 +281,8 @@ TEST(InstanceTest, SignalDuringAChangeWhoseDriveFallsSilentCutsItAfterTheSilence
     EXPECT_LT(endMs, 20000);
     ASSERT_TRUE(copy.finish());
     EXPECT_EQ(copy.exitCode(), 2);
-    EXPECT_TRUE(copy.out().contains("The drive stopped answering during its change")) << copy.out().toStdString();
+    EXPECT_TRUE(copy.out().contains("The drive stopped answering during its change; quitting, cut: the initialization"))
+        << copy.out().toStdString();
     EXPECT_FALSE(copy.out().contains("change done"));
 }
 

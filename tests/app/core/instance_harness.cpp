@@ -211,7 +211,7 @@ int main(int argc, char** argv)
                 plan.other = &other;
             if (!is("--change"))
                 otherDriveAnswers();
-            DeviceChangeHold::take(&window);
+            DeviceChangeHold::take(&window, "initialization");
             changeStep(&window, 1, plan);
         } else if (is("--flood")) {
             QObject::connect(&flood, &QTimer::timeout, [] { SX_LOG(SX_LOG_INFO, "%s", "a line nobody reads"); });

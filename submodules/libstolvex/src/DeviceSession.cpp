@@ -180,15 +180,21 @@ void Device::resetCurrentDeviceSession()
 void Device::a_endSession()
 {
     // The host forgets the session whatever the chip answers: a session the
-    // chip may no longer hold must not be taken for one it does.
+    // chip may no longer hold must not be taken for one it does. A step the
+    // quit refused was never sent, and the chip still holds what it held:
+    // so does the host, for the quit's lock to end it.
     std::exception_ptr failure;
     try {
         applet->enterGuestMode();
+    } catch (const stolvex::ProcessQuitting&) {
+        throw;
     } catch (...) {
         failure = std::current_exception();
     }
     try {
         a_setSecureChannelStatus(StolvexApplet::SECURE_CHANNEL_CLOSED);
+    } catch (const stolvex::ProcessQuitting&) {
+        throw;
     } catch (...) {
         if (!failure)
             failure = std::current_exception();

@@ -23,10 +23,11 @@ static_assert(ATOMIC_INT_LOCK_FREE == 2, "the signal handler reads the count");
 std::atomic<int> g_count{0};
 bool g_quitDeferred = false;
 
+// Never destroyed: the quit at exit() reads it after the statics went.
 std::vector<Hold>& holds()
 {
-    static std::vector<Hold> list;
-    return list;
+    static auto* list = new std::vector<Hold>;
+    return *list;
 }
 
 // A step's callback starts the next step right away; a host still idle a

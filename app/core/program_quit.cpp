@@ -174,8 +174,8 @@ void logDrivesLeftByTheWatchdog()
 {
     if (!g_exitSteps || !g_exitSteps->storedDrives)
         return;
-    const char* why = g_locking.load() ? "its lock at the quit had not ended"
-                                       : "device work before its lock had not ended, so the lock never began";
+    const char* why = g_locking.load() ? "did not end its lock in the quit's time"
+                                       : "was never reached by the lock (device work before it did not end)";
     for (const std::string& serial : g_exitSteps->storedDrives())
         APP_LOG(APP_LOG_WARNING, "The drive %s %s: left unlocked", serial.c_str(), why);
 }

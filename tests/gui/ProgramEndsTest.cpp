@@ -10,7 +10,6 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QRegularExpression>
 
 #include <atomic>
 #include <csignal>
@@ -25,7 +24,6 @@
 #include "ProgramFixture.h"
 #include "QuitChecks.h"
 #include "WizardWalk.h"
-#include "testsupport/PcscEnv.h"
 
 using namespace desk;
 
@@ -35,6 +33,18 @@ namespace {
 const QString kSent = QStringLiteral("command");
 const QString kWatchdog = QStringLiteral("Device work did not end within");
 const QString kWaitsForTheChange = QStringLiteral("Quitting once the change of the drive in progress has ended");
+
+// The lines of OUT that tell how the end went: the drives it left and why,
+// the work it gave up, the watchdog.
+std::string endLines(const QString& out)
+{
+    std::string lines;
+    for (const QString& line : out.split(QLatin1Char('\n')))
+        if (line.contains(QStringLiteral("left unlocked")) || line.contains(QStringLiteral("Device work did not")) ||
+            line.contains(QStringLiteral("cut: ")) || line.contains(QStringLiteral("none was acted on")))
+            lines += line.mid(line.indexOf(QStringLiteral("]: ")) + 3).toStdString() + " | ";
+    return lines;
+}
 
 // Records NAME's time to the end, its status and what the chip on SLOT
 // holds, for the record of every end.
@@ -98,6 +108,7 @@ TEST_P(ProgramDisplayCut, TheInitializationEndsWholeWhenTheDisplayGoes)
     EXPECT_FALSE(chip.partitionConnected);
     EXPECT_FALSE(chip.sessionOpen);
     recordTheEnd("display_gone_at_command_" + std::to_string(k), endMs, program.exitCode(), chip);
+    ::testing::Test::RecordProperty("display_gone_at_command_" + std::to_string(k) + "_told", endLines(out));
     ::testing::Test::RecordProperty("display_gone_at_command_" + std::to_string(k) + "_chip",
                                     "life cycle " + std::to_string(state.lifecycle) + ", " +
                                         std::to_string(state.accounts.size()) + " accounts");
@@ -155,6 +166,7 @@ TEST_F(ProgramEnds, AQuitWhileADialogWaitsForALateDriveLocksTheDrives)
         EXPECT_FALSE(out.contains(QStringLiteral("left unlocked"))) << out.right(3000).toStdString();
         EXPECT_TRUE(driveLocked(kFirstSlot, "STX10001")) << out.right(8000).toStdString();
         EXPECT_TRUE(driveLocked(kSecondSlot, "STX10002")) << out.right(8000).toStdString();
+        ::testing::Test::RecordProperty(std::string(c.name) + "_told", endLines(out));
         recordTheEnd(c.name, endMs, program.exitCode(), askTheChip());
         recordTheEnd(c.name, endMs, program.exitCode(), askTheChip(kSecondSlot), kSecondSlot);
         m_drive.reset();
@@ -200,16 +212,19 @@ TEST_F(ProgramEnds, AStormOfSignalsRunsOneQuit)
     EXPECT_FALSE(out.contains(kWatchdog)) << out.right(3000).toStdString();
     expectBothLocked(program);
     ::testing::Test::RecordProperty("storm_signals_sent", static_cast<int>(sentSignals.load()));
+    ::testing::Test::RecordProperty("storm_told", endLines(out));
     recordTheEnd("storm", endMs, program.exitCode(), askTheChip());
     recordTheEnd("storm", endMs, program.exitCode(), askTheChip(kSecondSlot), kSecondSlot);
 }
 
-// SIGINT to pcscd, both drives' emulators and the program at once, as
-// Ctrl-C at scripts/run-app's terminal does: the quit's lock meets a reader
-// service that went away and ends by its own rule, naming each drive it
-// leaves; not the watchdog. The chips' state files keep what they held
-// (nothing of a session or connection survives the emulator's end). Last:
-// pcscd is started again for nothing after it.
+// pcscd, both drives' emulators and the program ended at once, as Ctrl-C at
+// scripts/run-app's terminal does: pcscd, ending meanwhile, answers nothing
+// (stopped at that moment, ended after the program), the emulators and the
+// program get SIGINT. The readers' monitor's cancel then never returns; the
+// quit does not wait for it, and its lock ends by its own rule, naming each
+// drive it leaves; not the watchdog. The chips' state files keep what they
+// held (nothing of a session or connection outlives the emulator). Last:
+// pcscd is gone after it.
 TEST_F(ProgramEnds, PcscdTheDrivesAndTheProgramEndedTogether)
 {
     Program program;
@@ -221,22 +236,25 @@ TEST_F(ProgramEnds, PcscdTheDrivesAndTheProgramEndedTogether)
     ASSERT_GT(pcscd, 0);
     QElapsedTimer since;
     since.start();
-    for (pid_t pid : {pcscd, m_drive->pid(), m_second->pid(), static_cast<pid_t>(program.pid())})
+    ::kill(pcscd, SIGSTOP);
+    for (pid_t pid : {m_drive->pid(), m_second->pid(), static_cast<pid_t>(program.pid())})
         ::kill(pid, SIGINT);
-    ASSERT_TRUE(program.waitForExit(60000));
+    const bool ended = program.waitForExit(60000);
     const qint64 endMs = since.elapsed();
+    ::kill(pcscd, SIGCONT);
+    ::kill(pcscd, SIGINT);
+    ASSERT_TRUE(ended);
     const QString out = program.out();
     EXPECT_FALSE(out.contains(kWatchdog)) << out.right(3000).toStdString();
-    // The drives' ends are told: locked when the lock reached them first,
-    // else named with the reason.
+    // Neither drive answers its lock: each is named, with the reason.
     for (const char* serial : {"STX10001", "STX10002"}) {
-        const QString line = QStringLiteral("The drive %1 ").arg(QLatin1String(serial));
-        const bool named = out.contains(QRegularExpression(QRegularExpression::escape(line) + ".*: left unlocked"));
-        EXPECT_TRUE(named || program.exitCode() == 0) << serial << out.right(3000).toStdString();
+        const QString line = QStringLiteral("The drive %1 did not answer at the quit: left unlocked").arg(serial);
+        EXPECT_TRUE(out.contains(line)) << serial << out.right(3000).toStdString();
     }
-    EXPECT_TRUE(program.exitCode() == 0 || program.exitCode() == 2) << out.right(3000).toStdString();
+    EXPECT_EQ(program.exitCode(), 2) << out.right(3000).toStdString();
     ::testing::Test::RecordProperty("pcscd_drives_program_together_ms", static_cast<int>(endMs));
     ::testing::Test::RecordProperty("pcscd_drives_program_together_status", program.exitCode());
+    ::testing::Test::RecordProperty("pcscd_drives_program_together_told", endLines(out));
     for (testsupport::EmulatorProcess* drive : {m_drive.get(), m_second.get()}) {
         drive->stop();
         chipemu::Chip chip;
@@ -249,7 +267,6 @@ TEST_F(ProgramEnds, PcscdTheDrivesAndTheProgramEndedTogether)
     }
     m_drive.reset();
     m_second.reset();
-    EXPECT_TRUE(testsupport::startPcscd());
 }
 
 } // namespace

@@ -107,8 +107,8 @@ int quitWhileOtherWorkHoldsTheDrive()
                 fault = kLockFailed;
         }
     }
-    if (!fault && (drive.chip().lunState(DeviceOperations::kSecuredLun) == 3 ||
-                   drive.device->currentSessionIsAuthenticated()))
+    if (!fault &&
+        (drive.chip().lunState(DeviceOperations::kSecuredLun) == 3 || drive.device->currentSessionIsAuthenticated()))
         fault = kLockFailed;
     return fault;
 }

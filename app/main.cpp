@@ -92,6 +92,7 @@ proc::ProgramQuit::Steps quitSteps(Monitors& monitors)
     steps.lockDrives = [](int silentMs, int timeLeftMs) {
         return DeviceControllerNoDubles::instance()->lockStoredDevices(silentMs, timeLeftMs);
     };
+    steps.storedDrives = [] { return DeviceControllerNoDubles::instance()->getConnectedDevices(); };
     return steps;
 }
 

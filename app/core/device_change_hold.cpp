@@ -16,16 +16,18 @@ struct Hold {
     QMetaObject::Connection idle;
     QMetaObject::Connection gone;
     std::shared_ptr<stolvex::AnswerWatch> watch;
+    const char* change = "";
 };
 
 static_assert(ATOMIC_INT_LOCK_FREE == 2, "the signal handler reads the count");
 std::atomic<int> g_count{0};
 bool g_quitDeferred = false;
 
+// Never destroyed: the quit at exit() reads it after the statics went.
 std::vector<Hold>& holds()
 {
-    static std::vector<Hold> list;
-    return list;
+    static auto* list = new std::vector<Hold>;
+    return *list;
 }
 
 // A step's callback starts the next step right away; a host still idle a
@@ -61,7 +63,7 @@ bool startRefused(const DeviceWorkHost* host)
 
 } // namespace
 
-void DeviceChangeHold::takeFor(QWidget* window, DeviceWorkHost* host)
+void DeviceChangeHold::takeFor(QWidget* window, DeviceWorkHost* host, const char* change)
 {
     if (!REQUIRE_GUI_THREAD() || !window || !host)
         return;
@@ -73,6 +75,7 @@ void DeviceChangeHold::takeFor(QWidget* window, DeviceWorkHost* host)
     hold.window = window;
     hold.host = host;
     hold.watch = std::make_shared<stolvex::AnswerWatch>();
+    hold.change = change;
     hold.idle = QObject::connect(host, &DeviceWorkHost::busyChanged, host, [window, host](bool busy) {
         if (!busy)
             releaseWhenIdle(window, host);
@@ -132,4 +135,22 @@ bool DeviceChangeHold::tellBusy()
 void DeviceChangeHold::deferQuit()
 {
     g_quitDeferred = true;
+}
+
+bool DeviceChangeHold::workRuns()
+{
+    const auto& list = holds();
+    return std::any_of(list.begin(), list.end(), [](const Hold& h) { return h.watch->workRuns(); });
+}
+
+std::vector<std::string> DeviceChangeHold::changesUnderWay()
+{
+    std::vector<std::string> result;
+    for (const Hold& hold : holds()) {
+        if (!hold.watch->workRuns())
+            continue;
+        const std::string drive = hold.watch->drive();
+        result.push_back(std::string("the ") + hold.change + " of the drive " + (drive.empty() ? "(unknown)" : drive));
+    }
+    return result;
 }

@@ -4,7 +4,7 @@
 // reset, an export with delete. The window that runs it takes a hold at its
 // start:
 //
-//     DeviceChangeHold::take(this);
+//     DeviceChangeHold::take(this, "initialization");
 //
 // and the hold lasts while the window's device work goes on, step after
 // step: it ends when the window's host stays idle past the callback of a
@@ -25,6 +25,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "stolvex/ProcessQuit.h"
@@ -34,8 +35,12 @@ class DeviceWorkHost;
 class DeviceChangeHold {
 public:
     // Takes a hold for WINDOW, which has deviceWork() (a BaseDialog, the
-    // main window); a second take for the same window does nothing.
-    template <class Window> static void take(Window* window) { takeFor(window, &window->deviceWork()); }
+    // main window); a second take for the same window does nothing. CHANGE
+    // names it in the log ("initialization"): a string literal.
+    template <class Window> static void take(Window* window, const char* change)
+    {
+        takeFor(window, &window->deviceWork(), change);
+    }
     // Ends WINDOW's hold, if any.
     static void release(QWidget* window);
 
@@ -55,6 +60,14 @@ public:
     // windows start device work.
     static void deferQuit();
 
+    // For an end with no event loop left (exit() on the GUI thread): true
+    // while a piece of the holds' device work still runs, which no callback
+    // follows any more.
+    static bool workRuns();
+    // One phrase for each hold whose work still runs: its change and its
+    // drive ("the initialization of the drive STX10001").
+    static std::vector<std::string> changesUnderWay();
+
 private:
-    static void takeFor(QWidget* window, DeviceWorkHost* host);
+    static void takeFor(QWidget* window, DeviceWorkHost* host, const char* change);
 };

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -95,6 +96,11 @@ static_assert(ATOMIC_LLONG_LOCK_FREE == 2, "the signal handler stores the quit's
 std::atomic<long long> g_quitStartMs{0};
 // When a signal asked to quit while a change of a drive ran; 0 before.
 std::atomic<long long> g_quitRequestMs{0};
+// Signals that ran the handler; only the first one's quit is acted on.
+static_assert(ATOMIC_INT_LOCK_FREE == 2, "the signal handler counts the signals");
+std::atomic<int> g_signalsCaught{0};
+// Set when the quit cut a change of a drive: the end says so with its status.
+std::atomic<bool> g_changeCut{false};
 // The watchdog's turn; it ticks the quit's clock (stolvex::noteClockTurn).
 constexpr int kWatchdogTurnMs = 20;
 
@@ -156,6 +162,20 @@ bool watchdogDue()
     return stolvex::longestWatchedWaitMs() >= ProgramQuit::kSilentDriveMs + ProgramQuit::kWatchdogMs;
 }
 
+// Never destroyed: the watchdog reads it after main's objects are gone.
+ProgramQuit::Steps* g_exitSteps = nullptr;
+
+// The watchdog's line for each stored drive it leaves: which, and why.
+void logDrivesLeftByTheWatchdog()
+{
+    if (!g_exitSteps || !g_exitSteps->storedDrives)
+        return;
+    const char* why = g_locking.load() ? "did not end its lock in the quit's time"
+                                       : "was never reached by the lock (device work before it did not end)";
+    for (const std::string& serial : g_exitSteps->storedDrives())
+        APP_LOG(APP_LOG_WARNING, "The drive %s %s: left unlocked", serial.c_str(), why);
+}
+
 void watchQuit()
 {
     while (::sem_wait(&quitWake().semaphore) != 0 && errno == EINTR) {
@@ -169,6 +189,7 @@ void watchQuit()
     APP_LOG(APP_LOG_WARNING,
             "Device work did not end within %d ms of the quit; the program ends without waiting for the drive",
             g_locking.load() ? ProgramQuit::kLockBudgetMs + ProgramQuit::kWatchdogLateMs : ProgramQuit::kWatchdogMs);
+    logDrivesLeftByTheWatchdog();
     endProcessNow(abandonedCode());
 }
 
@@ -188,9 +209,29 @@ void quitApplication()
 {
     // A window tested on its own in a process that goes on: only its event
     // loop ends, and the process keeps its drives.
-    if (g_quitArmed)
-        beginQuit();
+    if (!g_quitArmed) {
+        QCoreApplication::quit();
+        return;
+    }
+    beginQuit();
+    // The end runs here, inside whatever event loop read the quit: ending
+    // the loops would run the code after a dialog's exec() first, whose
+    // redraw or destructor may wait for a drive behind the dialog's work.
+    if (g_exitSteps)
+        ProgramQuit::finish(0, *g_exitSteps);
     QCoreApplication::quit();
+}
+
+// The change of a drive under way is cut: the line says which drive and
+// which change, and the end's status says a drive may be left half set.
+void cutChanges()
+{
+    g_changeCut.store(true);
+    const std::vector<std::string> changes = DeviceChangeHold::changesUnderWay();
+    if (changes.empty())
+        APP_LOG(APP_LOG_WARNING, "The drive stopped answering during its change; quitting");
+    for (const std::string& change : changes)
+        APP_LOG(APP_LOG_WARNING, "The drive stopped answering during its change; quitting, cut: %s", change.c_str());
 }
 
 // A signal's quit while a change of a drive runs: the change ends first,
@@ -204,7 +245,7 @@ void waitForChangesThenQuit()
         if (DeviceChangeHold::count() > 0) {
             if (stolvex::longestWatchedWaitMs() < ProgramQuit::kSilentDriveMs)
                 return;
-            APP_LOG(APP_LOG_WARNING, "The drive stopped answering during its change; quitting");
+            cutChanges();
         }
         timer->stop();
         timer->deleteLater();
@@ -216,15 +257,17 @@ void waitForChangesThenQuit()
 
 void processSignal(int signalNumber)
 {
+    // Only the first signal's quit is acted on; the later ones are counted
+    // by the handler and told once, at the end.
+    static bool read = false;
+    if (read)
+        return;
+    read = true;
     APP_LOG(APP_LOG_INFO, "[handleSignalStatic] Received hard signal %i.", signalNumber);
     APP_LOG(APP_LOG_WARNING, "[handleSignalStatic] Signal: %i. Can be processed without free some memory!",
             signalNumber);
     if (g_quitStartMs.load() == 0 && g_quitRequestMs.load() != 0) {
-        static bool deferred = false;
-        if (!deferred) {
-            deferred = true;
-            waitForChangesThenQuit();
-        }
+        waitForChangesThenQuit();
         return;
     }
     applicationManager.cleanup();
@@ -317,15 +360,33 @@ void ProgramQuit::installSignalHandlers()
 }
 
 namespace {
-// Never destroyed: exit() reads it after main's objects are gone.
-ProgramQuit::Steps* g_exitSteps = nullptr;
 std::atomic<bool> g_finishing{false};
+
+// The quit's first step where no event loop runs any more: the work of a
+// change under way is let end while its drive answers, by the rule a
+// signal's quit follows; false when it was cut.
+bool letChangesEndWithoutEvents()
+{
+    if (!DeviceChangeHold::workRuns())
+        return true;
+    APP_LOG(APP_LOG_INFO, "Quitting once the change of the drive in progress has ended");
+    markQuitRequest();
+    while (DeviceChangeHold::workRuns()) {
+        if (stolvex::longestWatchedWaitMs() >= ProgramQuit::kSilentDriveMs) {
+            cutChanges();
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kWatchdogTurnMs));
+    }
+    return true;
+}
 
 extern "C" void finishAtExit()
 {
-    if (!g_exitSteps || g_finishing.load())
+    if (!g_exitSteps || g_finishing.exchange(true))
         return;
     APP_LOG(APP_LOG_WARNING, "The program is ending outside its quit (exit called); quitting in order");
+    letChangesEndWithoutEvents();
     ProgramQuit::finish(1, *g_exitSteps);
 }
 
@@ -439,7 +500,7 @@ void ProgramQuit::finish(int code, const Steps& steps)
 {
     g_finishing.store(true);
     beginQuit();
-    bool abandoned = false;
+    bool abandoned = g_changeCut.load();
     if ((steps.stopSources && !steps.stopSources(workTimeLeftMs())) ||
         !waitWithinWorkTime([](int ms) { return QThreadPool::globalInstance()->waitForDone(ms); }) ||
         !waitWithinWorkTime(waitForWorkerThreads)) {
@@ -471,6 +532,8 @@ void endProcessNow(int code)
 {
     static std::mutex* ending = new std::mutex;
     ending->lock(); // a second caller waits here for the first one's _exit
+    if (const int more = g_signalsCaught.load() - 1; more > 0)
+        APP_LOG(APP_LOG_INFO, "%d more quit signal(s) came after the first; none was acted on", more);
     applicationManager.cleanup();
     flushWithoutWaiting(stdout, STDOUT_FILENO);
     flushWithoutWaiting(stderr, STDERR_FILENO);
@@ -484,6 +547,11 @@ void endProcessNow(int code)
 extern "C" void handleSignalStatic(int signalNumber)
 {
     const int savedErrno = errno;
+    // The first signal is the quit; a later one only counts.
+    if (proc::g_signalsCaught.fetch_add(1) > 0) {
+        errno = savedErrno;
+        return;
+    }
     // At once, not when the GUI thread reads the pipe: that thread may be
     // waiting for a drive itself. A change of a drive under way is let end.
     if (DeviceChangeHold::count() > 0)

@@ -19,11 +19,17 @@ namespace proc {
 // 1. A change of a drive under way (DeviceChangeHold) ends whole first: the
 //    quit waits for it as long as its drive answers, and cuts it only once a
 //    command of the change has waited kSilentDriveMs for its answer (longer
-//    than any answer the chip gives). Meanwhile only the holding windows
-//    start device work.
-// 2. The quit begins: no new command goes to a drive (stolvex/ProcessQuit.h),
-//    the sources of new work stop, and the work under way is given until
-//    kWorkBudgetMs after the quit began.
+//    than any answer the chip gives); a cut is logged with its drive and its
+//    change, and the end's status is kExitAbandoned. Meanwhile only the
+//    holding windows start device work. The same holds at exit() (the
+//    display gone), where no event loop runs: the change's piece of work
+//    under way is let end.
+// 2. The quit begins: no new command goes to a drive (stolvex/ProcessQuit.h;
+//    a device's door refuses every operation but the lock's at once, before
+//    it waits for the drive), the sources of new work stop, and the work
+//    under way is given until kWorkBudgetMs after the quit began. Once armed,
+//    the GUI thread runs steps 2 to 4 where it reads the quit, inside any
+//    event loop: no code after a dialog's exec() runs during the quit.
 // 3. The drives are locked (secured partition disconnected, session signed
 //    out: the last commands). The lock follows step 1's rule: it waits for a
 //    drive while the drive answers, and cuts it only once a step of the lock
@@ -39,7 +45,11 @@ namespace proc {
 // 5. The watchdog, on a thread of its own, ends the process when the GUI
 //    thread cannot (it may wait for a drive itself): kWatchdogMs after the
 //    quit began (or after step 1 cut the change) when the lock has not
-//    begun by then, kWatchdogLateMs past the lock's end once it has.
+//    begun by then, kWatchdogLateMs past the lock's end once it has. Its
+//    line names each stored drive it leaves, and why.
+//
+// Only the first signal's quit is acted on: a later one is counted, and the
+// end logs the count once.
 //
 // Every time is counted on stolvex::monotonicMs, ticked by the watchdog,
 // which leaves out a time the process was stopped (SIGSTOP, then SIGCONT). SIGKILL remains the way to
@@ -78,6 +88,9 @@ public:
         // Locks the drives, cutting a drive once a step of its lock has
         // waited silentMs for an answer; gives the drives it left unlocked.
         std::function<std::list<std::string>(int silentMs, int timeLeftMs)> lockDrives;
+        // The serials of the drives stored now, for the watchdog's line on
+        // each drive it leaves; any thread, without waiting for a drive.
+        std::function<std::list<std::string>()> storedDrives;
     };
 
     // The executable's one pre-initializer (main.cpp), run once the loader

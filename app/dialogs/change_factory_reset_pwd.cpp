@@ -132,7 +132,7 @@ void ChangeFactoryResetPassword::on_change_btn_clicked()
     resetLineEdits();
     // The vectors move into the work (no copy is left here) and are wiped
     // there, whether the device accepts the command or not.
-    DeviceChangeHold::take(this);
+    DeviceChangeHold::take(this, "factory reset password change");
     AsyncTask::runDeviceWork(
         this,
         [device, current = std::move(currentBytes), fresh = std::move(newBytes)]() mutable {

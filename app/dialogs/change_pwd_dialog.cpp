@@ -220,7 +220,7 @@ void ChangePwdDialog::on_change_btn_clicked()
     const bool assumeSession = m_mode == Authenticated;
     // The vectors move into the work, which wipes them whatever the device
     // answers.
-    DeviceChangeHold::take(this);
+    DeviceChangeHold::take(this, "password change");
     AsyncTask::runDeviceWork(
         this,
         [device, who, target, current = std::move(currentBytes), fresh = std::move(newBytes), assumeSession]() mutable {
@@ -408,7 +408,7 @@ void ChangePwd4OtherDevDialog::on_change_btn_clicked()
     if (!m_slave || m_target == 0 || m_target == kNoAccount)
         throw UserFacingError(tr("The slave device does not have other accounts insted of admin"));
 
-    DeviceChangeHold::take(this);
+    DeviceChangeHold::take(this, "password change");
     AsyncTask::runDeviceWork(
         this,
         [master = m_master, slave = m_slave, target = m_target, fresh = std::move(newBytes)]() mutable {

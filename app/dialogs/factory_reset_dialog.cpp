@@ -41,7 +41,7 @@ void FactoryResetDialog::on_ok_btn_clicked()
     auto* worker = new DeviceWorker_FactoryReset(device, dialogs::passwordSecret(ui->lineEdit));
     connect(worker, &DeviceWorker_FactoryReset::commandExecuted, this, &FactoryResetDialog::onProcessingCommandAnswer);
     connect(worker, &DeviceWorker_FactoryReset::errorOccurred, this, &FactoryResetDialog::onProcessingError);
-    DeviceChangeHold::take(this);
+    DeviceChangeHold::take(this, "factory reset");
     worker->watchAnswers(DeviceChangeHold::watchFor(&deviceWork()));
     setBusy(true);
     worker->start(QThread::InheritPriority);
@@ -82,7 +82,7 @@ void FactoryReset4OtherDevDialog::on_ok_btn_clicked()
     }
     // The administration dialog that opened this one leaves the drive alone
     // until the reset has answered.
-    DeviceChangeHold::take(this);
+    DeviceChangeHold::take(this, "factory reset");
     AsyncTask::runDeviceWork(
         this,
         [device = m_device, password = std::move(password)]() mutable {

@@ -104,7 +104,7 @@ void exportThenClear(BaseDialog* dialog, const QString& folder,
         return;
     }
     auto run = [dialog](auto work, auto next) { AsyncTask::runDeviceWork(dialog, std::move(work), std::move(next)); };
-    DeviceChangeHold::take(dialog);
+    DeviceChangeHold::take(dialog, "journal export with delete");
     JournalTransfer::Plan plan;
     plan.write = [folder](const std::vector<EventItem>& journal) { return writeToFolder(folder, journal); };
     JournalTransfer::exportThenClear(

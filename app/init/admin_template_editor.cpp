@@ -254,7 +254,7 @@ void EditTemplateDialog::save_btn_clicked()
     if (m_loaded == Loaded::ReadFailed || isBusy())
         return;
     AdminTemplate tmpl = ui->settings.makeTemplate();
-    DeviceChangeHold::take(this);
+    DeviceChangeHold::take(this, "template save");
     AsyncTask::runDeviceWork(
         this, [device = m_device, tmpl]() mutable { DeviceOperations::writeAdminTemplate(device, tmpl); },
         [this](AsyncTask::Outcome<void> written) {

@@ -251,7 +251,7 @@ void InitStickByTemplateDialog::on_init_btn_clicked()
     const QStringList owner = {ui->generalInfo.department->text(), ui->generalInfo.position->text(),
                                ui->generalInfo.fullName->text(), ui->generalInfo.additionalInfo->text(),
                                ui->generalInfo.accountNumber->text()};
-    DeviceChangeHold::take(this);
+    DeviceChangeHold::take(this, "slave initialization");
     AsyncTask::runDeviceWork(
         this,
         [master = m_master, slave = m_slave, tmpl = m_template, owner, secret = std::move(*secret)]() mutable {

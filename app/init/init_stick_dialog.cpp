@@ -349,7 +349,7 @@ void InitStickDialog::on_init_btn_clicked()
     m_info = getAdditionalInitInformationBy(
         tmpl, 1, ui->generalInfo.department->text(), ui->generalInfo.position->text(), ui->generalInfo.fullName->text(),
         ui->generalInfo.additionalInfo->text(), ui->generalInfo.accountNumber->text());
-    DeviceChangeHold::take(this);
+    DeviceChangeHold::take(this, "initialization");
     AsyncTask::runDeviceWork(
         this,
         [device = m_device, tmpl, info = m_info, secret = std::move(*secret)]() mutable {
@@ -405,7 +405,7 @@ void InitStickDialog::saveTamplate(AdminTemplate& tmpl, std::function<void(bool 
         then(false);
         return;
     }
-    DeviceChangeHold::take(this);
+    DeviceChangeHold::take(this, "template save");
     AsyncTask::runDeviceWork(
         this, [device = m_device, tmpl]() mutable { DeviceOperations::writeAdminTemplate(device, tmpl); },
         [this, then = std::move(then)](AsyncTask::Outcome<void> written) {

@@ -286,20 +286,6 @@ TEST_F(ProgramQuit, QuittingLocksTheDriveAgain)
     }
 }
 
-// The wizard walked from the administration page to its initialize button,
-// pressed after beforeTheButton ran; false when a page did not show.
-bool initializeThroughTheWizard(Program& program, const std::function<void()>& beforeTheButton)
-{
-    unsigned long wizard = 0;
-    const auto password =
-        openWizardToPasswords(program, wizard, QStringLiteral("SKZI-0001"), QStringLiteral("quit-wizard-page-"));
-    if (!password)
-        return false;
-    beforeTheButton();
-    clickAt(wizard, spot((*password)["init_btn"], Spot::Centre));
-    return true;
-}
-
 // SIGTERM in the middle of an initialization, while the drive answers (its
 // first command answered 1.5 s late, the signal sent meanwhile: a slow
 // answer, not a silence): the initialization runs to its end, its last

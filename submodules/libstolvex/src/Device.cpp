@@ -7,9 +7,12 @@
 #include "stolvex/ChecksumApplet.h"
 #include "stolvex/ConfigurationApplet.h"
 #include "stolvex/Logger.h"
+#include "stolvex/ProcessQuit.h"
 
 Device::TransactionGuard::TransactionGuard(Device& d) : m_device(d)
 {
+    // An operation that waited at the door while the quit began.
+    stolvex::refuseCommandWhenQuitting();
     d.requireAttached();
     if (d.transmitBy == BaseApplet::CCID && (!d.applet || !d.applet->hasCard()))
         throw std::runtime_error("Card object is not available");
@@ -41,8 +44,15 @@ Device::TransactionGuard::~TransactionGuard()
     }
 }
 
-Device::OperationScope::OperationScope(Device& d, Applet target) : m_lock(d.m_mutex), m_transaction(d)
+std::recursive_mutex& Device::OperationScope::openDoor(Device& d)
 {
+    stolvex::refuseCommandWhenQuitting();
+    return d.m_mutex;
+}
+
+Device::OperationScope::OperationScope(Device& d, Applet target) : m_lock(openDoor(d)), m_transaction(d)
+{
+    stolvex::noteWatchedDrive(d.serial);
     if (target == MainApplet)
         d.applet->select();
 }
@@ -86,6 +96,7 @@ Device::Device(BaseApplet::TransmitBy by, const std::string& deviceName, const s
     applet->setChannelLostHandler([this] { forgetSession(); });
     if (serial.empty())
         serial = getSerialNumber();
+    serialKnown = !serial.empty();
 }
 
 Device::~Device()
@@ -114,13 +125,15 @@ void Device::requireAttached() const
 
 std::string Device::getSerialNumber()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!serial.empty())
+    if (serialKnown)
         return serial;
     OperationScope scope(*this, OperationScope::OwnApplet);
+    if (!serial.empty())
+        return serial;
     ConfigurationApplet config(lendTransport());
     const Bytes value = config.getData(SERIAL_NUMBER);
     serial.assign(value.begin(), value.end());
+    serialKnown = !serial.empty();
     return serial;
 }
 

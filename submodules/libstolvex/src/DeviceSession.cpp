@@ -9,6 +9,7 @@
 
 #include "stolvex/ByteOrder.h"
 #include "stolvex/Logger.h"
+#include "stolvex/ProcessQuit.h"
 
 namespace {
 
@@ -155,23 +156,45 @@ bool Device::checkCurrentSessionPassword(uint32_t accountId, Bytes& password)
 bool Device::signOut()
 {
     OperationScope scope(*this);
-    resetCurrentDeviceSession();
+    a_endSession();
     return true;
 }
 
 void Device::resetCurrentDeviceSession()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    try {
+        OperationScope scope(*this);
+        a_endSession();
+    } catch (const stolvex::ProcessQuitting&) {
+        // Refused before anything was sent: the session stays the host's,
+        // for the quit's lock to end.
+        throw;
+    } catch (...) {
+        // A session the chip may no longer hold must not be taken for one it
+        // does, even when the door refused.
+        forgetSession();
+        throw;
+    }
+}
+
+void Device::a_endSession()
+{
     // The host forgets the session whatever the chip answers: a session the
-    // chip may no longer hold must not be taken for one it does.
+    // chip may no longer hold must not be taken for one it does. A step the
+    // quit refused was never sent, and the chip still holds what it held:
+    // so does the host, for the quit's lock to end it.
     std::exception_ptr failure;
     try {
         applet->enterGuestMode();
+    } catch (const stolvex::ProcessQuitting&) {
+        throw;
     } catch (...) {
         failure = std::current_exception();
     }
     try {
         a_setSecureChannelStatus(StolvexApplet::SECURE_CHANNEL_CLOSED);
+    } catch (const stolvex::ProcessQuitting&) {
+        throw;
     } catch (...) {
         if (!failure)
             failure = std::current_exception();

@@ -87,15 +87,33 @@ long long AnswerWatch::waitingForMs() const noexcept
     return since ? std::max(0LL, monotonicMs() - since) : 0;
 }
 
+std::string AnswerWatch::drive() const
+{
+    std::lock_guard<std::mutex> lock(m_driveMutex);
+    return m_drive;
+}
+
+void noteWatchedDrive(const std::string& serial)
+{
+    if (!t_watch || serial.empty())
+        return;
+    std::lock_guard<std::mutex> lock(t_watch->m_driveMutex);
+    t_watch->m_drive = serial;
+}
+
 AnswerWatchScope::AnswerWatchScope(std::shared_ptr<AnswerWatch> watch) noexcept
     : m_watch(std::move(watch)), m_previous(t_watch)
 {
-    if (m_watch)
+    if (m_watch) {
         t_watch = m_watch.get();
+        m_watch->m_scopes.fetch_add(1);
+    }
 }
 
 AnswerWatchScope::~AnswerWatchScope()
 {
+    if (m_watch)
+        m_watch->m_scopes.fetch_sub(1);
     t_watch = m_previous;
 }
 

@@ -2,6 +2,11 @@
 
 #include <QtGlobal>
 
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+
 #include "tokenmonitor/CcidMonitor.h"
 #include "stolvex/Logger.h"
 #include "tokenmonitor/MountPointMonitor.h"
@@ -47,8 +52,21 @@ void TokenMonitorThread::shutdown()
 
 bool TokenMonitorThread::shutdown(unsigned long timeoutMs)
 {
-    stop();
-    return wait(timeoutMs);
+    // The stop is asked on a thread of its own: a reader service that is
+    // ending meanwhile may never answer the readers' monitor's cancel, and
+    // the caller's wait is bounded all the same. True only once the stop has
+    // returned too, so that nothing still uses the object when it goes.
+    const auto start = std::chrono::steady_clock::now();
+    auto stopped = std::make_shared<std::promise<void>>();
+    std::future<void> done = stopped->get_future();
+    std::thread([this, stopped] {
+        stop();
+        stopped->set_value();
+    }).detach();
+    if (done.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready)
+        return false;
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    return wait(timeoutMs > static_cast<unsigned long>(spent.count()) ? timeoutMs - spent.count() : 0);
 }
 
 void TokenMonitorThread::stop()

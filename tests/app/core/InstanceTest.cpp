@@ -382,6 +382,11 @@ TEST(InstanceTest, QuitDoesNotWaitForWorkStuckOnADrive)
     const char* const leftUnlocked = "The drive STX10001 did not answer at the quit: left unlocked";
     for (const Case& c : {Case{"--stuck-pool", false, "Device work did not end in time", 5000},
                           Case{"--stuck-gui", false, "the program ends without waiting for the drive", 5000},
+                          // The watchdog names each stored drive it leaves, and why.
+                          Case{"--stuck-gui-with-drive", false,
+                               "The drive STX10001 was never reached by the lock (device work before it did not "
+                               "end): left unlocked",
+                               5000},
                           Case{"--stuck-worker", false, "Device work did not end in time", 5000},
                           Case{"--stuck-lock", false, leftUnlocked, lockBoundMs},
                           Case{"--stuck-lock", true, leftUnlocked, lockBoundMs}}) {
@@ -486,7 +491,8 @@ TEST(InstanceTest, SignalDuringAChangeWhoseDriveFallsSilentCutsItAfterTheSilence
     EXPECT_LT(endMs, 20000);
     ASSERT_TRUE(copy.finish());
     EXPECT_EQ(copy.exitCode(), 2);
-    EXPECT_TRUE(copy.out().contains("The drive stopped answering during its change")) << copy.out().toStdString();
+    EXPECT_TRUE(copy.out().contains("The drive stopped answering during its change; quitting, cut: the initialization"))
+        << copy.out().toStdString();
     EXPECT_FALSE(copy.out().contains("change done"));
 }
 

@@ -8,6 +8,8 @@
 // --stuck-pool:    a pool thread waits 30 s, as for a drive that does not
 //                  answer ("stuck" once it waits).
 // --stuck-gui:     the GUI thread itself waits 30 s the same way.
+// --stuck-gui-with-drive: the same with a drive stored (initialized with a
+//                  user), whose quit only the watchdog can end.
 // --stuck-worker:  a self-deleting device worker thread waits 30 s.
 // --stuck-lock:    a drive whose user's secured partition is connected
 //                  answers its disconnect only 30 s late, so that the
@@ -136,6 +138,15 @@ void otherDriveAnswers()
     }).detach();
 }
 
+// A stored drive, initialized with a user, that answers at once. Never
+// destroyed: the program ends by _exit.
+void storeDrive()
+{
+    auto* drive = new apptest::EmulatedDrive;
+    drive->initializeWithUser();
+    drive->insert();
+}
+
 // A stored drive, its user's secured partition connected, whose every
 // command SCRIPT may hold back. Never destroyed: the program ends by _exit,
 // its lock's thread still waiting for the drive.
@@ -211,6 +222,15 @@ int main(int argc, char** argv)
     }
     proc::ProgramQuit::arm();
     quitOnInput();
+    // The program's own lock of its drives, as the program's quit steps have it.
+    proc::ProgramQuit::Steps steps;
+    steps.lockDrives = [](int silentMs, int timeLeftMs) {
+        return DeviceControllerNoDubles::instance()->lockStoredDevices(silentMs, timeLeftMs);
+    };
+    steps.storedDrives = [] { return DeviceControllerNoDubles::instance()->getConnectedDevices(); };
+    // The watchdog names the drives it leaves from these steps.
+    if (is("--stuck-gui-with-drive"))
+        proc::ProgramQuit::finishOnExit(steps);
     BaseDialog window;
     BaseDialog other;
     QTimer flood;
@@ -221,7 +241,9 @@ int main(int argc, char** argv)
                 say("stuck");
                 std::this_thread::sleep_for(kSilentDrive);
             });
-        } else if (is("--stuck-gui")) {
+        } else if (is("--stuck-gui") || is("--stuck-gui-with-drive")) {
+            if (is("--stuck-gui-with-drive"))
+                storeDrive();
             say("stuck");
             std::this_thread::sleep_for(kSilentDrive);
         } else if (is("--stuck-worker")) {
@@ -235,7 +257,7 @@ int main(int argc, char** argv)
                 plan.other = &other;
             if (!is("--change"))
                 otherDriveAnswers();
-            DeviceChangeHold::take(&window);
+            DeviceChangeHold::take(&window, "initialization");
             changeStep(&window, 1, plan);
         } else if (is("--flood")) {
             QObject::connect(&flood, &QTimer::timeout, [] { SX_LOG(SX_LOG_INFO, "%s", "a line nobody reads"); });
@@ -253,10 +275,5 @@ int main(int argc, char** argv)
         std::printf("event loop ended, marker held: %d\n", applicationManager.holdsMarker() ? 1 : 0);
         std::fflush(stdout);
     }
-    // The program's own lock of its drives, as the program's quit steps have it.
-    proc::ProgramQuit::Steps steps;
-    steps.lockDrives = [](int silentMs, int timeLeftMs) {
-        return DeviceControllerNoDubles::instance()->lockStoredDevices(silentMs, timeLeftMs);
-    };
     proc::ProgramQuit::finish(rc, steps);
 }

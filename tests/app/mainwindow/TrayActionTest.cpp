@@ -234,7 +234,7 @@ TEST_F(TrayActionByLanguage, CloseIsRefusedWithTheNoteWhileAChangeOfTheDriveRuns
     changing.show();
     std::promise<void> answer;
     std::shared_future<void> answered = answer.get_future().share();
-    DeviceChangeHold::take(&changing);
+    DeviceChangeHold::take(&changing, "test change");
     AsyncTask::runDeviceWork(
         &changing, [answered] { answered.wait(); }, [](AsyncTask::Outcome<void>) {});
     int asked = 0;

@@ -83,3 +83,15 @@ std::unique_ptr<QWidget> templateOffer()
         std::vector<MessageDialogButton*>{MessageDialogButton::confirming(QStringLiteral("OK")),
                                           MessageDialogButton::cancelling(QStringLiteral("Cancel"))});
 }
+
+bool initializeThroughTheWizard(Program& program, const std::function<void()>& beforeTheButton)
+{
+    unsigned long wizard = 0;
+    const auto password =
+        openWizardToPasswords(program, wizard, QStringLiteral("SKZI-0001"), QStringLiteral("quit-wizard-page-"));
+    if (!password)
+        return false;
+    beforeTheButton();
+    clickAt(wizard, spot((*password)["init_btn"], Spot::Centre));
+    return true;
+}

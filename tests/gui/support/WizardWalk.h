@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 #include "Desk.h"
@@ -30,6 +31,10 @@ std::unique_ptr<desk::FormRects> walkWizardToPasswordPage(unsigned long wizard, 
 // fields; the page's rectangles, null when a page did not show.
 std::unique_ptr<desk::FormRects> openWizardToPasswords(desk::Program& program, unsigned long& wizard,
                                                        const QString& account, const QString& shotPrefix);
+
+// The wizard walked from the administration page to its initialize button,
+// pressed after beforeTheButton ran; false when a page did not show.
+bool initializeThroughTheWizard(desk::Program& program, const std::function<void()>& beforeTheButton);
 
 // The offer to save the wizard's settings as the template, made offscreen to
 // find its buttons.

@@ -115,6 +115,10 @@ public:
     bool signIn(uint32_t accountId, Bytes& password);
     // ENTER GUEST MODE, SET SECURE CHANNEL STATE 0, session forgotten.
     bool signOut();
+    // The same after a failed sign-out or restart, behind the same door: a
+    // door that refuses for any reason but the quit has the session
+    // forgotten all the same; refused by the quit, nothing is sent or
+    // forgotten, and the quit's lock ends the session.
     void resetCurrentDeviceSession();
     // Local test against the session (no I/O): the password is wiped only
     // when it matches.
@@ -213,6 +217,9 @@ private:
     ApduTransportFactory m_factory;
 
     std::string serial;
+    // Set once serial holds the drive's: from then on it is read without the
+    // mutex, so a window asks it while another thread waits on the drive.
+    std::atomic<bool> serialKnown{false};
     std::shared_ptr<StolvexApplet> applet;
     bool rebooted = false;
     // Set once by retire(); read without the mutex by the door.
@@ -228,6 +235,9 @@ private:
 
     // Back to no session on the host: no account, no password, no channel.
     void forgetSession();
+    // ENTER GUEST MODE and SET SECURE CHANNEL STATE 0 inside an operation;
+    // the session is forgotten whatever the chip answers.
+    void a_endSession();
     bool a_checkPassword(uint32_t accountId, Bytes& password, CheckPasswordAction action);
     // GET INFO PARAMS BY ID, the SESPAKE exchange, SET SECURE CHANNEL STATE 3;
     // on any failure the channel is released and the exception rethrown.
@@ -258,7 +268,10 @@ private:
 
 // Start of every public operation that talks to the chip:
 //     OperationScope scope(*this);
-// Throws DeviceRetired (after taking the mutex, so an operation that waited
+// Once the process is quitting it throws stolvex::ProcessQuitting at once,
+// before it waits for the drive's mutex, to every thread but the quit's
+// lock: nothing queues behind the work that holds a late drive. Throws
+// DeviceRetired (after taking the mutex, so an operation that waited
 // for another is refused too) for a retired device. The configuration and
 // checksum applets' queries pass OwnApplet: they select their own applet.
 // Session queries that send nothing lock m_mutex alone.
@@ -270,6 +283,7 @@ public:
     OperationScope& operator=(const OperationScope&) = delete;
 
 private:
+    static std::recursive_mutex& openDoor(Device& d);
     std::lock_guard<std::recursive_mutex> m_lock;
     TransactionGuard m_transaction;
 };

@@ -9,7 +9,9 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <string>
 
 namespace stolvex {
 
@@ -71,11 +73,25 @@ public:
     // How long the command now waiting has waited (monotonicMs); 0 while
     // none waits.
     long long waitingForMs() const noexcept;
+    // True while a thread works inside an AnswerWatchScope of this watch:
+    // its piece of work has not ended.
+    bool workRuns() const noexcept { return m_scopes.load() > 0; }
+    // The serial of the drive its last operation went to; empty before.
+    std::string drive() const;
 
 private:
     friend class CommandAwaited;
+    friend class AnswerWatchScope;
+    friend void noteWatchedDrive(const std::string& serial);
     std::atomic<long long> m_waitingSince{0};
+    std::atomic<int> m_scopes{0};
+    mutable std::mutex m_driveMutex;
+    std::string m_drive;
 };
+
+// An operation of the calling thread goes to the drive SERIAL: its watch,
+// if any, notes it.
+void noteWatchedDrive(const std::string& serial);
 
 // Sets the calling thread's watch for as long as the object lives.
 class AnswerWatchScope {

@@ -20,8 +20,10 @@ public:
 
     // stop(), then wait for the thread to end. Never on the monitor thread.
     void shutdown();
-    // The same, waiting at most timeoutMs; false when the thread still runs
-    // (a probe waiting for a silent drive). The object must then outlive it.
+    // The same, waiting at most timeoutMs, the stop asked on a thread of its
+    // own (the reader service may not answer it); false when the stop or the
+    // thread still runs (a probe waiting for a silent drive, a reader service
+    // that is ending). The object must then outlive them.
     bool shutdown(unsigned long timeoutMs);
 
 Q_SIGNALS:

@@ -21,6 +21,10 @@ BaseDialog::BaseDialog(QWidget* parent)
                            [this] { QDialog::reject(); })),
       m_busyNote(this)
 {
+    m_deviceWork->setWaitShown([this](const QString& text) {
+        m_busyNote.showLasting(text);
+        m_deviceWork->exempt(m_busyNote.label());
+    });
     connect(m_deviceWork, &DeviceWorkHost::busyChanged, this, [this](bool busy) {
         if (!busy)
             m_busyNote.hide();
@@ -42,6 +46,7 @@ QString BaseDialog::closesAfterWorkText()
 void BaseDialog::nameDriveInTitle(const QString& serial)
 {
     setWindowTitle(tr("%1 (drive %2)").arg(windowTitle(), serial));
+    m_deviceWork->setDrive(serial);
 }
 
 void BaseDialog::setBusyClose(BusyClose mode)

@@ -2,7 +2,13 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QLayout>
+#include <QShowEvent>
+
+#include <algorithm>
 
 #include "ui/messages/device_error_text.h"
 #include "stolvex/CardException.h"
@@ -47,6 +53,30 @@ void BaseDialog::nameDriveInTitle(const QString& serial)
 {
     setWindowTitle(tr("%1 (drive %2)").arg(windowTitle(), serial));
     m_deviceWork->setDrive(serial);
+}
+
+int BaseDialog::titleWidth(const QString& title)
+{
+    // Window managers draw the title bold in about the application's font;
+    // the icon and three buttons take the rest.
+    QFont font = QApplication::font();
+    font.setBold(true);
+    constexpr int kBesideTitle = 140;
+    return QFontMetrics(font).horizontalAdvance(title) + kBesideTitle;
+}
+
+void BaseDialog::showEvent(QShowEvent* event)
+{
+    // The form's own size is its least; a language whose texts need more
+    // room grows it to what its layout needs.
+    QSize needed = minimumSize().expandedTo(layout() ? layout()->totalMinimumSize() : QSize());
+    needed.setWidth(std::max(needed.width(), titleWidth(windowTitle())));
+    if (needed != minimumSize()) {
+        setMaximumSize(maximumSize().expandedTo(needed));
+        setMinimumSize(needed);
+        resize(size().expandedTo(needed));
+    }
+    QDialog::showEvent(event);
 }
 
 void BaseDialog::setBusyClose(BusyClose mode)

@@ -44,8 +44,7 @@ DeviceControllerNoDubles::~DeviceControllerNoDubles()
     m_worker.clear();
     m_worker.waitForDone();
     // The monitor threads have been joined: nothing else touches the store.
-    for (auto& entry : m_store)
-    {
+    for (auto& entry : m_store) {
         std::atomic<int> step{0};
         lockDevice(*entry.second, entry.first, step);
     }
@@ -138,7 +137,7 @@ std::string DeviceControllerNoDubles::lockDevice(Device& device, const std::stri
 }
 
 std::list<std::string> DeviceControllerNoDubles::lockStoredDevices(int silentMs, int timeoutMs,
-                                                                    const LockWaitShown& shown)
+                                                                   const LockWaitShown& shown)
 {
     struct Lock {
         std::string serial;
@@ -215,7 +214,8 @@ std::list<std::string> DeviceControllerNoDubles::lockStoredDevices(int silentMs,
             std::vector<LockWait> waited;
             for (std::size_t i = 0; i < progress->locks.size(); ++i)
                 if (!progress->locks[i].done && !silent[i])
-                    waited.push_back({progress->locks[i].serial, static_cast<LockStep>(progress->locks[i].step->load())});
+                    waited.push_back(
+                        {progress->locks[i].serial, static_cast<LockStep>(progress->locks[i].step->load())});
             lock.unlock();
             shown(waited);
             lock.lock();

@@ -190,7 +190,8 @@ TEST(DeviceWorkHost, AWaitPastASecondNamesTheDriveAndTheStepUntilItEnds)
         QString shown;
     };
     const Case cases[] = {
-        {"named by its starter", {QStringLiteral("STX10002"), QStringLiteral("Update PDSCh")},
+        {"named by its starter",
+         {QStringLiteral("STX10002"), QStringLiteral("Update PDSCh")},
          QStringLiteral("Waiting for the drive STX10002 to answer: Update PDSCh.")},
         {"the drive of the window under it", {}, QStringLiteral("Waiting for the drive STX10001 to answer.")},
     };

@@ -12,9 +12,10 @@
 
 namespace {
 
-// Lets through only what draws and places windows. The quit ends the event
-// loop before it waits: a device work's callback, a timer's slot or a click
-// run now could start work or a box of their own inside the quit.
+// Lets through only what draws the windows and places them. The quit runs
+// outside the event loop: a timer's slot, a queued callback of device work,
+// input, a close or a deferred delete run now could start work or a box of
+// their own inside the quit, so each is dropped.
 class DrawingOnly : public QObject {
 protected:
     bool eventFilter(QObject*, QEvent* event) override
@@ -25,26 +26,11 @@ protected:
         case QEvent::UpdateLater:
         case QEvent::Expose:
         case QEvent::PlatformSurface:
-        case QEvent::Show:
-        case QEvent::Hide:
-        case QEvent::ShowToParent:
-        case QEvent::HideToParent:
         case QEvent::Resize:
         case QEvent::Move:
         case QEvent::Polish:
         case QEvent::PolishRequest:
         case QEvent::LayoutRequest:
-        case QEvent::ChildAdded:
-        case QEvent::ChildPolished:
-        case QEvent::ChildRemoved:
-        case QEvent::ZOrderChange:
-        case QEvent::StyleChange:
-        case QEvent::FontChange:
-        case QEvent::PaletteChange:
-        case QEvent::WinIdChange:
-        case QEvent::WindowStateChange:
-        case QEvent::ScreenChangeInternal:
-        case QEvent::ToolTipChange:
             return false;
         default:
             return true;
@@ -91,13 +77,21 @@ void QuitWaitNote::show(const std::vector<Waited>& waited)
         return;
     const QString note = text(waited);
     if (note != m_shown) {
-        m_shown = note;
+        QSystemTrayIcon* icon = m_tray->trayIcon();
         if (m_window->isVisible() && !m_window->isMinimized()) {
+            m_shown = note;
             m_window->busyNote().showLasting(note);
-        } else if (QSystemTrayIcon* icon = m_tray->trayIcon(); icon && icon->isVisible()) {
+        } else if (icon && icon->isVisible()) {
+            m_shown = note;
             icon->setToolTip(note);
             icon->showMessage(QCoreApplication::translate("QuitWaitNote", "The program is closing"), note,
                               QSystemTrayIcon::Information, 15000);
+        } else if (icon && QSystemTrayIcon::isSystemTrayAvailable()) {
+            // The tray's close hid the icon; with the window hidden it is the
+            // one place left to tell a lock that takes long. Its message
+            // follows on the next turn, once the tray has placed it.
+            icon->setToolTip(note);
+            icon->show();
         }
     }
     paintNow();

@@ -2,7 +2,8 @@
 // What the program's quit waits for, shown to the user while the GUI thread
 // waits in the quit for a drive's lock (its event loop has ended, so nothing
 // else would paint): on the main window's note while the window shows,
-// otherwise on the tray icon, in its tooltip and its message. Each
+// otherwise on the tray icon, brought back for it (the tray's close hides
+// the icon at once), in its tooltip and its message. Each
 // show() paints at once: the windows' own paint and placement events are let
 // through, nothing else (no user input, no callback of device work, no
 // timer). GUI thread only; only where a display still is.

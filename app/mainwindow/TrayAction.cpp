@@ -93,10 +93,10 @@ void TrayAction::closeFromTray()
     if (wasHidden)
         m_mainWindow->showNormal();
     const bool confirmed = display_shutdown_question_dialog() && !DeviceChangeHold::tellBusy();
-    // The icon stays until the process ends: it tells what the quit waits
-    // for while the window is hidden.
-    if (confirmed)
+    if (confirmed) {
+        m_trayIcon->hide();
         proc::ProgramQuit::quitNow();
+    }
     if (wasHidden)
         m_mainWindow->hide();
 }

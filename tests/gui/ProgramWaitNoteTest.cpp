@@ -87,7 +87,8 @@ TEST_F(ProgramWaitNote, TheQuitsLockOfASlowDriveIsShownOnTheTrayWhileTheWindowIs
     ASSERT_TRUE(drive->control("delay " + std::to_string(kLateMs) + " each"));
     key(QStringLiteral("Return"));
     ASSERT_TRUE(program.waitForOutput(kQuitting, 10000));
-    // The icon stays, and its message tells the wait while the lock runs.
+    // The close hid the icon; it comes back, and its message tells the wait
+    // while the lock runs.
     unsigned long message = 0;
     EXPECT_TRUE(waitFor([&] { return (message = program.tooltip()) != 0; }, 20 * kLateMs)) << "no message";
     if (message) {

@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLayout>
@@ -57,23 +56,26 @@ void BaseDialog::nameDriveInTitle(const QString& serial)
 
 int BaseDialog::titleWidth(const QString& title)
 {
-    // Window managers draw the title bold in about the application's font;
-    // the icon and three buttons take the rest.
-    QFont font = QApplication::font();
+    // The window manager's title bar (openbox's default: "sans 8 bold", the
+    // icon left of the title, three buttons right of it) cuts the title
+    // below this width; measured on its title bar.
+    QFont font(QStringLiteral("Sans"));
+    font.setPointSize(8);
     font.setBold(true);
-    constexpr int kBesideTitle = 140;
+    constexpr int kBesideTitle = 124;
     return QFontMetrics(font).horizontalAdvance(title) + kBesideTitle;
 }
 
 void BaseDialog::showEvent(QShowEvent* event)
 {
-    // The form's own size is its least; a language whose texts need more
-    // room grows it to what its layout needs.
-    QSize needed = minimumSize().expandedTo(layout() ? layout()->totalMinimumSize() : QSize());
-    needed.setWidth(std::max(needed.width(), titleWidth(windowTitle())));
-    if (needed != minimumSize()) {
+    // The form's own size is its least; a language whose texts or title need
+    // more grows it to what its layout and its title bar need.
+    const QSize laidOut = layout() ? layout()->totalMinimumSize() : QSize();
+    const QSize needed(std::max({minimumWidth(), laidOut.width(), titleWidth(windowTitle())}),
+                       std::max(minimumHeight(), laidOut.height()));
+    if (needed.width() > width() || needed.height() > height()) {
         setMaximumSize(maximumSize().expandedTo(needed));
-        setMinimumSize(needed);
+        setMinimumSize(minimumSize().expandedTo(needed));
         resize(size().expandedTo(needed));
     }
     QDialog::showEvent(event);

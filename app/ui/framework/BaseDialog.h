@@ -117,8 +117,8 @@ public Q_SLOTS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    // Widens the dialog, before it shows, so that its title bar holds its
-    // title whole: the form's size is the least it has.
+    // Grows the dialog, before it shows, where its texts in the language
+    // shown or its title in the title bar need more than the form's size.
     void showEvent(QShowEvent* event) override;
     // Shows the busy note for a few seconds.
     void tellBusy();

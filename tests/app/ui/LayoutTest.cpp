@@ -366,11 +366,8 @@ TEST_F(TextFitByLanguage, AdministrationAndFactoryResetsWithTheirTitles)
     const auto titleWhole = [](QDialog& dialog) {
         dialog.show();
         QCoreApplication::processEvents();
-        QFont bold = QApplication::font();
-        bold.setBold(true);
-        // The window manager's icon and buttons beside the title.
-        EXPECT_GE(dialog.width(), QFontMetrics(bold).horizontalAdvance(dialog.windowTitle()) + 100)
-            << dialog.windowTitle().toStdString();
+        // As wide as openbox's title bar needs to hold the title uncut.
+        EXPECT_GE(dialog.width(), BaseDialog::titleWidth(dialog.windowTitle())) << dialog.windowTitle().toStdString();
     };
     {
         ManageDevicesDialog dialog;

@@ -17,6 +17,7 @@
 #include "core/integrity_control.h"
 #include "dialogs/connect_secure_part_dialog.h"
 #include "mainwindow/MainWindow.h"
+#include "mainwindow/QuitWaitNote.h"
 #include "mainwindow/StartupTranslations.h"
 #include "mainwindow/TrayAction.h"
 #include "ui/framework/app_log.h"
@@ -81,6 +82,10 @@ struct Monitors {
 // the process ends with the single-instance guard released last
 // (proc::ProgramQuit::finish). Nothing is destroyed on the way: work still
 // waiting for a drive may use any of it.
+// Set once the event loop has ended on its own: only then do the windows
+// still have a display to show the quit's wait on.
+QuitWaitNote* g_quitWaitNote = nullptr;
+
 proc::ProgramQuit::Steps quitSteps(Monitors& monitors)
 {
     proc::ProgramQuit::Steps steps;
@@ -90,7 +95,16 @@ proc::ProgramQuit::Steps quitSteps(Monitors& monitors)
                });
     };
     steps.lockDrives = [](int silentMs, int timeLeftMs) {
-        return DeviceControllerNoDubles::instance()->lockStoredDevices(silentMs, timeLeftMs);
+        using Controller = DeviceControllerNoDubles;
+        return Controller::instance()->lockStoredDevices(
+            silentMs, timeLeftMs, [](const std::vector<Controller::LockWait>& waited) {
+                if (!g_quitWaitNote)
+                    return;
+                std::vector<QuitWaitNote::Waited> shown;
+                for (const Controller::LockWait& w : waited)
+                    shown.push_back({QString::fromStdString(w.serial), static_cast<QuitWaitNote::Step>(w.step)});
+                g_quitWaitNote->show(shown);
+            });
     };
     steps.storedDrives = [] { return DeviceControllerNoDubles::instance()->getConnectedDevices(); };
     return steps;
@@ -172,6 +186,7 @@ int run(int argc, char* argv[])
     proc::ProgramQuit::finishOnExit(steps);
     window.show();
     int code = 1;
+    QuitWaitNote quitWaitNote(&window, &tray);
     try {
         code = QApplication::exec();
     } catch (const std::exception& e) {
@@ -181,6 +196,7 @@ int run(int argc, char* argv[])
         APP_LOG(APP_LOG_ERROR, "CRIT: Unknown unhandled exception reached main function. Terminating.");
         code = 1;
     }
+    g_quitWaitNote = &quitWaitNote;
     proc::ProgramQuit::finish(code, steps);
 }
 

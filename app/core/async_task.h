@@ -197,16 +197,22 @@ template <class Work> auto compute(Work work) -> std::future<std::invoke_result_
     return result;
 }
 
+// What a window's device work waits for, named by its starter: the drive's
+// serial and the step in the user's words (DeviceWorkHost::Wait). A wait
+// without a serial names the window's drive.
+using Wait = DeviceWorkHost::Wait;
+
 // A window's device work: runs work off the GUI thread while the window is
 // busy (its DeviceWorkHost: wait cursor, input refused, a dialog's close
-// refused with the note), then then(Outcome<result of work>) on the GUI
-// thread as an event of the window, unless the window was asked to close
-// meanwhile and chose to close after the work (BaseDialog::BusyClose). The
-// window is anything with deviceWork() giving its host: every BaseDialog and
-// the main window. Work and then are moved, never copied. GUI thread only:
-// called from another thread it logs, starts nothing and (with fatal checks)
-// aborts.
-template <class Window, class Work, class Then> void runDeviceWork(Window* window, Work work, Then then)
+// refused with the note, and after a second the note of what it waits for,
+// WAIT), then then(Outcome<result of work>) on the GUI thread as an event of
+// the window, unless the window was asked to close meanwhile and chose to
+// close after the work (BaseDialog::BusyClose). The window is anything with
+// deviceWork() giving its host: every BaseDialog and the main window. Work
+// and then are moved, never copied. GUI thread only: called from another
+// thread it logs, starts nothing and (with fatal checks) aborts.
+template <class Window, class Work, class Then>
+void runDeviceWork(Window* window, const Wait& wait, Work work, Then then)
 {
     if (!REQUIRE_GUI_THREAD())
         return;
@@ -214,7 +220,7 @@ template <class Window, class Work, class Then> void runDeviceWork(Window* windo
     // The program waits to quit for another window's change of a drive.
     if (host->startRefused())
         return;
-    host->begin();
+    host->begin(wait);
     // Under a change's hold, the quit that waits for it hears how this
     // work's own drive answers.
     auto watched = [watch = DeviceChangeHold::watchFor(host), work = std::move(work)]() mutable {
@@ -226,6 +232,13 @@ template <class Window, class Work, class Then> void runDeviceWork(Window* windo
         if (host->end())
             then(std::move(outcome));
     });
+}
+
+// The same for work whose step has no name of its own: the note names the
+// window's drive only.
+template <class Window, class Work, class Then> void runDeviceWork(Window* window, Work work, Then then)
+{
+    runDeviceWork(window, Wait{}, std::move(work), std::move(then));
 }
 
 } // namespace AsyncTask

@@ -1,5 +1,6 @@
 #include "dialogs/dialog_helpers.h"
 
+#include <algorithm>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QLayout>
@@ -196,8 +197,10 @@ void fixSizeToFit(QWidget* dialog, const QSize& designSize)
                 w->setMinimumHeight(lines);
         }
     }
+    // Never below what the layout's rows need together.
+    const int least = layout ? std::max(designSize.height(), layout->totalMinimumSize().height()) : designSize.height();
     for (int grown = 0; grown <= 400; grown += 2) {
-        size.setHeight(designSize.height() + grown);
+        size.setHeight(least + grown);
         dialog->setFixedSize(size);
         if (!layout)
             return;

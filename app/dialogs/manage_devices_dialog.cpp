@@ -423,6 +423,7 @@ void ManageDevicesDialog::on_exec_btn_clicked()
         return;
     }
     const std::shared_ptr<Device> master = m_master;
+    m_commandWait = {first.serialNumber, ui->comand_cBox->currentText()};
 
     switch (command) {
     case ListCommand::InitializeByTemplate:

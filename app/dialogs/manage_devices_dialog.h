@@ -118,7 +118,7 @@ private:
     {
         if (!drivesStillHere(slave))
             return;
-        AsyncTask::runDeviceWork(this, std::move(work), std::move(then));
+        AsyncTask::runDeviceWork(this, m_commandWait, std::move(work), std::move(then));
     }
     // The master the dialog was opened for while it has not left; null
     // otherwise.
@@ -161,6 +161,8 @@ private:
     DeviceListUpdaterWorker* m_poller = nullptr;
     QStandardItemModel* m_model = nullptr;
     std::shared_ptr<Device> m_master;
+    // The slave and the command Apply runs, for the note of a long wait.
+    AsyncTask::Wait m_commandWait;
     // Its serial: never listed as another drive, even after it came back.
     QString m_masterSerial;
     // The master left the controller at least once since the dialog opened.

@@ -22,6 +22,7 @@ MainWindow::MainWindow(QWidget* parent)
                                       [this] { m_busyNote.show(BaseDialog::busyText()); })),
       m_busyNote(this)
 {
+    m_deviceWork->setWaitShown([this](const QString& text) { m_busyNote.showLasting(text); });
     connect(m_deviceWork, &DeviceWorkHost::busyChanged, this, [this](bool busy) {
         if (!busy)
             m_busyNote.hide();

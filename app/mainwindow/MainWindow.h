@@ -50,6 +50,8 @@ public:
     // a close is refused with the busy note.
     DeviceWorkHost& deviceWork() const { return *m_deviceWork; }
     bool isBusy() const { return m_deviceWork->isBusy(); }
+    // The window's note over its bottom edge (what it waits for).
+    BusyNote& busyNote() { return m_busyNote; }
 
 Q_SIGNALS:
     // The window hid itself instead of closing.

@@ -186,6 +186,7 @@ void MainWindow::proc_on_new_app_state_dev_area(application_status& status)
     }
     check_lifecycle();
     ui->sn_dyn_textarea->setText(serial);
+    m_deviceWork->setDrive(serial);
     ui->sn_dyn_textarea_2->setText(serial);
     ui->size_of_sp_dyn_textarea->setText(size);
     ui->size_of_sp_dyn_textarea_2->setText(size);

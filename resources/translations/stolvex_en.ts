@@ -2179,4 +2179,46 @@ Disconnecting a secured partition via – </source>
         <translation type="unfinished"></translation>
     </message>
 </context>
+<context>
+    <name>DeviceWorkHost</name>
+    <message>
+        <source>Waiting for the drive to answer.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Waiting for the drive %1 to answer.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Waiting for the drive to answer: %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Waiting for the drive %1 to answer: %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>QuitWaitNote</name>
+    <message>
+        <source>checking the secured partition before the program closes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>disconnecting the secured partition before the program closes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>closing the session before the program closes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Do not remove the drive until the program has closed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The program is closing</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
 </TS>

@@ -2209,4 +2209,46 @@ Disconnecting a secured partition via – </source>
         <translation>デバイスが接続されていません</translation>
     </message>
 </context>
+<context>
+    <name>DeviceWorkHost</name>
+    <message>
+        <source>Waiting for the drive to answer.</source>
+        <translation>ドライブの応答を待っています。</translation>
+    </message>
+    <message>
+        <source>Waiting for the drive %1 to answer.</source>
+        <translation>ドライブ %1 の応答を待っています。</translation>
+    </message>
+    <message>
+        <source>Waiting for the drive to answer: %1.</source>
+        <translation>ドライブの応答を待っています: %1。</translation>
+    </message>
+    <message>
+        <source>Waiting for the drive %1 to answer: %2.</source>
+        <translation>ドライブ %1 の応答を待っています: %2。</translation>
+    </message>
+</context>
+<context>
+    <name>QuitWaitNote</name>
+    <message>
+        <source>checking the secured partition before the program closes</source>
+        <translation>プログラム終了前のセキュア領域の確認</translation>
+    </message>
+    <message>
+        <source>disconnecting the secured partition before the program closes</source>
+        <translation>プログラム終了前のセキュア領域の切断</translation>
+    </message>
+    <message>
+        <source>closing the session before the program closes</source>
+        <translation>プログラム終了前のセッションの終了</translation>
+    </message>
+    <message>
+        <source>Do not remove the drive until the program has closed.</source>
+        <translation>プログラムが終了するまでドライブを取り外さないでください。</translation>
+    </message>
+    <message>
+        <source>The program is closing</source>
+        <translation>プログラムを終了しています</translation>
+    </message>
+</context>
 </TS>

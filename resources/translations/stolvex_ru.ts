@@ -2216,4 +2216,46 @@ Disconnecting a secured partition via – </source>
         <translation>Носитель не подключён</translation>
     </message>
 </context>
+<context>
+    <name>DeviceWorkHost</name>
+    <message>
+        <source>Waiting for the drive to answer.</source>
+        <translation>Ожидается ответ носителя.</translation>
+    </message>
+    <message>
+        <source>Waiting for the drive %1 to answer.</source>
+        <translation>Ожидается ответ носителя %1.</translation>
+    </message>
+    <message>
+        <source>Waiting for the drive to answer: %1.</source>
+        <translation>Ожидается ответ носителя: %1.</translation>
+    </message>
+    <message>
+        <source>Waiting for the drive %1 to answer: %2.</source>
+        <translation>Ожидается ответ носителя %1: %2.</translation>
+    </message>
+</context>
+<context>
+    <name>QuitWaitNote</name>
+    <message>
+        <source>checking the secured partition before the program closes</source>
+        <translation>проверка защищённого раздела перед закрытием программы</translation>
+    </message>
+    <message>
+        <source>disconnecting the secured partition before the program closes</source>
+        <translation>отключение защищённого раздела перед закрытием программы</translation>
+    </message>
+    <message>
+        <source>closing the session before the program closes</source>
+        <translation>закрытие сеанса перед закрытием программы</translation>
+    </message>
+    <message>
+        <source>Do not remove the drive until the program has closed.</source>
+        <translation>Не извлекайте носитель, пока программа не закроется.</translation>
+    </message>
+    <message>
+        <source>The program is closing</source>
+        <translation>Программа закрывается</translation>
+    </message>
+</context>
 </TS>

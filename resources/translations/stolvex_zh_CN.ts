@@ -2209,4 +2209,46 @@ Disconnecting a secured partition via – </source>
         <translation>设备未连接</translation>
     </message>
 </context>
+<context>
+    <name>DeviceWorkHost</name>
+    <message>
+        <source>Waiting for the drive to answer.</source>
+        <translation>正在等待驱动器响应。</translation>
+    </message>
+    <message>
+        <source>Waiting for the drive %1 to answer.</source>
+        <translation>正在等待驱动器 %1 响应。</translation>
+    </message>
+    <message>
+        <source>Waiting for the drive to answer: %1.</source>
+        <translation>正在等待驱动器响应：%1。</translation>
+    </message>
+    <message>
+        <source>Waiting for the drive %1 to answer: %2.</source>
+        <translation>正在等待驱动器 %1 响应：%2。</translation>
+    </message>
+</context>
+<context>
+    <name>QuitWaitNote</name>
+    <message>
+        <source>checking the secured partition before the program closes</source>
+        <translation>程序关闭前检查安全分区</translation>
+    </message>
+    <message>
+        <source>disconnecting the secured partition before the program closes</source>
+        <translation>程序关闭前断开安全分区</translation>
+    </message>
+    <message>
+        <source>closing the session before the program closes</source>
+        <translation>程序关闭前关闭会话</translation>
+    </message>
+    <message>
+        <source>Do not remove the drive until the program has closed.</source>
+        <translation>在程序关闭之前，请勿拔出驱动器。</translation>
+    </message>
+    <message>
+        <source>The program is closing</source>
+        <translation>程序正在关闭</translation>
+    </message>
+</context>
 </TS>

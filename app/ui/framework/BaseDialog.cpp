@@ -2,7 +2,12 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QLayout>
+#include <QShowEvent>
+
+#include <algorithm>
 
 #include "ui/messages/device_error_text.h"
 #include "stolvex/CardException.h"
@@ -21,6 +26,10 @@ BaseDialog::BaseDialog(QWidget* parent)
                            [this] { QDialog::reject(); })),
       m_busyNote(this)
 {
+    m_deviceWork->setWaitShown([this](const QString& text) {
+        m_busyNote.showLasting(text);
+        m_deviceWork->exempt(m_busyNote.label());
+    });
     connect(m_deviceWork, &DeviceWorkHost::busyChanged, this, [this](bool busy) {
         if (!busy)
             m_busyNote.hide();
@@ -42,6 +51,34 @@ QString BaseDialog::closesAfterWorkText()
 void BaseDialog::nameDriveInTitle(const QString& serial)
 {
     setWindowTitle(tr("%1 (drive %2)").arg(windowTitle(), serial));
+    m_deviceWork->setDrive(serial);
+}
+
+int BaseDialog::titleWidth(const QString& title)
+{
+    // The window manager's title bar (openbox's default: "sans 8 bold", the
+    // icon left of the title, three buttons right of it) cuts the title
+    // below this width; measured on its title bar.
+    QFont font(QStringLiteral("Sans"));
+    font.setPointSize(8);
+    font.setBold(true);
+    constexpr int kBesideTitle = 124;
+    return QFontMetrics(font).horizontalAdvance(title) + kBesideTitle;
+}
+
+void BaseDialog::showEvent(QShowEvent* event)
+{
+    // The form's own size is its least; a language whose texts or title need
+    // more grows it to what its layout and its title bar need.
+    const QSize laidOut = layout() ? layout()->totalMinimumSize() : QSize();
+    const QSize needed(std::max({minimumWidth(), laidOut.width(), titleWidth(windowTitle())}),
+                       std::max(minimumHeight(), laidOut.height()));
+    if (needed.width() > width() || needed.height() > height()) {
+        setMaximumSize(maximumSize().expandedTo(needed));
+        setMinimumSize(minimumSize().expandedTo(needed));
+        resize(size().expandedTo(needed));
+    }
+    QDialog::showEvent(event);
 }
 
 void BaseDialog::setBusyClose(BusyClose mode)

@@ -103,6 +103,9 @@ public:
     // Adds the serial of the drive the dialog acts on to its title, for a
     // dialog about a drive other than the one the main window shows.
     void nameDriveInTitle(const QString& serial);
+    // The width the title bar needs for the title whole, besides the window
+    // manager's icon and buttons.
+    static int titleWidth(const QString& title);
 
     // The host of the dialog's device work (AsyncTask::runDeviceWork).
     DeviceWorkHost& deviceWork() const { return *m_deviceWork; }
@@ -114,6 +117,9 @@ public Q_SLOTS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Grows the dialog, before it shows, where its texts in the language
+    // shown or its title in the title bar need more than the form's size.
+    void showEvent(QShowEvent* event) override;
     // Shows the busy note for a few seconds.
     void tellBusy();
     // A DeviceWorker_* thread of the dialog on its host: on when the worker

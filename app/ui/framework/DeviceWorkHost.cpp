@@ -1,5 +1,6 @@
 #include "ui/framework/DeviceWorkHost.h"
 
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -10,8 +11,26 @@
 DeviceWorkHost::DeviceWorkHost(QWidget* window, Input input, std::function<void()> tellBusy,
                                std::function<void()> rejectNow)
     : QObject(window), m_window(window), m_input(input), m_tellBusy(std::move(tellBusy)),
-      m_rejectNow(std::move(rejectNow))
+      m_rejectNow(std::move(rejectNow)), m_waitTimer(new QTimer(this))
 {
+    m_waitTimer->setSingleShot(true);
+    m_waitTimer->setTimerType(Qt::PreciseTimer);
+    m_waitTimer->setInterval(kWaitShownAfterMs);
+    connect(m_waitTimer, &QTimer::timeout, this, [this] {
+        if (isBusy() && m_showWait)
+            m_showWait(waitText(m_wait));
+    });
+}
+
+QString DeviceWorkHost::waitText(const Wait& wait)
+{
+    if (wait.serial.isEmpty() && wait.step.isEmpty())
+        return tr("Waiting for the drive to answer.");
+    if (wait.step.isEmpty())
+        return tr("Waiting for the drive %1 to answer.").arg(wait.serial);
+    if (wait.serial.isEmpty())
+        return tr("Waiting for the drive to answer: %1.").arg(wait.step);
+    return tr("Waiting for the drive %1 to answer: %2.").arg(wait.serial, wait.step);
 }
 
 DeviceWorkHost::~DeviceWorkHost()
@@ -41,7 +60,15 @@ void DeviceWorkHost::exempt(QWidget* child)
     child->setEnabled(true);
 }
 
-void DeviceWorkHost::begin()
+QString DeviceWorkHost::drive() const
+{
+    if (!m_drive.isEmpty())
+        return m_drive;
+    const DeviceWorkHost* outer = outerHost();
+    return outer ? outer->drive() : QString();
+}
+
+void DeviceWorkHost::begin(const Wait& wait)
 {
     // Every start of device work on a window is checked here, whichever
     // helper or dialog starts it.
@@ -49,16 +76,26 @@ void DeviceWorkHost::begin()
         return;
     // Whoever pauses for device work has paused before the window shows busy.
     addRunning(1);
-    if (m_works++ == 0)
+    m_wait = wait;
+    if (m_wait.serial.isEmpty())
+        m_wait.serial = drive();
+    if (m_works++ == 0) {
         setBusy(true);
+        m_waitTimer->start();
+    } else if (!m_waitTimer->isActive() && m_showWait) {
+        // Already told: the note follows to the work begun now.
+        m_showWait(waitText(m_wait));
+    }
 }
 
 bool DeviceWorkHost::end()
 {
     if (m_works == 0)
         return true;
-    if (--m_works == 0)
+    if (--m_works == 0) {
+        m_waitTimer->stop();
         setBusy(false);
+    }
     addRunning(-1);
     if (!m_rejectPending)
         return true;

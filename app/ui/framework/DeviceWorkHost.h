@@ -12,6 +12,10 @@
 // work runs, so the callback may show boxes, close the window or start the
 // next step. Works may overlap; the window is busy until the last answered.
 //
+// Once the window has been busy for kWaitShownAfterMs, it shows what it waits
+// for until the work ends: the drive's serial and the step, as the one who
+// started the work named them (Wait), through the window's lasting note.
+//
 // deviceWorkRunning tells when device work starts and ends in this window or
 // in a window opened over it (a child window, or one named by setOuter): a
 // window that sends commands of its own, such as the administration dialog's
@@ -23,15 +27,26 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <functional>
 #include <vector>
 
+class QTimer;
 class QWidget;
 
 class DeviceWorkHost : public QObject {
     Q_OBJECT
 public:
+    // What a piece of work waits for, in the user's words: the drive's serial
+    // and the step. Either may be empty; the note then leaves it out.
+    struct Wait {
+        QString serial;
+        QString step;
+    };
+    // A wait shorter than this is not worth a word.
+    static constexpr int kWaitShownAfterMs = 1000;
+
     // How a busy window refuses input. ControlsOff disables the window's
     // direct child widgets and leaves the window enabled, so it still
     // receives close requests and Escape; WindowOff disables the window.
@@ -72,8 +87,21 @@ public:
     // answer is back, false when the answer is no longer wanted (a close was
     // remembered meanwhile). Call through AsyncTask::runDeviceWork or
     // BaseDialog::setBusy, which check the thread.
-    void begin();
+    void begin(const Wait& wait = {});
     bool end();
+
+    // How the window shows what it waits for (BusyNote::showLasting); the
+    // note is hidden by the window when it is idle again (busyChanged).
+    void setWaitShown(std::function<void(const QString& text)> show) { m_showWait = std::move(show); }
+    // The drive the window's work goes to when its starter names none: set
+    // by the window that shows a drive; a window without one names the
+    // drive of the window under it.
+    void setDrive(const QString& serial) { m_drive = serial; }
+    QString drive() const;
+    // The sentence for WAIT.
+    static QString waitText(const Wait& wait);
+    // What the window waits for now: the wait of the work begun last.
+    const Wait& wait() const { return m_wait; }
 
     // Shows the note a refused close shows, if the window has one.
     void tellBusy();
@@ -102,6 +130,10 @@ private:
     Input m_input;
     std::function<void()> m_tellBusy;
     std::function<void()> m_rejectNow;
+    std::function<void(const QString&)> m_showWait;
+    QTimer* m_waitTimer;
+    Wait m_wait;
+    QString m_drive;
     int m_works = 0;
     // Works running here plus windows over this one with work running.
     int m_running = 0;

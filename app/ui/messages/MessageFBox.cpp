@@ -1,8 +1,12 @@
 #include "ui/messages/MessageFBox.h"
 
+#include <QApplication>
 #include <QFontMetrics>
+#include <QScreen>
 #include <QLayout>
 #include <QTextLayout>
+
+#include <algorithm>
 
 #include "ui/framework/ResoursesWrapper.h"
 #include "ui/messages/TextTables.h"
@@ -149,6 +153,24 @@ void MessageFBox::fitToText(const QString& text)
     const int rowHeight = qMax(ui->labelIcon->minimumHeight(), textHeight);
     const int height = margins.top() + rowHeight + kGapAboveButton + ui->pbOk->minimumHeight() + margins.bottom();
     setFixedSize(qMax(least.width(), textWidth + besideText), qMax(least.height(), height));
+}
+
+void MessageFBox::showEvent(QShowEvent* event)
+{
+    BaseDialog::showEvent(event);
+    QWidget* over = parentWidget() ? parentWidget()->window() : QApplication::activeWindow();
+    if (!over || over == this || !over->isVisible())
+        return;
+    // The frame the window manager drew is the window the user sees.
+    const QRect frame = over->frameGeometry();
+    QRect placed(QPoint(0, 0), frameGeometry().size());
+    placed.moveCenter(frame.center());
+    if (const QScreen* screen = over->screen()) {
+        const QRect room = screen->availableGeometry();
+        placed.moveLeft(qBound(room.left(), placed.left(), std::max(room.left(), room.right() - placed.width())));
+        placed.moveTop(qBound(room.top(), placed.top(), std::max(room.top(), room.bottom() - placed.height())));
+    }
+    move(placed.topLeft());
 }
 
 int MessageFBox::tell(const QString& text, QWidget* parent, Type type)

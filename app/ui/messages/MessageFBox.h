@@ -42,6 +42,11 @@ public:
     // it shows whole. Nothing else of the text changes.
     static QString breakBeforePaths(const QString& text, const QFont& font, int lineWidth);
 
+protected:
+    // Opens centred over the window it speaks for: its parent's window, or
+    // without a parent the program's active window; inside the screen.
+    void showEvent(QShowEvent* event) override;
+
 private:
     void fitToText(const QString& text);
 

@@ -44,8 +44,10 @@ DeviceControllerNoDubles::~DeviceControllerNoDubles()
     m_worker.clear();
     m_worker.waitForDone();
     // The monitor threads have been joined: nothing else touches the store.
-    for (auto& entry : m_store)
-        lockDevice(*entry.second, entry.first);
+    for (auto& entry : m_store) {
+        std::atomic<int> step{0};
+        lockDevice(*entry.second, entry.first, step);
+    }
     m_pending.clear();
     m_store.clear();
     m_primaryDeviceName.clear();
@@ -75,7 +77,7 @@ bool chipStartedAfresh(const CardException& e)
 
 } // namespace
 
-std::string DeviceControllerNoDubles::lockDevice(Device& device, const std::string& serial)
+std::string DeviceControllerNoDubles::lockDevice(Device& device, const std::string& serial, std::atomic<int>& step)
 {
     const stolvex::QuitLockCommands lockCommands;
     const uint8_t lun = StolvexApplet::kSecuredLun;
@@ -86,7 +88,7 @@ std::string DeviceControllerNoDubles::lockDevice(Device& device, const std::stri
     // Each step counts as waiting for the drive from its start: at the
     // drive's door too, where a command of other work may still hold it.
     try {
-        const stolvex::CommandAwaited step;
+        const stolvex::CommandAwaited awaited;
         connected = device.diskIsConnected(lun);
     } catch (const std::exception& e) {
         SX_LOG(SX_LOG_WARNING, "[%s] The secured partition's state was not read: %s", serial.c_str(), e.what());
@@ -95,7 +97,8 @@ std::string DeviceControllerNoDubles::lockDevice(Device& device, const std::stri
     }
     if (connected) {
         try {
-            const stolvex::CommandAwaited step;
+            step = static_cast<int>(LockStep::Disconnect);
+            const stolvex::CommandAwaited awaited;
             device.disconnectPrivateDisk(lun);
         } catch (const CardException& e) {
             if (chipStartedAfresh(e)) {
@@ -112,7 +115,8 @@ std::string DeviceControllerNoDubles::lockDevice(Device& device, const std::stri
         }
     }
     try {
-        const stolvex::CommandAwaited step;
+        step = static_cast<int>(LockStep::SignOut);
+        const stolvex::CommandAwaited awaited;
         if (device.currentSessionIsAuthenticated() && !device.signOut() && failure.empty())
             failure = "did not close its session";
     } catch (const CardException& e) {
@@ -132,13 +136,16 @@ std::string DeviceControllerNoDubles::lockDevice(Device& device, const std::stri
     return failure;
 }
 
-std::list<std::string> DeviceControllerNoDubles::lockStoredDevices(int silentMs, int timeoutMs)
+std::list<std::string> DeviceControllerNoDubles::lockStoredDevices(int silentMs, int timeoutMs,
+                                                                   const LockWaitShown& shown)
 {
     struct Lock {
         std::string serial;
         std::shared_ptr<stolvex::AnswerWatch> watch = std::make_shared<stolvex::AnswerWatch>();
         bool done = false;
         std::string refused; // why, when the drive refused a command of it
+        std::shared_ptr<std::atomic<int>> step =
+            std::make_shared<std::atomic<int>>(static_cast<int>(LockStep::PartitionState));
     };
     struct Progress {
         std::mutex mutex;
@@ -162,7 +169,7 @@ std::list<std::string> DeviceControllerNoDubles::lockStoredDevices(int silentMs,
             std::string failure;
             {
                 const stolvex::AnswerWatchScope watched(mine.watch);
-                failure = lockDevice(*device, mine.serial);
+                failure = lockDevice(*device, mine.serial, *mine.step);
             }
             std::lock_guard<std::mutex> lock(progress->mutex);
             mine.done = true;
@@ -201,6 +208,17 @@ std::list<std::string> DeviceControllerNoDubles::lockStoredDevices(int silentMs,
                     SX_LOG(SX_LOG_WARNING,
                            "Waiting for the drive %s to answer its lock at the quit (up to %d s for an answer)",
                            progress->locks[i].serial.c_str(), silentMs / 1000);
+        }
+        if (toldSlow && shown) {
+            // Told without the lock held: the one who shows it may paint.
+            std::vector<LockWait> waited;
+            for (std::size_t i = 0; i < progress->locks.size(); ++i)
+                if (!progress->locks[i].done && !silent[i])
+                    waited.push_back(
+                        {progress->locks[i].serial, static_cast<LockStep>(progress->locks[i].step->load())});
+            lock.unlock();
+            shown(waited);
+            lock.lock();
         }
         progress->changed.wait_for(lock, std::chrono::milliseconds(std::min(100LL, deadline - now)));
     }

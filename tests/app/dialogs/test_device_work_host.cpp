@@ -4,6 +4,7 @@
 // for it) and the thread rule of its entry.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -178,6 +179,53 @@ TEST(DeviceWorkHost, ADialogRefusesToCloseWithTheNoteUntilTheLastWorkAnswered)
 
 // The outer window of a window with work running hears of it (the
 // administration dialog pauses its poller) but is not made busy itself.
+// A wait past a second says what it waits for, on the dialog and on a window
+// over it alike: the drive and the step its starter named (or the drive of
+// the window under it), until the work ends; not before the second.
+TEST(DeviceWorkHost, AWaitPastASecondNamesTheDriveAndTheStepUntilItEnds)
+{
+    struct Case {
+        const char* name;
+        AsyncTask::Wait wait;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"named by its starter",
+         {QStringLiteral("STX10002"), QStringLiteral("Update PDSCh")},
+         QStringLiteral("Waiting for the drive STX10002 to answer: Update PDSCh.")},
+        {"the drive of the window under it", {}, QStringLiteral("Waiting for the drive STX10001 to answer.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window main(DeviceWorkHost::Input::WindowOff);
+        std::unique_ptr<QWidget> owner(main.widget);
+        main.host->setDrive(QStringLiteral("STX10001"));
+        auto* dialog = new BaseDialog(main.widget);
+        dialog->resize(420, 300);
+        dialog->show();
+        const auto note = [dialog]() { return dialog->findChild<QLabel*>(QStringLiteral("busy_note_lbl")); };
+        Gates gates;
+        bool answered = false;
+        QElapsedTimer sinceStart;
+        sinceStart.start();
+        AsyncTask::runDeviceWork(dialog, c.wait, gates.next(), [&](AsyncTask::Outcome<void>) { answered = true; });
+        EXPECT_FALSE(note() && note()->isVisible()) << "a note at the start";
+        // The drive is late as long as the test holds the gate.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return note() && note()->isVisible(); }, 10000));
+        EXPECT_GE(sinceStart.elapsed(), DeviceWorkHost::kWaitShownAfterMs);
+        EXPECT_EQ(note()->text(), c.shown);
+        EXPECT_TRUE(dialog->isBusy());
+        // A refused close tells its own note for a while; the wait's comes back.
+        dialog->reject();
+        EXPECT_EQ(note()->text(), BaseDialog::busyText());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return note()->text() == c.shown; }, 10000));
+        EXPECT_TRUE(note()->isVisible());
+        gates.open(0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 5000));
+        EXPECT_FALSE(note()->isVisible()) << "the note outlived the wait";
+    }
+}
+
 TEST(DeviceWorkHost, WorkInAWindowOverAnotherRunsForTheOuterToo)
 {
     OuterWindow outerWindow;

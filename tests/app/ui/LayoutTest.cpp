@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QFontDatabase>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -353,6 +354,40 @@ TEST_F(TextFitByLanguage, ForcedUnmountQuestion)
     });
     EXPECT_FALSE(app_global_state::instance()->umount_question_dialog());
     EXPECT_TRUE(seen);
+}
+
+// The administration dialog with a slave in its table, and the factory
+// resets (of the primary drive, and of a slave named in the title): every
+// text whole, the title bar holding the title, in every language.
+TEST_F(TextFitByLanguage, AdministrationAndFactoryResetsWithTheirTitles)
+{
+    AdminBench bench;
+    apptest::EmulatedDrive& slave = bench.addSlave("STX10002", SlaveKind::Fresh);
+    const auto titleWhole = [](QDialog& dialog) {
+        dialog.show();
+        QCoreApplication::processEvents();
+        // As wide as openbox's title bar needs to hold the title uncut.
+        EXPECT_GE(dialog.width(), BaseDialog::titleWidth(dialog.windowTitle())) << dialog.windowTitle().toStdString();
+    };
+    {
+        ManageDevicesDialog dialog;
+        dialog.show();
+        auto* table = dialog.findChild<QTableView*>(QStringLiteral("tableView"));
+        ASSERT_NE(table, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([table] { return table->model()->rowCount() >= 1; }, 10000));
+        expectWhole(&dialog);
+        titleWhole(dialog);
+    }
+    {
+        FactoryResetDialog dialog;
+        expectWhole(&dialog);
+        titleWhole(dialog);
+    }
+    {
+        FactoryReset4OtherDevDialog dialog(slave.device);
+        expectWhole(&dialog);
+        titleWhole(dialog);
+    }
 }
 
 // The administration page's caption names the open (unencrypted) partition,

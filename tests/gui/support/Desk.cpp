@@ -221,6 +221,11 @@ unsigned long Program::comboList() const
     return windowOfType(QStringLiteral("_NET_WM_WINDOW_TYPE_COMBO"));
 }
 
+unsigned long Program::tooltip() const
+{
+    return windowOfType(QStringLiteral("_NET_WM_WINDOW_TYPE_TOOLTIP"));
+}
+
 unsigned long Program::windowOfType(const QString& windowType) const
 {
     const QString ids =

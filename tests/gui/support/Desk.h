@@ -88,6 +88,8 @@ public:
     unsigned long popupMenu() const;
     // The program's visible open list of a combo box; 0 if none.
     unsigned long comboList() const;
+    // The program's visible tooltip or tray message; 0 if none.
+    unsigned long tooltip() const;
 
 private:
     // The program's visible window of that _NET_WM_WINDOW_TYPE; 0 if none.

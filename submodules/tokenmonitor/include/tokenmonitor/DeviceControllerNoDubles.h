@@ -5,11 +5,14 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <atomic>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "tokenmonitor/DeviceInfoBuilder.h"
 #include "tokenmonitor/TokenMonitorThread.h"
@@ -67,8 +70,17 @@ public:
     // after a second is logged once. Gives the serials of the drives left
     // unlocked: those cut, whose threads are left to the process's end, and
     // those that refused a command of the lock. Each is logged as "The drive
-    // SERIAL REASON: left unlocked".
-    std::list<std::string> lockStoredDevices(int silentMs, int timeoutMs);
+    // SERIAL REASON: left unlocked". SHOWN, when given, is told on the
+    // calling thread at every turn of the wait (about every 100 ms) once the
+    // lock has taken a second, of the drives still waited for and the step
+    // each one's lock is at, so that the one who waits can show it.
+    enum class LockStep { PartitionState, Disconnect, SignOut };
+    struct LockWait {
+        std::string serial;
+        LockStep step;
+    };
+    using LockWaitShown = std::function<void(const std::vector<LockWait>& waited)>;
+    std::list<std::string> lockStoredDevices(int silentMs, int timeoutMs, const LockWaitShown& shown = {});
 
     // Test hooks: a Device built by the caller (for example over an
     // in-process chip) enters and leaves the store as a monitored arrival
@@ -104,7 +116,7 @@ private:
     void setPrimaryDevice();
     // One drive's lock: partition, then session; errors are logged. Empty
     // when the drive was locked, else why not (for the "left unlocked" line).
-    static std::string lockDevice(Device& device, const std::string& serial);
+    static std::string lockDevice(Device& device, const std::string& serial, std::atomic<int>& step);
 
     std::string m_primaryDeviceName;
     std::unordered_map<std::string, std::shared_ptr<Device>> m_store;

@@ -76,16 +76,17 @@ struct Monitors {
     }
 };
 
+// The windows that show the quit's wait. The quit ends inside whatever event
+// loop read it, on the GUI thread, with the display still there; an end from
+// exit() may have neither, and shows nothing.
+QuitWaitNote* g_quitWaitNote = nullptr;
+
 // After the event loop, whatever ended it (or at exit(), which the toolkit
 // calls when its display went away): the sources of new work stopped, the
 // device work given what is left of the quit's time, the drives locked, then
 // the process ends with the single-instance guard released last
 // (proc::ProgramQuit::finish). Nothing is destroyed on the way: work still
 // waiting for a drive may use any of it.
-// Set once the event loop has ended on its own: only then do the windows
-// still have a display to show the quit's wait on.
-QuitWaitNote* g_quitWaitNote = nullptr;
-
 proc::ProgramQuit::Steps quitSteps(Monitors& monitors)
 {
     proc::ProgramQuit::Steps steps;
@@ -98,7 +99,7 @@ proc::ProgramQuit::Steps quitSteps(Monitors& monitors)
         using Controller = DeviceControllerNoDubles;
         return Controller::instance()->lockStoredDevices(
             silentMs, timeLeftMs, [](const std::vector<Controller::LockWait>& waited) {
-                if (!g_quitWaitNote)
+                if (!g_quitWaitNote || proc::ProgramQuit::endsAtExit())
                     return;
                 std::vector<QuitWaitNote::Waited> shown;
                 for (const Controller::LockWait& w : waited)
@@ -187,6 +188,7 @@ int run(int argc, char* argv[])
     window.show();
     int code = 1;
     QuitWaitNote quitWaitNote(&window, &tray);
+    g_quitWaitNote = &quitWaitNote;
     try {
         code = QApplication::exec();
     } catch (const std::exception& e) {
@@ -196,7 +198,6 @@ int run(int argc, char* argv[])
         APP_LOG(APP_LOG_ERROR, "CRIT: Unknown unhandled exception reached main function. Terminating.");
         code = 1;
     }
-    g_quitWaitNote = &quitWaitNote;
     proc::ProgramQuit::finish(code, steps);
 }
 

@@ -361,6 +361,7 @@ void ProgramQuit::installSignalHandlers()
 
 namespace {
 std::atomic<bool> g_finishing{false};
+std::atomic<bool> g_endingAtExit{false};
 
 // The quit's first step where no event loop runs any more: the work of a
 // change under way is let end while its drive answers, by the rule a
@@ -385,6 +386,7 @@ extern "C" void finishAtExit()
 {
     if (!g_exitSteps || g_finishing.exchange(true))
         return;
+    g_endingAtExit.store(true);
     APP_LOG(APP_LOG_WARNING, "The program is ending outside its quit (exit called); quitting in order");
     letChangesEndWithoutEvents();
     ProgramQuit::finish(1, *g_exitSteps);
@@ -494,6 +496,11 @@ bool waitForWorkerThreads(int timeoutMs)
     std::unique_lock<std::mutex> lock(workerThreads().mutex);
     return workerThreads().none.wait_for(lock, std::chrono::milliseconds(std::max(0, timeoutMs)),
                                          [] { return workerThreads().running == 0; });
+}
+
+bool ProgramQuit::endsAtExit()
+{
+    return g_endingAtExit.load();
 }
 
 void ProgramQuit::finish(int code, const Steps& steps)

@@ -130,6 +130,9 @@ public:
     // Called on the GUI thread: an exit() there runs the quit before it
     // destroys any static, so the quit finds everything it uses.
     static void finishOnExit(const Steps& steps);
+    // True once the end runs from exit(): on any thread, and, when the
+    // toolkit called it, with no display left to show anything on.
+    static bool endsAtExit();
     // WAIT(ms) again and again until it gives true, for as long as the work's
     // time lasts on the quit's clock; false when the time ran out.
     static bool waitWithinWorkTime(const std::function<bool(int timeoutMs)>& wait);

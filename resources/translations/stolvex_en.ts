@@ -1831,15 +1831,15 @@ Repeat the control; if the device refuses again, initialize its PDSCh.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>The device %1 is no longer connected</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Firstly you must to reset initializing device to factory settings</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Master key is not equal with slave key</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The device %1 was disconnected: run the command again once it is connected</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

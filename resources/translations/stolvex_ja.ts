@@ -1846,16 +1846,16 @@ Repeat the control; if the device refuses again, initialize its PDSCh.</source>
         <translation>コマンドを実行するデバイスを接続してください</translation>
     </message>
     <message>
-        <source>The device %1 is no longer connected</source>
-        <translation>デバイス %1 は接続されていません</translation>
-    </message>
-    <message>
         <source>Firstly you must to reset initializing device to factory settings</source>
         <translation>初期化するデバイスを先に工場出荷時の設定にリセットする必要があります</translation>
     </message>
     <message>
         <source>Master key is not equal with slave key</source>
         <translation>マスターキーがスレーブデバイスのキーと一致しません</translation>
+    </message>
+    <message>
+        <source>The device %1 was disconnected: run the command again once it is connected</source>
+        <translation>デバイス %1 は切断されました。接続されたら、もう一度コマンドを実行してください</translation>
     </message>
 </context>
 <context>

@@ -1851,16 +1851,16 @@ Repeat the control; if the device refuses again, initialize its PDSCh.</source>
         <translation>Подключите носитель, для которого нужно выполнить команду</translation>
     </message>
     <message>
-        <source>The device %1 is no longer connected</source>
-        <translation>Носитель %1 больше не подключён</translation>
-    </message>
-    <message>
         <source>Firstly you must to reset initializing device to factory settings</source>
         <translation>Сначала необходимо сбросить инициализируемый носитель к заводским настройкам</translation>
     </message>
     <message>
         <source>Master key is not equal with slave key</source>
         <translation>Мастер-ключ не соответствует ключу подчинённого носителя</translation>
+    </message>
+    <message>
+        <source>The device %1 was disconnected: run the command again once it is connected</source>
+        <translation>Носитель %1 был отключён: выполните команду снова, когда он будет подключён</translation>
     </message>
 </context>
 <context>

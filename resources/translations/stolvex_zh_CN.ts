@@ -1846,16 +1846,16 @@ Repeat the control; if the device refuses again, initialize its PDSCh.</source>
         <translation>请连接要执行命令的设备</translation>
     </message>
     <message>
-        <source>The device %1 is no longer connected</source>
-        <translation>设备 %1 已不再连接</translation>
-    </message>
-    <message>
         <source>Firstly you must to reset initializing device to factory settings</source>
         <translation>必须先将要初始化的设备恢复出厂设置</translation>
     </message>
     <message>
         <source>Master key is not equal with slave key</source>
         <translation>主密钥与从属设备的密钥不一致</translation>
+    </message>
+    <message>
+        <source>The device %1 was disconnected: run the command again once it is connected</source>
+        <translation>设备 %1 已断开连接：连接后请重新执行该命令</translation>
     </message>
 </context>
 <context>

@@ -527,8 +527,8 @@ TEST(SlaveInit, ADriveThatLeavesClosesTheDialogWhileItIsAway)
         EXPECT_EQ(answerer.records().at(0).messageType, 3);
         // Nobody signs in to the slave: the slave that left is named; the
         // administrator signs in again on a master that left.
-        const QString told = slaveLeaves ? BaseDialog::otherDriveLossText(QStringLiteral("STX20002"))
-                                         : DeviceErrors::driveLossText();
+        const QString told =
+            slaveLeaves ? BaseDialog::otherDriveLossText(QStringLiteral("STX20002")) : DeviceErrors::driveLossText();
         EXPECT_EQ(answerer.records().at(0).text, told);
         EXPECT_EQ(d.result(), QDialog::Rejected);
         AttachedDrive back(slaveLeaves ? "STX20002" : "STX10001",

@@ -136,8 +136,8 @@ TEST(DeviceErrorTextByLanguage, ARefusedStepNamesTheStepAndTheWayOn)
         {"silent drive", Step::ClearPartition, [] { throw CardException(0x80100069); },
          QStringLiteral("The secured partition was not cleared.\nThe drive did not answer. Check that it is "
                         "connected and try again")},
-        {"the program's own sentence", Step::SwitchMode,
-         [restartFailed] { throw UserFacingError(restartFailed); }, restartFailed},
+        {"the program's own sentence", Step::SwitchMode, [restartFailed] { throw UserFacingError(restartFailed); },
+         restartFailed},
         {"not a standard exception", Step::ChangePassword, [] { throw 42; },
          QStringLiteral("The password was not changed.\nThe operation on the drive failed. Try again")},
     };

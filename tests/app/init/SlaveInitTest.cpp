@@ -392,24 +392,53 @@ TEST(SlaveInit, ASlaveCutBeforeItsRestartIsRecordedAndToldSo)
     EXPECT_NE(d.result(), QDialog::Accepted);
 }
 
+// The record of unfinished initializations cannot be written: nothing is
+// sent to the slave, and the warning names the folder and what stands in
+// the record's way, with the remedy for that (never the advice to free
+// space for a file that stands where a folder should be).
 TEST(SlaveInit, ARecordOfUnfinishedWorkThatCannotBeWrittenLeavesTheSlaveUntouched)
 {
-    TwoDrives t;
-    // A directory stands where the record of unfinished initializations goes.
-    const QString path = QString::fromStdString(PendingInits::filePath());
-    QFile::remove(path);
-    ASSERT_TRUE(QDir().mkpath(path));
-    t.slave.drive.clearCodes();
-    InitStickByTemplateDialog d(t.master.device(), t.slave.device(), slaveTemplate());
-    const QList<apptest::ModalRecord> boxes = fillAndInitialize(d, 1);
-    QDir(path).removeRecursively();
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_EQ(boxes.at(0).messageType, 4);
-    // The folder named (a long one shown with its middle elided).
-    EXPECT_TRUE(boxes.at(0).text.contains(QStringLiteral("/.local/share/Stolvex"))) << boxes.at(0).text.toStdString();
-    EXPECT_TRUE(t.slave.drive.codes().empty());
-    EXPECT_TRUE(d.isVisible());
-    EXPECT_TRUE(recordFiles(t).isEmpty());
+    const QString file = QString::fromStdString(PendingInits::filePath());
+    const QString folder = QString::fromStdString(PendingInits::folderPath());
+    const struct {
+        const char* what;
+        std::function<void()> block;
+        std::function<void()> unblock;
+        const char* remedy;
+    } cases[] = {
+        {"a directory where the record goes",
+         [&] {
+             QFile::remove(file);
+             ASSERT_TRUE(QDir().mkpath(file));
+         },
+         [&] { QDir(file).removeRecursively(); }, "Move or remove it, and try again."},
+        {"a file where its folder goes",
+         [&] {
+             QDir(folder).removeRecursively();
+             QFile blocker(folder);
+             ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+         },
+         [&] { QFile::remove(folder); }, "Move or remove that file, and try again."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TwoDrives t;
+        c.block();
+        t.slave.drive.clearCodes();
+        InitStickByTemplateDialog d(t.master.device(), t.slave.device(), slaveTemplate());
+        const QList<apptest::ModalRecord> boxes = fillAndInitialize(d, 1);
+        c.unblock();
+        ASSERT_EQ(boxes.size(), 1);
+        const QString text = boxes.at(0).text;
+        EXPECT_EQ(boxes.at(0).messageType, 4);
+        // The folder named (a long one shown with its middle elided).
+        EXPECT_TRUE(text.contains(QStringLiteral("/.local/share/Stolvex"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QCoreApplication::translate("DeviceOperations", c.remedy))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Free space"))) << text.toStdString();
+        EXPECT_TRUE(t.slave.drive.codes().empty());
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_TRUE(recordFiles(t).isEmpty());
+    }
 }
 
 TEST(SlaveInit, AMasterPartitionRemovedMidwayIsShownAndNothingIsWritten)

@@ -83,10 +83,11 @@ protected:
     }
 };
 
-// The user's clear of the secured partition, refused with a status word the
-// program has no text for: the box says that the partition was not cleared
-// and what to do, the code only as a detail; the partition stays connected.
-TEST_F(ProgramRefusals, ARefusedClearNamesTheStepAndTheWayOn)
+// The user's clear of the secured partition and its disconnection, each
+// refused with a status word the program has no text for: the box says
+// which step did not happen and what to do, the code only as a detail; the
+// partition stays connected.
+TEST_F(ProgramRefusals, ARefusedClearOrDisconnectNamesTheStepAndTheWayOn)
 {
     Program program;
     ASSERT_TRUE(startWithUsersDrive(program));
@@ -117,7 +118,15 @@ TEST_F(ProgramRefusals, ARefusedClearNamesTheStepAndTheWayOn)
     EXPECT_TRUE(messageBoxReads(
         program, errorText("The secured partition was not cleared.") + QLatin1Char('\n') + refusedWithAdvice("6A82"),
         MessageFBox::Error, QStringLiteral("clear-refused")));
+
+    ASSERT_TRUE(m_drive->control("sw 6A82 on 3001")); // UPDATE DISK CONNECTION STATUS
+    clickWidget(main, kMainPage, "connect_btn");
+    EXPECT_TRUE(messageBoxReads(program,
+                                errorText("The secured partition was not disconnected.") + QLatin1Char('\n') +
+                                    refusedWithAdvice("6A82"),
+                                MessageFBox::Error, QStringLiteral("disconnect-refused")));
     EXPECT_TRUE(waitForButtonText(main, kMainPage, "connect_btn", Text4Button[ButtonText::Disconnect]));
+    EXPECT_EQ(program.eventCount(kSwitched), 2) << "the connection and the refused disconnection, nothing more";
     ASSERT_TRUE(program.end());
 }
 

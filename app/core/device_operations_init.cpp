@@ -4,6 +4,7 @@
 #include "core/device_operations.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include "core/device_operations_steps.h"
 #include "core/pending_inits.h"
@@ -20,12 +21,38 @@ DeviceState::UnfinishedOnHost unfinishedHere(const std::string& serial)
     };
 }
 
+namespace {
+
+// What stands in the record's way, and what the user does about it: a file
+// where its folder (or a folder above) should be, something that is not a
+// file where the record should be, a folder that cannot be written, or else
+// a full disk.
+QString initRecordRemedy()
+{
+    const QString folder = QString::fromStdString(PendingInits::folderPath());
+    const QFileInfo record(QString::fromStdString(PendingInits::filePath()));
+    if (record.exists() && (!record.isFile() || record.isSymLink()))
+        return tr("%1 is not a file the record can be kept in. Move or remove it, and try again.")
+            .arg(record.filePath());
+    QFileInfo at(folder);
+    while (!at.exists() && at.absolutePath() != at.absoluteFilePath())
+        at = QFileInfo(at.absolutePath());
+    if (!at.isDir())
+        return tr("%1 is a file where a folder should be. Move or remove that file, and try again.")
+            .arg(at.absoluteFilePath());
+    if (!at.isWritable())
+        return tr("The folder %1 cannot be written to. Make it writable, and try again.").arg(at.absoluteFilePath());
+    return tr("The disk may be full. Free space there, and try again.");
+}
+
+} // namespace
+
 InitRecordUnwritable::InitRecordUnwritable()
     : UserFacingError(QCoreApplication::translate("DeviceOperations",
                                                   "The initialization was not started: this computer's record of "
-                                                  "unfinished initializations cannot be written in the folder %1. "
-                                                  "Free space there, or make the folder writable, and try again.")
-                          .arg(QString::fromStdString(PendingInits::folderPath())))
+                                                  "unfinished initializations cannot be written in the folder %1.")
+                          .arg(QString::fromStdString(PendingInits::folderPath())) +
+                      QLatin1Char(' ') + initRecordRemedy())
 {
 }
 

@@ -26,6 +26,7 @@
 #include "ui/messages/MessageDialogButton.h"
 #include "ui/messages/MessageFBox.h"
 #include "ui/messages/UserLanguage.h"
+#include "ui/messages/device_error_text.h"
 
 namespace {
 
@@ -475,8 +476,7 @@ bool app_global_state::finishUnlock(std::exception_ptr failure)
 {
     if (!failure)
         return true;
-    showErrorMessage(deviceErrorText(failure, tr("Error where Unlocking secured partition: %1"),
-                                     tr("Undefined error where Unlocking secured partition")));
+    showErrorMessage(DeviceErrors::stepFailedText(DeviceErrors::Step::UnlockAccount, failure));
     return false;
 }
 
@@ -526,10 +526,8 @@ bool app_global_state::tellLunSwitchNotDone(bool nothingToSwitch, const std::exc
     }
     if (!failure)
         return false;
-    if (connect)
-        return !finishUnlock(failure);
-    showErrorMessage(deviceErrorText(failure, tr("Error where Locking secured partition: %1"),
-                                     tr("Undefined error where Locking secured partition")));
+    showErrorMessage(DeviceErrors::stepFailedText(
+        connect ? DeviceErrors::Step::ConnectPartition : DeviceErrors::Step::DisconnectPartition, failure));
     return true;
 }
 

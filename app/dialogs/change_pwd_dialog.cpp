@@ -265,7 +265,7 @@ bool ChangePwdDialog::handleLocalException(const std::exception& e)
     }
     // Not handled here: the routing closes the dialog, so say why first.
     APP_LOG(APP_LOG_ERROR, "ChangePwdDialog: %s", e.what());
-    MessageFBox::tell(dialogs::errorText(e), this, MessageFBox::Error);
+    MessageFBox::tell(DeviceErrors::stepFailedText(DeviceErrors::Step::ChangePassword, e), this, MessageFBox::Error);
     return false;
 }
 
@@ -274,14 +274,14 @@ bool ChangePwdDialog::onAppletProcessingError(const MainAppletExceptionType& e)
     APP_LOG(APP_LOG_WARNING, "Trying process AppletException(code %s) inside onAppletProcessingError",
             std::to_string(DeviceErrors::appletStatusWord(e)).c_str());
     const std::exception& failure = DeviceErrors::asException(e);
-    const QString text = dialogs::errorText(failure);
-    if (DeviceErrors::appletStatusWord(e) == ACCOUNT_BLOCKED) {
-        MessageFBox::tell(text, this, MessageFBox::Error);
-        reject();
-        return true;
-    }
     if (!DeviceErrors::isWrongPassword(failure)) {
-        MessageFBox::tell(text, this, MessageFBox::Error);
+        MessageFBox::tell(DeviceErrors::stepFailedText(DeviceErrors::Step::ChangePassword, failure), this,
+                          MessageFBox::Error);
+        // A blocked account has nothing more to try here.
+        if (DeviceErrors::appletStatusWord(e) == ACCOUNT_BLOCKED) {
+            reject();
+            return true;
+        }
         return false;
     }
     showWrongPassword();

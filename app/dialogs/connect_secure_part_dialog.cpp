@@ -106,10 +106,19 @@ void ConnectSecurePartDialog::on_connect_btn_clicked()
             setConnecting(false);
             bool mustChange = false;
             try {
-                mustChange = account.get().policy.mustChange();
+                const AccountParameters read = account.get();
+                mustChange = read.policy.mustChange();
+                m_attemptsLeft = read.attempts[AccountParameters::SessionLeft];
+                m_attemptsBeforeBlock = read.attempts[AccountParameters::TotalLeft];
             } catch (...) {
                 wipePassword();
                 throw;
+            }
+            // No password opens a blocked account: nothing is sent for it.
+            if (accountBlocked()) {
+                wipePassword();
+                tellBlocked(DeviceErrors::accountBlockedText());
+                return;
             }
             if (mustChange) {
                 wipePassword();
@@ -194,8 +203,27 @@ void ConnectSecurePartDialog::onPasswordCheckError(const QString& errorMessage, 
             ui->pwd_block_frame->hide();
             dialogs::fixSizeToFit(this, QSize(400, 223));
         }
+        if (countersRead && accountBlocked()) {
+            tellBlocked(errorMessage);
+            return;
+        }
         MessageFBox::tell(errorMessage, this, MessageFBox::Error);
     });
+}
+
+bool ConnectSecurePartDialog::accountBlocked() const
+{
+    return m_attemptsLeft == 0 || m_attemptsBeforeBlock == 0;
+}
+
+void ConnectSecurePartDialog::tellBlocked(const QString& why)
+{
+    // The same words as every box about a blocked account, and no other try.
+    QString text = why;
+    if (!text.contains(DeviceErrors::unblockAdvice()))
+        text += QLatin1Char('\n') + DeviceErrors::unblockAdvice();
+    MessageFBox::tell(text, this, MessageFBox::Error);
+    reject();
 }
 
 void ConnectSecurePartDialog::updateCounters(std::function<void(bool)> then)

@@ -61,6 +61,11 @@ private:
     // then(true when they could be read).
     void updateCounters(std::function<void(bool)> then);
     void showCounters();
+    // By the counters last read: no attempt is left.
+    bool accountBlocked() const;
+    // Tells WHY with who can unblock the account, and closes: a blocked
+    // account has nothing to try here.
+    void tellBlocked(const QString& why);
 
     uint32_t m_accountId;
     dialogs::DialogDrive m_drive;

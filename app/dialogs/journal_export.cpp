@@ -1,5 +1,6 @@
 #include "dialogs/journal_export.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QStandardPaths>
@@ -29,20 +30,29 @@ void showError(QWidget* parent, const QString& text)
 }
 
 // The user's text of a device failure, empty for one of no standard type;
-// the log keeps the failure itself (an applet's refusal as its user text
-// when appletAsText).
-QString shownFailure(const std::exception_ptr& error, const char* logPrefix, bool appletAsText)
+// the log keeps the failure itself.
+QString shownFailure(const std::exception_ptr& error, const char* logPrefix)
 {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
-        const QString text = dialogs::errorText(e);
-        const bool asText = appletAsText && DeviceErrors::appletError(e);
-        const QByteArray logged = asText ? text.toUtf8() : QByteArray(e.what());
-        APP_LOG(APP_LOG_WARNING, "%s%s", logPrefix, logged.constData());
-        return text;
+        APP_LOG(APP_LOG_WARNING, "%s%s", logPrefix, e.what());
+        return dialogs::errorText(e);
     } catch (...) {
         return QString();
+    }
+}
+
+// Why the clear failed: a refusal without a text of its own with advice.
+QString clearFailure(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return DeviceErrors::reasonText(e);
+    } catch (...) {
+        APP_LOG(APP_LOG_WARNING, "Unknown Error whare trying to erase event log");
+        return QCoreApplication::translate("DeviceErrors", "The operation on the drive failed. Try again");
     }
 }
 
@@ -113,21 +123,18 @@ void exportThenClear(BaseDialog* dialog, const QString& folder,
             case JournalTransfer::Result::Cleared:
                 break;
             case JournalTransfer::Result::ReadFailed: {
-                const QString text = shownFailure(result.error, "Error where read event log: ", false);
+                const QString text = shownFailure(result.error, "Error where read event log: ");
                 showError(dialog, text.isEmpty() ? DeviceErrors::userText(result.error) : text);
                 break;
             }
             case JournalTransfer::Result::WriteFailed:
                 showError(dialog, result.why);
                 break;
-            case JournalTransfer::Result::ClearFailed: {
-                const QString text = shownFailure(result.error, "Error whare trying to erase event log: ", true);
-                if (text.isEmpty())
-                    APP_LOG(APP_LOG_WARNING, "Unknown Error whare trying to erase event log");
-                else
-                    showError(dialog, JournalTransfer::clearRefused(text));
+            case JournalTransfer::Result::ClearFailed:
+                // The one box of this outcome: the file was written, the
+                // journal stays on the device, and why.
+                showError(dialog, JournalTransfer::clearRefused(clearFailure(result.error)));
                 break;
-            }
             }
             then(result.status);
         });

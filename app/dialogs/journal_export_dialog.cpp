@@ -54,11 +54,13 @@ void JournalExportDialog::on_pushButton_clicked()
         return;
     }
     // The journal is about to be emptied: export what the device holds now,
-    // and empty it only once that file is safely written. Once the file is
-    // written the dialog ends accepted, whatever the device answers to the
-    // clear (a refusal was already shown).
+    // and empty it only once that file is safely written. A refused clear
+    // ends the dialog too, rejected: its box told both halves, and the
+    // window's success box would contradict it.
     JournalExport::exportThenClear(this, ui->lineEdit->text(), [this](JournalTransfer::Result::Status status) {
-        if (status == JournalTransfer::Result::Cleared || status == JournalTransfer::Result::ClearFailed)
+        if (status == JournalTransfer::Result::Cleared)
             accept();
+        else if (status == JournalTransfer::Result::ClearFailed)
+            reject();
     });
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Writes the journal into a CSV file in a folder the user picks and, when
-// asked, then empties the journal on the primary device.
+// asked, then empties the journal on the primary device. Accepted once all
+// asked for was done; a file written whose journal the device would not
+// empty ends rejected, after the one box that says both.
 
 #include <vector>
 

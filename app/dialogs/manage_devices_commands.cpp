@@ -249,7 +249,7 @@ void ManageDevicesDialog::exportOnto(const DeviceFile::LogicalDrivePtr& drive, c
                 std::rethrow_exception(result.error);
             } catch (const std::exception& e) {
                 APP_LOG(APP_LOG_ERROR, "The slave's event log was exported but not cleared: %s", e.what());
-                MessageFBox::tell(JournalTransfer::clearRefused(dialogs::errorText(e)), this, MessageFBox::Error);
+                MessageFBox::tell(JournalTransfer::clearRefused(DeviceErrors::reasonText(e)), this, MessageFBox::Error);
                 return;
             }
         }
@@ -316,7 +316,17 @@ void ManageDevicesDialog::unlockDevice(std::shared_ptr<Device> master, std::shar
                 throw std::runtime_error(kMasterKeyMismatch);
         },
         [this, slave](AsyncTask::Outcome<void> unlocked) {
-            unlocked.get();
+            try {
+                unlocked.get();
+            } catch (const std::exception& e) {
+                // A slave that left is told as every loss is.
+                if (DeviceOperations::driveLeft(std::current_exception()))
+                    throw;
+                MessageFBox::tell(DeviceErrors::stepFailedText(DeviceErrors::Step::UnlockAccount, e), this,
+                                  MessageFBox::Error);
+                rereadRowOf(slave);
+                return;
+            }
             rereadRowOf(slave);
             showSuccess(kUnlocked);
             updateInformationAboutDevices();

@@ -419,7 +419,7 @@ void ManageDevicesDialog::on_exec_btn_clicked()
         app_global_state::instance()->deviceBySerial(first.serialNumber.toStdString());
     if (!slave) {
         APP_LOG(APP_LOG_ALERT, "Device for initialization isn't valid!");
-        MessageFBox::tell(tr("The device %1 is no longer connected").arg(first.serialNumber), this, MessageFBox::Error);
+        tellSlaveGone(first.serialNumber.toStdString());
         return;
     }
     const std::shared_ptr<Device> master = m_master;

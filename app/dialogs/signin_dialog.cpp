@@ -132,8 +132,8 @@ void SigninDialog::tellFailure(const QString& text, bool refused)
                     if (refused)
                         shown +=
                             QLatin1Char('\n') + ConnectSecurePartDialog::attemptsLeftText(sessionLeft, beforeBlock);
-                    if (blocked)
-                        shown += QLatin1Char('\n') + tr("Only the administrator can unblock the account.");
+                    if (blocked && !shown.contains(DeviceErrors::unblockAdvice()))
+                        shown += QLatin1Char('\n') + DeviceErrors::unblockAdvice();
                 }
             } catch (const std::exception& e) {
                 // The failure is still shown; the drive may have gone meanwhile.

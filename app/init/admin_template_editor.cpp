@@ -266,7 +266,7 @@ void EditTemplateDialog::save_btn_clicked()
                 if (handledAsDriveLoss(e))
                     return;
                 APP_LOG(APP_LOG_ERROR, "Saving the template failed: %s", e.what());
-                failedSave(tr("The template could not be saved on the device: %1").arg(BaseDialog::userText(e)));
+                failedSave(tr("The template could not be saved on the device: %1").arg(DeviceErrors::reasonText(e)));
                 return;
             } catch (...) {
                 failedSave(tr("The template could not be saved on the device."));
@@ -280,5 +280,5 @@ void EditTemplateDialog::failedSave(const QString& text)
 {
     APP_LOG(APP_LOG_DEBUG, "%s", "Error where trying to save template save_btn_clicked()");
     MessageFBox::tell(text, this, MessageFBox::Error);
-    reject();
+    // The editor stays open with the edits: the administrator may try again.
 }

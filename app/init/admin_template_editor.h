@@ -3,8 +3,8 @@
 // into the five settings pages and writes it back on Save.
 //
 // A template that could not be read is never overwritten from this dialog:
-// the editor says so and keeps Save disabled. A failed Save is shown before
-// the editor closes as rejected.
+// the editor says so and keeps Save disabled. A failed Save is shown and the
+// editor stays open with the edits, for another Save.
 //
 // The read (started by the constructor) and the write run off the GUI
 // thread; the editor is busy and refuses to close until the drive answered.

@@ -13,6 +13,7 @@
 #include "core/global_libstolvex_helper.h"
 #include "core/zkr_rng_clear_wrapper.h"
 #include "core/master_partition.h"
+#include "init/drive_departure_watch.h"
 #include "init/init_secrets.h"
 #include "init/slave_init_record.h"
 #include "ui/messages/MessageFBox.h"
@@ -87,6 +88,9 @@ InitStickByTemplateDialog::InitStickByTemplateDialog(std::shared_ptr<Device> mas
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     if (m_slave)
         nameOtherDrive(QString::fromStdString(DeviceOperations::serialNumber(m_slave)));
+    if (m_master && m_slave)
+        InitPages::closeWhenDriveLeaves(this, {{m_master, DeviceOperations::serialNumber(m_master)},
+                                               {m_slave, DeviceOperations::serialNumber(m_slave)}});
     connect(ui->generalButtons.back, &QPushButton::clicked, this, &InitStickByTemplateDialog::on_back_btn_clicked);
     connect(ui->passwordButtons.back, &QPushButton::clicked, this, &InitStickByTemplateDialog::on_back_btn_clicked);
     connect(ui->generalButtons.forward, &QPushButton::clicked, this, &InitStickByTemplateDialog::on_next_btn_clicked);
@@ -230,9 +234,16 @@ InitStickByTemplateDialog::Attempt InitStickByTemplateDialog::initializeSlave(co
     }
     if (attempt.init != DeviceOperations::SlaveInit::Initialized)
         return attempt;
-    rebootInitedSlaveDevice(slave);
-    generated.clear();
+    // The slave holds its set-up from here: its record is written before the
+    // restart, which a drive cut now would fail.
     attempt.recorded = writeRecord(master, slave, attempt.info, &attempt.recordFailure);
+    try {
+        rebootInitedSlaveDevice(slave);
+    } catch (const std::exception& e) {
+        APP_LOG(APP_LOG_ERROR, "The initialized slave could not be restarted: %s", e.what());
+        attempt.restarted = false;
+    }
+    generated.clear();
     return attempt;
 }
 
@@ -312,9 +323,20 @@ void InitStickByTemplateDialog::showAttempt(const Attempt& attempt)
     if (!attempt.recorded) {
         const QByteArray reason = attempt.recordFailure.toUtf8();
         APP_LOG(APP_LOG_ERROR, "Error where writing logs to file in secured partition, exit: %s", reason.constData());
-        MessageFBox::tell(tr("The device was initialized, but its initialization record could not be written to the "
-                             "secured partition of the master device."),
-                          this, MessageFBox::Error);
+    }
+    if (!attempt.recorded || !attempt.restarted) {
+        // The slave is initialized whatever followed: nothing is left to try
+        // here. The box says what was done and what to do; the dialog ends
+        // without the administration dialog's success box.
+        QString text = attempt.recorded ? tr("The device was initialized and its initialization record was written "
+                                             "to the secured partition of the master device.")
+                                        : tr("The device was initialized, but its initialization record could not be "
+                                             "written to the secured partition of the master device.");
+        if (!attempt.restarted)
+            text += QLatin1Char('\n') + tr("The device could not be restarted. Unplug it and plug it in again before "
+                                           "it is used.");
+        MessageFBox::tell(text, this, attempt.recorded ? MessageFBox::Warning : MessageFBox::Error);
+        done(QDialog::Rejected);
         return;
     }
     APP_LOG(APP_LOG_DEBUG, "%s", "Init slave was finished, The data wrote into the file!");

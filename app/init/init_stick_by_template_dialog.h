@@ -67,6 +67,8 @@ private:
         DeviceOperations::SlaveInit init = DeviceOperations::SlaveInit::SignInRefused;
         AdditionalInitInformation info;
         bool recorded = false;
+        // False when the initialized slave could not be restarted.
+        bool restarted = true;
         QString recordFailure; // for the log
         // A device error before the slave was initialized, and its step.
         std::exception_ptr failure;

@@ -16,6 +16,7 @@
 #include "core/global_libstolvex_helper.h"
 #include "core/global_state.h"
 #include "core/zkr_rng_clear_wrapper.h"
+#include "init/drive_departure_watch.h"
 #include "init/init_secrets.h"
 #include "stolvex/SecureBuffer.h"
 #include "ui/framework/Global_UID_Generator.h"
@@ -227,6 +228,8 @@ InitStickDialog::InitStickDialog(std::shared_ptr<Device> device, QWidget* parent
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    if (m_device)
+        InitPages::closeWhenDriveLeaves(this, {{m_device, DeviceOperations::serialNumber(m_device)}});
 
     const InitPages::SettingsOptions opts = wizardSettings();
     ui->settings.setUp(this, opts);

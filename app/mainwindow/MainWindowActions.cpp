@@ -130,6 +130,16 @@ void guarded(QWidget* parent, const std::function<void()>& action)
     }
 }
 
+// The same for the one device step `action` is: a failure names that step.
+void guardedStep(QWidget* parent, DeviceErrors::Step step, const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (...) {
+        tell(parent, DeviceErrors::stepFailedText(step, std::current_exception()), MessageFBox::Error);
+    }
+}
+
 // How the seeding ended, as the window goes on from it.
 enum class SeedOutcome { Seeded, MacFailed, Failed };
 
@@ -157,9 +167,9 @@ using dialogs::primaryDeviceOrTell;
 // The end of a restart: a drive that did not restart stayed, in its new
 // state, and the window shows it as it is before the failure is shown.
 void showRestartOutcome(QWidget* parent, const AsyncTask::Outcome<void>& restarted,
-                        const std::shared_ptr<Device>& device)
+                        const std::shared_ptr<Device>& device, DeviceErrors::Step step)
 {
-    guarded(parent, [&restarted, &device] {
+    guardedStep(parent, step, [&restarted, &device] {
         try {
             restarted.get();
         } catch (...) {
@@ -256,6 +266,12 @@ void MainWindow::on_integr_contr_btn_clicked()
 
 void MainWindow::connectSecuredPartition()
 {
+    // A blocked account has no password to try: the window says so, as the
+    // connection dialog does, instead of asking for one.
+    if (ui->stick_status_dyn_textarea->text() == Text4DeviceStatus[DeviceStatus::Blocked]) {
+        tell(this, DeviceErrors::accountBlockedText(), MessageFBox::Error);
+        return;
+    }
     // The password dialog is the one start-up registered with the state.
     app_global_state::instance()->connectSecuredPartition();
 }
@@ -377,7 +393,7 @@ void MainWindow::restartAfterDisconnect(const std::shared_ptr<Device>& device)
         [this, device](AsyncTask::Outcome<void> restarted) {
             if (restarted.failed())
                 m_restartedSerial.clear();
-            showRestartOutcome(this, restarted, device);
+            showRestartOutcome(this, restarted, device, DeviceErrors::Step::DisconnectPartition);
         });
 }
 
@@ -421,8 +437,9 @@ void MainWindow::clear_secured_partition(bool byAdmin)
         [id, byAdmin](const DevicePtr& device) {
             DeviceOperations::clearMemoryCard(device, static_cast<uint8_t>(id), byAdmin);
         },
-        [this](const DevicePtr&, AsyncTask::Outcome<void> cleared) {
-            guarded(this, [&cleared] { cleared.get(); });
+        [this, byAdmin](const DevicePtr&, AsyncTask::Outcome<void> cleared) {
+            guardedStep(this, byAdmin ? DeviceErrors::Step::NewEncryptionKey : DeviceErrors::Step::ClearPartition,
+                        [&cleared] { cleared.get(); });
             journalWritten();
         });
 }
@@ -526,12 +543,18 @@ void MainWindow::on_init_pdsch_btn_clicked()
         return;
     ui->init_pdsch_btn->setEnabled(false);
 
-    const auto reportFailure = [this, device] {
-        tell(this, tr("Initialization of PRNG failed"), MessageFBox::Error);
+    // Every end of the seeding signs out: its boxes say to sign in again. A
+    // drive that left meanwhile took its session along: the sign-out never
+    // goes to the drive that followed it.
+    const auto leavePage = [this, device] {
         if (stillShown(device))
             enter2GuestMode([this] { exitFromAdminPage(); });
         else
             exitFromAdminPage();
+    };
+    const auto reportFailure = [this, leavePage] {
+        tell(this, tr("Initialization of PRNG failed"), MessageFBox::Error);
+        leavePage();
     };
     // A seed that could not be drawn, or whose MAC could not be made, never
     // reaches the device.
@@ -551,13 +574,15 @@ void MainWindow::on_init_pdsch_btn_clicked()
                        ? SeedOutcome::MacFailed
                        : SeedOutcome::Seeded;
         },
-        [this, device, reportFailure](AsyncTask::Outcome<SeedOutcome> result) {
+        [this, leavePage, reportFailure](AsyncTask::Outcome<SeedOutcome> result) {
             SeedOutcome outcome = SeedOutcome::Failed;
             try {
                 outcome = result.get();
             } catch (const DeviceOperations::SeedingFailed& failed) {
                 APP_LOG(APP_LOG_WARNING, "Seeding the generator stopped at step %d", static_cast<int>(failed.step()));
                 tell(this, seedingFailureText(failed), MessageFBox::Error);
+                leavePage();
+                return;
             } catch (...) {
                 if (DeviceOperations::driveLeft(std::current_exception())) {
                     // The drive left while the keys were typed: its session went with it.
@@ -577,12 +602,7 @@ void MainWindow::on_init_pdsch_btn_clicked()
                 break;
             }
             tell(this, tr("Initialization of PRNG was successful"), MessageFBox::Success);
-            // A drive that left meanwhile took its session along: the
-            // sign-out never goes to the drive that followed it.
-            if (stillShown(device))
-                enter2GuestMode([this] { exitFromAdminPage(); });
-            else
-                exitFromAdminPage();
+            leavePage();
         });
 }
 
@@ -630,7 +650,7 @@ void MainWindow::on_open_part_status_switchBox_2_clicked(SwitchBoxState state)
     const bool started = workOnPrimary(
         this, [target](const DevicePtr& device) { DeviceOperations::switchLifecycleAndRestart(device, target); },
         [this](const DevicePtr& device, AsyncTask::Outcome<void> switched) {
-            showRestartOutcome(this, switched, device);
+            showRestartOutcome(this, switched, device, DeviceErrors::Step::SwitchMode);
             check_lifecycle();
         });
     if (!started)

@@ -288,6 +288,46 @@
         <source>The drive was disconnected: start the factory reset again</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>(Device error %1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No new encryption key was made, and the secured partition was not cleared.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Only the administrator can unblock the account.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The account was not unlocked.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The drive refused the command. Remove the drive, insert it again and repeat the operation; if it is refused again, ask the administrator.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The mode of the open partition was not changed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The password was not changed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The secured partition was not cleared.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The secured partition was not connected.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The secured partition was not disconnected.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>DeviceOperations</name>
@@ -305,7 +345,23 @@ Unplug the device and plug it in again.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>The initialization was not started: this computer&apos;s record of unfinished initializations cannot be written in the folder %1. Free space there, or make the folder writable, and try again.</source>
+        <source>The initialization was not started: this computer&apos;s record of unfinished initializations cannot be written in the folder %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is a file where a folder should be. Move or remove that file, and try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is not a file the record can be kept in. Move or remove it, and try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The disk may be full. Free space there, and try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The folder %1 cannot be written to. Make it writable, and try again.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -658,6 +714,14 @@ Unplug the device and plug it in again.</source>
     </message>
     <message>
         <source>The user&apos;s password cannot be empty</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The device could not be restarted. Unplug it and plug it in again before it is used.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The device was initialized and its initialization record was written to the secured partition of the master device.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1767,15 +1831,15 @@ Repeat the control; if the device refuses again, initialize its PDSCh.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>The device %1 is no longer connected</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Firstly you must to reset initializing device to factory settings</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Master key is not equal with slave key</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The device %1 was disconnected: run the command again once it is connected</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -2113,10 +2177,6 @@ Disconnecting a secured partition via – </source>
         <source>Incorrect password of user</source>
         <translation type="unfinished"></translation>
     </message>
-    <message>
-        <source>Only the administrator can unblock the account.</source>
-        <translation type="unfinished"></translation>
-    </message>
 </context>
 <context>
     <name>TrayAction</name>
@@ -2136,28 +2196,12 @@ Disconnecting a secured partition via – </source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Error where Unlocking secured partition: %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Undefined error where Unlocking secured partition</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Nothing for connection</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Nothing for disconention</source>
         <translation>There are no disconnect disks for this user</translation>
-    </message>
-    <message>
-        <source>Error where Locking secured partition: %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Undefined error where Locking secured partition</source>
-        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Secured partition connected successfuly</source>

@@ -288,6 +288,46 @@
         <source>The drive was disconnected: start the factory reset again</source>
         <translation>デバイスが切断されました: 工場出荷時設定へのリセットをもう一度始めてください</translation>
     </message>
+    <message>
+        <source>(Device error %1)</source>
+        <translation>(デバイスのエラー %1)</translation>
+    </message>
+    <message>
+        <source>No new encryption key was made, and the secured partition was not cleared.</source>
+        <translation>新しい暗号鍵は作成されず、保護されたパーティションは消去されませんでした。</translation>
+    </message>
+    <message>
+        <source>Only the administrator can unblock the account.</source>
+        <translation>アカウントのブロックを解除できるのは管理者だけです。</translation>
+    </message>
+    <message>
+        <source>The account was not unlocked.</source>
+        <translation>アカウントのロックは解除されませんでした。</translation>
+    </message>
+    <message>
+        <source>The drive refused the command. Remove the drive, insert it again and repeat the operation; if it is refused again, ask the administrator.</source>
+        <translation>ドライブがコマンドを拒否しました。ドライブを取り外して再び挿入し、操作をやり直してください。再び拒否された場合は、管理者に連絡してください。</translation>
+    </message>
+    <message>
+        <source>The mode of the open partition was not changed.</source>
+        <translation>オープンセクションの操作モードは変更されませんでした。</translation>
+    </message>
+    <message>
+        <source>The password was not changed.</source>
+        <translation>パスワードは変更されませんでした。</translation>
+    </message>
+    <message>
+        <source>The secured partition was not cleared.</source>
+        <translation>保護されたパーティションは消去されませんでした。</translation>
+    </message>
+    <message>
+        <source>The secured partition was not connected.</source>
+        <translation>保護されたパーティションは接続されませんでした。</translation>
+    </message>
+    <message>
+        <source>The secured partition was not disconnected.</source>
+        <translation>保護されたパーティションは切断されませんでした。</translation>
+    </message>
 </context>
 <context>
     <name>DeviceOperations</name>
@@ -306,8 +346,24 @@ Unplug the device and plug it in again.</source>
 デバイスを取り外して、もう一度接続してください。</translation>
     </message>
     <message>
-        <source>The initialization was not started: this computer&apos;s record of unfinished initializations cannot be written in the folder %1. Free space there, or make the folder writable, and try again.</source>
-        <translation>初期化は開始されませんでした: このコンピューターの未完了の初期化の記録をフォルダー %1 に書き込めません。そこに空き容量を作るか、フォルダーを書き込み可能にしてから、もう一度お試しください。</translation>
+        <source>The initialization was not started: this computer&apos;s record of unfinished initializations cannot be written in the folder %1.</source>
+        <translation>初期化は開始されませんでした: このコンピューターの未完了の初期化の記録をフォルダー %1 に書き込めません。</translation>
+    </message>
+    <message>
+        <source>%1 is a file where a folder should be. Move or remove that file, and try again.</source>
+        <translation>%1 はファイルですが、そこにはフォルダーが必要です。そのファイルを移動または削除してから、もう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>%1 is not a file the record can be kept in. Move or remove it, and try again.</source>
+        <translation>%1 は記録を保存できるファイルではありません。移動または削除してから、もう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>The disk may be full. Free space there, and try again.</source>
+        <translation>ディスクがいっぱいの可能性があります。空き容量を作ってから、もう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>The folder %1 cannot be written to. Make it writable, and try again.</source>
+        <translation>フォルダー %1 に書き込めません。書き込み可能にしてから、もう一度お試しください。</translation>
     </message>
 </context>
 <context>
@@ -661,6 +717,14 @@ Unplug the device and plug it in again.</source>
     <message>
         <source>The user&apos;s password cannot be empty</source>
         <translation>ユーザーパスワードを空にすることはできません</translation>
+    </message>
+    <message>
+        <source>The device could not be restarted. Unplug it and plug it in again before it is used.</source>
+        <translation>デバイスを再起動できませんでした。使用する前に、いったん取り外して再び接続してください。</translation>
+    </message>
+    <message>
+        <source>The device was initialized and its initialization record was written to the secured partition of the master device.</source>
+        <translation>デバイスは初期化され、その初期化の記録はマスターデバイスの保護されたパーティションに書き込まれました。</translation>
     </message>
 </context>
 <context>
@@ -1782,16 +1846,16 @@ Repeat the control; if the device refuses again, initialize its PDSCh.</source>
         <translation>コマンドを実行するデバイスを接続してください</translation>
     </message>
     <message>
-        <source>The device %1 is no longer connected</source>
-        <translation>デバイス %1 は接続されていません</translation>
-    </message>
-    <message>
         <source>Firstly you must to reset initializing device to factory settings</source>
         <translation>初期化するデバイスを先に工場出荷時の設定にリセットする必要があります</translation>
     </message>
     <message>
         <source>Master key is not equal with slave key</source>
         <translation>マスターキーがスレーブデバイスのキーと一致しません</translation>
+    </message>
+    <message>
+        <source>The device %1 was disconnected: run the command again once it is connected</source>
+        <translation>デバイス %1 は切断されました。接続されたら、もう一度コマンドを実行してください</translation>
     </message>
 </context>
 <context>
@@ -2143,10 +2207,6 @@ Disconnecting a secured partition via – </source>
         <source>Incorrect password of user</source>
         <translation>ユーザーパスワードが正しくありません</translation>
     </message>
-    <message>
-        <source>Only the administrator can unblock the account.</source>
-        <translation>アカウントのブロックを解除できるのは管理者だけです。</translation>
-    </message>
 </context>
 <context>
     <name>TrayAction</name>
@@ -2166,28 +2226,12 @@ Disconnecting a secured partition via – </source>
         <translation>このモードにアクセスするには、管理者デバイスの保護パーティションを接続する必要があります</translation>
     </message>
     <message>
-        <source>Error where Unlocking secured partition: %1</source>
-        <translation>保護パーティションのロック解除中にエラーが発生しました: %1</translation>
-    </message>
-    <message>
-        <source>Undefined error where Unlocking secured partition</source>
-        <translation>保護パーティションのロック解除中に不明なエラーが発生しました</translation>
-    </message>
-    <message>
         <source>Nothing for connection</source>
         <translation>接続するパーティションがありません</translation>
     </message>
     <message>
         <source>Nothing for disconention</source>
         <translation>切断するパーティションがありません</translation>
-    </message>
-    <message>
-        <source>Error where Locking secured partition: %1</source>
-        <translation>保護パーティションのロック中にエラーが発生しました: %1</translation>
-    </message>
-    <message>
-        <source>Undefined error where Locking secured partition</source>
-        <translation>保護パーティションのロック中に不明なエラーが発生しました</translation>
     </message>
     <message>
         <source>Secured partition connected successfuly</source>

@@ -288,6 +288,46 @@
         <source>The drive was disconnected: start the factory reset again</source>
         <translation>Носитель был отключён: начните сброс к заводским настройкам заново</translation>
     </message>
+    <message>
+        <source>(Device error %1)</source>
+        <translation>(Ошибка устройства %1)</translation>
+    </message>
+    <message>
+        <source>No new encryption key was made, and the secured partition was not cleared.</source>
+        <translation>Новый ключ шифрования не создан, защищённый раздел не очищен.</translation>
+    </message>
+    <message>
+        <source>Only the administrator can unblock the account.</source>
+        <translation>Разблокировать учётную запись может только администратор.</translation>
+    </message>
+    <message>
+        <source>The account was not unlocked.</source>
+        <translation>Учётная запись не разблокирована.</translation>
+    </message>
+    <message>
+        <source>The drive refused the command. Remove the drive, insert it again and repeat the operation; if it is refused again, ask the administrator.</source>
+        <translation>Накопитель отклонил команду. Извлеките накопитель, вставьте его снова и повторите операцию; если он снова откажет, обратитесь к администратору.</translation>
+    </message>
+    <message>
+        <source>The mode of the open partition was not changed.</source>
+        <translation>Режим работы открытого раздела не изменён.</translation>
+    </message>
+    <message>
+        <source>The password was not changed.</source>
+        <translation>Пароль не изменён.</translation>
+    </message>
+    <message>
+        <source>The secured partition was not cleared.</source>
+        <translation>Защищённый раздел не очищен.</translation>
+    </message>
+    <message>
+        <source>The secured partition was not connected.</source>
+        <translation>Защищённый раздел не подключён.</translation>
+    </message>
+    <message>
+        <source>The secured partition was not disconnected.</source>
+        <translation>Защищённый раздел не отключён.</translation>
+    </message>
 </context>
 <context>
     <name>DeviceOperations</name>
@@ -306,8 +346,24 @@ Unplug the device and plug it in again.</source>
 Извлеките носитель и подключите его снова.</translation>
     </message>
     <message>
-        <source>The initialization was not started: this computer&apos;s record of unfinished initializations cannot be written in the folder %1. Free space there, or make the folder writable, and try again.</source>
-        <translation>Инициализация не начата: запись этого компьютера о незавершённых инициализациях не удаётся сохранить в папке %1. Освободите там место или разрешите запись в эту папку и повторите попытку.</translation>
+        <source>The initialization was not started: this computer&apos;s record of unfinished initializations cannot be written in the folder %1.</source>
+        <translation>Инициализация не начата: запись этого компьютера о незавершённых инициализациях не удаётся сохранить в папке %1.</translation>
+    </message>
+    <message>
+        <source>%1 is a file where a folder should be. Move or remove that file, and try again.</source>
+        <translation>%1 — это файл, а на его месте должна быть папка. Переместите или удалите этот файл и повторите попытку.</translation>
+    </message>
+    <message>
+        <source>%1 is not a file the record can be kept in. Move or remove it, and try again.</source>
+        <translation>%1 — не файл, в котором можно хранить запись. Переместите или удалите его и повторите попытку.</translation>
+    </message>
+    <message>
+        <source>The disk may be full. Free space there, and try again.</source>
+        <translation>Возможно, диск заполнен. Освободите на нём место и повторите попытку.</translation>
+    </message>
+    <message>
+        <source>The folder %1 cannot be written to. Make it writable, and try again.</source>
+        <translation>В папку %1 нельзя записывать. Разрешите запись в неё и повторите попытку.</translation>
     </message>
 </context>
 <context>
@@ -661,6 +717,14 @@ Unplug the device and plug it in again.</source>
     <message>
         <source>The user&apos;s password cannot be empty</source>
         <translation>Пароль пользователя не может быть пустым</translation>
+    </message>
+    <message>
+        <source>The device could not be restarted. Unplug it and plug it in again before it is used.</source>
+        <translation>Не удалось перезапустить устройство. Отключите его и подключите снова, прежде чем им пользоваться.</translation>
+    </message>
+    <message>
+        <source>The device was initialized and its initialization record was written to the secured partition of the master device.</source>
+        <translation>Устройство инициализировано, запись о его инициализации сохранена в защищённом разделе главного устройства.</translation>
     </message>
 </context>
 <context>
@@ -1787,16 +1851,16 @@ Repeat the control; if the device refuses again, initialize its PDSCh.</source>
         <translation>Подключите носитель, для которого нужно выполнить команду</translation>
     </message>
     <message>
-        <source>The device %1 is no longer connected</source>
-        <translation>Носитель %1 больше не подключён</translation>
-    </message>
-    <message>
         <source>Firstly you must to reset initializing device to factory settings</source>
         <translation>Сначала необходимо сбросить инициализируемый носитель к заводским настройкам</translation>
     </message>
     <message>
         <source>Master key is not equal with slave key</source>
         <translation>Мастер-ключ не соответствует ключу подчинённого носителя</translation>
+    </message>
+    <message>
+        <source>The device %1 was disconnected: run the command again once it is connected</source>
+        <translation>Носитель %1 был отключён: выполните команду снова, когда он будет подключён</translation>
     </message>
 </context>
 <context>
@@ -2150,10 +2214,6 @@ Disconnecting a secured partition via – </source>
         <source>Incorrect password of user</source>
         <translation>Неверный пароль пользователя</translation>
     </message>
-    <message>
-        <source>Only the administrator can unblock the account.</source>
-        <translation>Разблокировать учётную запись может только администратор.</translation>
-    </message>
 </context>
 <context>
     <name>TrayAction</name>
@@ -2173,28 +2233,12 @@ Disconnecting a secured partition via – </source>
         <translation>Для доступа к этому режиму необходимо подключить защищённый раздел носителя администратора</translation>
     </message>
     <message>
-        <source>Error where Unlocking secured partition: %1</source>
-        <translation>Ошибка при разблокировании защищённого раздела: %1</translation>
-    </message>
-    <message>
-        <source>Undefined error where Unlocking secured partition</source>
-        <translation>Неизвестная ошибка при разблокировании защищённого раздела</translation>
-    </message>
-    <message>
         <source>Nothing for connection</source>
         <translation>Нет разделов для подключения</translation>
     </message>
     <message>
         <source>Nothing for disconention</source>
         <translation>Нет разделов для отключения</translation>
-    </message>
-    <message>
-        <source>Error where Locking secured partition: %1</source>
-        <translation>Ошибка при блокировании защищённого раздела: %1</translation>
-    </message>
-    <message>
-        <source>Undefined error where Locking secured partition</source>
-        <translation>Неизвестная ошибка при блокировании защищённого раздела</translation>
     </message>
     <message>
         <source>Secured partition connected successfuly</source>

@@ -288,6 +288,46 @@
         <source>The drive was disconnected: start the factory reset again</source>
         <translation>设备已断开连接：请重新开始恢复出厂设置</translation>
     </message>
+    <message>
+        <source>(Device error %1)</source>
+        <translation>(设备错误 %1)</translation>
+    </message>
+    <message>
+        <source>No new encryption key was made, and the secured partition was not cleared.</source>
+        <translation>未生成新的加密密钥，受保护的分区未被清除。</translation>
+    </message>
+    <message>
+        <source>Only the administrator can unblock the account.</source>
+        <translation>只有管理员可以解除该帐户的锁定。</translation>
+    </message>
+    <message>
+        <source>The account was not unlocked.</source>
+        <translation>帐户未被解锁。</translation>
+    </message>
+    <message>
+        <source>The drive refused the command. Remove the drive, insert it again and repeat the operation; if it is refused again, ask the administrator.</source>
+        <translation>驱动器拒绝了该命令。请拔下驱动器，重新插入后再次执行该操作；如果再次被拒绝，请联系管理员。</translation>
+    </message>
+    <message>
+        <source>The mode of the open partition was not changed.</source>
+        <translation>开放分区的操作模式未更改。</translation>
+    </message>
+    <message>
+        <source>The password was not changed.</source>
+        <translation>密码未更改。</translation>
+    </message>
+    <message>
+        <source>The secured partition was not cleared.</source>
+        <translation>受保护的分区未被清除。</translation>
+    </message>
+    <message>
+        <source>The secured partition was not connected.</source>
+        <translation>受保护的分区未连接。</translation>
+    </message>
+    <message>
+        <source>The secured partition was not disconnected.</source>
+        <translation>受保护的分区未断开。</translation>
+    </message>
 </context>
 <context>
     <name>DeviceOperations</name>
@@ -306,8 +346,24 @@ Unplug the device and plug it in again.</source>
 请拔下设备并重新插入。</translation>
     </message>
     <message>
-        <source>The initialization was not started: this computer&apos;s record of unfinished initializations cannot be written in the folder %1. Free space there, or make the folder writable, and try again.</source>
-        <translation>初始化未开始：无法在文件夹 %1 中写入本计算机的未完成初始化记录。请释放该处的空间或使该文件夹可写，然后重试。</translation>
+        <source>The initialization was not started: this computer&apos;s record of unfinished initializations cannot be written in the folder %1.</source>
+        <translation>初始化未开始：无法在文件夹 %1 中写入本计算机的未完成初始化记录。</translation>
+    </message>
+    <message>
+        <source>%1 is a file where a folder should be. Move or remove that file, and try again.</source>
+        <translation>%1 是一个文件，但此处应为文件夹。请移动或删除该文件，然后重试。</translation>
+    </message>
+    <message>
+        <source>%1 is not a file the record can be kept in. Move or remove it, and try again.</source>
+        <translation>%1 不是可以保存记录的文件。请移动或删除它，然后重试。</translation>
+    </message>
+    <message>
+        <source>The disk may be full. Free space there, and try again.</source>
+        <translation>磁盘可能已满。请释放空间，然后重试。</translation>
+    </message>
+    <message>
+        <source>The folder %1 cannot be written to. Make it writable, and try again.</source>
+        <translation>无法写入文件夹 %1。请使其可写，然后重试。</translation>
     </message>
 </context>
 <context>
@@ -661,6 +717,14 @@ Unplug the device and plug it in again.</source>
     <message>
         <source>The user&apos;s password cannot be empty</source>
         <translation>用户密码不能为空</translation>
+    </message>
+    <message>
+        <source>The device could not be restarted. Unplug it and plug it in again before it is used.</source>
+        <translation>无法重新启动设备。使用前请将其拔下并重新插入。</translation>
+    </message>
+    <message>
+        <source>The device was initialized and its initialization record was written to the secured partition of the master device.</source>
+        <translation>设备已初始化，其初始化记录已写入主设备的受保护分区。</translation>
     </message>
 </context>
 <context>
@@ -1782,16 +1846,16 @@ Repeat the control; if the device refuses again, initialize its PDSCh.</source>
         <translation>请连接要执行命令的设备</translation>
     </message>
     <message>
-        <source>The device %1 is no longer connected</source>
-        <translation>设备 %1 已不再连接</translation>
-    </message>
-    <message>
         <source>Firstly you must to reset initializing device to factory settings</source>
         <translation>必须先将要初始化的设备恢复出厂设置</translation>
     </message>
     <message>
         <source>Master key is not equal with slave key</source>
         <translation>主密钥与从属设备的密钥不一致</translation>
+    </message>
+    <message>
+        <source>The device %1 was disconnected: run the command again once it is connected</source>
+        <translation>设备 %1 已断开连接：连接后请重新执行该命令</translation>
     </message>
 </context>
 <context>
@@ -2143,10 +2207,6 @@ Disconnecting a secured partition via – </source>
         <source>Incorrect password of user</source>
         <translation>用户密码错误</translation>
     </message>
-    <message>
-        <source>Only the administrator can unblock the account.</source>
-        <translation>只有管理员可以解除该账户的锁定。</translation>
-    </message>
 </context>
 <context>
     <name>TrayAction</name>
@@ -2166,28 +2226,12 @@ Disconnecting a secured partition via – </source>
         <translation>要访问此模式，必须连接管理员设备的安全分区</translation>
     </message>
     <message>
-        <source>Error where Unlocking secured partition: %1</source>
-        <translation>解锁安全分区时出错：%1</translation>
-    </message>
-    <message>
-        <source>Undefined error where Unlocking secured partition</source>
-        <translation>解锁安全分区时发生未知错误</translation>
-    </message>
-    <message>
         <source>Nothing for connection</source>
         <translation>没有可连接的分区</translation>
     </message>
     <message>
         <source>Nothing for disconention</source>
         <translation>没有可断开的分区</translation>
-    </message>
-    <message>
-        <source>Error where Locking secured partition: %1</source>
-        <translation>锁定安全分区时出错：%1</translation>
-    </message>
-    <message>
-        <source>Undefined error where Locking secured partition</source>
-        <translation>锁定安全分区时发生未知错误</translation>
     </message>
     <message>
         <source>Secured partition connected successfuly</source>

@@ -5,11 +5,14 @@
 // user who is asked to change the password at the first connection.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QStackedWidget>
 
 #include <memory>
 #include <vector>
 
+#include "BoxReads.h"
+#include "ChipStateFile.h"
 #include "Desk.h"
 #include "ProgramFixture.h"
 #include "WizardWalk.h"
@@ -149,6 +152,40 @@ TEST_F(ProgramAdmin, FactoryFreshDriveFromFirstSignInToInitializedWithAUser)
     const FormRects rects(std::make_unique<ConnectSecurePartDialog>(1), windowSize(dialog));
     clickAt(dialog, spot(rects["cancle_btn"], Spot::Centre));
     ASSERT_TRUE(program.waitForNoWindow(5000, kConnectTitle));
+    ASSERT_TRUE(program.end());
+}
+
+// The drive leaves while the initialization wizard is open: the wizard
+// closes at once with the loss sentence, while the drive is away; once the
+// drive is back nothing speaks of it, and nothing was initialized.
+TEST_F(ProgramAdmin, TheWizardClosesWhenItsDriveLeaves)
+{
+    m_drive = startDrive(kFirstSlot, "STX10001", provisionedState("STX10001", {"--admin-changed"}));
+    ASSERT_NE(m_drive, nullptr);
+    Program program;
+    ASSERT_TRUE(startAndWaitForDrive(program));
+    ASSERT_TRUE(openAdministrationPage(program));
+    clickWidget(program.window(), kAdminPage, "init_dev_btn");
+    ASSERT_TRUE(program.waitForWindow(5000, kWizardTitle)) << program.out().right(3000).toStdString();
+
+    ASSERT_TRUE(m_drive->control("remove"));
+    ASSERT_TRUE(program.waitForEvent(QStringLiteral("drive-removed"), 10000))
+        << program.out().right(3000).toStdString();
+    EXPECT_TRUE(messageBoxReads(
+        program, QCoreApplication::translate("DeviceErrors", "The drive was disconnected: sign in again"),
+        MessageFBox::Error, QStringLiteral("wizard-drive-gone")));
+    ASSERT_TRUE(program.waitForNoWindow(10000, kWizardTitle)) << "the wizard stayed over a drive that left";
+
+    const int added = program.eventCount(kAdded);
+    ASSERT_TRUE(m_drive->control("insert"));
+    ASSERT_TRUE(program.waitForEvent(kAdded, 15000, added + 1));
+    EXPECT_FALSE(program.window(QStringLiteral("^Error$"))) << "a box speaks of the drive that is back";
+    EXPECT_FALSE(program.window(kWizardTitle));
+    {
+        const chipemu::ChipState chip = chipState(*m_drive);
+        EXPECT_EQ(chip.accounts.size(), 1u);
+        EXPECT_EQ(chip.lifecycle, 0);
+    }
     ASSERT_TRUE(program.end());
 }
 

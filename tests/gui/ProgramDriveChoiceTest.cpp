@@ -72,15 +72,15 @@ TEST_F(ProgramDriveChoice, TheWizardsDriveLeftAndCameBackAndTheOtherDriveGetsNot
     ASSERT_TRUE(program.waitForEvent(added, 10000, 2)) << program.out().right(3000).toStdString();
     ASSERT_TRUE(other->control("sw 6A88 on 1002"));
     const int chosenBefore = program.eventCount(kChosen);
+    const int before = program.out().size();
     ASSERT_TRUE(chosen->control("remove"));
+    // The wizard closes with the loss sentence while its drive is away, so
+    // nothing of it can go to the drive that is primary now.
+    ASSERT_TRUE(answerMessageBox(program, QStringLiteral("^Error$"), 15000)) << program.out().right(3000).toStdString();
+    EXPECT_TRUE(program.waitForNoWindow(10000, kWizardTitle)) << program.out().right(3000).toStdString();
     ASSERT_TRUE(program.waitForEvent(kChosen, 10000, chosenBefore + 1)) << program.out().right(3000).toStdString();
     ASSERT_TRUE(chosen->control("insert"));
     ASSERT_TRUE(program.waitForEvent(added, 10000, 3)) << program.out().right(3000).toStdString();
-
-    const int before = program.out().size();
-    clickAt(wizard, spot((*password)["init_btn"], Spot::Centre));
-    ASSERT_TRUE(answerMessageBox(program, QStringLiteral("^Error$"), 15000)) << program.out().right(3000).toStdString();
-    EXPECT_TRUE(program.waitForNoWindow(10000, kWizardTitle)) << program.out().right(3000).toStdString();
     const QString after = program.out().mid(before);
     EXPECT_TRUE(after.contains(QStringLiteral("InitStickDialog: the drive STX10002 has gone; nothing is sent")))
         << after.toStdString();

@@ -1,8 +1,11 @@
 // The other drive in the administration, in the running program: its
-// password dialog while the drive leaves and comes back, and a slave cut
-// during its initialization brought back by the dialog's own buttons.
+// password dialog while the drive leaves and comes back, a slave cut
+// during its initialization brought back by the dialog's own buttons, the
+// initialization's dialog when its drive leaves, and a slave cut between its
+// last set-up command and its restart.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QStackedWidget>
@@ -10,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "BoxReads.h"
 #include "ChipProvisioning.h"
 #include "ManageProgram.h"
 #include "PasswordForms.h"
@@ -33,7 +37,39 @@ using manageprogram::listsNoDrive;
 using manageprogram::listsRow;
 using manageprogram::ProgramManage;
 
-class ProgramSlaveDrive : public ProgramManage {};
+bool initializeSlaveByTemplate(Program& program, unsigned long dialog);
+
+class ProgramSlaveDrive : public ProgramManage {
+protected:
+    // Initialize by template, typed through, on a slave that leaves once the
+    // command of the emulator's LEAVE line was answered; the program saw it
+    // leave.
+    static ::testing::AssertionResult initializeLeavingAfter(Program& program, testsupport::EmulatorProcess& other,
+                                                             unsigned long dialog, const char* leave)
+    {
+        if (!other.control(leave))
+            return ::testing::AssertionFailure() << "the emulator took no \"" << leave << "\"";
+        if (!initializeSlaveByTemplate(program, dialog) ||
+            !program.waitForEvent(QStringLiteral("drive-removed"), 30000))
+            return ::testing::AssertionFailure() << program.out().right(3000).toStdString();
+        return ::testing::AssertionSuccess();
+    }
+    // The slave put back: stored again, and its row read again by the dialog.
+    static ::testing::AssertionResult bringBack(Program& program, testsupport::EmulatorProcess& other,
+                                                unsigned long dialog, const QString& shotName)
+    {
+        // A pass of the poller begun after the drive was stored has read it
+        // once the next one begins; then its row is drawn, Apply with it.
+        const int added = program.eventCount(kAdded);
+        if (!other.control("insert") || !program.waitForEvent(kAdded, 15000, added + 1))
+            return ::testing::AssertionFailure() << program.out().right(3000).toStdString();
+        const int polled = program.eventCount(kPolled);
+        if (!program.waitForEvent(kPolled, 15000, polled + 2) ||
+            !waitFor([&] { return listsARow(dialog, shotName); }, 15000))
+            return ::testing::AssertionFailure() << program.out().right(3000).toStdString();
+        return ::testing::AssertionSuccess();
+    }
+};
 
 QByteArray contents(const std::string& path)
 {
@@ -193,17 +229,15 @@ TEST_F(ProgramSlaveDrive, ASlaveCutDuringItsInitializationIsInitializedAgainByTh
 
     // Pulled right after SET DISK CIPHER TYPE: it holds every setting but
     // the life cycle, and its administrator key is this master's.
-    ASSERT_TRUE(other->control("leave after 1008 1"));
-    ASSERT_TRUE(initializeSlaveByTemplate(program, dialog)) << program.out().right(3000).toStdString();
-    ASSERT_TRUE(program.waitForEvent(QStringLiteral("drive-removed"), 30000))
-        << program.out().right(3000).toStdString();
-    // The loss is told; the administrator closes the initialization's window.
-    ASSERT_TRUE(answerMessageBox(program, QStringLiteral("^Error$"), 15000)) << program.out().right(3000).toStdString();
-    if (program.waitForWindow(2000, kSlaveInitTitle)) {
-        const unsigned long init = program.window(kSlaveInitTitle);
-        const auto password = slaveInitPage(windowSize(init), 1);
-        clickAt(init, spot((*password)["cancle_btn_2"], Spot::Centre));
-    }
+    ASSERT_TRUE(initializeLeavingAfter(program, *other, dialog, "leave after 1008 1"));
+    // The loss is told, after the failed command when its missing answer
+    // came before the drive was seen to leave, and the initialization's
+    // window closes: nothing of it is left to run on that drive.
+    bool lossTold = false;
+    for (int box = 0; box < 2 && !lossTold; ++box)
+        lossTold = messageBoxReads(program, BaseDialog::otherDriveLossText(QStringLiteral("STX10002")),
+                                   MessageFBox::Error, QStringLiteral("half-set-slave-loss"));
+    EXPECT_TRUE(lossTold) << program.out().right(3000).toStdString();
     ASSERT_TRUE(program.waitForNoWindow(15000, kSlaveInitTitle)) << program.out().right(3000).toStdString();
     {
         const chipemu::ChipState chip = chipState(*other);
@@ -281,6 +315,73 @@ TEST_F(ProgramSlaveDrive, ASlaveCutDuringItsInitializationIsInitializedAgainByTh
     }
     EXPECT_TRUE(
         waitFor([&] { return listsAnInitializedDrive(dialog, QStringLiteral("slave-initialized-row")); }, 20000));
+    ASSERT_TRUE(program.end());
+}
+
+// The slave leaves while its initialization's dialog is open: the dialog
+// closes at once with the one loss sentence, while the drive is away, and
+// nothing speaks of the drive once it is back.
+TEST_F(ProgramSlaveDrive, ASlaveThatLeavesClosesItsInitializationAtOnce)
+{
+    std::unique_ptr<testsupport::EmulatorProcess> master, other;
+    Program program;
+    unsigned long main = 0, dialog = 0;
+    openAdministration(program, master, other, {}, main, dialog, {"--template"});
+    if (HasFatalFailure())
+        return;
+    {
+        const FormRects rects(std::make_unique<ManageDevicesDialog>(), windowSize(dialog));
+        clickAt(dialog, spot(rects["exec_btn"], Spot::Centre));
+    }
+    ASSERT_TRUE(program.waitForWindow(15000, kSlaveInitTitle)) << program.out().right(3000).toStdString();
+
+    ASSERT_TRUE(other->control("remove"));
+    ASSERT_TRUE(program.waitForEvent(QStringLiteral("drive-removed"), 10000))
+        << program.out().right(3000).toStdString();
+    EXPECT_TRUE(messageBoxReads(program, BaseDialog::otherDriveLossText(QStringLiteral("STX10002")), MessageFBox::Error,
+                                QStringLiteral("slave-init-drive-gone")));
+    ASSERT_TRUE(program.waitForNoWindow(10000, kSlaveInitTitle)) << "the dialog stayed over a drive that left";
+
+    ASSERT_TRUE(bringBack(program, *other, dialog, QStringLiteral("slave-back-row")));
+    EXPECT_FALSE(program.window(QStringLiteral("^Error$"))) << "a box speaks of the drive that is back";
+    EXPECT_FALSE(program.window(kSlaveInitTitle));
+    ASSERT_TRUE(program.end());
+}
+
+// The slave leaves right after its last set-up command (its administrator
+// key), before its restart: it is initialized, so the master's record of it
+// is written, and the box says what was done and what to do, not to try
+// again; the dialog closes.
+TEST_F(ProgramSlaveDrive, ASlaveCutBeforeItsRestartIsRecordedAndToldWhatToDo)
+{
+    std::unique_ptr<testsupport::EmulatorProcess> master, other;
+    Program program;
+    unsigned long main = 0, dialog = 0;
+    openAdministration(program, master, other, {}, main, dialog, {"--template"});
+    if (HasFatalFailure())
+        return;
+
+    // The first SET ADMIN KEY installs the key, the second is the last of
+    // the set-up.
+    ASSERT_TRUE(initializeLeavingAfter(program, *other, dialog, "leave after 4005 2"));
+    const auto slaveText = [](const char* text) {
+        return QCoreApplication::translate("InitStickByTemplateDialog", text);
+    };
+    EXPECT_TRUE(messageBoxReads(program,
+                                slaveText("The device was initialized and its initialization record was written to "
+                                          "the secured partition of the master device.") +
+                                    QLatin1Char('\n') +
+                                    slaveText("The device could not be restarted. Unplug it and plug it in again "
+                                              "before it is used."),
+                                MessageFBox::Warning, QStringLiteral("slave-cut-before-restart"), 30000));
+    ASSERT_TRUE(program.waitForNoWindow(10000, kSlaveInitTitle)) << program.out().right(3000).toStdString();
+    {
+        const chipemu::ChipState chip = chipState(*other);
+        EXPECT_EQ(chip.accounts.size(), 2u);
+        EXPECT_EQ(chip.lifecycle, 1);
+    }
+    const QDir records(QDir(m_dir.path()).filePath(QStringLiteral("STX10001-secured/STX10002_init")));
+    EXPECT_EQ(records.entryList(QDir::Files).size(), 1) << records.path().toStdString();
     ASSERT_TRUE(program.end());
 }
 

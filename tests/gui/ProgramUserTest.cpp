@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "BoxReads.h"
 #include "ChipProvisioning.h"
 #include "Desk.h"
 #include "PasswordForms.h"
@@ -49,19 +50,7 @@ std::unique_ptr<QWidget> connectionAfterFailure(int left, int beforeBlocking)
 // draws it, then clicks its OK.
 ::testing::AssertionResult errorBoxReads(Program& program, const QString& text, const QString& shotName)
 {
-    const QString title = QStringLiteral("^Error$");
-    if (!program.waitForWindow(15000, title))
-        return ::testing::AssertionFailure() << "no error box\n" << program.out().right(3000).toStdString();
-    const unsigned long box = program.window(title);
-    const FormRects rects(std::make_unique<MessageFBox>(text, nullptr, MessageFBox::Error), windowSize(box));
-    const bool reads =
-        waitFor([&] { return readsLike(screenshot(box, shotName), rects.image(), rects["labelText"]); }, 5000);
-    clickAt(box, spot(rects["pbOk"], Spot::Centre));
-    if (!program.waitForNoWindow(5000, title))
-        return ::testing::AssertionFailure() << "the error box stayed";
-    if (!reads)
-        return ::testing::AssertionFailure() << "the error box does not read \"" << text.toStdString() << "\"";
-    return ::testing::AssertionSuccess();
+    return messageBoxReads(program, text, MessageFBox::Error, shotName);
 }
 
 class ProgramUser : public TwoDriveFixture {
@@ -225,28 +214,20 @@ TEST_F(ProgramUser, WrongPasswordsCountDownUntilBlockedThenTheAdministratorUnloc
             5000))
             << "the dialog shows " << left << " attempts left and " << 7 + left << " before blocking";
     }
-    const unsigned long dialog = enterUserPassword(program, QStringLiteral("Wrong0pass"));
-    ASSERT_NE(dialog, 0u);
-    ASSERT_TRUE(answerMessageBox(program, QStringLiteral("^Error$"), 15000));
-    screenshot(dialog, QStringLiteral("attempts-left-0"));
-    {
-        const FormRects rects(connectionAfterFailure(0, 7), windowSize(dialog));
-        clickAt(dialog, spot(rects["cancle_btn"], Spot::Centre));
-    }
-    ASSERT_TRUE(program.waitForNoWindow(5000, kConnectTitle));
+    // The third blocks the account: the box says who can unblock it, and
+    // the dialog closes, since no password can open the account now.
+    ASSERT_NE(enterUserPassword(program, QStringLiteral("Wrong0pass")), 0u);
+    EXPECT_TRUE(errorBoxReads(
+        program, QStringLiteral("Incorrect password entered\nOnly the administrator can unblock the account."),
+        QStringLiteral("attempts-left-0")));
+    ASSERT_TRUE(program.waitForNoWindow(5000, kConnectTitle)) << "the dialog stays open to a blocked account";
 
-    // Blocked: the right password no longer connects.
-    ASSERT_NE(enterUserPassword(program, QString::fromLatin1(kUserPassword)), 0u);
-    ASSERT_TRUE(answerMessageBox(program, QStringLiteral("^Error$"), 15000)) << "a blocked account is refused";
-    {
-        const unsigned long again = program.window(kConnectTitle);
-        ASSERT_NE(again, 0u) << "the dialog stays open after the refusal";
-        screenshot(again, QStringLiteral("blocked-refused"));
-        // A blocked account is refused before any password is tried: no counters.
-        const FormRects rects(std::make_unique<ConnectSecurePartDialog>(1), windowSize(again));
-        clickAt(again, spot(rects["cancle_btn"], Spot::Centre));
-    }
-    ASSERT_TRUE(program.waitForNoWindow(5000, kConnectTitle));
+    // Blocked: Connect says so in the same words, and asks for no password.
+    clickWidget(main, kMainPage, "connect_btn");
+    EXPECT_TRUE(errorBoxReads(program,
+                              QStringLiteral("Account blocked\nOnly the administrator can unblock the account."),
+                              QStringLiteral("blocked-refused")));
+    EXPECT_FALSE(program.window(kConnectTitle)) << "a password dialog opened for the blocked account";
     EXPECT_EQ(program.eventCount(kSwitched), 0);
 
     // The administrator unlocks the account with a new password.

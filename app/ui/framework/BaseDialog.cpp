@@ -151,7 +151,11 @@ void BaseDialog::shareDriveLoss(std::shared_ptr<bool> told, DriveLossAdvice advi
 
 QString BaseDialog::otherDriveLossText(const QString& serial)
 {
-    return QCoreApplication::translate("ManageDevicesDialog", "The device %1 is no longer connected").arg(serial);
+    // True whether or not the drive is back: it comes back as a new device,
+    // and the command is run again on that.
+    return QCoreApplication::translate("ManageDevicesDialog",
+                                       "The device %1 was disconnected: run the command again once it is connected")
+        .arg(serial);
 }
 
 void BaseDialog::driveGone(const QString& serial)

@@ -72,7 +72,8 @@ public:
         nameDriveInTitle(serial);
         m_otherDrive = serial;
     }
-    // The sentence for the other drive that has gone.
+    // The sentence for the other drive that has gone: the one every dialog
+    // tells, true also once the drive is back.
     static QString otherDriveLossText(const QString& serial);
     // Tells the loss unless a dialog sharing it told it already, then closes
     // as rejected. The administration dialog tells a slave's loss its own way.

@@ -119,6 +119,8 @@ QString adviceFor(int64_t code)
     switch (code) {
     case PRE_AUTHENTICATION_REQUIRED:
         return tr("The drive's session has ended. Sign in again and repeat the operation.");
+    case ACCOUNT_BLOCKED:
+        return unblockAdvice();
     case EVENT_LOG_UPDATE_REQUIRED:
         return tr("The drive's event log is full, and the drive refuses this until the log is cleared. Ask the "
                   "administrator to export the event log and clear it.");
@@ -160,6 +162,38 @@ QString textFor(const std::exception& e)
     return tr("The operation on the drive failed. Try again");
 }
 
+QString stepSentence(Step step)
+{
+    switch (step) {
+    case Step::ClearPartition:
+        return tr("The secured partition was not cleared.");
+    case Step::NewEncryptionKey:
+        return tr("No new encryption key was made, and the secured partition was not cleared.");
+    case Step::ConnectPartition:
+        return tr("The secured partition was not connected.");
+    case Step::DisconnectPartition:
+        return tr("The secured partition was not disconnected.");
+    case Step::ChangePassword:
+        return tr("The password was not changed.");
+    case Step::SwitchMode:
+        return tr("The mode of the open partition was not changed.");
+    case Step::UnlockAccount:
+        return tr("The account was not unlocked.");
+    }
+    return QString();
+}
+
+QString reasonFor(const std::exception& e)
+{
+    if (const auto* applet = dynamic_cast<const StolvexAppletException*>(&e)) {
+        if (AppletExceptionToUser::errorsInstance[applet->code].isEmpty())
+            return tr("The drive refused the command. Remove the drive, insert it again and repeat the operation; "
+                      "if it is refused again, ask the administrator.") +
+                   QLatin1Char('\n') + tr("(Device error %1)").arg(hexCode(applet->code, 4));
+    }
+    return textFor(e);
+}
+
 // KNOWN(the standard exception) for a caught exception, or UNKNOWN() for one
 // of another type.
 template <class Known, class Unknown> auto judged(const std::exception_ptr& e, Known known, Unknown unknown)
@@ -179,6 +213,40 @@ QString driveLossText(DriveLossAdvice advice)
 {
     return advice == DriveLossAdvice::SignInAgain ? tr("The drive was disconnected: sign in again")
                                                   : tr("The drive was disconnected: start the factory reset again");
+}
+
+QString unblockAdvice()
+{
+    return tr("Only the administrator can unblock the account.");
+}
+
+QString accountBlockedText()
+{
+    return AppletExceptionToUser::errorsInstance[ACCOUNT_BLOCKED] + QLatin1Char('\n') + unblockAdvice();
+}
+
+QString stepFailedText(Step step, const std::exception& e)
+{
+    APP_LOG(APP_LOG_WARNING, "Device operation failed: %s", e.what());
+    if (dynamic_cast<const DeviceRetired*>(&e) || dynamic_cast<const UserFacingError*>(&e))
+        return textFor(e);
+    return stepSentence(step) + QLatin1Char('\n') + reasonFor(e);
+}
+
+QString reasonText(const std::exception& e)
+{
+    APP_LOG(APP_LOG_WARNING, "Device operation failed: %s", e.what());
+    return reasonFor(e);
+}
+
+QString stepFailedText(Step step, const std::exception_ptr& e)
+{
+    return judged(
+        e, [step](const std::exception& known) { return stepFailedText(step, known); },
+        [step] {
+            APP_LOG(APP_LOG_WARNING, "Device operation failed with an exception of unknown type");
+            return stepSentence(step) + QLatin1Char('\n') + tr("The operation on the drive failed. Try again");
+        });
 }
 
 QString userText(const std::exception& e)

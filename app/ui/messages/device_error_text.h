@@ -55,6 +55,34 @@ QString userText(const std::exception& e);
 // generic sentence).
 QString userText(const std::exception_ptr& e);
 
+// The steps a refusal is told by: the caller names what did not happen.
+enum class Step {
+    ClearPartition,      // the user's clear of the secured partition
+    NewEncryptionKey,    // the administrator's new key, which clears the partition
+    ConnectPartition,    // the connection of the secured partition
+    DisconnectPartition, // its disconnection
+    ChangePassword,      // a password change
+    SwitchMode,          // the switch of the open partition's mode
+    UnlockAccount,       // the unlock of an account (on this drive or a slave)
+};
+
+// The sentence for STEP that failed with E: the step that did not happen,
+// then why and what the user can do. A status word without a text of its
+// own reads as a refusal with advice, its code as a detail. A drive that
+// left reads as driveLossText() alone, and a UserFacingError as its own
+// text (it says itself what was done, as a failed restart after a change).
+QString stepFailedText(Step step, const std::exception& e);
+QString stepFailedText(Step step, const std::exception_ptr& e);
+// Why a step failed, for a caller that names the step in its own sentence:
+// userText(), but a status word without a text of its own reads as a
+// refusal with advice, its code as a detail.
+QString reasonText(const std::exception& e);
+
+// Who can unblock a blocked account: told wherever a blocked account is.
+QString unblockAdvice();
+// The sentence for a blocked account, with unblockAdvice().
+QString accountBlockedText();
+
 // True when the drive gave no answer at all: it was removed or did not
 // answer (the two sentences above); a refusal by the device is not.
 bool driveDidNotAnswer(const std::exception_ptr& e);

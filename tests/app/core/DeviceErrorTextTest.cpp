@@ -41,7 +41,7 @@ TEST_F(LangDeviceErrorText, WorkerTextsKeepTheirFormatOnlyAroundOtherFailures)
         std::function<void()> thrower;
         QString text;
     } cases[] = {
-        {"status word alone", [] { throw StolvexAppletException(0x6704); }, appletText(0x6704)},
+        {"status word alone", [] { throw StolvexAppletException(0x6704); }, DeviceErrors::accountBlockedText()},
         {"own sentence alone", [] { throw UserFacingError(QStringLiteral("No device")); }, QStringLiteral("No device")},
         {"wrong password alone", [] { throw SespakeError("Fail confirm MACb", ZKR_SESPAKE_FAIL_AUTH); },
          appletText(0x6703)},

@@ -179,38 +179,54 @@ TEST(JournalExportDialog, DeleteAfterExportTakesWhatTheDeviceHoldsNow)
 }
 
 // The file is what the user asked for: written, the export is done even
-// when the device then refuses to empty its journal (the refusal is shown,
-// with what was done and what was not).
-TEST(JournalExportDialog, ARefusedDeleteAfterExportStillEndsTheExport)
+// when the device then refuses to empty its journal. That outcome has one
+// box, saying both halves and why; the dialog ends without acceptance, so
+// that the window adds no success box that would contradict it. A status
+// word without a text of its own reads as the refusal with advice, never as
+// a bare code.
+TEST(JournalExportDialog, ARefusedDeleteAfterExportIsOneBoxWithBothHalves)
 {
-    PrimaryDrive drive;
-    const std::vector<EventItem> page = pageJournal(*drive.device());
-    const size_t before = journalRecords(drive.chip());
+    const struct {
+        uint16_t sw;
+        QString reason;
+    } cases[] = {
+        {0x670F, dlgtest::appletText(0x670F)},
+        {0x6A82, QCoreApplication::translate("DeviceErrors", "(Device error %1)").arg(QStringLiteral("6A82"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sw);
+        PrimaryDrive drive;
+        const std::vector<EventItem> page = pageJournal(*drive.device());
+        const size_t before = journalRecords(drive.chip());
 
-    TemporaryHome home;
-    QTemporaryDir folder;
-    JournalExportDialog dialog(nullptr, &page);
-    dialog.show();
-    dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit"))->setText(folder.path());
-    dlgtest::clickOn(&dialog, "checkBox");
-    drive.drive().script([](const Bytes& command) -> std::optional<Bytes> {
-        if (apptest::mainCode(command) == 0x15) // UPDATE JOURNAL
-            return apptest::statusWord(0x670F);
-        return std::nullopt;
-    });
-    ModalAnswerer refused({ModalAnswer::accept()});
-    dlgtest::clickOn(&dialog, "pushButton");
-    ASSERT_TRUE(refused.finish()) << refused.report().toStdString();
-    ASSERT_EQ(refused.records().size(), 1);
-    EXPECT_EQ(refused.records().at(0).messageType, MessageFBox::Error);
-    EXPECT_TRUE(refused.records().at(0).text.contains(dlgtest::appletText(0x670F))) << refused.report().toStdString();
-    EXPECT_TRUE(refused.records().at(0).text.contains(QCoreApplication::translate(
-        "JournalTransfer", "The event log was written to the file, but the journal on the device was not cleared")))
-        << refused.report().toStdString();
-    EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_FALSE(dialog.isVisible());
-    EXPECT_TRUE(fileBytes(folder.path()).startsWith("ID,Date/Time,Event,Result,NSD,Event data\n"));
-    EXPECT_EQ(journalRecords(drive.chip()), before);
+        TemporaryHome home;
+        QTemporaryDir folder;
+        JournalExportDialog dialog(nullptr, &page);
+        dialog.show();
+        dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit"))->setText(folder.path());
+        dlgtest::clickOn(&dialog, "checkBox");
+        const uint16_t sw = c.sw;
+        drive.drive().script([sw](const Bytes& command) -> std::optional<Bytes> {
+            if (apptest::mainCode(command) == 0x15) // UPDATE JOURNAL
+                return apptest::statusWord(sw);
+            return std::nullopt;
+        });
+        ModalAnswerer refused({ModalAnswer::accept()});
+        dlgtest::clickOn(&dialog, "pushButton");
+        ASSERT_TRUE(refused.finish()) << refused.report().toStdString();
+        ASSERT_EQ(refused.records().size(), 1);
+        const QString text = refused.records().at(0).text;
+        EXPECT_EQ(refused.records().at(0).messageType, MessageFBox::Error);
+        EXPECT_TRUE(text.contains(c.reason)) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("The device reported error"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QCoreApplication::translate(
+            "JournalTransfer", "The event log was written to the file, but the journal on the device was not cleared")))
+            << text.toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 10000));
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        EXPECT_TRUE(fileBytes(folder.path()).startsWith("ID,Date/Time,Event,Result,NSD,Event data\n"));
+        EXPECT_EQ(journalRecords(drive.chip()), before);
+    }
 }
 
 TEST(JournalEraseDialog, ExportsTheLatestJournalThenEmptiesIt)

@@ -913,7 +913,7 @@ TEST(ManageDevicesDialog, ACommandReachesOnlyTheDrivesItWasOpenedForOrNone)
             };
             // The confirmation, then the sentence.
             answers.append(ModalAnswer::accept());
-            expected = dialogText("The device %1 is no longer connected").arg(QStringLiteral("STX10002"));
+            expected = BaseDialog::otherDriveLossText(QStringLiteral("STX10002"));
             break;
         }
         const bool closes = gone != Gone::SlaveDuringItsCommand;
@@ -1054,7 +1054,7 @@ TEST(ManageDevicesDialog, ASlaveThatLeftWhileItsPasswordDialogWasOpenGetsNothing
     dlgtest::clickOn(&dialog, "exec_btn");
     ASSERT_TRUE(QTest::qWaitFor([&clicked] { return clicked; }, 10000));
     EXPECT_TRUE(dlgtest::waitIdle(dialog));
-    EXPECT_TRUE(told.contains(dialogText("The device %1 is no longer connected").arg(QStringLiteral("STX10002"))))
+    EXPECT_TRUE(told.contains(BaseDialog::otherDriveLossText(QStringLiteral("STX10002"))))
         << told.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(bench.master.drive().codes().empty());
     EXPECT_TRUE(slave.codes().empty()) << slave.codes().size();

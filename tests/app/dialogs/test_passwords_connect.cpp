@@ -255,8 +255,10 @@ TEST(ChangePwdDialog, DeviceErrorsAreShownBeforeTheDialogCloses)
         dlgtest::clickOn(&dialog, "change_btn");
         ASSERT_TRUE(shown.finish()) << shown.report().toStdString();
         EXPECT_EQ(shown.records().at(0).messageType, MessageFBox::Error);
-        // The status word's text leads (a refusal may add what to do).
-        EXPECT_TRUE(shown.records().at(0).text.startsWith(appletText(c.shown)))
+        // The step that did not happen leads, then the status word's text
+        // (a refusal may add what to do).
+        const QString stepNotDone = QCoreApplication::translate("DeviceErrors", "The password was not changed.");
+        EXPECT_TRUE(shown.records().at(0).text.startsWith(stepNotDone + QLatin1Char('\n') + appletText(c.shown)))
             << shown.records().at(0).text.toStdString();
         EXPECT_EQ(shown.records().at(0).parentClass, QStringLiteral("ChangePwdDialog"));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 10000));
@@ -390,7 +392,7 @@ TEST(ConnectSecurePartDialog, WrongPasswordsCountDownToTheBlock)
     PrimaryDrive drive;
     ConnectSecurePartDialog dialog(1);
     dialog.show();
-    for (int attempt = 1; attempt <= 5; ++attempt) {
+    for (int attempt = 1; attempt <= 4; ++attempt) {
         SCOPED_TRACE(attempt);
         ModalAnswerer refusal({ModalAnswer::accept()});
         dlgtest::typeInto(&dialog, "lineEdit", QStringLiteral("Wrong2024"));
@@ -409,9 +411,37 @@ TEST(ConnectSecurePartDialog, WrongPasswordsCountDownToTheBlock)
         EXPECT_GE(dialog.height(), 299);
         EXPECT_TRUE(field(&dialog, "lineEdit")->text().isEmpty());
     }
-    // The session's attempts are used up: the state was read again and shows
-    // the user blocked.
+    // The fifth uses the session's attempts up: the box says who can unblock
+    // the account, in the words of every blocked account's box, and the
+    // dialog closes, since no password can open the account now.
+    {
+        ModalAnswerer refusal({ModalAnswer::accept()});
+        dlgtest::typeInto(&dialog, "lineEdit", QStringLiteral("Wrong2024"));
+        dlgtest::clickOn(&dialog, "connect_btn");
+        ASSERT_TRUE(refusal.finish(10000)) << refusal.report().toStdString();
+        EXPECT_EQ(refusal.records().at(0).text, appletText(0x6703) + QLatin1Char('\n') + DeviceErrors::unblockAdvice());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 10000));
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    }
+    // The state was read again and shows the user blocked.
     EXPECT_TRUE(app_global_state::instance()->PD_IsBlocked());
+    EXPECT_EQ(drive.chip().lunState(1), 1);
+
+    // Opened again for the blocked account, the dialog sends no password:
+    // Connect tells the blocked account and closes.
+    ConnectSecurePartDialog again(1);
+    again.show();
+    drive.drive().clearCodes();
+    ModalAnswerer blocked({ModalAnswer::accept()});
+    dlgtest::typeInto(&again, "lineEdit", PrimaryDrive::kUserPassword);
+    dlgtest::clickOn(&again, "connect_btn");
+    ASSERT_TRUE(blocked.finish(10000)) << blocked.report().toStdString();
+    EXPECT_EQ(blocked.records().at(0).text, DeviceErrors::accountBlockedText());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !again.isVisible(); }, 10000));
+    for (int code : drive.drive().codes()) {
+        EXPECT_NE(code, apptest::opcodes::kInitSecureChannel);
+        EXPECT_NE(code, apptest::opcodes::kCheckPassword);
+    }
     EXPECT_EQ(drive.chip().lunState(1), 1);
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include "InitTestSupport.h"
 #include "apptestsupport/ModalAnswerer.h"
 #include "init/admin_template_editor.h"
+#include "stolvex/StolvexAppletException.h"
 #include "ui/messages/device_error_text.h"
 
 using apptest::ModalAnswer;
@@ -234,19 +236,49 @@ TEST(Editor, AnUnreadableTemplateIsNeverOverwritten)
         EXPECT_NE(op, inittest::kSetInfo);
 }
 
-TEST(Editor, AFailedSaveIsShownAndRejects)
+// A refused save keeps the editor open with the administrator's edits and
+// says why; a save once the device takes it stores what was edited. A status
+// word without a text of its own reads as the refusal with advice.
+TEST(Editor, AFailedSaveKeepsTheEditorAndItsEdits)
 {
-    AttachedDrive drive;
-    ASSERT_TRUE(drive.drive.signInAdmin());
-    EditTemplateDialog e(drive.device());
-    e.show();
-    ASSERT_TRUE(inittest::idle(e));
-    drive.drive.script(inittest::failNth(inittest::kSetInfo, 0x670B));
-    ModalAnswerer answerer({ModalAnswer::accept()});
-    save(e);
-    ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
-    EXPECT_EQ(answerer.records().at(0).messageType, 3);
-    EXPECT_EQ(e.result(), QDialog::Rejected);
+    const struct {
+        uint16_t sw;
+        QString reason;
+    } cases[] = {
+        {0x670B, DeviceErrors::userText(StolvexAppletException(0x670B))},
+        {0x6A82, QCoreApplication::translate("DeviceErrors", "(Device error %1)").arg(QStringLiteral("6A82"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sw);
+        AttachedDrive drive;
+        ASSERT_TRUE(drive.drive.signInAdmin());
+        EditTemplateDialog e(drive.device());
+        e.show();
+        ASSERT_TRUE(inittest::idle(e));
+        click(&e, "right_arrow_pwd_len_label");
+        ASSERT_EQ(child<QLineEdit>(&e, "min_pwd_len_lE")->text(), "9");
+        drive.chip().setStatusWordFor({chipemu::Chip::Target::Operation, 0x100A}, c.sw);
+        ModalAnswerer answerer({ModalAnswer::accept()});
+        save(e);
+        ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
+        ASSERT_TRUE(inittest::idle(e));
+        const QString text = answerer.records().at(0).text;
+        EXPECT_EQ(answerer.records().at(0).messageType, 3);
+        EXPECT_TRUE(text.startsWith(
+            QCoreApplication::translate("EditTemplateDialog", "The template could not be saved on the device: %1")
+                .arg(QString())))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(c.reason)) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("The device reported error"))) << text.toStdString();
+        EXPECT_TRUE(e.isVisible());
+        EXPECT_EQ(child<QLineEdit>(&e, "min_pwd_len_lE")->text(), "9");
+
+        drive.chip().clearStatusWords();
+        save(e);
+        ASSERT_TRUE(inittest::idle(e));
+        EXPECT_EQ(e.result(), QDialog::Accepted);
+        EXPECT_EQ(drive.device()->getAdminTemplate().min_pwd_len, 9);
+    }
 }
 
 TEST(Editor, ADeviceNotHeldIsNeitherReadNorWritten)

@@ -208,8 +208,10 @@ TEST_F(InitLateDriveTest, EditorSaveOnASilentDriveEndsInTheSentence)
     EXPECT_EQ(error.records().at(0).text,
               QCoreApplication::translate("EditTemplateDialog", "The template could not be saved on the device: %1")
                   .arg(noAnswer()));
-    ASSERT_TRUE(dlgtest::waitFinished(e, 30000));
-    EXPECT_EQ(e.result(), QDialog::Rejected);
+    // The editor stays, with its edits, for another try.
+    ASSERT_TRUE(idle(e));
+    EXPECT_TRUE(e.isVisible());
+    EXPECT_EQ(stack->currentIndex(), 4);
     EXPECT_TRUE(apptest::stalledLessThanTheDrive(beat.longestGapMs(), kLateMs));
 }
 

@@ -352,36 +352,102 @@ TEST(SlaveInit, ARecordThatCannotBeWrittenIsShown)
     const QList<apptest::ModalRecord> boxes = fillAndInitialize(d, 1);
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes.at(0).messageType, 3);
+    EXPECT_TRUE(boxes.at(0).text.contains(slaveText("The device was initialized, but its initialization record "
+                                                    "could not be written to the secured partition of the master "
+                                                    "device.")));
+    // The slave is initialized: nothing is left to try here.
     EXPECT_NE(d.result(), QDialog::Accepted);
-    EXPECT_TRUE(d.isVisible());
+    EXPECT_FALSE(d.isVisible());
 }
 
-TEST(SlaveInit, ARecordOfUnfinishedWorkThatCannotBeWrittenLeavesTheSlaveUntouched)
+// The slave is cut after its last set-up command, before its restart: it
+// is initialized, so its record is written, and the box says what was done
+// and what to do; the dialog offers no second try, which the administration
+// dialog would refuse for an initialized drive.
+TEST(SlaveInit, ASlaveCutBeforeItsRestartIsRecordedAndToldSo)
 {
     TwoDrives t;
-    // A directory stands where the record of unfinished initializations goes.
-    const QString path = QString::fromStdString(PendingInits::filePath());
-    QFile::remove(path);
-    ASSERT_TRUE(QDir().mkpath(path));
-    t.slave.drive.clearCodes();
+    // The restart gets no answer, and nothing after it does.
+    t.slave.drive.script([&t](const Bytes& c) -> std::optional<Bytes> {
+        if (apptest::mainCode(c) != inittest::kReboot)
+            return std::nullopt;
+        t.slave.drive.pullOut();
+        return Bytes{};
+    });
     InitStickByTemplateDialog d(t.master.device(), t.slave.device(), slaveTemplate());
     const QList<apptest::ModalRecord> boxes = fillAndInitialize(d, 1);
-    QDir(path).removeRecursively();
     ASSERT_EQ(boxes.size(), 1);
+    const QString text = boxes.at(0).text;
     EXPECT_EQ(boxes.at(0).messageType, 4);
-    // The folder named (a long one shown with its middle elided).
-    EXPECT_TRUE(boxes.at(0).text.contains(QStringLiteral("/.local/share/Stolvex"))) << boxes.at(0).text.toStdString();
-    EXPECT_TRUE(t.slave.drive.codes().empty());
-    EXPECT_TRUE(d.isVisible());
-    EXPECT_TRUE(recordFiles(t).isEmpty());
+    EXPECT_TRUE(text.contains(slaveText("The device was initialized and its initialization record was written to "
+                                        "the secured partition of the master device.")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(
+        slaveText("The device could not be restarted. Unplug it and plug it in again before it is used.")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("try again"))) << text.toStdString();
+    EXPECT_EQ(recordFiles(t).size(), 1);
+    EXPECT_EQ(t.slave.chip().state().lifecycle, 1);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_NE(d.result(), QDialog::Accepted);
+}
+
+// The record of unfinished initializations cannot be written: nothing is
+// sent to the slave, and the warning names the folder and what stands in
+// the record's way, with the remedy for that (never the advice to free
+// space for a file that stands where a folder should be).
+TEST(SlaveInit, ARecordOfUnfinishedWorkThatCannotBeWrittenLeavesTheSlaveUntouched)
+{
+    const QString file = QString::fromStdString(PendingInits::filePath());
+    const QString folder = QString::fromStdString(PendingInits::folderPath());
+    const struct {
+        const char* what;
+        std::function<void()> block;
+        std::function<void()> unblock;
+        const char* remedy;
+    } cases[] = {
+        {"a directory where the record goes",
+         [&] {
+             QFile::remove(file);
+             ASSERT_TRUE(QDir().mkpath(file));
+         },
+         [&] { QDir(file).removeRecursively(); }, "Move or remove it, and try again."},
+        {"a file where its folder goes",
+         [&] {
+             QDir(folder).removeRecursively();
+             QFile blocker(folder);
+             ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+         },
+         [&] { QFile::remove(folder); }, "Move or remove that file, and try again."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TwoDrives t;
+        c.block();
+        t.slave.drive.clearCodes();
+        InitStickByTemplateDialog d(t.master.device(), t.slave.device(), slaveTemplate());
+        const QList<apptest::ModalRecord> boxes = fillAndInitialize(d, 1);
+        c.unblock();
+        ASSERT_EQ(boxes.size(), 1);
+        const QString text = boxes.at(0).text;
+        EXPECT_EQ(boxes.at(0).messageType, 4);
+        // The folder named (a long one shown with its middle elided).
+        EXPECT_TRUE(text.contains(QStringLiteral("/.local/share/Stolvex"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QCoreApplication::translate("DeviceOperations", c.remedy))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Free space"))) << text.toStdString();
+        EXPECT_TRUE(t.slave.drive.codes().empty());
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_TRUE(recordFiles(t).isEmpty());
+    }
 }
 
 TEST(SlaveInit, AMasterPartitionRemovedMidwayIsShownAndNothingIsWritten)
 {
     TwoDrives t;
     const QString secured = t.securedVolume.path();
+    // Gone while the slave takes its last set-up command.
     t.slave.drive.script([&t, secured](const Bytes& c) -> std::optional<Bytes> {
-        if (apptest::mainCode(c) == inittest::kReboot)
+        if (apptest::mainCode(c) == inittest::kLifecycle)
             t.unmount(secured);
         return std::nullopt;
     });
@@ -389,7 +455,7 @@ TEST(SlaveInit, AMasterPartitionRemovedMidwayIsShownAndNothingIsWritten)
     const QList<apptest::ModalRecord> boxes = fillAndInitialize(d, 1);
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes.at(0).messageType, 3);
-    EXPECT_TRUE(d.isVisible());
+    EXPECT_FALSE(d.isVisible());
     EXPECT_TRUE(recordFiles(t).isEmpty());
 }
 
@@ -468,9 +534,11 @@ TEST(SlaveInit, AFailedStepSaysWhyAndWhatToDo)
     }
 }
 
-// The slave (or the master) left and came back as a new device, its session
-// gone: Initialize tells the user, closes, and sends neither drive anything.
-TEST(SlaveInit, ADriveThatCameBackGetsNothing)
+// The slave (or the master) leaves while the dialog is open: the dialog
+// closes with the loss sentence at once, while the drive is away, and never
+// speaks of it after it came back (as a new device, its session gone);
+// neither drive is sent anything.
+TEST(SlaveInit, ADriveThatLeavesClosesTheDialogWhileItIsAway)
 {
     for (const bool slaveLeaves : {true, false}) {
         SCOPED_TRACE(slaveLeaves ? "the slave" : "the master");
@@ -478,25 +546,23 @@ TEST(SlaveInit, ADriveThatCameBackGetsNothing)
         InitStickByTemplateDialog d(t.master.device(), t.slave.device(), slaveTemplate());
         d.show();
         fillAndGoToPassword(d);
-        AttachedDrive& leaving = slaveLeaves ? t.slave : t.master;
-        leaving.detach();
-        AttachedDrive back(slaveLeaves ? "STX20002" : "STX10001",
-                           slaveLeaves ? "Stolvex Virtual Drive 01 00" : "Stolvex Virtual Drive 00 00");
         t.master.drive.clearCodes();
         t.slave.drive.clearCodes();
         ModalAnswerer answerer({ModalAnswer::accept()});
-        initialize(d);
+        AttachedDrive& leaving = slaveLeaves ? t.slave : t.master;
+        leaving.detach();
         ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
-        ASSERT_TRUE(inittest::idle(d));
+        ASSERT_TRUE(QTest::qWaitFor([&d] { return !d.isVisible(); }, 10000));
         EXPECT_EQ(answerer.records().at(0).messageType, 3);
         // Nobody signs in to the slave: the slave that left is named; the
         // administrator signs in again on a master that left.
         const QString told =
-            slaveLeaves ? QCoreApplication::translate("ManageDevicesDialog", "The device %1 is no longer connected")
-                              .arg(QStringLiteral("STX20002"))
-                        : DeviceErrors::driveLossText();
+            slaveLeaves ? BaseDialog::otherDriveLossText(QStringLiteral("STX20002")) : DeviceErrors::driveLossText();
         EXPECT_EQ(answerer.records().at(0).text, told);
         EXPECT_EQ(d.result(), QDialog::Rejected);
+        AttachedDrive back(slaveLeaves ? "STX20002" : "STX10001",
+                           slaveLeaves ? "Stolvex Virtual Drive 01 00" : "Stolvex Virtual Drive 00 00");
+        QCoreApplication::processEvents();
         EXPECT_TRUE(t.master.drive.codes().empty());
         EXPECT_TRUE(t.slave.drive.codes().empty());
         EXPECT_TRUE(back.drive.codes().empty());

@@ -19,6 +19,7 @@
 #include "apptestsupport/EmulatedDrive.h"
 #include "apptestsupport/ModalAnswerer.h"
 #include "apptestsupport/ProgramTranslation.h"
+#include "core/device_operations.h"
 #include "core/global_state.h"
 #include "dialogs/connect_secure_part_dialog.h"
 #include "dialogs/signin_dialog.h"
@@ -58,6 +59,10 @@ protected:
         window->show();
         drive = std::make_unique<PrimaryDrive>();
         ASSERT_TRUE(QTest::qWaitFor([] { return app_global_state::instance()->getStatus() == DeviceChosen; }));
+        signInAsAdministrator();
+    }
+    void signInAsAdministrator()
+    {
         dlgtest::whenModal<SigninDialog>([](SigninDialog* d) {
             dlgtest::typeInto(d, "lineEdit", PrimaryDrive::kAdminPassword);
             dlgtest::clickOn(d, "signin_btn");
@@ -157,6 +162,11 @@ TEST_F(MainWindowRandomTest, ASeedingRefusalNamesItsStep)
         EXPECT_EQ(countOf(codes, kSetInfo), row.stores);
         EXPECT_EQ(keyStore(), keysBefore);
         drive->chip().clearStatusWords();
+        // What the box says is true: the administrator was signed out and
+        // the page left; the next row signs in again.
+        EXPECT_TRUE(QTest::qWaitFor([this] { return page() == 0; }, 20000));
+        EXPECT_FALSE(DeviceOperations::isSignedIn(drive->device()));
+        signInAsAdministrator();
     }
 }
 

@@ -45,7 +45,8 @@ TEST(DeviceErrorTextByLanguage, EveryFailureReadsAsASentenceWithoutInternalNames
          appletText(0x6703), true},
         {"refused by the session", [] { throw PasswordRefusedError(QStringLiteral("Current password is incorrect")); },
          QStringLiteral("Current password is incorrect"), true},
-        {"account blocked", [] { throw StolvexAppletException(0x6704); }, appletText(0x6704), false},
+        {"account blocked", [] { throw StolvexAppletException(0x6704); },
+         appletText(0x6704) + QStringLiteral("\nOnly the administrator can unblock the account."), false},
         // Refusals whose name leaves open what to do say who mends them, and how.
         {"full journal", [] { throw StolvexAppletException(0x6760); },
          appletText(0x6760) +
@@ -92,6 +93,57 @@ TEST(DeviceErrorTextByLanguage, EveryFailureReadsAsASentenceWithoutInternalNames
         for (const char* internal : {"SCARD_", "SW_", "ZKR_", "VQ_GOST", "SESPAKE", "Journal:", "CS_MISSING"})
             EXPECT_FALSE(shown.contains(QLatin1String(internal))) << internal;
         EXPECT_EQ(DeviceErrors::isWrongPassword(e), c.wrongPassword);
+    }
+}
+
+// A refused step reads as the step that did not happen, then why: a status
+// word without a text of its own as the refusal, what to do and its code;
+// a named refusal and a silent drive by their own sentences. A drive that
+// left and the program's own sentences (a failed restart after the change)
+// stand alone: the step's sentence would not be true of them.
+TEST(DeviceErrorTextByLanguage, ARefusedStepNamesTheStepAndTheWayOn)
+{
+    using Step = DeviceErrors::Step;
+    const QString refusedAdvice =
+        QStringLiteral("The drive refused the command. Remove the drive, insert it again and repeat the operation; "
+                       "if it is refused again, ask the administrator.\n(Device error 6A82)");
+    const QString restartFailed = QStringLiteral("The device could not be restarted");
+    struct StepCase {
+        const char* name;
+        Step step;
+        std::function<void()> thrower;
+        QString shown;
+    };
+    const StepCase cases[] = {
+        {"clear refused", Step::ClearPartition, [] { throw StolvexAppletException(0x6A82); },
+         QStringLiteral("The secured partition was not cleared.\n") + refusedAdvice},
+        {"new key refused", Step::NewEncryptionKey, [] { throw StolvexAppletException(0x6A82); },
+         QStringLiteral("No new encryption key was made, and the secured partition was not cleared.\n") +
+             refusedAdvice},
+        {"disconnect refused", Step::DisconnectPartition, [] { throw StolvexAppletException(0x6A82); },
+         QStringLiteral("The secured partition was not disconnected.\n") + refusedAdvice},
+        {"connect refused", Step::ConnectPartition, [] { throw StolvexAppletException(0x6A82); },
+         QStringLiteral("The secured partition was not connected.\n") + refusedAdvice},
+        {"password change refused", Step::ChangePassword, [] { throw StolvexAppletException(0x6A82); },
+         QStringLiteral("The password was not changed.\n") + refusedAdvice},
+        {"mode switch refused", Step::SwitchMode, [] { throw StolvexAppletException(0x6A82); },
+         QStringLiteral("The mode of the open partition was not changed.\n") + refusedAdvice},
+        {"unlock refused", Step::UnlockAccount, [] { throw StolvexAppletException(0x6A82); },
+         QStringLiteral("The account was not unlocked.\n") + refusedAdvice},
+        {"named refusal", Step::UnlockAccount, [] { throw StolvexAppletException(0x6704); },
+         QStringLiteral("The account was not unlocked.\n") + appletText(0x6704) +
+             QStringLiteral("\nOnly the administrator can unblock the account.")},
+        {"silent drive", Step::ClearPartition, [] { throw CardException(0x80100069); },
+         QStringLiteral("The secured partition was not cleared.\nThe drive did not answer. Check that it is "
+                        "connected and try again")},
+        {"the program's own sentence", Step::SwitchMode, [restartFailed] { throw UserFacingError(restartFailed); },
+         restartFailed},
+        {"not a standard exception", Step::ChangePassword, [] { throw 42; },
+         QStringLiteral("The password was not changed.\nThe operation on the drive failed. Try again")},
+    };
+    for (const StepCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DeviceErrors::stepFailedText(c.step, caught(c.thrower)).toStdString(), c.shown.toStdString());
     }
 }
 

@@ -181,7 +181,8 @@ TEST_F(AppletErrorByLanguage, MainWindowShowsAppletErrorsToo)
     ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
     const QString text = russianSystem() ? QStringLiteral("Аккаунт заблокирован") : QStringLiteral("Account blocked");
     ASSERT_EQ(answerer.records().size(), 1);
-    EXPECT_TRUE(answerer.records().front().labels.contains(text));
+    EXPECT_TRUE(answerer.records().front().text.startsWith(text)) << answerer.records().front().text.toStdString();
+    EXPECT_TRUE(answerer.records().front().text.endsWith(DeviceErrors::unblockAdvice()));
     EXPECT_EQ(countLog(SX_LOG_ERROR, "Error in top-level window was not handled locally"), 0);
     EXPECT_TRUE(window.isVisible());
 }

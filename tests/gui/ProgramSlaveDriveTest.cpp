@@ -65,7 +65,7 @@ protected:
             return ::testing::AssertionFailure() << program.out().right(3000).toStdString();
         const int polled = program.eventCount(kPolled);
         if (!program.waitForEvent(kPolled, 15000, polled + 2) ||
-            !waitFor([&] { return listsARow(dialog, shotName); }, 15000))
+            !waitFor([&] { return manageprogram::listsARow(dialog, shotName); }, 15000))
             return ::testing::AssertionFailure() << program.out().right(3000).toStdString();
         return ::testing::AssertionSuccess();
     }

@@ -93,12 +93,13 @@ void TrayAction::closeFromTray()
     if (wasHidden)
         m_mainWindow->showNormal();
     const bool confirmed = display_shutdown_question_dialog() && !DeviceChangeHold::tellBusy();
+    // Hidden again before the quit, which ends the program in place.
+    if (wasHidden)
+        m_mainWindow->hide();
     if (confirmed) {
         m_trayIcon->hide();
         proc::ProgramQuit::quitNow();
     }
-    if (wasHidden)
-        m_mainWindow->hide();
 }
 
 bool TrayAction::display_shutdown_question_dialog()

@@ -5,6 +5,9 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLayout>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QShowEvent>
 
 #include <algorithm>
@@ -66,10 +69,43 @@ int BaseDialog::titleWidth(const QString& title)
     return QFontMetrics(font).horizontalAdvance(title) + kBesideTitle;
 }
 
-void BaseDialog::showEvent(QShowEvent* event)
+void BaseDialog::fitButtons()
+{
+    // A form's least button width is for its own language's text; a longer
+    // translation takes its width plus the style's margin, off both edges.
+    const QList<QPushButton*> buttons = findChildren<QPushButton*>();
+    for (QPushButton* b : buttons) {
+        if (b->window() != this || b->text().isEmpty())
+            continue;
+        b->ensurePolished();
+        QStyleOptionButton opt;
+        opt.initFrom(b);
+        opt.text = b->text();
+        const QRect contents = b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b);
+        const QSize text =
+            b->fontMetrics().boundingRect(QRect(0, 0, 100000, 100000), Qt::TextShowMnemonic, b->text()).size();
+        const int icon = b->icon().isNull() ? 0 : b->iconSize().width() + 4;
+        const int least =
+            text.width() + icon + style()->pixelMetric(QStyle::PM_ButtonMargin) + (b->width() - contents.width());
+        if (least > b->minimumWidth()) {
+            b->setMaximumWidth(std::max(least, b->maximumWidth()));
+            b->setMinimumWidth(least);
+        }
+        // Lines of a taller script take their height.
+        const int high = text.height() + (b->height() - contents.height());
+        if (high > b->minimumHeight()) {
+            b->setMaximumHeight(std::max(high, b->maximumHeight()));
+            b->setMinimumHeight(high);
+        }
+    }
+}
+
+void BaseDialog::growToFit()
 {
     // The form's own size is its least; a language whose texts or title need
     // more grows it to what its layout and its title bar need.
+    if (layout())
+        layout()->activate();
     const QSize laidOut = layout() ? layout()->totalMinimumSize() : QSize();
     const QSize needed(std::max({minimumWidth(), laidOut.width(), titleWidth(windowTitle())}),
                        std::max(minimumHeight(), laidOut.height()));
@@ -78,7 +114,23 @@ void BaseDialog::showEvent(QShowEvent* event)
         setMinimumSize(minimumSize().expandedTo(needed));
         resize(size().expandedTo(needed));
     }
+}
+
+void BaseDialog::showEvent(QShowEvent* event)
+{
+    fitButtons();
+    growToFit();
     QDialog::showEvent(event);
+}
+
+bool BaseDialog::event(QEvent* event)
+{
+    const bool handled = QDialog::event(event);
+    // A row shown later (a note for the command chosen) may need more room
+    // than the dialog had when it opened.
+    if (event->type() == QEvent::LayoutRequest && isVisible())
+        growToFit();
+    return handled;
 }
 
 void BaseDialog::setBusyClose(BusyClose mode)

@@ -118,9 +118,12 @@ public Q_SLOTS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    // Grows the dialog, before it shows, where its texts in the language
-    // shown or its title in the title bar need more than the form's size.
+    // Grows the dialog, before it shows and whenever its layout asks for more
+    // while shown, where its texts in the language shown or its title in the
+    // title bar need more than the form's size; every push button is at least
+    // as wide as its text and the style's margins.
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
     // Shows the busy note for a few seconds.
     void tellBusy();
     // A DeviceWorker_* thread of the dialog on its host: on when the worker
@@ -128,6 +131,9 @@ protected:
     void setBusy(bool busy);
 
 private:
+    void fitButtons();
+    void growToFit();
+
     DeviceWorkHost* m_deviceWork;
     bool m_workerRunning = false;
     BusyClose m_busyClose = BusyClose::Refuse;

@@ -277,6 +277,9 @@ TEST_F(TextFit, ASentenceWithoutBlanksIsShownWhole)
     }
 }
 
+// Runs in Japanese and Chinese too, where many texts are longest.
+class TextFitByLanguage : public TextFit {};
+
 TEST_F(TextFit, MainWindowPages)
 {
     dlgtest::FollowPrimaryDevice follow;
@@ -287,7 +290,7 @@ TEST_F(TextFit, MainWindowPages)
     expectWhole(&window);
 }
 
-TEST_F(TextFit, PopUpsAndTheRandomNumberDialog)
+TEST_F(TextFitByLanguage, PopUpsAndTheRandomNumberDialog)
 {
     DateRangePicker dates;
     expectWhole(&dates);
@@ -299,7 +302,7 @@ TEST_F(TextFit, PopUpsAndTheRandomNumberDialog)
     expectWhole(&select);
 }
 
-TEST_F(TextFit, DeviceDialogs)
+TEST_F(TextFitByLanguage, DeviceDialogs)
 {
     dlgtest::FollowPrimaryDevice follow;
     PrimaryDrive drive;
@@ -322,9 +325,6 @@ TEST_F(TextFit, DeviceDialogs)
         expectWhole(dialog.get());
     }
 }
-
-// Runs in Japanese and Chinese too, where the counters' texts are longest.
-class TextFitByLanguage : public TextFit {};
 
 // The connection dialog as it opens, and after a wrong password with both
 // attempt counters shown.
@@ -377,6 +377,15 @@ TEST_F(TextFitByLanguage, AdministrationAndFactoryResetsWithTheirTitles)
         ASSERT_TRUE(QTest::qWaitFor([table] { return table->model()->rowCount() >= 1; }, 10000));
         expectWhole(&dialog);
         titleWhole(dialog);
+        // Each command shows its own footer: the export's red note, the
+        // template's link.
+        auto* commands = dialog.findChild<QComboBox*>(QStringLiteral("comand_cBox"));
+        ASSERT_NE(commands, nullptr);
+        for (int i = 0; i < commands->count(); ++i) {
+            SCOPED_TRACE(commands->itemText(i).toStdString());
+            commands->setCurrentIndex(i);
+            expectWhole(&dialog);
+        }
     }
     {
         FactoryResetDialog dialog;

@@ -1,12 +1,14 @@
 #include "TextFit.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QLabel>
@@ -152,6 +154,10 @@ void checkPushButton(QPushButton* b, QStringList& faults)
     QSize need = textSize(b, text);
     if (!b->icon().isNull())
         need.rwidth() += b->iconSize().width() + 4;
+    // In a dialog, a text that fills its button to both edges reads as cut:
+    // the style's margin keeps it off them, as the button's own size hint does.
+    if (qobject_cast<const QDialog*>(b->window()))
+        need.rwidth() += QApplication::style()->pixelMetric(QStyle::PM_ButtonMargin);
     if (!fits(need, room))
         faults << describe(b, text, need, room);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Whether a window shows every text whole: for each visible label, button and
 // check box the text, measured in the widget's own font (style sheet
-// included), must fit the room its style gives it; no two visible controls may
+// included), must fit the room its style gives it (a dialog's push button
+// keeps the style's button margin besides); no two visible controls may
 // overlap, and no control may stick out of its parent. A window is shown and
 // laid out before it is looked at.
 

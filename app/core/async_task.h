@@ -50,6 +50,7 @@
 #include "stolvex/ProcessQuit.h"
 #include "ui/framework/thread_check.h"
 #include "ui/framework/DeviceWorkHost.h"
+#include "ui/messages/wait_step_text.h"
 
 namespace AsyncTask {
 
@@ -201,6 +202,12 @@ template <class Work> auto compute(Work work) -> std::future<std::invoke_result_
 // serial and the step in the user's words (DeviceWorkHost::Wait). A wait
 // without a serial names the window's drive.
 using Wait = DeviceWorkHost::Wait;
+
+// The wait of STEP on the drive SERIAL, or on the window's drive.
+inline Wait waitFor(WaitSteps::Step step, const QString& serial = QString())
+{
+    return Wait{serial, WaitSteps::text(step)};
+}
 
 // A window's device work: runs work off the GUI thread while the window is
 // busy (its DeviceWorkHost: wait cursor, input refused, a dialog's close

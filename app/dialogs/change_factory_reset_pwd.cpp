@@ -54,7 +54,8 @@ void ChangeFactoryResetPassword::getPwdPoliciesFor(unsigned int accountId)
     if (!device)
         return;
     AsyncTask::runDeviceWork(
-        this, [device, accountId]() { return DeviceOperations::accountParameters(device, accountId).policy; },
+        this, AsyncTask::waitFor(WaitSteps::Step::ReadAccount),
+        [device, accountId]() { return DeviceOperations::accountParameters(device, accountId).policy; },
         [this](AsyncTask::Outcome<PasswordPolicy> policy) {
             try {
                 applyPolicy(policy.get());
@@ -134,7 +135,7 @@ void ChangeFactoryResetPassword::on_change_btn_clicked()
     // there, whether the device accepts the command or not.
     DeviceChangeHold::take(this, "factory reset password change");
     AsyncTask::runDeviceWork(
-        this,
+        this, AsyncTask::waitFor(WaitSteps::Step::ChangeResetPassword),
         [device, current = std::move(currentBytes), fresh = std::move(newBytes)]() mutable {
             DeviceOperations::changeFactoryResetPassword(device, current, fresh);
         },

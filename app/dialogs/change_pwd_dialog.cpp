@@ -38,7 +38,8 @@ ChangePwdDialog::ChangePwdDialog(Mode mode, IAM iam, Change change, const dialog
     // Until the policy arrives the dialog is busy, so nothing is sent
     // without it.
     AsyncTask::runDeviceWork(
-        this, [device, target]() { return DeviceOperations::accountParameters(device, target).policy; },
+        this, AsyncTask::waitFor(WaitSteps::Step::ReadAccount),
+        [device, target]() { return DeviceOperations::accountParameters(device, target).policy; },
         [this](AsyncTask::Outcome<PasswordPolicy> policy) { applyReadPolicy(policy); });
 }
 
@@ -222,7 +223,7 @@ void ChangePwdDialog::on_change_btn_clicked()
     // answers.
     DeviceChangeHold::take(this, "password change");
     AsyncTask::runDeviceWork(
-        this,
+        this, AsyncTask::waitFor(WaitSteps::Step::ChangePassword),
         [device, who, target, current = std::move(currentBytes), fresh = std::move(newBytes), assumeSession]() mutable {
             stolvex::WipeGuard wipeCurrent(current);
             stolvex::WipeGuard wipeNew(fresh);
@@ -299,7 +300,8 @@ void ChangePwdDialog::showWrongPassword()
         return;
     }
     AsyncTask::runDeviceWork(
-        this, [device, target]() { return DeviceOperations::accountParameters(device, target); },
+        this, AsyncTask::waitFor(WaitSteps::Step::ReadAccount),
+        [device, target]() { return DeviceOperations::accountParameters(device, target); },
         [this](AsyncTask::Outcome<AccountParameters> answer) {
             try {
                 const AccountParameters account = answer.get();
@@ -357,7 +359,7 @@ ChangePwd4OtherDevDialog::ChangePwd4OtherDevDialog(std::shared_ptr<Device> maste
         return;
     nameOtherDrive(QString::fromStdString(DeviceOperations::serialNumber(m_slave)));
     AsyncTask::runDeviceWork(
-        this,
+        this, AsyncTask::waitFor(WaitSteps::Step::ReadAccount),
         [slave = m_slave]() {
             const uint32_t target = getLastAccountIDFor(slave);
             PasswordPolicy policy;
@@ -410,7 +412,7 @@ void ChangePwd4OtherDevDialog::on_change_btn_clicked()
 
     DeviceChangeHold::take(this, "password change");
     AsyncTask::runDeviceWork(
-        this,
+        this, AsyncTask::waitFor(WaitSteps::Step::ChangePassword),
         [master = m_master, slave = m_slave, target = m_target, fresh = std::move(newBytes)]() mutable {
             stolvex::WipeGuard wipeFresh(fresh);
             // Whatever happens below, the slave does not stay signed in.

@@ -101,7 +101,8 @@ void ConnectSecurePartDialog::on_connect_btn_clicked()
     setConnecting(true);
     const uint32_t accountId = m_accountId;
     AsyncTask::runDeviceWork(
-        this, [device, accountId]() { return DeviceOperations::accountParameters(device, accountId); },
+        this, AsyncTask::waitFor(WaitSteps::Step::ReadAccount),
+        [device, accountId]() { return DeviceOperations::accountParameters(device, accountId); },
         [this](AsyncTask::Outcome<AccountParameters> account) {
             setConnecting(false);
             bool mustChange = false;
@@ -166,7 +167,8 @@ void ConnectSecurePartDialog::onSecuredPartitionExecuted(DeviceLUNStatus answer)
         return;
     }
     AsyncTask::runDeviceWork(
-        this, [device, lun]() { return DeviceOperations::lunIsConnected(device, lun); },
+        this, AsyncTask::waitFor(WaitSteps::Step::CheckPartition),
+        [device, lun]() { return DeviceOperations::lunIsConnected(device, lun); },
         [this](AsyncTask::Outcome<bool> connected) {
             bool ok = false;
             try {
@@ -237,7 +239,8 @@ void ConnectSecurePartDialog::updateCounters(std::function<void(bool)> then)
     }
     const uint32_t accountId = m_accountId;
     AsyncTask::runDeviceWork(
-        this, [device, accountId]() { return DeviceOperations::accountParameters(device, accountId); },
+        this, AsyncTask::waitFor(WaitSteps::Step::ReadAccount),
+        [device, accountId]() { return DeviceOperations::accountParameters(device, accountId); },
         [this, device, then = std::move(then)](AsyncTask::Outcome<AccountParameters> answer) {
             try {
                 const AccountParameters account = answer.get();
@@ -295,7 +298,8 @@ void ConnectSecurePartDialog::on_change_pwd_btn_clicked()
     if (user == ChangePwdDialog::kNoAccount)
         return;
     AsyncTask::runDeviceWork(
-        this, [device, user]() { return DeviceOperations::accountParameters(device, user).policy.userMayChange(); },
+        this, AsyncTask::waitFor(WaitSteps::Step::ReadAccount),
+        [device, user]() { return DeviceOperations::accountParameters(device, user).policy.userMayChange(); },
         [this, device](AsyncTask::Outcome<bool> mayChange) {
             if (!mayChange.get()) {
                 MessageFBox::tell(tr("This user can't change password by password policy"), this, MessageFBox::Warning);
@@ -314,7 +318,7 @@ void ConnectSecurePartDialog::on_change_pwd_btn_clicked()
             // A drive that has gone took its session with it: its door
             // refuses the sign-out, and the dialogs' base tells the loss.
             AsyncTask::runDeviceWork(
-                this, [device]() { DeviceOperations::signOut(device); },
+                this, AsyncTask::waitFor(WaitSteps::Step::SignOut), [device]() { DeviceOperations::signOut(device); },
                 [](AsyncTask::Outcome<void> signedOut) { signedOut.get(); });
         });
 }

@@ -84,7 +84,7 @@ void FactoryReset4OtherDevDialog::on_ok_btn_clicked()
     // until the reset has answered.
     DeviceChangeHold::take(this, "factory reset");
     AsyncTask::runDeviceWork(
-        this,
+        this, AsyncTask::waitFor(WaitSteps::Step::FactoryReset),
         [device = m_device, password = std::move(password)]() mutable {
             DeviceOperations::resetToFactorySettings(device, password);
         },

@@ -113,7 +113,10 @@ void exportThenClear(BaseDialog* dialog, const QString& folder,
         then(JournalTransfer::Result::ReadFailed);
         return;
     }
-    auto run = [dialog](auto work, auto next) { AsyncTask::runDeviceWork(dialog, std::move(work), std::move(next)); };
+    auto run = [dialog](auto work, auto next) {
+        AsyncTask::runDeviceWork(dialog, AsyncTask::waitFor(WaitSteps::Step::ExportJournal), std::move(work),
+                                 std::move(next));
+    };
     DeviceChangeHold::take(dialog, "journal export with delete");
     JournalTransfer::Plan plan;
     plan.write = [folder](const std::vector<EventItem>& journal) { return writeToFolder(folder, journal); };

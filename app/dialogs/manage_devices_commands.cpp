@@ -142,7 +142,9 @@ QString utcTimeText()
 template <class Then> void endSlaveSession(ManageDevicesDialog* dialog, const std::shared_ptr<Device>& slave, Then then)
 {
     AsyncTask::runDeviceWork(
-        dialog, [slave] { SlaveSignOut signOut(slave); },
+        dialog,
+        AsyncTask::waitFor(WaitSteps::Step::SignOut, QString::fromStdString(DeviceOperations::serialNumber(slave))),
+        [slave] { SlaveSignOut signOut(slave); },
         [then = std::move(then)](AsyncTask::Outcome<void>) mutable { then(); });
 }
 

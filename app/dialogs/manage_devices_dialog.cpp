@@ -531,7 +531,7 @@ bool ManageDevicesDialog::runClosingSequence()
     // The master is asked off the GUI thread; the dialog stays, busy, until
     // it answered.
     AsyncTask::runDeviceWork(
-        this,
+        this, AsyncTask::waitFor(WaitSteps::Step::CheckPartition),
         [here] {
             return std::make_pair(DeviceOperations::lunIsConnected(here, MasterPartition::kSecuredLun),
                                   DeviceOperations::serialNumber(here));
@@ -571,7 +571,7 @@ void ManageDevicesDialog::disconnectMasterAndClose(const std::shared_ptr<Device>
     }
     // The LUNs, then the restart, as the last commands of the dialog.
     AsyncTask::runDeviceWork(
-        this,
+        this, AsyncTask::waitFor(WaitSteps::Step::DisconnectPartition),
         [here, id] {
             const MasterPartition::Disconnection luns = MasterPartition::disconnectLuns(here, id);
             if (luns.done())

@@ -163,7 +163,7 @@ ShowTokenInfoDialog::ShowTokenInfoDialog(QWidget* parent, Mode mode)
     // Only reads: leaving before the answers came loses nothing.
     setBusyClose(BusyClose::AfterWork);
     AsyncTask::runDeviceWork(
-        this,
+        this, AsyncTask::waitFor(WaitSteps::Step::ReadDriveDetails),
         [device, withUser]() {
             DeviceAnswers answers;
             answers.serialNumber = DeviceOperations::serialNumber(device);

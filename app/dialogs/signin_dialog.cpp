@@ -113,7 +113,8 @@ void SigninDialog::tellFailure(const QString& text, bool refused)
         return;
     }
     AsyncTask::runDeviceWork(
-        this, [device, account]() { return DeviceOperations::accountParameters(device, account); },
+        this, AsyncTask::waitFor(WaitSteps::Step::ReadAccount),
+        [device, account]() { return DeviceOperations::accountParameters(device, account); },
         [this, device, text, refused](AsyncTask::Outcome<AccountParameters> answer) {
             QString shown = text;
             bool blocked = false;

@@ -170,7 +170,8 @@ EditTemplateDialog::EditTemplateDialog(std::shared_ptr<Device> device, QWidget* 
     // The pages show the defaults until the stored template arrives; the
     // dialog is busy meanwhile, so nothing can be saved over it.
     AsyncTask::runDeviceWork(
-        this, [device = m_device]() { return DeviceOperations::adminTemplate(device); },
+        this, AsyncTask::waitFor(WaitSteps::Step::ReadTemplate),
+        [device = m_device]() { return DeviceOperations::adminTemplate(device); },
         [this](AsyncTask::Outcome<AdminTemplate> read) { showStoredTemplate(read); });
 }
 
@@ -256,7 +257,8 @@ void EditTemplateDialog::save_btn_clicked()
     AdminTemplate tmpl = ui->settings.makeTemplate();
     DeviceChangeHold::take(this, "template save");
     AsyncTask::runDeviceWork(
-        this, [device = m_device, tmpl]() mutable { DeviceOperations::writeAdminTemplate(device, tmpl); },
+        this, AsyncTask::waitFor(WaitSteps::Step::SaveTemplate),
+        [device = m_device, tmpl]() mutable { DeviceOperations::writeAdminTemplate(device, tmpl); },
         [this](AsyncTask::Outcome<void> written) {
             try {
                 written.get();

@@ -264,7 +264,7 @@ void InitStickByTemplateDialog::on_init_btn_clicked()
                                ui->generalInfo.accountNumber->text()};
     DeviceChangeHold::take(this, "slave initialization");
     AsyncTask::runDeviceWork(
-        this,
+        this, AsyncTask::waitFor(WaitSteps::Step::Initialize),
         [master = m_master, slave = m_slave, tmpl = m_template, owner, secret = std::move(*secret)]() mutable {
             return initializeSlave(master, slave, tmpl, owner, secret);
         },

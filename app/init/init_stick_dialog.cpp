@@ -354,7 +354,7 @@ void InitStickDialog::on_init_btn_clicked()
         ui->generalInfo.additionalInfo->text(), ui->generalInfo.accountNumber->text());
     DeviceChangeHold::take(this, "initialization");
     AsyncTask::runDeviceWork(
-        this,
+        this, AsyncTask::waitFor(WaitSteps::Step::Initialize),
         [device = m_device, tmpl, info = m_info, secret = std::move(*secret)]() mutable {
             std::vector<uint8_t> userPassword = secret.toVector();
             secret.clear();
@@ -410,7 +410,8 @@ void InitStickDialog::saveTamplate(AdminTemplate& tmpl, std::function<void(bool 
     }
     DeviceChangeHold::take(this, "template save");
     AsyncTask::runDeviceWork(
-        this, [device = m_device, tmpl]() mutable { DeviceOperations::writeAdminTemplate(device, tmpl); },
+        this, AsyncTask::waitFor(WaitSteps::Step::SaveTemplate),
+        [device = m_device, tmpl]() mutable { DeviceOperations::writeAdminTemplate(device, tmpl); },
         [this, then = std::move(then)](AsyncTask::Outcome<void> written) {
             // The initialization itself went through: the user is told that
             // only the template is missing, and why.
@@ -444,7 +445,8 @@ void InitStickDialog::rebootInitedDevice()
         return;
     }
     AsyncTask::runDeviceWork(
-        this, [device = m_device]() { DeviceOperations::restart(device); },
+        this, AsyncTask::waitFor(WaitSteps::Step::Restart),
+        [device = m_device]() { DeviceOperations::restart(device); },
         [this](AsyncTask::Outcome<void> restarted) {
             try {
                 restarted.get();

@@ -182,9 +182,9 @@ using DevicePtr = std::shared_ptr<Device>;
 
 // The opening of an action's device work on the primary device: nothing
 // while the window is busy, the user told when no device is connected;
-// otherwise WORK(device) runs off the GUI thread and THEN(device, outcome)
-// back on it. False when nothing was started.
-template <class Work, class Then> bool workOnPrimary(MainWindow* window, Work work, Then then)
+// otherwise WORK(device) runs off the GUI thread, the wait named by STEP,
+// and THEN(device, outcome) back on it. False when nothing was started.
+template <class Work, class Then> bool workOnPrimary(MainWindow* window, WaitSteps::Step step, Work work, Then then)
 {
     if (window->isBusy())
         return false;
@@ -192,7 +192,7 @@ template <class Work, class Then> bool workOnPrimary(MainWindow* window, Work wo
     if (!device)
         return false;
     runDeviceWork(
-        window, [device, work = std::move(work)]() mutable { return work(device); },
+        window, AsyncTask::waitFor(step), [device, work = std::move(work)]() mutable { return work(device); },
         [device, then = std::move(then)](auto outcome) mutable { then(device, std::move(outcome)); });
     return true;
 }
@@ -234,7 +234,7 @@ void MainWindow::enter2GuestMode(std::function<void()> then)
         return;
     }
     runDeviceWork(
-        this, [device] { return DeviceOperations::endSession(device); },
+        this, AsyncTask::waitFor(WaitSteps::Step::SignOut), [device] { return DeviceOperations::endSession(device); },
         [this, device, then = std::move(then)](AsyncTask::Outcome<DeviceOperations::SessionEnd> done) {
             guarded(this, [&done, &device] { app_global_state::instance()->finishSignOut(device, done.get()); });
             if (then)
@@ -324,7 +324,8 @@ void MainWindow::connectUserPartitionAsAdmin(std::function<void()> then)
     if (!app_global_state::instance()->firstUserAccount(id))
         return;
     workOnPrimary(
-        this, [id](const DevicePtr& device) { return DeviceOperations::switchAccountLuns(device, id, true); },
+        this, WaitSteps::Step::ConnectPartition,
+        [id](const DevicePtr& device) { return DeviceOperations::switchAccountLuns(device, id, true); },
         [this, then = std::move(then)](const DevicePtr&, AsyncTask::Outcome<DeviceOperations::LunSwitch> done) {
             bool connected = false;
             guarded(this, [&done, &connected] {
@@ -353,7 +354,8 @@ void MainWindow::disconnectUserPartition()
     // forced-unmount question, the user's sign-in when no session is open,
     // the LUNs (disconnectLuns), then the restart (restartAfterDisconnect).
     workOnPrimary(
-        this, [](const DevicePtr& device) { return DeviceOperations::securedPartitionMount(device); },
+        this, WaitSteps::Step::CheckPartition,
+        [](const DevicePtr& device) { return DeviceOperations::securedPartitionMount(device); },
         [this](const DevicePtr& device, AsyncTask::Outcome<DeviceOperations::SecuredPartitionMount> mount) {
             guarded(this, [this, &mount, &device] {
                 app_global_state* state = app_global_state::instance();
@@ -369,7 +371,8 @@ void MainWindow::disconnectUserPartition()
 void MainWindow::disconnectLuns(const std::shared_ptr<Device>& device, uint32_t id)
 {
     runDeviceWork(
-        this, [device, id] { return DeviceOperations::switchAccountLuns(device, id, false); },
+        this, AsyncTask::waitFor(WaitSteps::Step::DisconnectPartition),
+        [device, id] { return DeviceOperations::switchAccountLuns(device, id, false); },
         [this, device](AsyncTask::Outcome<DeviceOperations::LunSwitch> done) {
             bool disconnected = false;
             guarded(this, [&done, &disconnected] {
@@ -389,7 +392,7 @@ void MainWindow::disconnectLuns(const std::shared_ptr<Device>& device, uint32_t 
 void MainWindow::restartAfterDisconnect(const std::shared_ptr<Device>& device)
 {
     runDeviceWork(
-        this, [device] { DeviceOperations::restart(device); },
+        this, AsyncTask::waitFor(WaitSteps::Step::Restart), [device] { DeviceOperations::restart(device); },
         [this, device](AsyncTask::Outcome<void> restarted) {
             if (restarted.failed())
                 m_restartedSerial.clear();
@@ -433,7 +436,7 @@ void MainWindow::clear_secured_partition(bool byAdmin)
         return;
     }
     workOnPrimary(
-        this,
+        this, byAdmin ? WaitSteps::Step::NewEncryptionKey : WaitSteps::Step::ClearPartition,
         [id, byAdmin](const DevicePtr& device) {
             DeviceOperations::clearMemoryCard(device, static_cast<uint8_t>(id), byAdmin);
         },
@@ -472,7 +475,8 @@ void MainWindow::on_unlock_sec_part_btn_clicked()
     if (!app_global_state::instance()->firstUserAccount(id))
         return;
     workOnPrimary(
-        this, [id](const DevicePtr& device) { return DeviceOperations::unlockCountersOf(device, id); },
+        this, WaitSteps::Step::UnlockAccount,
+        [id](const DevicePtr& device) { return DeviceOperations::unlockCountersOf(device, id); },
         [tellFailure](const DevicePtr& device, AsyncTask::Outcome<DeviceOperations::CountersUnlock> done) {
             try {
                 app_global_state::instance()->finishCountersUnlock(device, done.get());
@@ -517,7 +521,7 @@ bool MainWindow::checkAccountAdminState(bool mustChange)
 void MainWindow::on_init_dev_btn_clicked()
 {
     workOnPrimary(
-        this, [](const DevicePtr& device) { return isPasswordMustBeChange(device, 0); },
+        this, WaitSteps::Step::ReadAccount, [](const DevicePtr& device) { return isPasswordMustBeChange(device, 0); },
         [this](const DevicePtr& device, AsyncTask::Outcome<bool> mustChange) {
             bool allowed = false;
             guarded(this, [&] { allowed = checkAccountAdminState(mustChange.get()); });
@@ -565,7 +569,7 @@ void MainWindow::on_init_pdsch_btn_clicked()
         return;
     }
     runDeviceWork(
-        this,
+        this, AsyncTask::waitFor(WaitSteps::Step::InitializeGenerator),
         [device, seed = std::move(seed)]() mutable {
             // The core wipes the seed once it has it; this copy goes too.
             stolvex::WipeGuard wipe(seed);
@@ -648,7 +652,8 @@ void MainWindow::on_open_part_status_switchBox_2_clicked(SwitchBoxState state)
         return;
     }
     const bool started = workOnPrimary(
-        this, [target](const DevicePtr& device) { DeviceOperations::switchLifecycleAndRestart(device, target); },
+        this, WaitSteps::Step::SwitchMode,
+        [target](const DevicePtr& device) { DeviceOperations::switchLifecycleAndRestart(device, target); },
         [this](const DevicePtr& device, AsyncTask::Outcome<void> switched) {
             showRestartOutcome(this, switched, device, DeviceErrors::Step::SwitchMode);
             check_lifecycle();
@@ -660,7 +665,8 @@ void MainWindow::on_open_part_status_switchBox_2_clicked(SwitchBoxState state)
 void MainWindow::on_regulatory_ctrl_of_pdsch_clicked()
 {
     workOnPrimary(
-        this, [](const DevicePtr& device) { return DeviceOperations::runGeneratorSelfTest(device); },
+        this, WaitSteps::Step::TestGenerator,
+        [](const DevicePtr& device) { return DeviceOperations::runGeneratorSelfTest(device); },
         [this](const DevicePtr&, AsyncTask::Outcome<bool> result) {
             bool passed = false;
             try {
@@ -683,7 +689,7 @@ void MainWindow::on_regulatory_ctrl_of_pdsch_clicked()
 void MainWindow::on_admin_devices_btn_clicked()
 {
     workOnPrimary(
-        this,
+        this, WaitSteps::Step::ReadDriveState,
         [](const DevicePtr& device) {
             const bool expired = masterKeyIsExpired(device);
             const bool connected = !expired && DeviceOperations::lunIsConnected(device, DeviceOperations::kSecuredLun);
@@ -716,7 +722,8 @@ void MainWindow::openDeviceAdministrationWhenMounted()
         deviceWork().end();
         const std::shared_ptr<Device> device = state->primaryDevice();
         runDeviceWork(
-            this, [device] { return DeviceOperations::securedPartitionMount(device); },
+            this, AsyncTask::waitFor(WaitSteps::Step::CheckPartition),
+            [device] { return DeviceOperations::securedPartitionMount(device); },
             [this](AsyncTask::Outcome<DeviceOperations::SecuredPartitionMount> mount) {
                 guarded(this, [this, &mount] {
                     if (app_global_state::instance()->answerMounted(mount.get(), true))

@@ -2243,6 +2243,93 @@ Disconnecting a secured partition via – </source>
     </message>
 </context>
 <context>
+    <name>WaitSteps</name>
+    <message>
+        <source>reading the account</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>reading the drive's state</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>reading the drive's details</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>checking the secured partition</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>connecting the secured partition</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>disconnecting the secured partition</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>clearing the secured partition</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>making a new encryption key</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>closing the session</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>restarting the drive</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>changing the password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>changing the factory reset password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unlocking the account</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>switching the mode of the open partition</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>initializing the random number generator</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>testing the random number generator</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>initializing the drive</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>reading the initialization template</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>saving the initialization template</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>restoring the factory settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>exporting the journal</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>QuitWaitNote</name>
     <message>
         <source>checking the secured partition before the program closes</source>

@@ -2273,6 +2273,93 @@ Disconnecting a secured partition via – </source>
     </message>
 </context>
 <context>
+    <name>WaitSteps</name>
+    <message>
+        <source>reading the account</source>
+        <translation>アカウントの読み取り</translation>
+    </message>
+    <message>
+        <source>reading the drive's state</source>
+        <translation>ドライブの状態の読み取り</translation>
+    </message>
+    <message>
+        <source>reading the drive's details</source>
+        <translation>ドライブの詳細の読み取り</translation>
+    </message>
+    <message>
+        <source>checking the secured partition</source>
+        <translation>保護されたパーティションの確認</translation>
+    </message>
+    <message>
+        <source>connecting the secured partition</source>
+        <translation>保護されたパーティションの接続</translation>
+    </message>
+    <message>
+        <source>disconnecting the secured partition</source>
+        <translation>保護されたパーティションの切断</translation>
+    </message>
+    <message>
+        <source>clearing the secured partition</source>
+        <translation>保護されたパーティションの消去</translation>
+    </message>
+    <message>
+        <source>making a new encryption key</source>
+        <translation>新しい暗号化キーの作成</translation>
+    </message>
+    <message>
+        <source>closing the session</source>
+        <translation>セッションの終了</translation>
+    </message>
+    <message>
+        <source>restarting the drive</source>
+        <translation>ドライブの再起動</translation>
+    </message>
+    <message>
+        <source>changing the password</source>
+        <translation>パスワードの変更</translation>
+    </message>
+    <message>
+        <source>changing the factory reset password</source>
+        <translation>工場出荷時リセット用パスワードの変更</translation>
+    </message>
+    <message>
+        <source>unlocking the account</source>
+        <translation>アカウントのロック解除</translation>
+    </message>
+    <message>
+        <source>switching the mode of the open partition</source>
+        <translation>オープンパーティションのモード切り替え</translation>
+    </message>
+    <message>
+        <source>initializing the random number generator</source>
+        <translation>乱数生成器の初期化</translation>
+    </message>
+    <message>
+        <source>testing the random number generator</source>
+        <translation>乱数生成器のテスト</translation>
+    </message>
+    <message>
+        <source>initializing the drive</source>
+        <translation>ドライブの初期化</translation>
+    </message>
+    <message>
+        <source>reading the initialization template</source>
+        <translation>初期化テンプレートの読み取り</translation>
+    </message>
+    <message>
+        <source>saving the initialization template</source>
+        <translation>初期化テンプレートの保存</translation>
+    </message>
+    <message>
+        <source>restoring the factory settings</source>
+        <translation>工場出荷時設定への復元</translation>
+    </message>
+    <message>
+        <source>exporting the journal</source>
+        <translation>イベントログのエクスポート</translation>
+    </message>
+</context>
+<context>
     <name>QuitWaitNote</name>
     <message>
         <source>checking the secured partition before the program closes</source>

@@ -2280,6 +2280,93 @@ Disconnecting a secured partition via – </source>
     </message>
 </context>
 <context>
+    <name>WaitSteps</name>
+    <message>
+        <source>reading the account</source>
+        <translation>чтение учётной записи</translation>
+    </message>
+    <message>
+        <source>reading the drive's state</source>
+        <translation>чтение состояния носителя</translation>
+    </message>
+    <message>
+        <source>reading the drive's details</source>
+        <translation>чтение сведений о носителе</translation>
+    </message>
+    <message>
+        <source>checking the secured partition</source>
+        <translation>проверка защищённого раздела</translation>
+    </message>
+    <message>
+        <source>connecting the secured partition</source>
+        <translation>подключение защищённого раздела</translation>
+    </message>
+    <message>
+        <source>disconnecting the secured partition</source>
+        <translation>отключение защищённого раздела</translation>
+    </message>
+    <message>
+        <source>clearing the secured partition</source>
+        <translation>очистка защищённого раздела</translation>
+    </message>
+    <message>
+        <source>making a new encryption key</source>
+        <translation>создание нового ключа шифрования</translation>
+    </message>
+    <message>
+        <source>closing the session</source>
+        <translation>закрытие сеанса</translation>
+    </message>
+    <message>
+        <source>restarting the drive</source>
+        <translation>перезапуск носителя</translation>
+    </message>
+    <message>
+        <source>changing the password</source>
+        <translation>смена пароля</translation>
+    </message>
+    <message>
+        <source>changing the factory reset password</source>
+        <translation>смена пароля сброса к заводским настройкам</translation>
+    </message>
+    <message>
+        <source>unlocking the account</source>
+        <translation>разблокировка учётной записи</translation>
+    </message>
+    <message>
+        <source>switching the mode of the open partition</source>
+        <translation>переключение режима открытого раздела</translation>
+    </message>
+    <message>
+        <source>initializing the random number generator</source>
+        <translation>инициализация генератора случайных чисел</translation>
+    </message>
+    <message>
+        <source>testing the random number generator</source>
+        <translation>проверка генератора случайных чисел</translation>
+    </message>
+    <message>
+        <source>initializing the drive</source>
+        <translation>инициализация носителя</translation>
+    </message>
+    <message>
+        <source>reading the initialization template</source>
+        <translation>чтение шаблона инициализации</translation>
+    </message>
+    <message>
+        <source>saving the initialization template</source>
+        <translation>сохранение шаблона инициализации</translation>
+    </message>
+    <message>
+        <source>restoring the factory settings</source>
+        <translation>сброс к заводским настройкам</translation>
+    </message>
+    <message>
+        <source>exporting the journal</source>
+        <translation>экспорт журнала событий</translation>
+    </message>
+</context>
+<context>
     <name>QuitWaitNote</name>
     <message>
         <source>checking the secured partition before the program closes</source>

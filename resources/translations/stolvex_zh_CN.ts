@@ -2273,6 +2273,93 @@ Disconnecting a secured partition via – </source>
     </message>
 </context>
 <context>
+    <name>WaitSteps</name>
+    <message>
+        <source>reading the account</source>
+        <translation>读取账户</translation>
+    </message>
+    <message>
+        <source>reading the drive's state</source>
+        <translation>读取驱动器状态</translation>
+    </message>
+    <message>
+        <source>reading the drive's details</source>
+        <translation>读取驱动器详细信息</translation>
+    </message>
+    <message>
+        <source>checking the secured partition</source>
+        <translation>检查安全分区</translation>
+    </message>
+    <message>
+        <source>connecting the secured partition</source>
+        <translation>连接安全分区</translation>
+    </message>
+    <message>
+        <source>disconnecting the secured partition</source>
+        <translation>断开安全分区</translation>
+    </message>
+    <message>
+        <source>clearing the secured partition</source>
+        <translation>清除安全分区</translation>
+    </message>
+    <message>
+        <source>making a new encryption key</source>
+        <translation>生成新的加密密钥</translation>
+    </message>
+    <message>
+        <source>closing the session</source>
+        <translation>关闭会话</translation>
+    </message>
+    <message>
+        <source>restarting the drive</source>
+        <translation>重新启动驱动器</translation>
+    </message>
+    <message>
+        <source>changing the password</source>
+        <translation>更改密码</translation>
+    </message>
+    <message>
+        <source>changing the factory reset password</source>
+        <translation>更改恢复出厂设置密码</translation>
+    </message>
+    <message>
+        <source>unlocking the account</source>
+        <translation>解锁账户</translation>
+    </message>
+    <message>
+        <source>switching the mode of the open partition</source>
+        <translation>切换开放分区的模式</translation>
+    </message>
+    <message>
+        <source>initializing the random number generator</source>
+        <translation>初始化随机数生成器</translation>
+    </message>
+    <message>
+        <source>testing the random number generator</source>
+        <translation>测试随机数生成器</translation>
+    </message>
+    <message>
+        <source>initializing the drive</source>
+        <translation>初始化驱动器</translation>
+    </message>
+    <message>
+        <source>reading the initialization template</source>
+        <translation>读取初始化模板</translation>
+    </message>
+    <message>
+        <source>saving the initialization template</source>
+        <translation>保存初始化模板</translation>
+    </message>
+    <message>
+        <source>restoring the factory settings</source>
+        <translation>恢复出厂设置</translation>
+    </message>
+    <message>
+        <source>exporting the journal</source>
+        <translation>导出事件日志</translation>
+    </message>
+</context>
+<context>
     <name>QuitWaitNote</name>
     <message>
         <source>checking the secured partition before the program closes</source>

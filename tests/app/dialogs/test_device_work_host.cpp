@@ -14,9 +14,12 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -26,11 +29,13 @@
 #include "core/async_task.h"
 #include "dialogs/change_pwd_dialog.h"
 #include "dialogs/manage_devices_dialog.h"
+#include "dialogs/show_token_info_dialog.h"
 #include "stolvex/Device.h"
 #include "ui/framework/BaseDialog.h"
 #include "ui/framework/DeviceWorkHost.h"
 #include "ui/messages/MessageDialog.h"
 #include "ui/messages/MessageDialogButton.h"
+#include "ui/messages/wait_step_text.h"
 
 using admintest::AdminBench;
 using admintest::SlaveKind;
@@ -344,6 +349,77 @@ TEST(DeviceWorkHost, TheAdministrationPollerPausesForTheOtherDevicePasswordChang
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isBusy() && pollTimer->isActive(); }, 10000));
     ModalAnswerer close({ModalAnswer::reject()});
     dialog.done(QDialog::Rejected);
+}
+
+// A dialog's own device work, its drive late by as long as the test holds
+// the command, names the drive and the step once past a second, and the
+// note goes when the drive answered.
+TEST(DeviceWorkHost, ADialogsLateStepIsNamedUntilItEnds)
+{
+    struct Case {
+        const char* name;
+        int heldAt; // the command the drive holds
+        WaitSteps::Step step;
+        bool heldOpening; // the command held is the first of the dialog's opening, or of its act
+        std::function<BaseDialog*(QWidget*)> open;
+        std::function<void(BaseDialog*)> act;
+    };
+    const Case cases[] = {
+        {"the drive's details read as the dialog opens", apptest::opcodes::kGetInfo, WaitSteps::Step::ReadDriveDetails,
+         true, [](QWidget* main) { return new ShowTokenInfoDialog(main); }, [](BaseDialog*) {}},
+        {"a password change", -1, WaitSteps::Step::ChangePassword, false,
+         [](QWidget* main) {
+             return new ChangePwdDialog(ChangePwdDialog::Authenticated, ChangePwdDialog::IamAdmin,
+                                        ChangePwdDialog::ChangeUser, main);
+         },
+         [](BaseDialog* d) {
+             for (const char* field : {"new_pwd_le", "approve_new_pwd_le"})
+                 dlgtest::typeInto(d, field, QStringLiteral("Fresh2025"));
+             dlgtest::clickOn(d, "change_btn");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dlgtest::FollowPrimaryDevice follow;
+        dlgtest::PrimaryDrive drive;
+        std::vector<uint8_t> admin = dlgtest::bytesOf(dlgtest::PrimaryDrive::kAdminPassword);
+        ASSERT_TRUE(drive.device()->signIn(0, admin));
+        auto held = std::make_shared<std::atomic<bool>>(false);
+        auto release = std::make_shared<std::promise<void>>();
+        std::shared_future<void> released = release->get_future().share();
+        // The window under the dialog shows the drive, as the main window does.
+        Window main(DeviceWorkHost::Input::WindowOff);
+        std::unique_ptr<QWidget> owner(main.widget);
+        main.host->setDrive(QStringLiteral("STX10001"));
+        const auto holdNext = [&] {
+            drive.drive().script([held, released, code = c.heldAt](const apptest::Bytes& command) {
+                if ((code < 0 || apptest::mainCode(command) == code) && !held->exchange(true))
+                    released.wait_for(std::chrono::seconds(30));
+                return std::optional<apptest::Bytes>();
+            });
+        };
+        if (c.heldOpening)
+            holdNext();
+        BaseDialog* dialog = c.open(main.widget);
+        dialog->show();
+        if (!c.heldOpening) {
+            ASSERT_TRUE(dlgtest::waitIdle(*dialog));
+            holdNext();
+        }
+        ModalAnswerer told({ModalAnswer::accept()});
+        c.act(dialog);
+        const auto note = [dialog]() { return dialog->findChild<QLabel*>(QStringLiteral("busy_note_lbl")); };
+        const bool shown = QTest::qWaitFor([&] { return note() && note()->isVisible(); }, 20000);
+        release->set_value();
+        ASSERT_TRUE(held->load()) << "the command was never sent";
+        ASSERT_TRUE(shown) << "no note while the drive was late";
+        EXPECT_EQ(
+            note()->text().toStdString(),
+            QStringLiteral("Waiting for the drive STX10001 to answer: %1.").arg(WaitSteps::text(c.step)).toStdString());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isBusy(); }, 20000));
+        EXPECT_FALSE(note()->isVisible()) << "the note outlived the wait";
+        told.finish();
+    }
 }
 
 // A dialog that marks itself busy for a worker of its own, as the dialogs

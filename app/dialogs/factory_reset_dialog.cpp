@@ -57,7 +57,8 @@ void FactoryResetDialog::onProcessingError(const QString& errorMessage)
 {
     setBusy(false);
     APP_LOG(APP_LOG_DEBUG, "%s", errorMessage.toUtf8().constData());
-    MessageFBox::tell(errorMessage, nullptr, MessageFBox::Error);
+    // Over this dialog: the slot runs only while the dialog lives.
+    MessageFBox::tell(errorMessage, this, MessageFBox::Error);
 }
 
 FactoryReset4OtherDevDialog::FactoryReset4OtherDevDialog(std::shared_ptr<Device> device, QWidget* parent)

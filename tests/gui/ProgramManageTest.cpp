@@ -6,6 +6,7 @@
 // other drive and running the command chosen on it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -73,6 +74,52 @@ TEST_F(ProgramManage, TheAdministrationDialogShowsTheOtherDriveAndKeepsTheChosen
     // Nothing of the export reached a drive: no journal read, none cleared.
     EXPECT_EQ(program.eventCount(journalRead), readBefore);
     EXPECT_EQ(program.eventCount(journalCleared), clearedBefore);
+    ASSERT_TRUE(program.end());
+}
+
+// The template cannot be read (the drive refuses GET ADDITIONAL DEVICE INFO
+// DATA): the warning opens over the editor, once the window manager has
+// placed the editor, not where the editor was before.
+TEST_F(ProgramManage, TheTemplateEditorsReadFailureOpensOverTheEditor)
+{
+    std::unique_ptr<testsupport::EmulatorProcess> master, other;
+    Program program;
+    unsigned long main = 0, dialog = 0;
+    // A fresh other drive: "Initialize by template" is its command, whose
+    // row holds the editor's button.
+    openAdministration(program, master, other, {}, main, dialog, {"--template"});
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(master->control("sw 670B on 000A"));
+    {
+        const auto rects = manageprogram::administrationDrawn(windowSize(dialog), DeviceRowStatus::Uninitialized,
+                                                              ListCommand::InitializeByTemplate, true);
+        clickAt(dialog, spot((*rects)["EditTmpBtn"], Spot::Centre));
+    }
+    const QString editorTitle = QStringLiteral("^Device Initialization$");
+    const QString warningTitle = QStringLiteral("^Warning$");
+    ASSERT_TRUE(program.waitForWindow(15000, editorTitle)) << program.out().right(3000).toStdString();
+    ASSERT_TRUE(program.waitForWindow(15000, warningTitle)) << program.out().right(3000).toStdString();
+    const unsigned long editor = program.window(editorTitle);
+    const unsigned long warning = program.window(warningTitle);
+    // Both windows settled where the window manager keeps them.
+    QRect editorRect, warningRect;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const QRect e = windowRect(editor), w = windowRect(warning);
+            const bool same = e == editorRect && w == warningRect;
+            editorRect = e;
+            warningRect = w;
+            return same && !e.isNull() && !w.isNull() && e.contains(w);
+        },
+        10000))
+        << "the warning at " << warningRect.x() << "," << warningRect.y() << " " << warningRect.width() << "x"
+        << warningRect.height() << ", the editor at " << editorRect.x() << "," << editorRect.y() << " "
+        << editorRect.width() << "x" << editorRect.height();
+    screenshot(warning, QStringLiteral("template-unreadable"));
+    EXPECT_LE(std::abs(warningRect.center().x() - editorRect.center().x()), editorRect.width() / 8);
+    EXPECT_LE(std::abs(warningRect.center().y() - editorRect.center().y()), editorRect.height() / 8);
+    ASSERT_TRUE(answerMessageBox(program, warningTitle, 10000));
     ASSERT_TRUE(program.end());
 }
 

@@ -1,6 +1,7 @@
 #include "ui/messages/MessageFBox.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QScreen>
 #include <QLayout>
@@ -161,6 +162,30 @@ void MessageFBox::showEvent(QShowEvent* event)
     QWidget* over = parentWidget() ? parentWidget()->window() : QApplication::activeWindow();
     if (!over || over == this || !over->isVisible())
         return;
+    centreOver(over);
+    // A window shown just before the box may not be placed yet: its frame
+    // is where it was asked to be, not where the window manager puts it.
+    m_over = over;
+    over->installEventFilter(this);
+}
+
+void MessageFBox::hideEvent(QHideEvent* event)
+{
+    if (m_over)
+        m_over->removeEventFilter(this);
+    m_over = nullptr;
+    BaseDialog::hideEvent(event);
+}
+
+bool MessageFBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_over && isVisible() && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        centreOver(m_over);
+    return BaseDialog::eventFilter(watched, event);
+}
+
+void MessageFBox::centreOver(const QWidget* over)
+{
     // The frame the window manager drew is the window the user sees.
     const QRect frame = over->frameGeometry();
     QRect placed(QPoint(0, 0), frameGeometry().size());

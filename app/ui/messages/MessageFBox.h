@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QPixmap>
+#include <QPointer>
 #include <QString>
 #include <QVector>
 
@@ -44,14 +45,21 @@ public:
 
 protected:
     // Opens centred over the window it speaks for: its parent's window, or
-    // without a parent the program's active window; inside the screen.
+    // without a parent the program's active window; inside the screen. While
+    // shown it follows that window when the window manager places or moves
+    // it, so a box raised as its window opens is not left where the window
+    // was before it was placed.
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void fitToText(const QString& text);
+    void centreOver(const QWidget* over);
 
     Ui_MessageBox* ui;
     QVector<QString> m_titles; // by Type
     QVector<QPixmap> m_icons;  // by Type
     Type m_type;
+    QPointer<QWidget> m_over; // the window it is centred over while shown
 };

@@ -36,6 +36,8 @@ TEST(FactoryResetDialog, WrongPasswordKeepsTheDialogAndTheField)
     ASSERT_TRUE(answerer.finish(10000)) << answerer.report().toStdString();
     EXPECT_EQ(answerer.records().at(0).messageType, MessageFBox::Error);
     EXPECT_EQ(answerer.records().at(0).text, appletText(0x6703));
+    // Told over the dialog, so it opens centred on it.
+    EXPECT_EQ(answerer.records().at(0).parentClass, QStringLiteral("FactoryResetDialog"));
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(field(&dialog, "lineEdit")->text(), QStringLiteral("NotTheOne"));
     EXPECT_GT(drive.chip().state().accounts.size(), 1u);
@@ -246,6 +248,7 @@ TEST(FactoryResetDialog, DrivePulledDuringTheResetEndsInAMessage)
     ASSERT_TRUE(error.finish(20000)) << error.report().toStdString();
     EXPECT_EQ(error.records().at(0).messageType, MessageFBox::Error);
     EXPECT_FALSE(error.records().at(0).text.isEmpty());
+    EXPECT_EQ(error.records().at(0).parentClass, QStringLiteral("FactoryResetDialog"));
     EXPECT_FALSE(dialog.resetRunning());
     EXPECT_TRUE(button(&dialog, "exit_btn")->isEnabled());
     EXPECT_TRUE(dialog.isVisible());

@@ -11,6 +11,7 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QSpacerItem>
+#include <QTest>
 #include <QTimer>
 #include <QTranslator>
 
@@ -139,6 +140,30 @@ TEST(MessageBoxes, MessageFBoxShapeAndUnknownType)
     MessageFBox odd(QStringLiteral("text"), nullptr, static_cast<MessageFBox::Type>(9));
     EXPECT_TRUE(odd.windowTitle().isEmpty());
     EXPECT_TRUE(shownImage(&odd, "labelIcon").isNull());
+}
+
+// A box raised as its window opens is centred over it even when the window
+// manager places the window after the box has opened: the box follows it
+// while shown, and lets it go once hidden.
+TEST(MessageBoxes, MessageFBoxFollowsItsWindowWhileShown)
+{
+    QWidget window;
+    window.setGeometry(0, 0, 500, 400);
+    window.show();
+    MessageFBox box(QStringLiteral("text"), &window, MessageFBox::Warning);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    EXPECT_EQ(box.frameGeometry().center(), window.frameGeometry().center());
+
+    window.move(250, 150);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box.frameGeometry().center() == window.frameGeometry().center(); }))
+        << box.frameGeometry().center().x() << "," << box.frameGeometry().center().y();
+
+    box.hide();
+    const QPoint left = box.pos();
+    window.move(100, 50);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(box.pos(), left);
 }
 
 TEST(MessageBoxesByLanguage, SuccessAndWarningMessagesSayOkInCyrillic)

@@ -363,14 +363,23 @@ int numberAfter(const QString& output, const QString& label)
 
 } // namespace
 
-bool clickCloseButton(unsigned long window)
+QRect windowRect(unsigned long window)
 {
-    const QString id = QString::number(window);
-    // The client area's place on the screen, wherever the frame put it.
-    const QString info = run(QStringLiteral("xwininfo"), {"-id", id});
+    const QString info = run(QStringLiteral("xwininfo"), {"-id", QString::number(window)});
     const int x = numberAfter(info, QStringLiteral("Absolute upper-left X:"));
     const int y = numberAfter(info, QStringLiteral("Absolute upper-left Y:"));
     const int width = numberAfter(info, QStringLiteral("Width:"));
+    const int height = numberAfter(info, QStringLiteral("Height:"));
+    if (x < 0 || y < 0 || width <= 0 || height <= 0)
+        return QRect();
+    return QRect(x, y, width, height);
+}
+
+bool clickCloseButton(unsigned long window)
+{
+    const QString id = QString::number(window);
+    const QRect client = windowRect(window);
+    const int x = client.x(), y = client.y(), width = client.width();
     // Left, right, top and bottom of the frame around it.
     const QStringList extents = run(QStringLiteral("xprop"), {"-id", id, "_NET_FRAME_EXTENTS"})
                                     .section(QLatin1Char('='), 1)

@@ -114,6 +114,10 @@ QPoint spot(const QRect& rect, Spot where);
 // manager's frame.
 QSize windowSize(unsigned long window);
 
+// A window's client area on the screen, wherever the window manager's frame
+// put it; null when the window cannot be read.
+QRect windowRect(unsigned long window);
+
 // The rectangles of a form's widgets, by object name, in the form's own
 // coordinates: the form laid out offscreen at the size its window has on
 // the display. `prepare` runs before the layout (e.g. to pick a page).

@@ -37,6 +37,8 @@ std::unique_ptr<FormRects> walkWizardToPasswordPage(unsigned long wizard, const 
         const auto rects = wizardPage(size, index);
         // The settings pages' forward buttons sit at one place and read
         // alike: the page is told from the one before it by the whole page.
+        // Each look is a screenshot, which on a loaded machine takes seconds,
+        // as waitForPage's are.
         const auto before = wizardPage(size, index - 1);
         const char* next = nextButtons[index - 1];
         if (!waitFor(
@@ -45,7 +47,7 @@ std::unique_ptr<FormRects> walkWizardToPasswordPage(unsigned long wizard, const 
                     return showsRather(shot, rects->image(), before->image(), (*rects)["stackedWidget"]) &&
                            looksLike(shot, rects->image(), (*rects)[next]);
                 },
-                5000)) {
+                15000)) {
             ADD_FAILURE() << "wizard page " << index << " did not show";
             return nullptr;
         }

@@ -351,7 +351,9 @@ void ProgramQuit::installSignalHandlers()
             continue;
         struct sigaction action {};
         action.sa_handler = handleSignalStatic;
-        ::sigemptyset(&action.sa_mask);
+        // The others held while it runs: the first one's ignoring of the
+        // queued ones is not itself held up by them, one each syscall.
+        action.sa_mask = handled;
         action.sa_flags = SA_RESTART;
         ::sigaction(number, &action, nullptr);
     }
@@ -551,6 +553,31 @@ void endProcessNow(int code)
 
 } // namespace proc
 
+namespace proc {
+namespace {
+
+// The kernel queues every real-time signal sent, up to the user's limit
+// (tens of thousands), and takes each one out of the process's queue by a
+// walk along it: a storm of them kept every thread in this handler, the
+// quit's end included, for minutes after the senders stopped. Once the quit
+// began they are ignored, which also drops those already queued; the
+// standard signals are held once each and still count. Async-signal-safe.
+void ignoreQueuedSignals() noexcept
+{
+    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) {
+        struct sigaction current {};
+        if (::sigaction(number, nullptr, &current) != 0 || current.sa_handler != handleSignalStatic)
+            continue;
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigemptyset(&ignore.sa_mask);
+        ::sigaction(number, &ignore, nullptr);
+    }
+}
+
+} // namespace
+} // namespace proc
+
 extern "C" void handleSignalStatic(int signalNumber)
 {
     const int savedErrno = errno;
@@ -559,6 +586,7 @@ extern "C" void handleSignalStatic(int signalNumber)
         errno = savedErrno;
         return;
     }
+    proc::ignoreQueuedSignals();
     // At once, not when the GUI thread reads the pipe: that thread may be
     // waiting for a drive itself. A change of a drive under way is let end.
     if (DeviceChangeHold::count() > 0)

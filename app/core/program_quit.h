@@ -49,7 +49,8 @@ namespace proc {
 //    line names each stored drive it leaves, and why.
 //
 // Only the first signal's quit is acted on: a later one is counted, and the
-// end logs the count once.
+// end logs the count once. From the first on, the real-time ones are
+// ignored (the kernel would queue each one sent), and so not counted.
 //
 // Every time is counted on stolvex::monotonicMs, ticked by the watchdog,
 // which leaves out a time the process was stopped (SIGSTOP, then SIGCONT). SIGKILL remains the way to

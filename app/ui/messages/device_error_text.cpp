@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "stolvex/CardException.h"
 #include "stolvex/ChecksumAppletException.h"
@@ -162,25 +163,21 @@ QString textFor(const std::exception& e)
     return tr("The operation on the drive failed. Try again");
 }
 
+// The step that did not happen, in the order of Step.
+constexpr const char* kStepSentences[] = {
+    QT_TRANSLATE_NOOP("DeviceErrors", "The secured partition was not cleared."),
+    QT_TRANSLATE_NOOP("DeviceErrors", "No new encryption key was made, and the secured partition was not cleared."),
+    QT_TRANSLATE_NOOP("DeviceErrors", "The secured partition was not connected."),
+    QT_TRANSLATE_NOOP("DeviceErrors", "The secured partition was not disconnected."),
+    QT_TRANSLATE_NOOP("DeviceErrors", "The password was not changed."),
+    QT_TRANSLATE_NOOP("DeviceErrors", "The mode of the open partition was not changed."),
+    QT_TRANSLATE_NOOP("DeviceErrors", "The account was not unlocked."),
+};
+static_assert(std::size(kStepSentences) == static_cast<std::size_t>(Step::UnlockAccount) + 1, "one sentence a step");
+
 QString stepSentence(Step step)
 {
-    switch (step) {
-    case Step::ClearPartition:
-        return tr("The secured partition was not cleared.");
-    case Step::NewEncryptionKey:
-        return tr("No new encryption key was made, and the secured partition was not cleared.");
-    case Step::ConnectPartition:
-        return tr("The secured partition was not connected.");
-    case Step::DisconnectPartition:
-        return tr("The secured partition was not disconnected.");
-    case Step::ChangePassword:
-        return tr("The password was not changed.");
-    case Step::SwitchMode:
-        return tr("The mode of the open partition was not changed.");
-    case Step::UnlockAccount:
-        return tr("The account was not unlocked.");
-    }
-    return QString();
+    return tr(kStepSentences[static_cast<std::size_t>(step)]);
 }
 
 QString reasonFor(const std::exception& e)

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "ProgramFixture.h"
+#include "QuitChecks.h"
 #include "WizardWalk.h"
 #include "ChipStateFile.h"
 #include "core/pending_inits.h"
@@ -120,18 +121,10 @@ TEST_F(ProgramHalfSet, NoCutOfTheWizardLeavesADriveThatReadsInitialized)
         // reader can stay stuck in the transmission the quit left unanswered,
         // where a real drive plugged in again comes back as a new reader: the
         // daemon is then restarted, as the system would find the drive anew.
-        const auto reachable = [] {
-            try {
-                std::make_shared<Device>(BaseApplet::CCID, testsupport::readerName(0), "");
-                return true;
-            } catch (const std::exception&) {
-                return false;
-            }
-        };
-        if (!waitFor(reachable, 10000)) {
+        if (!reachTheChip(0)) {
             ASSERT_TRUE(testsupport::restartPcscd());
         }
-        ASSERT_TRUE(waitFor(reachable, 30000));
+        ASSERT_NE(reachTheChip(0, 30000), nullptr);
 
         // The chip kept the user account (and the record), not the life cycle.
         const chipemu::ChipState chip = chipState(*drive);

@@ -296,10 +296,9 @@ TEST_F(ProgramQuit, SigtermDuringAnInitializationLetsItEnd)
 {
     auto drive = startDrive(0, "STX10001", provisionedState("STX10001", {"--admin-changed"}));
     ASSERT_NE(drive, nullptr);
-    const uint8_t factoryLifecycle = [] {
-        auto device = std::make_shared<Device>(BaseApplet::CCID, testsupport::readerName(0), "");
-        return device->getMemoryCardInfo().lifecycle;
-    }();
+    const std::shared_ptr<Device> before = reachTheChip(0);
+    ASSERT_NE(before, nullptr) << "the reader service never showed the drive";
+    const uint8_t factoryLifecycle = before->getMemoryCardInfo().lifecycle;
     Program program;
     ASSERT_TRUE(startAndWaitForDrive(program));
     ASSERT_TRUE(openAdministrationPage(program));
@@ -323,7 +322,8 @@ TEST_F(ProgramQuit, SigtermDuringAnInitializationLetsItEnd)
     EXPECT_GT(out.indexOf(lifecycle, signalAt), signalAt) << out.mid(signalAt).toStdString();
     EXPECT_LT(out.indexOf(lifecycle, signalAt), out.indexOf(kQuitting, signalAt));
 
-    auto device = std::make_shared<Device>(BaseApplet::CCID, testsupport::readerName(0), "");
+    const std::shared_ptr<Device> device = reachTheChip(0);
+    ASSERT_NE(device, nullptr) << "the drive did not come back after its restart";
     EXPECT_NE(device->getMemoryCardInfo().lifecycle, factoryLifecycle);
     const std::vector<uint32_t> accounts = device->getAccountIds();
     EXPECT_EQ(accounts.size(), 2u);

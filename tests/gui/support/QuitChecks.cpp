@@ -25,12 +25,10 @@ bool TwoDriveFixture::addSecondDrive(Program& program)
     return m_second && program.waitForEvent(kAdded, 10000, program.eventCount(kAdded) + 1);
 }
 
-ChipAfterQuit askTheChip(int slot)
+std::shared_ptr<Device> reachTheChip(int slot, int timeoutMs)
 {
-    ChipAfterQuit chip;
     std::shared_ptr<Device> device;
-    // A disconnection ends with the drive's restart: it is away for a moment.
-    const bool here = waitFor(
+    waitFor(
         [&] {
             try {
                 device = std::make_shared<Device>(BaseApplet::CCID, testsupport::readerName(slot), "");
@@ -39,8 +37,16 @@ ChipAfterQuit askTheChip(int slot)
                 return false;
             }
         },
-        10000);
-    if (!here)
+        timeoutMs);
+    return device;
+}
+
+ChipAfterQuit askTheChip(int slot)
+{
+    ChipAfterQuit chip;
+    // A disconnection ends with the drive's restart: it is away for a moment.
+    const std::shared_ptr<Device> device = reachTheChip(slot);
+    if (!device)
         return chip;
     chip.partitionConnected = device->diskIsConnected(1);
     try {

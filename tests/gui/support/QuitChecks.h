@@ -9,10 +9,12 @@
 #include <QString>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include "Desk.h"
 #include "ProgramFixture.h"
+#include "stolvex/Device.h"
 
 // The program's log line when its quit begins.
 extern const QString kQuitting;
@@ -35,6 +37,12 @@ protected:
 // is open (the journal, which needs one, is then read in clear). A drive
 // that restarts is waited for up to 10 s; one that never answers reads as
 // connected with a session.
+// The drive on that slot as a host of the test's own reaches it, once the
+// reader service shows its card (an emulator's "ready" comes before that, a
+// restart takes the card away for a moment): null when it is not there
+// within TIMEOUTMS.
+std::shared_ptr<Device> reachTheChip(int slot, int timeoutMs = 10000);
+
 struct ChipAfterQuit {
     bool partitionConnected = true;
     bool sessionOpen = true;

@@ -9,11 +9,12 @@
 #include "ui/framework/thread_check.h"
 
 namespace {
-// The hosts with work running; GUI thread only.
+// The hosts with work running; GUI thread only. Never destroyed: a window
+// may go after the statics at the process's end.
 std::vector<DeviceWorkHost*>& busyHosts()
 {
-    static std::vector<DeviceWorkHost*> hosts;
-    return hosts;
+    static auto* hosts = new std::vector<DeviceWorkHost*>;
+    return *hosts;
 }
 
 void forgetBusy(DeviceWorkHost* host)

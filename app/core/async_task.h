@@ -206,7 +206,7 @@ using Wait = DeviceWorkHost::Wait;
 // The wait of STEP on the drive SERIAL, or on the window's drive.
 inline Wait waitFor(WaitSteps::Step step, const QString& serial = QString())
 {
-    return Wait{serial, WaitSteps::text(step)};
+    return Wait{serial, WaitSteps::text(step), WaitSteps::logText(step)};
 }
 
 // A window's device work: runs work off the GUI thread while the window is

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -30,6 +31,7 @@
 
 #include "core/application_manager.h"
 #include "core/device_change_hold.h"
+#include "ui/framework/DeviceWorkHost.h"
 #include "ui/framework/app_log.h"
 #include "stolvex/ProcessQuit.h"
 
@@ -505,21 +507,60 @@ bool ProgramQuit::endsAtExit()
     return g_endingAtExit.load();
 }
 
+namespace {
+
+// The windows' work that the quit abandoned, each named with its drive and
+// what became of the drive: read on the GUI thread, where no callback of a
+// window's work runs any more once the quit finishes, so every window still
+// busy had its work cut short.
+std::vector<DeviceWorkHost::Wait> workLeftByTheWindows()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!app || app->thread() != QThread::currentThread())
+        return {};
+    return DeviceWorkHost::waitsUnderWay();
+}
+
+void logAbandonedWork(const std::vector<DeviceWorkHost::Wait>& works, const std::list<std::string>& stored,
+                      const std::list<std::string>& leftUnlocked)
+{
+    const auto holds = [](const std::list<std::string>& serials, const std::string& serial) {
+        return std::find(serials.begin(), serials.end(), serial) != serials.end();
+    };
+    for (const DeviceWorkHost::Wait& work : works) {
+        if (work.serial.isEmpty())
+            continue;
+        const std::string serial = work.serial.toStdString();
+        const char* const drive = !holds(stored, serial)        ? "the drive had left"
+                                  : holds(leftUnlocked, serial) ? "the drive is left unlocked"
+                                                                : "the drive is locked";
+        APP_LOG(APP_LOG_WARNING, "The quit abandoned %s on the drive %s; %s",
+                work.logStep ? work.logStep : "device work", serial.c_str(), drive);
+    }
+}
+
+} // namespace
+
 void ProgramQuit::finish(int code, const Steps& steps)
 {
     g_finishing.store(true);
     beginQuit();
     bool abandoned = g_changeCut.load();
+    std::vector<DeviceWorkHost::Wait> abandonedWork;
     if ((steps.stopSources && !steps.stopSources(workTimeLeftMs())) ||
         !waitWithinWorkTime([](int ms) { return QThreadPool::globalInstance()->waitForDone(ms); }) ||
         !waitWithinWorkTime(waitForWorkerThreads)) {
         APP_LOG(APP_LOG_WARNING, "Device work did not end in time; the program ends without waiting for the drive");
         abandoned = true;
+        abandonedWork = workLeftByTheWindows();
     }
     if (steps.lockDrives) {
+        const std::list<std::string> stored = steps.storedDrives ? steps.storedDrives() : std::list<std::string>();
         g_locking.store(true);
-        if (!steps.lockDrives(kSilentDriveMs, lockTimeLeftMs()).empty())
+        const std::list<std::string> leftUnlocked = steps.lockDrives(kSilentDriveMs, lockTimeLeftMs());
+        if (!leftUnlocked.empty())
             abandoned = true;
+        logAbandonedWork(abandonedWork, stored, leftUnlocked);
     }
     endProcessNow(abandoned ? abandonedCode() : code);
 }

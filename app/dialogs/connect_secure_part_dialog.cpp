@@ -66,7 +66,7 @@ void ConnectSecurePartDialog::setConnecting(bool connecting)
     m_connecting = connecting;
     // The worker is a thread of this dialog, not runDeviceWork's: the busy
     // state is set by hand.
-    setBusy(connecting);
+    setBusy(connecting, AsyncTask::waitFor(WaitSteps::Step::ConnectPartition));
     ui->connect_btn->setEnabled(!connecting && ui->lineEdit->text().size() >= dialogs::kMinPasswordChars);
     ui->cancle_btn->setEnabled(!connecting);
     ui->change_pwd_btn->setEnabled(!connecting);

@@ -2277,6 +2277,10 @@ Disconnecting a secured partition via – </source>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>signing in</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>closing the session</source>
         <translation type="unfinished"></translation>
     </message>

@@ -2307,6 +2307,10 @@ Disconnecting a secured partition via – </source>
         <translation>新しい暗号化キーの作成</translation>
     </message>
     <message>
+        <source>signing in</source>
+        <translation>サインイン</translation>
+    </message>
+    <message>
         <source>closing the session</source>
         <translation>セッションの終了</translation>
     </message>

@@ -2314,6 +2314,10 @@ Disconnecting a secured partition via – </source>
         <translation>создание нового ключа шифрования</translation>
     </message>
     <message>
+        <source>signing in</source>
+        <translation>вход</translation>
+    </message>
+    <message>
         <source>closing the session</source>
         <translation>закрытие сеанса</translation>
     </message>

@@ -2307,6 +2307,10 @@ Disconnecting a secured partition via – </source>
         <translation>生成新的加密密钥</translation>
     </message>
     <message>
+        <source>signing in</source>
+        <translation>登录</translation>
+    </message>
+    <message>
         <source>closing the session</source>
         <translation>关闭会话</translation>
     </message>

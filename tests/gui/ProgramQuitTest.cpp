@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -280,6 +281,86 @@ TEST_F(ProgramQuit, QuittingLocksTheDriveAgain)
         }
         EXPECT_FALSE(out.contains(QStringLiteral("left unlocked"))) << out.mid(quitAt).toStdString();
         EXPECT_EQ(out.indexOf(kSwitchLogged, quitAt) >= 0, true) << out.mid(quitAt).toStdString();
+        const ChipAfterQuit chip = askTheChip();
+        EXPECT_FALSE(chip.partitionConnected);
+        EXPECT_FALSE(chip.sessionOpen);
+    }
+}
+
+// SIGTERM while a dialog opened by exec() waits for a late answer of its
+// drive (3 s, longer than the work's time at the quit): the sign-in's first
+// command, or the connection's switch after its CHECK PASSWORD. The quit
+// ends inside the dialog's loop, so the dialog stays as it is and nothing
+// after its exec() runs: neither the caller's redraw from the drive nor the
+// connection dialog's destructor, which waits for its worker. Its lock then
+// takes a second per command, so the wait note paints while the worker's
+// failure, refused at the quit, lies queued with the box it would open. The
+// log names the work the quit abandoned and its drive, which is locked;
+// status 2 for the abandoned work, no watchdog.
+TEST_F(ProgramQuit, AQuitWhileADialogWaitsForALateDriveNamesTheAbandonedWork)
+{
+    using Start = std::function<bool(Program&, testsupport::EmulatorProcess&)>;
+    struct Case {
+        const char* name;
+        // Arms the late answer and starts the dialog's work; true once the
+        // late command is on its way.
+        Start start;
+        const char* abandoned;
+    };
+    const Case cases[] = {
+        {"the administrator's sign-in",
+         [](Program& program, testsupport::EmulatorProcess& drive) {
+             clickWidget(program.window(), kMainPage, "settings_btn");
+             if (!program.waitForWindow(5000, kSignInTitle))
+                 return false;
+             const unsigned long dialog = program.window(kSignInTitle);
+             const FormRects rects(std::make_unique<SigninDialog>(SigninDialog::Administrator), windowSize(dialog));
+             const int sent = program.eventCount(kSent);
+             return drive.control("delay 3000") &&
+                    enterPassword(dialog, rects, "lineEdit", "signin_btn",
+                                  QString::fromLatin1(kChangedAdminPassword)) &&
+                    program.waitForEvent(kSent, 10000, sent + 1);
+         },
+         "The quit abandoned signing in on the drive STX10001; the drive is locked"},
+        {"the connection dialog",
+         [](Program& program, testsupport::EmulatorProcess& drive) {
+             // Late: the command after CHECK PASSWORD (the applet's selection
+             // before the switch).
+             const QString checked = QStringLiteral("command CHECK PASSWORD");
+             if (!drive.control("delay 3000 after 4000") ||
+                 !enterUserPassword(program, QString::fromLatin1(kUserPassword)) ||
+                 !program.waitForEvent(checked, 10000))
+                 return false;
+             const QStringList events = program.events();
+             const int upToTheCheck = static_cast<int>(
+                 std::count_if(events.begin(), events.begin() + events.indexOf(checked) + 1,
+                               [](const QString& e) { return e.startsWith(kSent + QLatin1Char(' ')); }));
+             return program.waitForEvent(kSent, 10000, upToTheCheck + 1);
+         },
+         "The quit abandoned connecting the secured partition on the drive STX10001; the drive is locked"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto drive = startUsersDrive();
+        ASSERT_NE(drive, nullptr);
+        Program program;
+        ASSERT_TRUE(startAndWaitForDrive(program));
+        ASSERT_TRUE(c.start(program, *drive)) << program.out().toStdString();
+        program.terminate();
+        ASSERT_TRUE(drive->control("delay 1000 each"));
+        ASSERT_TRUE(program.waitForExit(kSilentMs));
+        drive->control("delay 0 each");
+        const QString out = program.out();
+        const int quitAt = out.indexOf(kQuitting);
+        ASSERT_GE(quitAt, 0) << out.toStdString();
+        const QString quit = out.mid(quitAt);
+        EXPECT_EQ(program.exitCode(), 2) << quit.toStdString();
+        EXPECT_TRUE(quit.contains(QStringLiteral("Device work did not end in time"))) << quit.toStdString();
+        EXPECT_TRUE(quit.contains(QStringLiteral("Waiting for the drive STX10001 to answer its lock at the quit")))
+            << quit.toStdString();
+        EXPECT_TRUE(quit.contains(QString::fromLatin1(c.abandoned))) << quit.toStdString();
+        EXPECT_FALSE(quit.contains(QStringLiteral("left unlocked"))) << quit.toStdString();
+        EXPECT_FALSE(quit.contains(QStringLiteral("Device work did not end within"))) << quit.toStdString();
         const ChipAfterQuit chip = askTheChip();
         EXPECT_FALSE(chip.partitionConnected);
         EXPECT_FALSE(chip.sessionOpen);

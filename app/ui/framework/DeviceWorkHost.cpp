@@ -8,6 +8,22 @@
 #include "stolvex/ProcessQuit.h"
 #include "ui/framework/thread_check.h"
 
+namespace {
+// The hosts with work running; GUI thread only. Never destroyed: a window
+// may go after the statics at the process's end.
+std::vector<DeviceWorkHost*>& busyHosts()
+{
+    static auto* hosts = new std::vector<DeviceWorkHost*>;
+    return *hosts;
+}
+
+void forgetBusy(DeviceWorkHost* host)
+{
+    std::vector<DeviceWorkHost*>& hosts = busyHosts();
+    hosts.erase(std::remove(hosts.begin(), hosts.end(), host), hosts.end());
+}
+} // namespace
+
 DeviceWorkHost::DeviceWorkHost(QWidget* window, Input input, std::function<void()> tellBusy,
                                std::function<void()> rejectNow)
     : QObject(window), m_window(window), m_input(input), m_tellBusy(std::move(tellBusy)),
@@ -35,6 +51,7 @@ QString DeviceWorkHost::waitText(const Wait& wait)
 
 DeviceWorkHost::~DeviceWorkHost()
 {
+    forgetBusy(this);
     // A window that goes while its work runs drops the callbacks; the outer
     // window is not left waiting for them.
     if (m_toldOuter)
@@ -80,6 +97,7 @@ void DeviceWorkHost::begin(const Wait& wait)
     if (m_wait.serial.isEmpty())
         m_wait.serial = drive();
     if (m_works++ == 0) {
+        busyHosts().push_back(this);
         setBusy(true);
         m_waitTimer->start();
     } else if (!m_waitTimer->isActive() && m_showWait) {
@@ -93,6 +111,7 @@ bool DeviceWorkHost::end()
     if (m_works == 0)
         return true;
     if (--m_works == 0) {
+        forgetBusy(this);
         m_waitTimer->stop();
         setBusy(false);
     }
@@ -106,6 +125,14 @@ bool DeviceWorkHost::end()
             m_rejectNow();
     }
     return false;
+}
+
+std::vector<DeviceWorkHost::Wait> DeviceWorkHost::waitsUnderWay()
+{
+    std::vector<Wait> waits;
+    for (const DeviceWorkHost* host : busyHosts())
+        waits.push_back(host->m_wait);
+    return waits;
 }
 
 void DeviceWorkHost::setBusy(bool busy)

@@ -43,6 +43,8 @@ public:
     struct Wait {
         QString serial;
         QString step;
+        // The step in English, for the log; none for a wait without a step.
+        const char* logStep = nullptr;
     };
     // A wait shorter than this is not worth a word.
     static constexpr int kWaitShownAfterMs = 1000;
@@ -87,7 +89,8 @@ public:
     // answer is back, false when the answer is no longer wanted (a close was
     // remembered meanwhile). Call through AsyncTask::runDeviceWork or
     // BaseDialog::setBusy, which check the thread.
-    void begin(const Wait& wait = {});
+    void begin(const Wait& wait);
+    void begin() { begin(Wait()); }
     bool end();
 
     // How the window shows what it waits for (BusyNote::showLasting); the
@@ -102,6 +105,9 @@ public:
     static QString waitText(const Wait& wait);
     // What the window waits for now: the wait of the work begun last.
     const Wait& wait() const { return m_wait; }
+    // The waits of every window busy now, for the quit's word on the work it
+    // abandons. GUI thread only.
+    static std::vector<Wait> waitsUnderWay();
 
     // Shows the note a refused close shows, if the window has one.
     void tellBusy();

@@ -17,6 +17,7 @@ enum class Step {
     DisconnectPartition, // its disconnection
     ClearPartition,      // the user's clear of the secured partition
     NewEncryptionKey,    // the administrator's new key, which clears it
+    SignIn,              // the check of a password that opens a session
     SignOut,             // the end of a session
     Restart,             // the drive's restart
     ChangePassword,      // a password change
@@ -34,5 +35,7 @@ enum class Step {
 
 // The fragment for STEP in the user's language.
 QString text(Step step);
+// The same in English, for the log.
+const char* logText(Step step);
 
 } // namespace WaitSteps

@@ -451,6 +451,63 @@ TEST(InstanceTest, TheQuitEndsItsLockOfADriveThatKeepsAnsweringAtItsWholeBound)
     }
 }
 
+// A lock that never returns (the GUI thread held in it): the watchdog ends
+// the process past the lock's whole time, naming the stored drive as one
+// whose lock did not end, not as one the lock never reached.
+TEST(InstanceTest, TheWatchdogDuringTheLockNamesTheDriveItLeaves)
+{
+    Copy copy({QStringLiteral("--lock-never-ends")});
+    ASSERT_TRUE(copy.waitFor("stuck\n"));
+    const qint64 endMs = expectTheGuardGoesLast(
+        copy, [&] { copy.signal(SIGTERM); },
+        "The drive STX10001 did not end its lock in the quit's time: left unlocked");
+    EXPECT_GE(endMs, proc::ProgramQuit::kLockBudgetMs - 1000);
+    EXPECT_EQ(copy.exitCode(), 2);
+    EXPECT_FALSE(copy.out().contains("was never reached by the lock")) << copy.out().toStdString();
+}
+
+// The count of the quit signals that came after the first: none after one
+// signal, so no line; after a storm, the ones the handler ran for, which
+// the system merges while one is pending, so fewer than were sent.
+TEST(InstanceTest, TheCountLineTellsTheSignalsAfterTheFirst)
+{
+    const QByteArray countLine = " more quit signal(s) came after the first; none was acted on";
+    for (const int sent : {1, 2000}) {
+        SCOPED_TRACE(sent);
+        Copy copy({QStringLiteral("--stuck-pool")});
+        ASSERT_TRUE(copy.waitFor("stuck\n"));
+        for (int i = 0; i < sent; ++i)
+            copy.signal(SIGTERM);
+        ASSERT_TRUE(copy.finish());
+        const QByteArray& out = copy.out();
+        const int at = out.indexOf(countLine);
+        if (sent == 1) {
+            EXPECT_EQ(at, -1) << out.toStdString();
+            continue;
+        }
+        ASSERT_GT(at, 0) << out.toStdString();
+        const int lineStart = out.lastIndexOf(' ', at - 1) + 1;
+        bool number = false;
+        const int more = out.mid(lineStart, at - lineStart).toInt(&number);
+        ASSERT_TRUE(number) << out.mid(lineStart, at - lineStart + countLine.size()).toStdString();
+        EXPECT_GT(more, 0);
+        EXPECT_LT(more, sent);
+    }
+}
+
+// A handler another part of the process set before main (a profiler's
+// SIGPROF) is kept: the signal runs it and no quit; SIGTERM still quits.
+TEST(InstanceTest, AHandlerSetBeforeMainIsKept)
+{
+    Copy copy({QStringLiteral("--profiler")});
+    ASSERT_TRUE(copy.waitReady());
+    copy.signal(SIGPROF);
+    ASSERT_TRUE(copy.waitFor("profiler tick\n")) << copy.outputNow().toStdString();
+    copy.signal(SIGTERM);
+    expectOrderlyEnd(copy, SIGTERM);
+    EXPECT_FALSE(copy.out().contains("Received hard signal " + QByteArray::number(SIGPROF) + "."));
+}
+
 // SIGTERM in the middle of a change of the drive (a hold taken, twelve
 // steps of commands the drive answers): the change runs to its end, then
 // the program ends in order; a second start stays refused throughout. A

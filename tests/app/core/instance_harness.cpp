@@ -27,6 +27,11 @@
 //                  each step ("other window started N" or "... refused N").
 // --flood:         logs a line every millisecond ("ready" first), so that
 //                  an output nobody reads fills up.
+// --lock-never-ends: a stored drive whose lock at the quit never returns
+//                  ("stuck" once the drive is stored), so that only the
+//                  watchdog ends the quit.
+// --profiler:      a SIGPROF handler set before main, as a profiler sets
+//                  one, that writes "profiler tick" for each signal.
 //
 // A line "quit" on standard input quits as the tray's "Close application"
 // does.
@@ -195,6 +200,21 @@ void quitOnInput()
     });
 }
 
+void profilerTick(int)
+{
+    const char line[] = "profiler tick\n";
+    ssize_t ignored = ::write(STDOUT_FILENO, line, sizeof(line) - 1);
+    (void)ignored;
+}
+
+// Before main, as a profiler's start-up code sets its handler; glibc gives
+// an initializer the program's arguments.
+__attribute__((constructor)) void setProfilerBeforeMain(int argc, char** argv, char**)
+{
+    if (argc > 1 && std::strcmp(argv[1], "--profiler") == 0)
+        std::signal(SIGPROF, profilerTick);
+}
+
 // The program's one pre-initializer, as main.cpp has it.
 void atProcessStart()
 {
@@ -224,12 +244,14 @@ int main(int argc, char** argv)
     quitOnInput();
     // The program's own lock of its drives, as the program's quit steps have it.
     proc::ProgramQuit::Steps steps;
-    steps.lockDrives = [](int silentMs, int timeLeftMs) {
+    steps.lockDrives = [&is](int silentMs, int timeLeftMs) {
+        if (is("--lock-never-ends"))
+            std::this_thread::sleep_for(kSilentDrive);
         return DeviceControllerNoDubles::instance()->lockStoredDevices(silentMs, timeLeftMs);
     };
     steps.storedDrives = [] { return DeviceControllerNoDubles::instance()->getConnectedDevices(); };
     // The watchdog names the drives it leaves from these steps.
-    if (is("--stuck-gui-with-drive"))
+    if (is("--stuck-gui-with-drive") || is("--lock-never-ends"))
         proc::ProgramQuit::finishOnExit(steps);
     BaseDialog window;
     BaseDialog other;
@@ -264,6 +286,9 @@ int main(int argc, char** argv)
             flood.start(1);
         } else if (is("--stuck-lock")) {
             storeSilentDrive();
+            say("stuck");
+        } else if (is("--lock-never-ends")) {
+            storeDrive();
             say("stuck");
         } else if (is("--slow-lock")) {
             storeSlowDrive(argc > 2 ? std::atoi(argv[2]) : 0);

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <fstream>
 
 using namespace chipemu;
@@ -144,6 +146,30 @@ TEST_F(ProgramFixture, CutLinesLeaveOrFallSilentAfterTheNthCommand)
             EXPECT_FALSE(emu->control(bad)) << bad;
         emu->stop();
     }
+}
+
+// A drive slow at one step: the answer after the Nth command of an
+// operation goes out late, the others at once.
+TEST_F(ProgramFixture, ADelayAfterTheNthCommandHoldsBackTheNextAnswerOnly)
+{
+    constexpr int kLateMs = 2000;
+    startEmulator();
+    ChipHost h = host();
+    Bytes out;
+    const auto answerMs = [&](std::uint8_t p1, std::uint8_t p2) {
+        const auto since = std::chrono::steady_clock::now();
+        EXPECT_EQ(h.clear(p1, p2, {}, out), sw::OK);
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
+    };
+    ASSERT_TRUE(emu->control("delay " + std::to_string(kLateMs) + " after 0006 2"));
+    EXPECT_LT(answerMs(0x00, 0x06), kLateMs);
+    EXPECT_LT(answerMs(0x00, 0x00), kLateMs);
+    EXPECT_LT(answerMs(0x00, 0x06), kLateMs) << "the Nth command itself is answered at once";
+    EXPECT_GE(answerMs(0x00, 0x00), kLateMs);
+    EXPECT_LT(answerMs(0x00, 0x06), kLateMs) << "once only";
+    for (const char* bad : {"delay 100 after 006", "delay 100 after 0006 0", "delay x after 0006", "delay 100 later"})
+        EXPECT_FALSE(emu->control(bad)) << bad;
+    emu->stop();
 }
 
 TEST_F(ProgramFixture, StateSurvivesARestart)

@@ -208,7 +208,7 @@ bool TunnelServer::serveOnce()
     ++m_answered;
     writeSector(answerFrame(header, answer, 0));
     m_chip.takeRebootRequest(); // the volume stays; nothing to reconnect
-    if (m_chip.takeCutRequest()) {
+    if (m_control.cutsOff(m_chip.takeCutRequest())) {
         if (m_control.cut == FrontEndControl::Silence)
             m_control.silent = true;
         else

@@ -205,7 +205,7 @@ bool VpcdClient::handleMessage()
     }
     bool ok = sendFrame(answer);
     ++m_answered;
-    if (m_chip.takeCutRequest()) {
+    if (m_control.cutsOff(m_chip.takeCutRequest())) {
         if (m_control.cut == FrontEndControl::Silence) {
             m_control.silent = true;
         } else {

@@ -109,7 +109,8 @@ bool statusWordLine(std::istringstream& in, Chip& chip)
 }
 
 // "leave|silent after P1P2 [N]": the front end cuts the drive off once the
-// Nth next command with that operation code was answered.
+// Nth next command with that operation code was answered; "delay MS after
+// P1P2 [N]" (HOW "delay", the MS read before) holds back the answer after it.
 bool cutLine(const std::string& how, std::istringstream& in, Chip& chip, FrontEndControl& control)
 {
     std::string after, kind;
@@ -124,7 +125,9 @@ bool cutLine(const std::string& how, std::istringstream& in, Chip& chip, FrontEn
     }
     if (nth == 0)
         return false;
-    control.cut = how == "silent" ? FrontEndControl::Silence : FrontEndControl::Leave;
+    control.cut = how == "silent"  ? FrontEndControl::Silence
+                  : how == "delay" ? FrontEndControl::Delay
+                                   : FrontEndControl::Leave;
     chip.setCutAfter(static_cast<std::uint16_t>(code), nth);
     return true;
 }
@@ -280,15 +283,24 @@ std::string controlLine(const std::string& line, Chip& chip, FrontEnd& front, co
         why = "sw XXXX [on P1P2|INS [N]] | sw off";
     } else if (cmd == "delay") {
         // "delay MS": the next answer; "delay MS each": every answer, until
-        // "delay 0 each".
+        // "delay 0 each"; "delay MS after P1P2 [N]": the answer after that
+        // command's.
         unsigned ms = 0;
         std::string each;
-        ok = static_cast<bool>(in >> ms) && (!(in >> each) || each == "each");
-        if (ok && each == "each")
-            front.control->delayEachMs = ms;
-        else if (ok)
-            front.control->delayNextMs = ms;
-        why = "delay MS [each]";
+        ok = static_cast<bool>(in >> ms);
+        const std::istringstream::pos_type rest = in.tellg();
+        if (ok && in >> each && each == "after") {
+            in.seekg(rest);
+            front.control->cutDelayMs = ms;
+            ok = cutLine(cmd, in, chip, *front.control);
+        } else {
+            ok = ok && (each.empty() || each == "each");
+            if (ok && each == "each")
+                front.control->delayEachMs = ms;
+            else if (ok)
+                front.control->delayNextMs = ms;
+        }
+        why = "delay MS [each | after P1P2 [N]]";
     } else if (cmd == "leave" || cmd == "silent") {
         ok = cutLine(cmd, in, chip, *front.control);
         why = cmd + " after P1P2 [N]";

@@ -16,10 +16,24 @@ struct FrontEndControl {
     std::atomic<unsigned> pendingFrames{0}; // tunnel only
     // What the front end does when the chip asks for a cut: leave (as a
     // pulled drive) or fall silent (no command answered, none processed)
-    // until the drive is removed or inserted.
-    enum Cut { Leave, Silence };
+    // until the drive is removed or inserted; or only answer the next
+    // command cutDelayMs late.
+    enum Cut { Leave, Silence, Delay };
     std::atomic<Cut> cut{Leave};
     std::atomic<bool> silent{false};
+    std::atomic<unsigned> cutDelayMs{0};
+
+    // The chip asked for a cut (CUTASKED): true when the front end must
+    // leave or fall silent by its own means.
+    bool cutsOff(bool cutAsked)
+    {
+        if (!cutAsked)
+            return false;
+        if (cut != Delay)
+            return true;
+        delayNextMs = cutDelayMs.load();
+        return false;
+    }
 
     // How late the answer now due goes out; takes the one-shot delay.
     unsigned takeAnswerDelayMs() { return std::max(delayNextMs.exchange(0), delayEachMs.load()); }

@@ -163,14 +163,16 @@ private:
 class Copy {
 public:
     explicit Copy(const QStringList& args = {}) : Copy(GuardUser{"own user", false}, args) {}
-    explicit Copy(const GuardUser& user, const QStringList& args = {}) : m_process(user.unprivileged)
+    // RUNTIME, when given, in place of the user's XDG_RUNTIME_DIR.
+    explicit Copy(const GuardUser& user, const QStringList& args = {}, const QString& runtime = QString())
+        : m_process(user.unprivileged)
     {
-        if (!user.unprivileged) {
-            m_process.start(QStringLiteral(INSTANCE_HARNESS_PATH), args);
-            return;
-        }
-        m_process.setProcessEnvironment(unprivilegedPlace().environment);
-        m_process.start(unprivilegedPlace().program, args);
+        QProcessEnvironment environment =
+            user.unprivileged ? unprivilegedPlace().environment : QProcessEnvironment::systemEnvironment();
+        if (!runtime.isNull())
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        m_process.setProcessEnvironment(environment);
+        m_process.start(user.unprivileged ? unprivilegedPlace().program : QStringLiteral(INSTANCE_HARNESS_PATH), args);
     }
     ~Copy()
     {
@@ -276,6 +278,13 @@ QByteArray guardKeyFile(bool semaphore)
 {
     const QString key = QStringLiteral("stolvex-app");
     return QFile::encodeName(semaphore ? proc::RunGuard::semaphoreKeyFile(key) : proc::RunGuard::segmentKeyFile(key));
+}
+
+// A user as the program names it.
+std::string userNameOf(uid_t uid)
+{
+    const passwd* entry = ::getpwuid(uid);
+    return entry ? entry->pw_name : std::to_string(uid);
 }
 
 // Makes FILE (gone before) as the other user's; the descriptor, or -1.
@@ -427,11 +436,7 @@ public:
     // The holder's pid as the object keeps it, also once the holder has ended.
     pid_t recordedPid() const { return m_recordedPid; }
     // The holder's user as the program names it.
-    std::string userName() const
-    {
-        const passwd* entry = ::getpwuid(m_uid);
-        return entry ? entry->pw_name : std::to_string(m_uid);
-    }
+    std::string userName() const { return userNameOf(m_uid); }
     std::string command() const { return m_command.toStdString(); }
     // Processes waiting for the semaphore.
     int waiting() const
@@ -541,6 +546,64 @@ TEST_P(GuardTest, SecondCopyIsRefusedWhateverBecomesOfTheKeyFiles)
     EXPECT_FALSE(second.out().contains("ready"));
     first.signal(SIGTERM);
     expectOrderlyEnd(first, SIGTERM);
+}
+
+// Where $XDG_RUNTIME_DIR is not the user's private folder (after su or sudo
+// it is the first user's), the user's lock is kept in a private folder of
+// the user's own in the temporary folder, which serves as well; one that
+// another user made first, or that is open to others (where another user
+// could swap the lock file), refuses the start and is named.
+TEST_P(GuardTest, TheUsersLockOutsideItsRuntimeFolderStaysPrivate)
+{
+    const uid_t uid = GetParam().unprivileged ? unprivilegedPlace().uid : ::getuid();
+    const QString notPrivate = QDir::tempPath() + QStringLiteral("/another-users-runtime");
+    ASSERT_TRUE(QDir().mkpath(notPrivate));
+    ::chmod(QFile::encodeName(notPrivate).constData(), 0755);
+    const QByteArray own = QFile::encodeName(QDir::tempPath() + QStringLiteral("/stolvex-%1").arg(uid));
+    struct Case {
+        const char* name;
+        bool madeFirst;   // else the copy makes it
+        uid_t owner;      // of the one made first
+        const char* told; // after the folder and its owner
+    };
+    for (const Case& c :
+         {Case{"made by the copy", false, 0, nullptr},
+          Case{"made first by another user", true, kOtherUid, " cannot be used (it is not this user's own)"},
+          Case{"the user's own, open to others", true, uid, " cannot be used (it is open to other users)"}}) {
+        SCOPED_TRACE(c.name);
+        QDir(QString::fromLocal8Bit(own)).removeRecursively();
+        struct stat st {};
+        if (c.madeFirst) {
+            ASSERT_EQ(::mkdir(own.constData(), 0700), 0);
+            ASSERT_EQ(::chmod(own.constData(), 0777), 0);
+            if (::chown(own.constData(), c.owner, c.owner) != 0 || ::stat(own.constData(), &st) != 0 ||
+                st.st_uid != c.owner) {
+                RecordProperty(std::string("not shown: ") + c.name, "only the test's own uid exists here");
+                continue;
+            }
+        }
+        Copy first(GetParam(), {}, notPrivate);
+        if (!c.madeFirst) {
+            ASSERT_TRUE(first.waitReady()) << first.err().toStdString();
+            ASSERT_EQ(::stat(own.constData(), &st), 0);
+            EXPECT_EQ(st.st_uid, uid);
+            EXPECT_EQ(st.st_mode & 0777, 0700u);
+            Copy second(GetParam(), {}, notPrivate);
+            ASSERT_TRUE(second.finish());
+            EXPECT_EQ(second.exitCode(), 1);
+            EXPECT_EQ(occurrences(second.err(), "Application already running\n"), 1) << second.err().toStdString();
+            first.signal(SIGTERM);
+            expectOrderlyEnd(first, SIGTERM);
+            continue;
+        }
+        ASSERT_TRUE(first.finish());
+        EXPECT_EQ(first.exitCode(), 1);
+        const std::string told = "The single-instance guard's folder " + own.toStdString() + " of user " +
+                                 userNameOf(c.owner) + c.told + "; the program does not start\n";
+        EXPECT_EQ(occurrences(first.err(), told.c_str()), 1) << first.err().toStdString();
+        EXPECT_FALSE(first.out().contains("ready"));
+    }
+    QDir(QString::fromLocal8Bit(own)).removeRecursively();
 }
 
 // Starts `sleep` at PID as the user of the copies: a process of theirs that

@@ -33,8 +33,8 @@ extern const char* const kRunMarkerName;
 //   is a copy: refusal() is "Application already running", whatever became
 //   of the key files. The lock is also what a process of the same user can
 //   see of a copy, which is not dumpable (core/core_dumps.h), so that its
-//   /proc/<pid>/exe is closed to it. A folder that is not the user's own
-//   and private refuses the start;
+//   /proc/<pid>/exe is closed to it. A "stolvex-<uid>" that is not the
+//   user's own, or is open to others, refuses the start;
 // - the semaphore is waited for kWaitMs at most, and a quitting signal
 //   during the wait ends the process at once (status 0; nothing was started);
 // - when the guard is held (the semaphore past its wait, the segment

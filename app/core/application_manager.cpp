@@ -1,13 +1,16 @@
 #include "core/application_manager.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSharedMemory>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -102,6 +105,54 @@ bool running(pid_t pid)
     return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
 }
 
+// When PID started, in seconds since the epoch, -1 when unknown: its start
+// in clock ticks after the boot (/proc/<pid>/stat, readable of any process,
+// one that is not dumpable too) after the boot's moment, the wall clock now
+// less the time since the boot. Never later than the true start, unless the
+// wall clock was set back since.
+double startOf(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t name = line.rfind(')'); // the command may hold spaces and brackets
+    if (name == std::string::npos)
+        return -1;
+    std::istringstream fields(line.substr(name + 1));
+    std::string skipped;
+    for (int field = 3; field < 22; ++field)
+        fields >> skipped;
+    long long ticks = -1;
+    const long hz = ::sysconf(_SC_CLK_TCK);
+    timespec now{};
+    timespec sinceBoot{};
+    if (!(fields >> ticks) || ticks < 0 || hz <= 0 || ::clock_gettime(CLOCK_REALTIME, &now) != 0 ||
+        ::clock_gettime(CLOCK_BOOTTIME, &sinceBoot) != 0)
+        return -1;
+    const double boot =
+        static_cast<double>(now.tv_sec - sinceBoot.tv_sec) + static_cast<double>(now.tv_nsec - sinceBoot.tv_nsec) / 1e9;
+    return boot + static_cast<double>(ticks) / static_cast<double>(hz);
+}
+
+// A pid an IPC object keeps of a process (its creator, its last user) and
+// when that process last changed the object (the object's times, in seconds
+// since the epoch).
+struct Recorded {
+    pid_t pid;
+    long long changedAt;
+};
+
+// The process the object recorded, if it still runs: one that started after
+// the object's change (within the whole second the object keeps) only came
+// by its pid later.
+bool stillRuns(const Recorded& recorded)
+{
+    if (!running(recorded.pid))
+        return false;
+    const double start = startOf(recorded.pid);
+    return start >= 0 && start < static_cast<double>(recorded.changedAt + 1);
+}
+
 enum class Kinship { Copy, Other, Unseen };
 
 // Whether PID runs this process's executable file: its /proc/<pid>/exe is
@@ -124,12 +175,13 @@ QString commandOf(pid_t pid)
 }
 
 // The refusal for the guard's OBJECT ("semaphore", "shared memory") of user
-// OWNER, held by the first of CANDIDATES that runs.
-QString heldBy(const char* object, long long owner, std::initializer_list<pid_t> candidates)
+// OWNER, held by the first of CANDIDATES that still runs.
+QString heldBy(const char* object, long long owner, std::initializer_list<Recorded> candidates)
 {
-    for (pid_t pid : candidates) {
-        if (!running(pid))
+    for (const Recorded& candidate : candidates) {
+        if (!stillRuns(candidate))
             continue;
+        const pid_t pid = candidate.pid;
         const Kinship kinship = kinshipOf(pid);
         if (kinship == Kinship::Copy)
             return QLatin1String(kAlreadyRunning);
@@ -143,14 +195,102 @@ QString heldBy(const char* object, long long owner, std::initializer_list<pid_t>
         .arg(QLatin1String(object), userName(owner));
 }
 
-QString unusableKeyFile(const QString& file, int error)
+// The refusal for the guard's file of the kind WHAT ("key file", "folder")
+// that cannot serve, for the reason WHY.
+QString unusableFile(const char* what, const QString& file, const QString& why)
 {
     struct stat st {};
     const QString owner = ::lstat(QFile::encodeName(file).constData(), &st) == 0
                               ? QStringLiteral(" of user %1").arg(userName(st.st_uid))
                               : QString();
-    return QStringLiteral("The single-instance guard's key file %1%2 cannot be used (%3); the program does not start")
-        .arg(file, owner, QString::fromLocal8Bit(std::strerror(error)));
+    return QStringLiteral("The single-instance guard's %1 %2%3 cannot be used (%4); the program does not start")
+        .arg(QLatin1String(what), file, owner, why);
+}
+
+QString unusableFile(const char* what, const QString& file, int error)
+{
+    return unusableFile(what, file, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+QString unusableKeyFile(const QString& file, int error)
+{
+    return unusableFile("key file", file, error);
+}
+
+// Opens PATH as this user's private folder: a directory, not a link to one,
+// this user's own and closed to everyone else. -1 when it is not, with
+// REFUSAL (when asked for) saying why.
+int openPrivateFolder(const QString& path, QString* refusal)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        if (refusal)
+            *refusal = unusableFile("folder", path, errno);
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    if (st.st_uid == ::geteuid() && (st.st_mode & 077) == 0)
+        return fd;
+    ::close(fd);
+    if (refusal)
+        *refusal = unusableFile("folder", path,
+                                st.st_uid != ::geteuid() ? QStringLiteral("it is not this user's own")
+                                                         : QStringLiteral("it is open to other users"));
+    return -1;
+}
+
+// This user's own folder for the lock, open, and its path: $XDG_RUNTIME_DIR
+// when it is this user's private folder (after su or sudo it is the first
+// user's), else "stolvex-<uid>" in the temporary folder, made when missing.
+// -1 with REFUSAL when neither serves: another user may have made the
+// latter first.
+int userLockFolder(QString* path, QString* refusal)
+{
+    *path = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (path->startsWith(QLatin1Char('/'))) {
+        const int fd = openPrivateFolder(*path, nullptr);
+        if (fd >= 0)
+            return fd;
+    }
+    *path = QDir::tempPath() + QStringLiteral("/stolvex-%1").arg(::geteuid());
+    if (::mkdir(QFile::encodeName(*path).constData(), 0700) != 0 && errno != EEXIST) {
+        *refusal = unusableFile("folder", *path, errno);
+        return -1;
+    }
+    return openPrivateFolder(*path, refusal);
+}
+
+// Takes this user's lock of KEY: the file "<KEY>.lock" in the user's own
+// folder, locked (fcntl) for as long as the copy runs. Its descriptor, or -1
+// with REFUSAL: "Application already running" while another process holds
+// it, which only a copy of this user does.
+int takeUserLock(const QString& key, QString* refusal)
+{
+    QString folderPath;
+    const int folder = userLockFolder(&folderPath, refusal);
+    if (folder < 0)
+        return -1;
+    const QString name = key + QStringLiteral(".lock");
+    const int fd =
+        ::openat(folder, QFile::encodeName(name).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int error = errno;
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    const bool taken = fd >= 0 && ::fcntl(fd, F_SETLK, &whole) == 0;
+    if (fd >= 0 && !taken) {
+        error = errno;
+        ::close(fd);
+    }
+    ::close(folder);
+    if (taken)
+        return fd;
+    *refusal = fd >= 0 && (error == EACCES || error == EAGAIN)
+                   ? QLatin1String(kAlreadyRunning)
+                   : unusableFile("lock file", folderPath + QLatin1Char('/') + name, error);
+    return -1;
 }
 
 // The guard's semaphore while this process waits for it or holds it; made
@@ -242,7 +382,7 @@ private:
 QString semaphoreRefusal(const GuardSemaphore& semaphore)
 {
     const std::vector<long long> row = sysvipcRow("sem", semaphore.key());
-    if (row.size() < 5)
+    if (row.size() < 10)
         return unusableKeyFile(semaphore.file(), semaphore.error());
     const int lastUser = ::semctl(static_cast<int>(row[1]), 0, GETPID);
     if (lastUser == -1 && errno == EACCES)
@@ -250,17 +390,23 @@ QString semaphoreRefusal(const GuardSemaphore& semaphore)
                    "The single-instance guard's semaphore belongs to user %1 and is closed to this user; the "
                    "program does not start")
             .arg(userName(row[4]));
-    return heldBy("semaphore", row[4], {static_cast<pid_t>(lastUser)});
+    // Columns: key semid perms nsems uid gid cuid cgid otime ctime; a
+    // semop sets the last user and otime, a SETVAL the last user and ctime.
+    return heldBy("semaphore", row[4], {{static_cast<pid_t>(lastUser), std::max(row[8], row[9])}});
 }
 
 // Why the segment of KEY (from FILE), attached by some process or not this
 // user's to use, was not taken (ERROR: the last call's).
 QString segmentRefusal(const QString& file, key_t key, int error)
 {
+    // Columns: key shmid perms size cpid lpid nattch uid gid cuid cgid atime
+    // dtime ctime; the creator made it at ctime, the last user attached or
+    // detached it at atime or dtime.
     const std::vector<long long> row = sysvipcRow("shm", key);
-    if (row.size() < 8)
+    if (row.size() < 14)
         return unusableKeyFile(file, error);
-    return heldBy("shared memory", row[7], {static_cast<pid_t>(row[4]), static_cast<pid_t>(row[5])});
+    return heldBy("shared memory", row[7],
+                  {{static_cast<pid_t>(row[4]), row[13]}, {static_cast<pid_t>(row[5]), std::max(row[11], row[12])}});
 }
 
 } // namespace
@@ -293,6 +439,13 @@ QString RunGuard::semaphoreKeyFile(const QString& key)
 
 RunGuard::RunGuard(const QString& key) : m_key(key)
 {
+    // This user's lock first: a copy of the same user is told at once,
+    // whatever holds the machine-wide objects.
+    m_userLock = takeUserLock(key, &m_refusal);
+    if (m_userLock < 0) {
+        m_anotherRunning = true;
+        return;
+    }
     GuardSemaphore semaphore(semaphoreKeyFile(key));
     switch (semaphore.take(true)) {
     case GuardSemaphore::Wait::Taken:
@@ -302,8 +455,7 @@ RunGuard::RunGuard(const QString& key) : m_key(key)
         endProcessNow(0);
     case GuardSemaphore::Wait::TimedOut:
     case GuardSemaphore::Wait::Failed:
-        m_anotherRunning = true;
-        m_refusal = semaphoreRefusal(semaphore);
+        refuse(semaphoreRefusal(semaphore));
         return;
     }
 
@@ -311,8 +463,7 @@ RunGuard::RunGuard(const QString& key) : m_key(key)
     bool createdFile = false;
     const key_t segmentKey = keyOf(file, &createdFile);
     if (segmentKey == -1) {
-        m_anotherRunning = true;
-        m_refusal = unusableKeyFile(file, errno);
+        refuse(unusableKeyFile(file, errno));
         return;
     }
     // The segment: refused while some process is attached to it or when it
@@ -331,8 +482,7 @@ RunGuard::RunGuard(const QString& key) : m_key(key)
     void* attached = held || id == -1 ? reinterpret_cast<void*>(-1) : ::shmat(id, nullptr, 0);
     if (attached == reinterpret_cast<void*>(-1)) {
         const int error = errno;
-        m_anotherRunning = true;
-        m_refusal = segmentRefusal(file, segmentKey, error);
+        refuse(segmentRefusal(file, segmentKey, error));
         if (createdFile)
             ::unlink(QFile::encodeName(file).constData());
         return;
@@ -377,10 +527,25 @@ void RunGuard::detachSegment()
     m_segmentId = -1;
 }
 
+void RunGuard::refuse(QString why)
+{
+    m_anotherRunning = true;
+    m_refusal = std::move(why);
+    letGoUserLock();
+}
+
+void RunGuard::letGoUserLock()
+{
+    if (m_userLock >= 0)
+        ::close(m_userLock);
+    m_userLock = -1;
+}
+
 void RunGuard::release()
 {
     std::lock_guard<std::mutex> lock(guardMutex());
     detachSegment();
+    letGoUserLock();
     if (g_heldGuard == this)
         g_heldGuard = nullptr;
 }
@@ -388,8 +553,10 @@ void RunGuard::release()
 void RunGuard::releaseHeld()
 {
     std::lock_guard<std::mutex> lock(guardMutex());
-    if (g_heldGuard)
+    if (g_heldGuard) {
         g_heldGuard->detachSegment();
+        g_heldGuard->letGoUserLock();
+    }
 }
 
 ApplicationManager::ApplicationManager(const char* name) : m_name(name) {}

@@ -24,20 +24,31 @@ extern const char* const kRunMarkerName;
 // shared-memory segment that a running copy keeps attached; their keys come
 // from key files of fixed names in the temporary folder (the toolkit's
 // names, so that a copy built on QSystemSemaphore and QSharedMemory meets
-// this one). Any local user can make those objects first, so nothing here
-// waits for them without bound:
+// this one). Any local user can make those objects and their key files
+// first, and swap a key file later, so beside them:
+// - a copy first locks "<key>.lock" in its user's own folder
+//   ($XDG_RUNTIME_DIR when it is this user's and closed to others, else
+//   "stolvex-<uid>" in the temporary folder, made mode 0700) for as long as
+//   it runs. Only the same user's processes reach it, so a lock held there
+//   is a copy: refusal() is "Application already running", whatever became
+//   of the key files. The lock is also what a process of the same user can
+//   see of a copy, which is not dumpable (core/core_dumps.h), so that its
+//   /proc/<pid>/exe is closed to it. A "stolvex-<uid>" that is not the
+//   user's own, or is open to others, refuses the start;
 // - the semaphore is waited for kWaitMs at most, and a quitting signal
 //   during the wait ends the process at once (status 0; nothing was started);
 // - when the guard is held (the semaphore past its wait, the segment
 //   attached, or an object this user may not use), the holder is looked up:
 //   the semaphore's last user, else the segment's creator, else its last
-//   user, among the running processes. It is a running copy when its
-//   executable (/proc/<pid>/exe) is this process's file: refusal() is then
-//   "Application already running". Otherwise refusal() says in one sentence
-//   which object is held, by which process (pid and name) and whose it is
-//   (the owner's user name), and whether that process is known not to be a
-//   copy (its executable cannot be seen when it is another user's and this
-//   one is not root); of an object closed to this user, only whose it is.
+//   user, among the running processes that started before that change of
+//   the object (a later one only has the pid again). It is a running copy
+//   when its executable (/proc/<pid>/exe) is this process's file: refusal()
+//   is then "Application already running". Otherwise refusal() says in one
+//   sentence which object is held, by which process (pid and name) and
+//   whose it is (the owner's user name), and whether that process is known
+//   not to be a copy (its executable cannot be seen when it is another
+//   user's, or not dumpable, and this one is not root); with no such
+//   process, or of an object closed to this user, only whose it is.
 //   Either way the start is refused (status 1).
 // No drive is touched before the guard is taken.
 class RunGuard {
@@ -79,10 +90,15 @@ public:
 
 private:
     void detachSegment();
+    void letGoUserLock();
+    // Not taken, for the reason WHY; the user's lock goes at once.
+    void refuse(QString why);
 
     bool m_anotherRunning = false;
     QString m_refusal;
     QString m_key;
+    // The user's lock while this process holds it (see the class).
+    int m_userLock = -1;
     // The segment while this process holds it.
     int m_segmentId = -1;
     void* m_segment = nullptr;

@@ -3,24 +3,37 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QThread>
 
 #include <csignal>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <linux/capability.h>
+#include <linux/sched.h>
+#include <linux/securebits.h>
 #include <pwd.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/ipc.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/sem.h>
 #include <sys/shm.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,9 +57,123 @@ int markerByte()
     return b.size() == 1 ? static_cast<unsigned char>(b[0]) : -1;
 }
 
+// Whom the guard's copies run as. Root, or whoever runs the tests, is the
+// test's own user. An unprivileged one is a uid of the test's choosing that
+// the copies are switched to, with a home and a runtime folder of its own
+// (XDG_RUNTIME_DIR, as a login gives it); where only the test's own uid
+// exists (a user namespace of one uid, the tests run by anyone but root),
+// it is that uid without root's capabilities.
+struct GuardUser {
+    const char* name;
+    bool unprivileged;
+};
+
+void PrintTo(const GuardUser& user, std::ostream* os)
+{
+    *os << user.name;
+}
+
+constexpr uid_t kUnprivilegedUid = 54322;
+
+// Whether this process may give a child another uid.
+bool uidsCanBeSwitched()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(::setresuid(kUnprivilegedUid, kUnprivilegedUid, kUnprivilegedUid) == 0 ? 0 : 1);
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// In a child before it runs anything: the unprivileged user of GuardUser.
+// False when that cannot be had. The calls are the kernel's own: a child
+// made by clone3 has the C library's threads of its parent on record, whose
+// setuid would wait for them.
+bool becomeUnprivileged(bool switchUid)
+{
+    const long id = kUnprivilegedUid;
+    if (switchUid)
+        return ::syscall(SYS_setgroups, 0, nullptr) == 0 && ::syscall(SYS_setresgid, id, id, id) == 0 &&
+               ::syscall(SYS_setresuid, id, id, id) == 0;
+    // No capability now, nor after an exec as uid 0.
+    if (::prctl(PR_SET_SECUREBITS, SECBIT_NOROOT | SECBIT_NOROOT_LOCKED) != 0)
+        return false;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct none[2]{};
+    return ::syscall(SYS_capset, &header, none) == 0;
+}
+
+// Where the unprivileged user's copies run from: the harness copied to the
+// shared temporary folder (the build tree may be closed to that user), its
+// home and its runtime folder there too. Made once per test process.
+struct UnprivilegedPlace {
+    bool switchUid = false;
+    uid_t uid = 0;
+    QString program;
+    QProcessEnvironment environment;
+    bool ready = false;
+};
+
+const UnprivilegedPlace& unprivilegedPlace()
+{
+    static const UnprivilegedPlace place = [] {
+        UnprivilegedPlace p;
+        p.switchUid = uidsCanBeSwitched();
+        p.uid = p.switchUid ? kUnprivilegedUid : ::getuid();
+        const QString root = QDir::tempPath() + QStringLiteral("/unprivileged");
+        const QString home = root + QStringLiteral("/home");
+        const QString runtime = root + QStringLiteral("/runtime");
+        p.program = root + QStringLiteral("/appcore_instance_harness");
+        if (!QDir().mkpath(home) || !QDir().mkpath(runtime) ||
+            !QFile::copy(QStringLiteral(INSTANCE_HARNESS_PATH), p.program))
+            return p;
+        for (const QString& folder : {home, runtime}) {
+            if (::chown(QFile::encodeName(folder).constData(), p.uid, p.uid) != 0 ||
+                ::chmod(QFile::encodeName(folder).constData(), 0700) != 0)
+                return p;
+        }
+        ::chmod(QFile::encodeName(root).constData(), 0755);
+        ::chmod(QFile::encodeName(p.program).constData(), 0755);
+        p.environment = QProcessEnvironment::systemEnvironment();
+        p.environment.insert(QStringLiteral("HOME"), home);
+        p.environment.insert(QStringLiteral("STOLVEX_TEST_HOME"), home);
+        p.environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        p.ready = true;
+        return p;
+    }();
+    return place;
+}
+
+// A process started as the unprivileged user when asked to.
+class ProcessAs : public QProcess {
+public:
+    explicit ProcessAs(bool unprivileged) : m_unprivileged(unprivileged) {}
+
+protected:
+    void setupChildProcess() override
+    {
+        if (m_unprivileged && !becomeUnprivileged(unprivilegedPlace().switchUid))
+            ::_exit(126);
+    }
+
+private:
+    bool m_unprivileged;
+};
+
 class Copy {
 public:
-    explicit Copy(const QStringList& args = {}) { m_process.start(QStringLiteral(INSTANCE_HARNESS_PATH), args); }
+    explicit Copy(const QStringList& args = {}) : Copy(GuardUser{"own user", false}, args) {}
+    // RUNTIME, when given, in place of the user's XDG_RUNTIME_DIR.
+    explicit Copy(const GuardUser& user, const QStringList& args = {}, const QString& runtime = QString())
+        : m_process(user.unprivileged)
+    {
+        QProcessEnvironment environment =
+            user.unprivileged ? unprivilegedPlace().environment : QProcessEnvironment::systemEnvironment();
+        if (!runtime.isNull())
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        m_process.setProcessEnvironment(environment);
+        m_process.start(user.unprivileged ? unprivilegedPlace().program : QStringLiteral(INSTANCE_HARNESS_PATH), args);
+    }
     ~Copy()
     {
         if (m_process.state() != QProcess::NotRunning) {
@@ -101,7 +228,7 @@ public:
     const QByteArray& err() const { return m_err; }
 
 private:
-    QProcess m_process;
+    ProcessAs m_process;
     QByteArray m_out;
     QByteArray m_err;
 };
@@ -140,19 +267,87 @@ TEST(InstanceTest, TerminatingSignalsEndTheLoopAndCleanUpOnce)
     }
 }
 
-TEST(InstanceTest, SecondCopyIsRefusedAndLeavesTheMarker)
+// Another local user, for the guard's objects and key files it makes
+// first: as root, a uid of the test's own; as any other user, whose tests
+// run in a namespace where only their own uid exists, the test's own uid,
+// so that the objects are held by a process that is not a copy of the
+// program all the same.
+constexpr uid_t kOtherUid = 54321;
+
+QByteArray guardKeyFile(bool semaphore)
 {
-    Copy first;
+    const QString key = QStringLiteral("stolvex-app");
+    return QFile::encodeName(semaphore ? proc::RunGuard::semaphoreKeyFile(key) : proc::RunGuard::segmentKeyFile(key));
+}
+
+// A user as the program names it.
+std::string userNameOf(uid_t uid)
+{
+    const passwd* entry = ::getpwuid(uid);
+    return entry ? entry->pw_name : std::to_string(uid);
+}
+
+// Makes FILE (gone before) as the other user's; the descriptor, or -1.
+int makeOthersFile(const QByteArray& file)
+{
+    ::unlink(file.constData());
+    const int fd = ::open(file.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0644);
+    if (fd >= 0 && ::geteuid() == 0)
+        (void)::fchown(fd, kOtherUid, kOtherUid); // refused in a namespace of one uid: then the test's own
+    return fd;
+}
+
+// Removes the guard's key files and objects, whoever made them: root may
+// remove any user's, and so may the namespace's root.
+void removeTheGuardsObjects()
+{
+    for (bool semaphore : {true, false}) {
+        const QByteArray file = guardKeyFile(semaphore);
+        const key_t key = ::ftok(file.constData(), 'Q');
+        if (key != -1) {
+            ::semctl(::semget(key, 0, 0), 0, IPC_RMID);
+            ::shmctl(::shmget(key, 0, 0), IPC_RMID, nullptr);
+        }
+        ::unlink(file.constData());
+    }
+}
+
+// The guard's cases, each as the test's own user and as an unprivileged
+// one, in the same run.
+class GuardTest : public ::testing::TestWithParam<GuardUser> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam().unprivileged) {
+            ASSERT_TRUE(unprivilegedPlace().ready) << "no place for the unprivileged user's copies";
+            RecordProperty("unprivileged", unprivilegedPlace().switchUid
+                                               ? "uid " + std::to_string(kUnprivilegedUid)
+                                               : std::string("the test's own uid without capabilities"));
+        }
+    }
+    void TearDown() override { removeTheGuardsObjects(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Users, GuardTest,
+                         ::testing::Values(GuardUser{"TheTestsUser", false}, GuardUser{"AnUnprivilegedUser", true}),
+                         [](const ::testing::TestParamInfo<GuardUser>& p) { return std::string(p.param.name); });
+
+// A copy of the same user is told as a copy, though it is not dumpable (its
+// executable closed to a process of the same user without root's
+// capabilities).
+TEST_P(GuardTest, SecondCopyIsRefusedAndLeavesTheMarker)
+{
+    Copy first(GetParam());
     ASSERT_TRUE(first.waitReady());
-    Copy second;
+    Copy second(GetParam());
     ASSERT_TRUE(second.finish());
     EXPECT_EQ(second.exitCode(), 1);
-    EXPECT_EQ(occurrences(second.err(), "Application already running\n"), 1);
+    EXPECT_EQ(occurrences(second.err(), "Application already running\n"), 1) << second.err().toStdString();
     EXPECT_FALSE(second.out().contains("ready"));
     // The running copy's marker and guard are untouched.
     EXPECT_EQ(markerByte(), 23);
     EXPECT_TRUE(QFile::exists(kMarkerSemaphore));
-    Copy third;
+    Copy third(GetParam());
     ASSERT_TRUE(third.finish());
     EXPECT_EQ(third.exitCode(), 1);
 
@@ -160,36 +355,32 @@ TEST(InstanceTest, SecondCopyIsRefusedAndLeavesTheMarker)
     expectOrderlyEnd(first, SIGTERM);
 }
 
-// The guard's objects made first by another user: as root, a uid of the
-// test's own (its key file given to that uid too); as any other user, whose
-// tests run in a namespace where only their own uid exists, the test's own
-// uid, so that the objects are held by a process that is not a copy of the
-// program all the same.
+// The guard's objects made first by the other user (their key files given
+// to that user too).
 class GuardHolder {
 public:
     enum class Object { Semaphore, Segment };
-    static constexpr uid_t kOtherUid = 54321;
+    // The holder stays; or ends, leaving the semaphore at 0; or ends, the
+    // segment held by an heir, a child that kept the attachment.
+    enum class Holder { Stays, Ends, EndsLeavingAnHeir };
 
     // Makes OBJECT (mode 0666) and holds it (the semaphore taken down to 0,
-    // the segment attached); with STAY false the holder then ends, leaving
-    // the semaphore at 0.
-    GuardHolder(Object object, bool stay)
+    // the segment attached).
+    GuardHolder(Object object, Holder holder)
     {
         int ready[2];
         if (::pipe(ready) != 0)
             return;
-        const QByteArray file = QFile::encodeName(object == Object::Semaphore
-                                                      ? proc::RunGuard::semaphoreKeyFile(QStringLiteral("stolvex-app"))
-                                                      : proc::RunGuard::segmentKeyFile(QStringLiteral("stolvex-app")));
+        const QByteArray file = guardKeyFile(object == Object::Semaphore);
         m_pid = ::fork();
         if (m_pid == 0) {
             ::close(ready[0]);
-            const int fd = ::open(file.constData(), O_CREAT | O_EXCL | O_RDWR, 0644);
+            const int fd = makeOthersFile(file);
             const key_t key = ::ftok(file.constData(), 'Q');
             if (fd < 0 || key == -1)
                 ::_exit(2);
-            if (::geteuid() == 0 && ::fchown(fd, kOtherUid, kOtherUid) == 0 && ::setgid(kOtherUid) == 0)
-                (void)::setuid(kOtherUid); // refused in a namespace of one uid: then the test's own
+            if (::geteuid() == 0 && ::setgid(kOtherUid) == 0)
+                (void)::setuid(kOtherUid);
             ::close(fd);
             if (object == Object::Semaphore) {
                 const int id = ::semget(key, 1, IPC_CREAT | 0666);
@@ -201,50 +392,51 @@ public:
                 if (id == -1 || ::shmat(id, nullptr, 0) == reinterpret_cast<void*>(-1))
                     ::_exit(3);
             }
+            const pid_t heir = holder == Holder::EndsLeavingAnHeir ? ::fork() : 0;
+            if (heir == -1)
+                ::_exit(3);
+            if (holder == Holder::EndsLeavingAnHeir && heir == 0) {
+                for (;;)
+                    ::pause();
+            }
             const uid_t uid = ::getuid();
-            if (::write(ready[1], &uid, sizeof uid) != static_cast<ssize_t>(sizeof uid))
+            if (::write(ready[1], &uid, sizeof uid) != static_cast<ssize_t>(sizeof uid) ||
+                ::write(ready[1], &heir, sizeof heir) != static_cast<ssize_t>(sizeof heir))
                 ::_exit(4);
-            if (!stay)
+            if (holder != Holder::Stays)
                 ::_exit(0);
             for (;;)
                 ::pause();
         }
         ::close(ready[1]);
-        m_ready = ::read(ready[0], &m_uid, sizeof m_uid) == static_cast<ssize_t>(sizeof m_uid);
+        m_ready = ::read(ready[0], &m_uid, sizeof m_uid) == static_cast<ssize_t>(sizeof m_uid) &&
+                  ::read(ready[0], &m_heir, sizeof m_heir) == static_cast<ssize_t>(sizeof m_heir);
         ::close(ready[0]);
-        if (!stay)
+        m_recordedPid = m_pid;
+        if (holder != Holder::Stays)
             reap();
         QFile comm(QStringLiteral("/proc/%1/comm").arg(m_pid));
-        if (stay && comm.open(QIODevice::ReadOnly))
+        if (holder == Holder::Stays && comm.open(QIODevice::ReadOnly))
             m_command = QString::fromLocal8Bit(comm.readAll()).trimmed();
     }
     ~GuardHolder()
     {
         if (m_pid > 0)
             ::kill(m_pid, SIGKILL);
+        if (m_heir > 0)
+            ::kill(m_heir, SIGKILL); // not the test's child: its parent has ended
         reap();
-        // Root may remove any user's objects; so may the namespace's root.
-        for (const QString& file : {proc::RunGuard::semaphoreKeyFile(QStringLiteral("stolvex-app")),
-                                    proc::RunGuard::segmentKeyFile(QStringLiteral("stolvex-app"))}) {
-            const key_t key = ::ftok(QFile::encodeName(file).constData(), 'Q');
-            if (key != -1) {
-                ::semctl(::semget(key, 0, 0), 0, IPC_RMID);
-                ::shmctl(::shmget(key, 0, 0), IPC_RMID, nullptr);
-            }
-            QFile::remove(file);
-        }
+        removeTheGuardsObjects();
     }
     GuardHolder(const GuardHolder&) = delete;
     GuardHolder& operator=(const GuardHolder&) = delete;
 
     bool ready() const { return m_ready; }
     pid_t pid() const { return m_pid; }
+    // The holder's pid as the object keeps it, also once the holder has ended.
+    pid_t recordedPid() const { return m_recordedPid; }
     // The holder's user as the program names it.
-    std::string userName() const
-    {
-        const passwd* entry = ::getpwuid(m_uid);
-        return entry ? entry->pw_name : std::to_string(m_uid);
-    }
+    std::string userName() const { return userNameOf(m_uid); }
     std::string command() const { return m_command.toStdString(); }
     // Processes waiting for the semaphore.
     int waiting() const
@@ -264,42 +456,210 @@ private:
     }
 
     pid_t m_pid = -1;
+    pid_t m_recordedPid = -1;
+    pid_t m_heir = 0;
     uid_t m_uid = 0;
     bool m_ready = false;
     QString m_command;
 };
 
+// A case of the guard's objects held by the other user.
+struct HolderCase {
+    const char* name;
+    GuardHolder::Object object;
+    GuardHolder::Holder holder;
+};
+
+const char* objectName(GuardHolder::Object object)
+{
+    return object == GuardHolder::Object::Semaphore ? "semaphore" : "shared memory";
+}
+
+// The refusal of a guard's OBJECT of the holder's user that no running
+// process holds.
+std::string noHolderTold(GuardHolder::Object object, const GuardHolder& holder)
+{
+    return std::string("The single-instance guard's ") + objectName(object) + " belongs to user " + holder.userName() +
+           " and no running copy of this program holds it; the program does not start\n";
+}
+
 // Nothing that is not a running copy keeps the program from starting for
 // ever: it ends with 1 within the semaphore's bounded wait (20 s more allow
 // for a loaded machine) and says which object is held, by what and whose.
-TEST(InstanceTest, GuardHeldByAnotherUsersProcessIsToldAndEndsTheStart)
+// Whether the holder is known not to be a copy depends on whether the copy
+// may see its executable: the test's own user may; the unprivileged one may
+// not (the holder is another uid's, not dumpable since its switch, or holds
+// capabilities the copy has not).
+TEST_P(GuardTest, GuardHeldByAnotherUsersProcessIsToldAndEndsTheStart)
 {
     using Object = GuardHolder::Object;
-    struct Case {
-        const char* name;
-        Object object;
-        bool stays;
-    };
-    for (const Case& c : {Case{"semaphore held at 0", Object::Semaphore, true},
-                          Case{"shared memory held attached", Object::Segment, true},
-                          Case{"semaphore left at 0 by a process gone", Object::Semaphore, false}}) {
+    using Holder = GuardHolder::Holder;
+    for (const HolderCase& c : {HolderCase{"semaphore held at 0", Object::Semaphore, Holder::Stays},
+                                HolderCase{"shared memory held attached", Object::Segment, Holder::Stays},
+                                HolderCase{"semaphore left at 0 by a process gone", Object::Semaphore, Holder::Ends}}) {
         SCOPED_TRACE(c.name);
-        GuardHolder holder(c.object, c.stays);
+        GuardHolder holder(c.object, c.holder);
         ASSERT_TRUE(holder.ready());
-        Copy copy;
+        Copy copy(GetParam());
         ASSERT_TRUE(copy.finish(proc::RunGuard::kWaitMs + 20000)) << "still waiting for the guard";
         EXPECT_EQ(copy.exitCode(), 1);
-        const std::string object = c.object == Object::Semaphore ? "semaphore" : "shared memory";
+        const bool seen = !GetParam().unprivileged;
         const std::string told =
-            c.stays ? "The single-instance guard's " + object + " is held by process " + std::to_string(holder.pid()) +
-                          " (" + holder.command() + ") of user " + holder.userName() +
-                          ", which is not a copy of this program; the program does not start\n"
-                    : "The single-instance guard's " + object + " belongs to user " + holder.userName() +
-                          " and no running copy of this program holds it; the program does not start\n";
+            c.holder == Holder::Stays
+                ? std::string("The single-instance guard's ") + objectName(c.object) + " is held by process " +
+                      std::to_string(holder.pid()) + " (" + holder.command() + ") of user " + holder.userName() +
+                      (seen ? ", which is not a copy of this program" : "") + "; the program does not start\n"
+                : noHolderTold(c.object, holder);
         EXPECT_EQ(occurrences(copy.err(), told.c_str()), 1) << copy.err().toStdString();
         EXPECT_FALSE(copy.err().contains("Application already running"));
         EXPECT_FALSE(copy.out().contains("ready"));
         EXPECT_EQ(markerByte(), -1) << "the run marker of a copy that did not start";
+    }
+}
+
+// Another user makes the guard's key files first and, once the copy runs,
+// puts a new file (a new inode, so a new key) in the place of the
+// segment's: a second copy of the same user is refused all the same, and
+// told as a copy.
+TEST_P(GuardTest, SecondCopyIsRefusedWhateverBecomesOfTheKeyFiles)
+{
+    for (bool semaphore : {true, false}) {
+        const int fd = makeOthersFile(guardKeyFile(semaphore));
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(guardKeyFile(false).constData(), &before), 0);
+    Copy first(GetParam());
+    ASSERT_TRUE(first.waitReady());
+    const int fd = makeOthersFile(guardKeyFile(false));
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    struct stat after {};
+    ASSERT_EQ(::stat(guardKeyFile(false).constData(), &after), 0);
+    ASSERT_NE(after.st_ino, before.st_ino) << "the same inode again: the key did not change";
+
+    Copy second(GetParam());
+    ASSERT_TRUE(second.finish(proc::RunGuard::kWaitMs + 20000));
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_EQ(occurrences(second.err(), "Application already running\n"), 1) << second.err().toStdString();
+    EXPECT_FALSE(second.out().contains("ready"));
+    first.signal(SIGTERM);
+    expectOrderlyEnd(first, SIGTERM);
+}
+
+// Where $XDG_RUNTIME_DIR is not the user's private folder (after su or sudo
+// it is the first user's), the user's lock is kept in a private folder of
+// the user's own in the temporary folder, which serves as well; one that
+// another user made first, or that is open to others (where another user
+// could swap the lock file), refuses the start and is named.
+TEST_P(GuardTest, TheUsersLockOutsideItsRuntimeFolderStaysPrivate)
+{
+    const uid_t uid = GetParam().unprivileged ? unprivilegedPlace().uid : ::getuid();
+    const QString notPrivate = QDir::tempPath() + QStringLiteral("/another-users-runtime");
+    ASSERT_TRUE(QDir().mkpath(notPrivate));
+    ::chmod(QFile::encodeName(notPrivate).constData(), 0755);
+    const QByteArray own = QFile::encodeName(QDir::tempPath() + QStringLiteral("/stolvex-%1").arg(uid));
+    struct Case {
+        const char* name;
+        bool madeFirst;   // else the copy makes it
+        uid_t owner;      // of the one made first
+        const char* told; // after the folder and its owner
+    };
+    for (const Case& c :
+         {Case{"made by the copy", false, 0, nullptr},
+          Case{"made first by another user", true, kOtherUid, " cannot be used (it is not this user's own)"},
+          Case{"the user's own, open to others", true, uid, " cannot be used (it is open to other users)"}}) {
+        SCOPED_TRACE(c.name);
+        QDir(QString::fromLocal8Bit(own)).removeRecursively();
+        struct stat st {};
+        if (c.madeFirst) {
+            ASSERT_EQ(::mkdir(own.constData(), 0700), 0);
+            ASSERT_EQ(::chmod(own.constData(), 0777), 0);
+            if (::chown(own.constData(), c.owner, c.owner) != 0 || ::stat(own.constData(), &st) != 0 ||
+                st.st_uid != c.owner) {
+                RecordProperty(std::string("not shown: ") + c.name, "only the test's own uid exists here");
+                continue;
+            }
+        }
+        Copy first(GetParam(), {}, notPrivate);
+        if (!c.madeFirst) {
+            ASSERT_TRUE(first.waitReady()) << first.err().toStdString();
+            ASSERT_EQ(::stat(own.constData(), &st), 0);
+            EXPECT_EQ(st.st_uid, uid);
+            EXPECT_EQ(st.st_mode & 0777, 0700u);
+            Copy second(GetParam(), {}, notPrivate);
+            ASSERT_TRUE(second.finish());
+            EXPECT_EQ(second.exitCode(), 1);
+            EXPECT_EQ(occurrences(second.err(), "Application already running\n"), 1) << second.err().toStdString();
+            first.signal(SIGTERM);
+            expectOrderlyEnd(first, SIGTERM);
+            continue;
+        }
+        ASSERT_TRUE(first.finish());
+        EXPECT_EQ(first.exitCode(), 1);
+        const std::string told = "The single-instance guard's folder " + own.toStdString() + " of user " +
+                                 userNameOf(c.owner) + c.told + "; the program does not start\n";
+        EXPECT_EQ(occurrences(first.err(), told.c_str()), 1) << first.err().toStdString();
+        EXPECT_FALSE(first.out().contains("ready"));
+    }
+    QDir(QString::fromLocal8Bit(own)).removeRecursively();
+}
+
+// Starts `sleep` at PID as the user of the copies: a process of theirs that
+// came by a pid an IPC object keeps, after the process the object recorded
+// has ended. -1 with errno when a chosen pid cannot be had (clone3's
+// set_tid needs CAP_SYS_ADMIN over the process namespace).
+pid_t startAt(pid_t pid, bool unprivileged)
+{
+    clone_args args{};
+    args.exit_signal = SIGCHLD;
+    args.set_tid = reinterpret_cast<std::uintptr_t>(&pid);
+    args.set_tid_size = 1;
+    const long child = ::syscall(SYS_clone3, &args, sizeof args);
+    if (child == 0) {
+        if (!unprivileged || becomeUnprivileged(unprivilegedPlace().switchUid))
+            ::execl("/bin/sleep", "sleep", "600", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return static_cast<pid_t>(child);
+}
+
+// The object's recorded holder has ended and its pid now belongs to an
+// unrelated process of the copy's own user, started after the holder's last
+// change of the object: that process is not named (a user told so might end
+// it), the object is, with its owner.
+TEST_P(GuardTest, AProcessThatCameByTheHoldersPidIsNotNamed)
+{
+    using Object = GuardHolder::Object;
+    using Holder = GuardHolder::Holder;
+    for (const HolderCase& c :
+         {HolderCase{"semaphore left at 0", Object::Semaphore, Holder::Ends},
+          HolderCase{"shared memory held by the creator's heir", Object::Segment, Holder::EndsLeavingAnHeir}}) {
+        SCOPED_TRACE(c.name);
+        GuardHolder holder(c.object, c.holder);
+        ASSERT_TRUE(holder.ready());
+        // A later second than the holder's end: the objects' times are whole
+        // seconds.
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        const time_t ended = now.tv_sec;
+        while (::clock_gettime(CLOCK_REALTIME, &now) == 0 && (now.tv_sec <= ended || now.tv_nsec < 50000000L))
+            QThread::msleep(10);
+        const pid_t innocent = startAt(holder.recordedPid(), GetParam().unprivileged);
+        if (innocent == -1 && errno == EPERM)
+            GTEST_SKIP() << "a process of a chosen pid cannot be made here (no CAP_SYS_ADMIN over the process "
+                            "namespace), so a reused pid cannot be shown";
+        ASSERT_EQ(innocent, holder.recordedPid()) << std::strerror(errno);
+        Copy copy(GetParam());
+        const bool finished = copy.finish(proc::RunGuard::kWaitMs + 20000);
+        ::kill(innocent, SIGKILL);
+        ::waitpid(innocent, nullptr, 0);
+        ASSERT_TRUE(finished) << "still waiting for the guard";
+        EXPECT_EQ(copy.exitCode(), 1);
+        EXPECT_EQ(occurrences(copy.err(), noHolderTold(c.object, holder).c_str()), 1) << copy.err().toStdString();
+        EXPECT_FALSE(copy.err().contains(QByteArray("process ") + QByteArray::number(innocent)));
+        EXPECT_FALSE(copy.out().contains("ready"));
     }
 }
 
@@ -308,7 +668,7 @@ TEST(InstanceTest, GuardHeldByAnotherUsersProcessIsToldAndEndsTheStart)
 // with a refusal.
 TEST(InstanceTest, SignalWhileTheGuardIsAwaitedEndsTheProcess)
 {
-    GuardHolder holder(GuardHolder::Object::Semaphore, true);
+    GuardHolder holder(GuardHolder::Object::Semaphore, GuardHolder::Holder::Stays);
     ASSERT_TRUE(holder.ready());
     Copy copy;
     QElapsedTimer since;

@@ -53,6 +53,7 @@
 #include "core/application_manager.h"
 #include "core/program_quit.h"
 #include "core/async_task.h"
+#include "core/core_dumps.h"
 #include "core/device_change_hold.h"
 #include "core/device_operations.h"
 #include "core/device_worker.h"
@@ -215,9 +216,11 @@ __attribute__((constructor)) void setProfilerBeforeMain(int argc, char** argv, c
         std::signal(SIGPROF, profilerTick);
 }
 
-// The program's one pre-initializer, as main.cpp has it.
+// The program's one pre-initializer, as main.cpp has it: not dumpable
+// either, so that another copy sees of it what it sees of the program.
 void atProcessStart()
 {
+    proc::forbidCoreDumps();
     proc::ProgramQuit::atProcessStart();
 }
 __attribute__((section(".preinit_array"), used)) void (*const g_atProcessStart)() = atProcessStart;

@@ -364,6 +364,44 @@ void ProgramQuit::installSignalHandlers()
 namespace {
 std::atomic<bool> g_finishing{false};
 std::atomic<bool> g_endingAtExit{false};
+// The thread that runs the quit's steps, and what its end says so far: the
+// code it ends with, and whether work was abandoned.
+std::atomic<std::thread::id> g_quitThread{};
+std::atomic<int> g_quitCode{0};
+std::atomic<bool> g_workAbandoned{false};
+
+int lockTimeLeftMs();
+
+// The quit's last steps: the drives locked, then the end, with the verdict
+// the steps before gave and the lock's own.
+[[noreturn]] void lockThenEnd(const ProgramQuit::Steps& steps)
+{
+    bool abandoned = g_workAbandoned.load();
+    if (steps.lockDrives) {
+        g_locking.store(true);
+        if (!steps.lockDrives(ProgramQuit::kSilentDriveMs, lockTimeLeftMs()).empty())
+            abandoned = true;
+    }
+    endProcessNow(abandoned ? abandonedCode() : g_quitCode.load());
+}
+
+// exit() while the quit runs: returning would let exit() destroy the statics
+// under the quit's threads, the drive table's among them, whose destructor
+// would lock the drives a second time. On the quit's own thread exit() came
+// from inside the lock's note (the toolkit found its display gone, as a
+// log-out does after its SIGTERM): the lock goes on from here, joined where
+// it is, without painting. Any other thread waits for the quit's end, which
+// the watchdog bounds.
+[[noreturn]] void holdExitUntilTheQuitEnds()
+{
+    if (g_quitThread.load() == std::this_thread::get_id() && g_locking.load()) {
+        g_endingAtExit.store(true);
+        APP_LOG(APP_LOG_WARNING, "The display went away during the quit (exit called); the lock goes on unseen");
+        lockThenEnd(*g_exitSteps);
+    }
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+}
 
 // The quit's first step where no event loop runs any more: the work of a
 // change under way is let end while its drive answers, by the rule a
@@ -386,8 +424,10 @@ bool letChangesEndWithoutEvents()
 
 extern "C" void finishAtExit()
 {
-    if (!g_exitSteps || g_finishing.exchange(true))
+    if (!g_exitSteps)
         return;
+    if (g_finishing.exchange(true))
+        holdExitUntilTheQuitEnds();
     g_endingAtExit.store(true);
     APP_LOG(APP_LOG_WARNING, "The program is ending outside its quit (exit called); quitting in order");
     letChangesEndWithoutEvents();
@@ -507,8 +547,10 @@ bool ProgramQuit::endsAtExit()
 
 void ProgramQuit::finish(int code, const Steps& steps)
 {
+    g_quitThread.store(std::this_thread::get_id());
     g_finishing.store(true);
     beginQuit();
+    g_quitCode.store(code);
     bool abandoned = g_changeCut.load();
     if ((steps.stopSources && !steps.stopSources(workTimeLeftMs())) ||
         !waitWithinWorkTime([](int ms) { return QThreadPool::globalInstance()->waitForDone(ms); }) ||
@@ -516,12 +558,8 @@ void ProgramQuit::finish(int code, const Steps& steps)
         APP_LOG(APP_LOG_WARNING, "Device work did not end in time; the program ends without waiting for the drive");
         abandoned = true;
     }
-    if (steps.lockDrives) {
-        g_locking.store(true);
-        if (!steps.lockDrives(kSilentDriveMs, lockTimeLeftMs()).empty())
-            abandoned = true;
-    }
-    endProcessNow(abandoned ? abandonedCode() : code);
+    g_workAbandoned.store(abandoned);
+    lockThenEnd(steps);
 }
 
 namespace {

@@ -422,6 +422,13 @@ bool letChangesEndWithoutEvents()
     return true;
 }
 
+// Registered as the quit begins, after every static made so far: another
+// thread's exit() then waits for the quit's end before it destroys any.
+extern "C" void holdExitDuringTheQuit()
+{
+    holdExitUntilTheQuitEnds();
+}
+
 extern "C" void finishAtExit()
 {
     if (!g_exitSteps)
@@ -548,7 +555,8 @@ bool ProgramQuit::endsAtExit()
 void ProgramQuit::finish(int code, const Steps& steps)
 {
     g_quitThread.store(std::this_thread::get_id());
-    g_finishing.store(true);
+    if (!g_finishing.exchange(true) && g_exitSteps && !g_endingAtExit.load())
+        std::atexit(holdExitDuringTheQuit);
     beginQuit();
     g_quitCode.store(code);
     bool abandoned = g_changeCut.load();

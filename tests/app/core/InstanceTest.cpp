@@ -454,7 +454,8 @@ TEST(InstanceTest, TheQuitEndsItsLockOfADriveThatKeepsAnsweringAtItsWholeBound)
 // exit() on another thread while the quit's lock waits for its drive (each
 // command answered 300 ms late): the exit waits for the quit's end, which
 // keeps its own verdict (0, the drive locked, its disconnect sent once),
-// instead of destroying the statics under the lock's thread.
+// and no static goes under the lock's thread, one made after the program
+// set up its end included.
 TEST(InstanceTest, AnExitDuringTheQuitsLockWaitsForTheQuitsEnd)
 {
     for (bool byTray : {false, true}) {
@@ -468,6 +469,7 @@ TEST(InstanceTest, AnExitDuringTheQuitsLockWaitsForTheQuitsEnd)
         ASSERT_TRUE(copy.finish(20000));
         EXPECT_EQ(copy.exitCode(), 0) << copy.out().toStdString();
         EXPECT_EQ(occurrences(copy.out(), "disconnect\n"), 1) << copy.out().toStdString();
+        EXPECT_FALSE(copy.out().contains("static destroyed")) << copy.out().toStdString();
         EXPECT_FALSE(copy.out().contains("left unlocked")) << copy.out().toStdString();
         EXPECT_FALSE(copy.out().contains("Device work did not end within")) << copy.out().toStdString();
         EXPECT_FALSE(QFile::exists(kMarker));

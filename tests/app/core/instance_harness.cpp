@@ -19,7 +19,8 @@
 //                  ("stuck" once the drive is stored).
 // --exit-during-lock: the same drive, answering every command 300 ms late,
 //                  and when the quit's lock sends its disconnect ("disconnect"
-//                  each time) another thread calls exit(3).
+//                  each time) another thread calls exit(3); a static made
+//                  after finishOnExit says "static destroyed" if it goes.
 // --change [MS]:   a window runs a change of a drive under a hold: 12 steps
 //                  of 3 commands, each answered MS late (50 by default;
 //                  "step N"), then "change done".
@@ -189,6 +190,11 @@ void storeSlowDrive(int ms)
 // thread call exit(3) meanwhile, as a library may.
 void storeDriveExitingInTheLock()
 {
+    struct SaysWhenDestroyed {
+        ~SaysWhenDestroyed() { say("static destroyed"); }
+    };
+    static const SaysWhenDestroyed madeAfterFinishOnExit;
+    (void)madeAfterFinishOnExit;
     storeDrive([](const apptest::Bytes& command) -> std::optional<apptest::Bytes> {
         static std::atomic<bool> exited{false};
         if (apptest::mainCode(command) == apptest::opcodes::kDiskConnection && stolvex::processQuitting()) {

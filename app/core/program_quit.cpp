@@ -366,6 +366,83 @@ void ProgramQuit::installSignalHandlers()
 namespace {
 std::atomic<bool> g_finishing{false};
 std::atomic<bool> g_endingAtExit{false};
+// The thread that runs the quit's steps, and what its end says so far: the
+// code it ends with, and whether work was abandoned.
+std::atomic<std::thread::id> g_quitThread{};
+std::atomic<int> g_quitCode{0};
+std::atomic<bool> g_workAbandoned{false};
+
+int lockTimeLeftMs();
+
+// What the quit abandoned of the windows' work: set on the GUI thread
+// before the lock, read by whichever thread ends the lock; made with new and
+// never destroyed, as the end runs no destructor.
+std::atomic<std::vector<DeviceWorkHost::Wait>*> g_abandonedWork{nullptr};
+
+// The windows' work that the quit abandoned, each named with its drive and
+// what became of the drive: read on the GUI thread, where no callback of a
+// window's work runs any more once the quit finishes, so every window still
+// busy had its work cut short.
+std::vector<DeviceWorkHost::Wait> workLeftByTheWindows()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!app || app->thread() != QThread::currentThread())
+        return {};
+    return DeviceWorkHost::waitsUnderWay();
+}
+
+void logAbandonedWork(const std::vector<DeviceWorkHost::Wait>& works, const std::list<std::string>& stored,
+                      const std::list<std::string>& leftUnlocked)
+{
+    const auto holds = [](const std::list<std::string>& serials, const std::string& serial) {
+        return std::find(serials.begin(), serials.end(), serial) != serials.end();
+    };
+    for (const DeviceWorkHost::Wait& work : works) {
+        if (work.serial.isEmpty())
+            continue;
+        const std::string serial = work.serial.toStdString();
+        const char* const drive = !holds(stored, serial)        ? "the drive had left"
+                                  : holds(leftUnlocked, serial) ? "the drive is left unlocked"
+                                                                : "the drive is locked";
+        APP_LOG(APP_LOG_WARNING, "The quit abandoned %s on the drive %s; %s",
+                work.logStep ? work.logStep : "device work", serial.c_str(), drive);
+    }
+}
+
+// The quit's last steps: the drives locked, then the end, with the verdict
+// the steps before gave and the lock's own.
+[[noreturn]] void lockThenEnd(const ProgramQuit::Steps& steps)
+{
+    bool abandoned = g_workAbandoned.load();
+    if (steps.lockDrives) {
+        const std::list<std::string> stored = steps.storedDrives ? steps.storedDrives() : std::list<std::string>();
+        g_locking.store(true);
+        const std::list<std::string> leftUnlocked = steps.lockDrives(ProgramQuit::kSilentDriveMs, lockTimeLeftMs());
+        if (!leftUnlocked.empty())
+            abandoned = true;
+        if (const std::vector<DeviceWorkHost::Wait>* works = g_abandonedWork.load())
+            logAbandonedWork(*works, stored, leftUnlocked);
+    }
+    endProcessNow(abandoned ? abandonedCode() : g_quitCode.load());
+}
+
+// exit() while the quit runs: returning would let exit() destroy the statics
+// under the quit's threads, the drive table's among them, whose destructor
+// would lock the drives a second time. On the quit's own thread exit() came
+// from inside the lock's note (the toolkit found its display gone, as a
+// log-out does after its SIGTERM): the lock goes on from here, joined where
+// it is, without painting. Any other thread waits for the quit's end, which
+// the watchdog bounds.
+[[noreturn]] void holdExitUntilTheQuitEnds()
+{
+    if (g_quitThread.load() == std::this_thread::get_id() && g_locking.load()) {
+        g_endingAtExit.store(true);
+        APP_LOG(APP_LOG_WARNING, "The display went away during the quit (exit called); the lock goes on unseen");
+        lockThenEnd(*g_exitSteps);
+    }
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+}
 
 // The quit's first step where no event loop runs any more: the work of a
 // change under way is let end while its drive answers, by the rule a
@@ -386,10 +463,19 @@ bool letChangesEndWithoutEvents()
     return true;
 }
 
+// Registered as the quit begins, after every static made so far: another
+// thread's exit() then waits for the quit's end before it destroys any.
+extern "C" void holdExitDuringTheQuit()
+{
+    holdExitUntilTheQuitEnds();
+}
+
 extern "C" void finishAtExit()
 {
-    if (!g_exitSteps || g_finishing.exchange(true))
+    if (!g_exitSteps)
         return;
+    if (g_finishing.exchange(true))
+        holdExitUntilTheQuitEnds();
     g_endingAtExit.store(true);
     APP_LOG(APP_LOG_WARNING, "The program is ending outside its quit (exit called); quitting in order");
     letChangesEndWithoutEvents();
@@ -507,44 +593,13 @@ bool ProgramQuit::endsAtExit()
     return g_endingAtExit.load();
 }
 
-namespace {
-
-// The windows' work that the quit abandoned, each named with its drive and
-// what became of the drive: read on the GUI thread, where no callback of a
-// window's work runs any more once the quit finishes, so every window still
-// busy had its work cut short.
-std::vector<DeviceWorkHost::Wait> workLeftByTheWindows()
-{
-    const QCoreApplication* app = QCoreApplication::instance();
-    if (!app || app->thread() != QThread::currentThread())
-        return {};
-    return DeviceWorkHost::waitsUnderWay();
-}
-
-void logAbandonedWork(const std::vector<DeviceWorkHost::Wait>& works, const std::list<std::string>& stored,
-                      const std::list<std::string>& leftUnlocked)
-{
-    const auto holds = [](const std::list<std::string>& serials, const std::string& serial) {
-        return std::find(serials.begin(), serials.end(), serial) != serials.end();
-    };
-    for (const DeviceWorkHost::Wait& work : works) {
-        if (work.serial.isEmpty())
-            continue;
-        const std::string serial = work.serial.toStdString();
-        const char* const drive = !holds(stored, serial)        ? "the drive had left"
-                                  : holds(leftUnlocked, serial) ? "the drive is left unlocked"
-                                                                : "the drive is locked";
-        APP_LOG(APP_LOG_WARNING, "The quit abandoned %s on the drive %s; %s",
-                work.logStep ? work.logStep : "device work", serial.c_str(), drive);
-    }
-}
-
-} // namespace
-
 void ProgramQuit::finish(int code, const Steps& steps)
 {
-    g_finishing.store(true);
+    g_quitThread.store(std::this_thread::get_id());
+    if (!g_finishing.exchange(true) && g_exitSteps && !g_endingAtExit.load())
+        std::atexit(holdExitDuringTheQuit);
     beginQuit();
+    g_quitCode.store(code);
     bool abandoned = g_changeCut.load();
     std::vector<DeviceWorkHost::Wait> abandonedWork;
     if ((steps.stopSources && !steps.stopSources(workTimeLeftMs())) ||
@@ -554,15 +609,10 @@ void ProgramQuit::finish(int code, const Steps& steps)
         abandoned = true;
         abandonedWork = workLeftByTheWindows();
     }
-    if (steps.lockDrives) {
-        const std::list<std::string> stored = steps.storedDrives ? steps.storedDrives() : std::list<std::string>();
-        g_locking.store(true);
-        const std::list<std::string> leftUnlocked = steps.lockDrives(kSilentDriveMs, lockTimeLeftMs());
-        if (!leftUnlocked.empty())
-            abandoned = true;
-        logAbandonedWork(abandonedWork, stored, leftUnlocked);
-    }
-    endProcessNow(abandoned ? abandonedCode() : code);
+    g_workAbandoned.store(abandoned);
+    if (!abandonedWork.empty())
+        g_abandonedWork.store(new std::vector<DeviceWorkHost::Wait>(std::move(abandonedWork)));
+    lockThenEnd(steps);
 }
 
 namespace {

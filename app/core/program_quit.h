@@ -129,7 +129,10 @@ public:
     // away) ends the program through finish(1, steps) too: the drives are
     // locked, and no static destructor runs under threads still working.
     // Called on the GUI thread: an exit() there runs the quit before it
-    // destroys any static, so the quit finds everything it uses.
+    // destroys any static, so the quit finds everything it uses. Once the
+    // quit runs, an exit() ends nothing: on the quit's thread (the toolkit's,
+    // from inside the lock's note, the display gone) the lock goes on from
+    // there unseen; on another thread it waits for the quit's end.
     static void finishOnExit(const Steps& steps);
     // True once the end runs from exit(): on any thread, and, when the
     // toolkit called it, with no display left to show anything on.

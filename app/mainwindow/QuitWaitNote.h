@@ -6,7 +6,9 @@
 // the icon at once), in its tooltip and its message. Each
 // show() paints at once: the windows' own paint and placement events are let
 // through, nothing else (no user input, no callback of device work, no
-// timer). GUI thread only; only where a display still is.
+// timer). GUI thread only; only where a display still is. A paint that finds
+// the display gone does not return: the toolkit calls exit() there, and the
+// quit's lock goes on from that call unseen (core/program_quit.h).
 
 #include <QString>
 

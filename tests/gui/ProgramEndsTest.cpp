@@ -57,6 +57,31 @@ void recordTheEnd(const std::string& name, qint64 ms, int status, const ChipAfte
                                         (chip.sessionOpen ? ", session open" : ", no session"));
 }
 
+// The administrator's initialization through the wizard, its drive
+// answering every command 400 ms late from the wizard's first command on,
+// then the X server killed once K of its commands were sent, KILLED started.
+::testing::AssertionResult killTheDisplayDuringTheInitialization(Program& program, testsupport::EmulatorProcess& drive,
+                                                                 int k, QElapsedTimer& killed)
+{
+    const qint64 server = qEnvironmentVariable("STOLVEX_XVFB_PID").toLongLong();
+    if (server <= 0)
+        return ::testing::AssertionFailure() << "no X server's pid";
+    if (!openAdministrationPage(program))
+        return ::testing::AssertionFailure() << "no administration page";
+    int sent = 0;
+    if (!initializeThroughTheWizard(program, [&] {
+            sent = program.eventCount(kSent);
+            drive.control("delay 400 each");
+        }))
+        return ::testing::AssertionFailure() << "the wizard did not start the initialization";
+    if (!program.waitForEvent(kSent, 60000, sent + k))
+        return ::testing::AssertionFailure()
+               << "fewer than " << k << " commands: " << program.out().right(3000).toStdString();
+    killed.start();
+    ::kill(static_cast<pid_t>(server), SIGTERM);
+    return ::testing::AssertionSuccess();
+}
+
 // The X server killed after the Kth command of an initialization whose
 // drive answers every command 400 ms late: the toolkit calls exit(), and the
 // initialization still runs to its end while the drive answers, its last
@@ -68,22 +93,12 @@ class ProgramDisplayCut : public ProgramFixture, public ::testing::WithParamInte
 TEST_P(ProgramDisplayCut, TheInitializationEndsWholeWhenTheDisplayGoes)
 {
     const int k = GetParam();
-    const qint64 server = qEnvironmentVariable("STOLVEX_XVFB_PID").toLongLong();
-    ASSERT_GT(server, 0);
     auto drive = startDrive(0, "STX10001", provisionedState("STX10001", {"--admin-changed"}));
     ASSERT_NE(drive, nullptr);
     Program program;
     ASSERT_TRUE(startAndWaitForDrive(program));
-    ASSERT_TRUE(openAdministrationPage(program));
-    int sent = 0;
-    ASSERT_TRUE(initializeThroughTheWizard(program, [&] {
-        sent = program.eventCount(kSent);
-        drive->control("delay 400 each");
-    }));
-    ASSERT_TRUE(program.waitForEvent(kSent, 60000, sent + k)) << program.out().right(3000).toStdString();
     QElapsedTimer since;
-    since.start();
-    ::kill(static_cast<pid_t>(server), SIGTERM);
+    ASSERT_TRUE(killTheDisplayDuringTheInitialization(program, *drive, k, since));
     ASSERT_TRUE(program.waitForExit(90000));
     const qint64 endMs = since.elapsed();
     drive->control("delay 0 each");
@@ -117,6 +132,40 @@ TEST_P(ProgramDisplayCut, TheInitializationEndsWholeWhenTheDisplayGoes)
 // The wizard's commands after which the display goes: early in the record,
 // among the accounts, around the cipher type and just before the life cycle.
 INSTANTIATE_TEST_SUITE_P(Commands, ProgramDisplayCut, ::testing::Values(3, 8, 14, 16, 19));
+
+// As a row above, with a second drive in, and the initialization's drive
+// falls silent once the program is ending at exit() (its next answer a
+// minute late): the quit cuts the change after the silence, says which, and
+// locks the other drive by its own rule, not the watchdog's: status 2, the
+// first drive named as left unlocked, the second locked.
+class ProgramDisplayCutSilent : public TwoDriveFixture {};
+
+TEST_F(ProgramDisplayCutSilent, TheChangeIsCutWhenItsDriveFallsSilentAfterTheDisplayWent)
+{
+    auto drive = startDrive(0, "STX10001", provisionedState("STX10001", {"--admin-changed"}));
+    ASSERT_NE(drive, nullptr);
+    Program program;
+    ASSERT_TRUE(startAndWaitForDrive(program));
+    ASSERT_TRUE(addSecondDrive(program)) << program.out().toStdString();
+    QElapsedTimer killed;
+    ASSERT_TRUE(killTheDisplayDuringTheInitialization(program, *drive, 8, killed));
+    ASSERT_TRUE(program.waitForOutput(kWaitsForTheChange, 30000)) << program.out().right(3000).toStdString();
+    ASSERT_TRUE(drive->control("delay 60000"));
+    ASSERT_TRUE(program.waitForExit(60000));
+    const qint64 endMs = killed.elapsed();
+    const QString out = program.out();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 2) << out.right(3000).toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("quitting, cut: the initialization of the drive STX10001")))
+        << out.right(3000).toStdString();
+    EXPECT_FALSE(out.contains(kWatchdog)) << out.right(3000).toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("The drive STX10001 did not answer at the quit: left unlocked")))
+        << out.right(3000).toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("The drive STX10002"))) << out.right(3000).toStdString();
+    EXPECT_TRUE(driveLocked(kSecondSlot, "STX10002"));
+    recordTheEnd("display_gone_then_drive_silent", endMs, program.exitCode(), askTheChip(kSecondSlot), kSecondSlot);
+    ::testing::Test::RecordProperty("display_gone_then_drive_silent_told", endLines(out));
+}
 
 class ProgramEnds : public TwoDriveFixture {};
 

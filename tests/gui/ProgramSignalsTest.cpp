@@ -3,7 +3,8 @@
 // out) and the exit status says how it ended, whether the program was ended
 // by a signal (any that would end the process, during its start too),
 // stopped in the middle of its quit, started without standard descriptors,
-// wrote into a pipe whose reader went away, or lost its display.
+// wrote into a pipe whose reader went away, or lost its display (during its
+// quit too).
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -323,5 +324,76 @@ TEST_F(ProgramSignals, TheDisplayGoingAwayStillLocksTheDrives)
         program, [server] { ::kill(static_cast<pid_t>(server), SIGTERM); }, 1, "exit_after_display_gone_ms", 5000);
     EXPECT_TRUE(driveLocked(kSecondSlot, "STX10002"));
 }
+
+// A log-out with a slow drive: the session's SIGTERM (the window showing) or
+// the tray's "Close application" (the window hidden), the drive answering
+// each command 1.5 s late, then the display ends while the quit's note tells
+// the lock's wait. The quit goes on without painting and ends with its own
+// verdict, never the watchdog's: 0, with the lock's disconnect sent once;
+// with the disconnect refused, 2 and the line naming the drive and the
+// refusal. One display a row: each row is a ctest entry of its own.
+struct EndInTheQuit {
+    bool byTray;
+    bool refused;
+};
+const EndInTheQuit kEndsInTheQuit[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+
+class ProgramDisplayEndInTheQuit : public ProgramFixture, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ProgramDisplayEndInTheQuit, TheQuitEndsWithItsOwnVerdict)
+{
+    const EndInTheQuit row = kEndsInTheQuit[GetParam()];
+    const qint64 server = qEnvironmentVariable("STOLVEX_XVFB_PID").toLongLong();
+    ASSERT_GT(server, 0);
+    auto drive = startUsersDrive();
+    ASSERT_NE(drive, nullptr);
+    Program program;
+    ASSERT_TRUE(startAndWaitForDrive(program));
+    ASSERT_TRUE(connectAsUser(program)) << program.out().toStdString();
+    const unsigned long main = program.window();
+    ASSERT_NE(main, 0u);
+    if (row.byTray) {
+        ASSERT_TRUE(requestWindowClose(main));
+        ASSERT_TRUE(program.waitForNoWindow(5000, kMainTitle));
+        ASSERT_TRUE(askToQuitFromTheTray(program));
+    }
+    ASSERT_TRUE(drive->control("served reset"));
+    if (row.refused) {
+        ASSERT_TRUE(drive->control("sw 6A82 on 3001"));
+    }
+    constexpr int kLateMs = 1500;
+    ASSERT_TRUE(drive->control("delay " + std::to_string(kLateMs) + " each"));
+    if (row.byTray)
+        key(QStringLiteral("Return"));
+    else
+        program.terminate();
+    ASSERT_TRUE(program.waitForOutput(QStringLiteral("Waiting for the drive STX10001 to answer its lock at the quit"),
+                                      20 * kLateMs))
+        << program.out().toStdString();
+    if (row.byTray) {
+        EXPECT_TRUE(waitFor([&] { return program.tooltip() != 0; }, 10 * kLateMs)) << "no message on the tray";
+    } else {
+        EXPECT_TRUE(waitFor([&] { return showsBusyNote(screenshot(main, QStringLiteral("quit-note"))); }, 10 * kLateMs))
+            << "no note on the window";
+    }
+    ::kill(static_cast<pid_t>(server), SIGTERM);
+    ASSERT_TRUE(program.waitForExit(30000));
+    drive->control("delay 0 each");
+    const QString out = program.out();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), row.refused ? 2 : 0) << out.right(3000).toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("The display went away during the quit"))) << out.right(3000).toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("Device work did not end within"))) << out.right(3000).toStdString();
+    EXPECT_TRUE(drive->control("served 3001 1")) << "the lock's disconnect not sent once: " << drive->lastReply();
+    if (row.refused) {
+        EXPECT_TRUE(out.contains(QStringLiteral("The drive STX10001 did not disconnect its secured partition (")))
+            << out.right(3000).toStdString();
+    } else {
+        EXPECT_FALSE(out.contains(QStringLiteral("left unlocked"))) << out.right(3000).toStdString();
+        EXPECT_TRUE(driveLocked(kFirstSlot, "STX10001"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, ProgramDisplayEndInTheQuit, ::testing::Range(0, 4));
 
 } // namespace

@@ -44,9 +44,18 @@ DeviceControllerNoDubles::~DeviceControllerNoDubles()
     m_worker.clear();
     m_worker.waitForDone();
     // The monitor threads have been joined: nothing else touches the store.
-    for (auto& entry : m_store) {
-        std::atomic<int> step{0};
-        lockDevice(*entry.second, entry.first, step);
+    // Once the quit's lock began the drives are its own: a second lock would
+    // wait at their doors behind it and send its commands again.
+    bool quitLockBegun = false;
+    {
+        std::lock_guard<std::mutex> lock(m_storeLock);
+        quitLockBegun = m_quitLockBegun;
+    }
+    if (!quitLockBegun) {
+        for (auto& entry : m_store) {
+            std::atomic<int> step{0};
+            lockDevice(*entry.second, entry.first, step);
+        }
     }
     m_pending.clear();
     m_store.clear();
@@ -136,9 +145,7 @@ std::string DeviceControllerNoDubles::lockDevice(Device& device, const std::stri
     return failure;
 }
 
-std::list<std::string> DeviceControllerNoDubles::lockStoredDevices(int silentMs, int timeoutMs,
-                                                                   const LockWaitShown& shown)
-{
+struct DeviceControllerNoDubles::QuitLock {
     struct Lock {
         std::string serial;
         std::shared_ptr<stolvex::AnswerWatch> watch = std::make_shared<stolvex::AnswerWatch>();
@@ -147,91 +154,114 @@ std::list<std::string> DeviceControllerNoDubles::lockStoredDevices(int silentMs,
         std::shared_ptr<std::atomic<int>> step =
             std::make_shared<std::atomic<int>>(static_cast<int>(LockStep::PartitionState));
     };
-    struct Progress {
-        std::mutex mutex;
-        std::condition_variable changed;
-        std::vector<Lock> locks;
-    };
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<Lock> locks;
+    // The wait's own state, kept here for a caller who joins it.
+    int silentMs = 0;
+    long long start = 0;
+    long long deadline = 0;
+    std::vector<bool> silent;
+    bool toldSlow = false;
+};
+
+std::list<std::string> DeviceControllerNoDubles::lockStoredDevices(int silentMs, int timeoutMs,
+                                                                   const LockWaitShown& shown)
+{
     // Shared with the threads, which may outlive this call.
-    auto progress = std::make_shared<Progress>();
+    std::shared_ptr<QuitLock> quitLock;
     std::vector<std::shared_ptr<Device>> devices;
     {
         std::lock_guard<std::mutex> lock(m_storeLock);
-        for (const auto& entry : m_store) {
-            progress->locks.emplace_back();
-            progress->locks.back().serial = entry.first;
-            devices.push_back(entry.second);
+        m_quitLockBegun = true;
+        quitLock = m_quitLock;
+        if (!quitLock) {
+            quitLock = m_quitLock = std::make_shared<QuitLock>();
+            for (const auto& entry : m_store) {
+                quitLock->locks.emplace_back();
+                quitLock->locks.back().serial = entry.first;
+                devices.push_back(entry.second);
+            }
+            quitLock->silentMs = silentMs;
+            quitLock->start = stolvex::monotonicMs();
+            quitLock->deadline = quitLock->start + std::max(0, timeoutMs);
+            quitLock->silent.assign(quitLock->locks.size(), false);
         }
     }
     for (std::size_t i = 0; i < devices.size(); ++i) {
-        std::thread([progress, i, device = devices[i]] {
-            Lock& mine = progress->locks[i];
+        std::thread([quitLock, i, device = devices[i]] {
+            QuitLock::Lock& mine = quitLock->locks[i];
             std::string failure;
             {
                 const stolvex::AnswerWatchScope watched(mine.watch);
                 failure = lockDevice(*device, mine.serial, *mine.step);
             }
-            std::lock_guard<std::mutex> lock(progress->mutex);
+            std::lock_guard<std::mutex> lock(quitLock->mutex);
             mine.done = true;
             mine.refused = failure;
-            progress->changed.notify_all();
+            quitLock->changed.notify_all();
         }).detach();
     }
+    std::list<std::string> unlocked = awaitQuitLock(*quitLock, shown);
+    std::lock_guard<std::mutex> lock(m_storeLock);
+    if (m_quitLock == quitLock)
+        m_quitLock.reset();
+    return unlocked;
+}
+
+std::list<std::string> DeviceControllerNoDubles::awaitQuitLock(QuitLock& q, const LockWaitShown& shown)
+{
     // A drive is waited for while it answers, however slowly, as a change of
     // a drive is: it is cut only once a step of its lock has waited silentMs
     // for its answer, or when the lock has taken timeoutMs in all. Judged on
     // the quit's clock, which leaves out a stop of the process.
     constexpr long long kSlowMs = 1000;
-    const long long start = stolvex::monotonicMs();
-    const long long deadline = start + std::max(0, timeoutMs);
-    std::vector<bool> silent(progress->locks.size(), false);
-    bool toldSlow = false;
-    std::unique_lock<std::mutex> lock(progress->mutex);
+    std::unique_lock<std::mutex> lock(q.mutex);
     for (;;) {
         bool answering = false;
-        for (std::size_t i = 0; i < progress->locks.size(); ++i) {
-            const Lock& l = progress->locks[i];
-            if (l.done || silent[i])
+        for (std::size_t i = 0; i < q.locks.size(); ++i) {
+            const QuitLock::Lock& l = q.locks[i];
+            if (l.done || q.silent[i])
                 continue;
-            if (l.watch->waitingForMs() >= silentMs)
-                silent[i] = true;
+            if (l.watch->waitingForMs() >= q.silentMs)
+                q.silent[i] = true;
             else
                 answering = true;
         }
         const long long now = stolvex::monotonicMs();
-        if (!answering || now >= deadline)
+        if (!answering || now >= q.deadline)
             break;
-        if (!toldSlow && now - start >= kSlowMs) {
-            toldSlow = true;
-            for (std::size_t i = 0; i < progress->locks.size(); ++i)
-                if (!progress->locks[i].done && !silent[i])
+        if (!q.toldSlow && now - q.start >= kSlowMs) {
+            q.toldSlow = true;
+            for (std::size_t i = 0; i < q.locks.size(); ++i)
+                if (!q.locks[i].done && !q.silent[i])
                     SX_LOG(SX_LOG_WARNING,
                            "Waiting for the drive %s to answer its lock at the quit (up to %d s for an answer)",
-                           progress->locks[i].serial.c_str(), silentMs / 1000);
+                           q.locks[i].serial.c_str(), q.silentMs / 1000);
         }
-        if (toldSlow && shown) {
-            // Told without the lock held: the one who shows it may paint.
+        if (q.toldSlow && shown) {
+            // Told without the lock held: the one who shows it may paint, or
+            // call exit() there, whose caller joins this wait.
             std::vector<LockWait> waited;
-            for (std::size_t i = 0; i < progress->locks.size(); ++i)
-                if (!progress->locks[i].done && !silent[i])
-                    waited.push_back(
-                        {progress->locks[i].serial, static_cast<LockStep>(progress->locks[i].step->load())});
+            for (std::size_t i = 0; i < q.locks.size(); ++i)
+                if (!q.locks[i].done && !q.silent[i])
+                    waited.push_back({q.locks[i].serial, static_cast<LockStep>(q.locks[i].step->load())});
             lock.unlock();
             shown(waited);
             lock.lock();
         }
-        progress->changed.wait_for(lock, std::chrono::milliseconds(std::min(100LL, deadline - now)));
+        q.changed.wait_for(lock, std::chrono::milliseconds(std::min(100LL, q.deadline - now)));
     }
     // Read once, under the lock: a drive whose lock ends after this moment
     // counts as what it was then.
     std::list<std::string> unlocked;
-    for (std::size_t i = 0; i < progress->locks.size(); ++i) {
-        const Lock& l = progress->locks[i];
+    for (std::size_t i = 0; i < q.locks.size(); ++i) {
+        const QuitLock::Lock& l = q.locks[i];
         if (l.done && l.refused.empty())
             continue;
-        logLeftUnlocked(l.serial, l.done      ? l.refused
-                                  : silent[i] ? "did not answer at the quit"
-                                              : "answered too slowly to be locked in the quit's time");
+        logLeftUnlocked(l.serial, l.done        ? l.refused
+                                  : q.silent[i] ? "did not answer at the quit"
+                                                : "answered too slowly to be locked in the quit's time");
         unlocked.push_back(l.serial);
     }
     return unlocked;

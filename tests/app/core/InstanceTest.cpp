@@ -868,6 +868,31 @@ TEST(InstanceTest, AHandlerSetBeforeMainIsKept)
     EXPECT_FALSE(copy.out().contains("Received hard signal " + QByteArray::number(SIGPROF) + "."));
 }
 
+// exit() on another thread while the quit's lock waits for its drive (each
+// command answered 300 ms late): the exit waits for the quit's end, which
+// keeps its own verdict (0, the drive locked, its disconnect sent once),
+// and no static goes under the lock's thread, one made after the program
+// set up its end included.
+TEST(InstanceTest, AnExitDuringTheQuitsLockWaitsForTheQuitsEnd)
+{
+    for (bool byTray : {false, true}) {
+        SCOPED_TRACE(byTray ? "by the tray" : "by SIGTERM");
+        Copy copy({QStringLiteral("--exit-during-lock")});
+        ASSERT_TRUE(copy.waitFor("stuck\n"));
+        if (byTray)
+            copy.quitAsTheTrayDoes();
+        else
+            copy.signal(SIGTERM);
+        ASSERT_TRUE(copy.finish(20000));
+        EXPECT_EQ(copy.exitCode(), 0) << copy.out().toStdString();
+        EXPECT_EQ(occurrences(copy.out(), "disconnect\n"), 1) << copy.out().toStdString();
+        EXPECT_FALSE(copy.out().contains("static destroyed")) << copy.out().toStdString();
+        EXPECT_FALSE(copy.out().contains("left unlocked")) << copy.out().toStdString();
+        EXPECT_FALSE(copy.out().contains("Device work did not end within")) << copy.out().toStdString();
+        EXPECT_FALSE(QFile::exists(kMarker));
+    }
+}
+
 // SIGTERM in the middle of a change of the drive (a hold taken, twelve
 // steps of commands the drive answers): the change runs to its end, then
 // the program ends in order; a second start stays refused throughout. A

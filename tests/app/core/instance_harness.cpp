@@ -17,6 +17,10 @@
 //                  the drive is stored).
 // --slow-lock MS:  the same drive, but answering every command MS late
 //                  ("stuck" once the drive is stored).
+// --exit-during-lock: the same drive, answering every command 300 ms late,
+//                  and when the quit's lock sends its disconnect ("disconnect"
+//                  each time) another thread calls exit(3); a static made
+//                  after finishOnExit says "static destroyed" if it goes.
 // --change [MS]:   a window runs a change of a drive under a hold: 12 steps
 //                  of 3 commands, each answered MS late (50 by default;
 //                  "step N"), then "change done".
@@ -40,6 +44,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -187,6 +192,27 @@ void storeSlowDrive(int ms)
     });
 }
 
+// Answers every command 300 ms late; the quit's first disconnect has another
+// thread call exit(3) meanwhile, as a library may.
+void storeDriveExitingInTheLock()
+{
+    struct SaysWhenDestroyed {
+        ~SaysWhenDestroyed() { say("static destroyed"); }
+    };
+    static const SaysWhenDestroyed madeAfterFinishOnExit;
+    (void)madeAfterFinishOnExit;
+    storeDrive([](const apptest::Bytes& command) -> std::optional<apptest::Bytes> {
+        static std::atomic<bool> exited{false};
+        if (apptest::mainCode(command) == apptest::opcodes::kDiskConnection && stolvex::processQuitting()) {
+            say("disconnect");
+            if (!exited.exchange(true))
+                std::thread([] { std::exit(3); }).detach();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return std::nullopt;
+    });
+}
+
 // The tray's "Close application", asked for by a line on standard input.
 void quitOnInput()
 {
@@ -254,7 +280,7 @@ int main(int argc, char** argv)
     };
     steps.storedDrives = [] { return DeviceControllerNoDubles::instance()->getConnectedDevices(); };
     // The watchdog names the drives it leaves from these steps.
-    if (is("--stuck-gui-with-drive") || is("--lock-never-ends"))
+    if (is("--stuck-gui-with-drive") || is("--lock-never-ends") || is("--exit-during-lock"))
         proc::ProgramQuit::finishOnExit(steps);
     BaseDialog window;
     BaseDialog other;
@@ -292,6 +318,9 @@ int main(int argc, char** argv)
             say("stuck");
         } else if (is("--lock-never-ends")) {
             storeDrive();
+            say("stuck");
+        } else if (is("--exit-during-lock")) {
+            storeDriveExitingInTheLock();
             say("stuck");
         } else if (is("--slow-lock")) {
             storeSlowDrive(argc > 2 ? std::atoi(argv[2]) : 0);

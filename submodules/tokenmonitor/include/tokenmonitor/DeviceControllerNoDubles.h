@@ -73,7 +73,10 @@ public:
     // SERIAL REASON: left unlocked". SHOWN, when given, is told on the
     // calling thread at every turn of the wait (about every 100 ms) once the
     // lock has taken a second, of the drives still waited for and the step
-    // each one's lock is at, so that the one who waits can show it.
+    // each one's lock is at, so that the one who waits can show it. A call
+    // made while another one's wait is under way (an exit() inside its
+    // SHOWN, when the display went) joins that wait where it is, with its
+    // drives, steps and times: no drive is sent the lock twice.
     enum class LockStep { PartitionState, Disconnect, SignOut };
     struct LockWait {
         std::string serial;
@@ -117,6 +120,10 @@ private:
     // One drive's lock: partition, then session; errors are logged. Empty
     // when the drive was locked, else why not (for the "left unlocked" line).
     static std::string lockDevice(Device& device, const std::string& serial, std::atomic<int>& step);
+    // The drives' locks of lockStoredDevices and the state of its wait.
+    struct QuitLock;
+    // Waits for the locks by lockStoredDevices' rule; the drives left unlocked.
+    static std::list<std::string> awaitQuitLock(QuitLock& quitLock, const LockWaitShown& shown);
 
     std::string m_primaryDeviceName;
     std::unordered_map<std::string, std::shared_ptr<Device>> m_store;
@@ -125,4 +132,8 @@ private:
     QHash<QString, int> m_arrivalRetries; // device name -> tries made
     QHash<QString, quint64> m_departures; // device name -> departures seen
     QThreadPool m_worker;                 // one thread: arrivals in order
+    // Under m_storeLock: the lock whose wait is under way, and whether the
+    // quit's lock ever began (the drives are then its own to the end).
+    std::shared_ptr<QuitLock> m_quitLock;
+    bool m_quitLockBegun = false;
 };

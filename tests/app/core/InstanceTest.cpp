@@ -836,7 +836,11 @@ TEST(InstanceTest, TheCountLineTellsTheSignalsAfterTheFirst)
         SCOPED_TRACE(sent);
         Copy copy({QStringLiteral("--stuck-pool")});
         ASSERT_TRUE(copy.waitFor("stuck\n"));
-        for (int i = 0; i < sent; ++i)
+        // The storm follows the first signal's taking: sent while the first
+        // is still pending, the system merges them all into it.
+        copy.signal(SIGTERM);
+        ASSERT_TRUE(copy.waitFor("Received hard signal 15."));
+        for (int i = 1; i < sent; ++i)
             copy.signal(SIGTERM);
         ASSERT_TRUE(copy.finish());
         const QByteArray& out = copy.out();

@@ -61,9 +61,53 @@ class Terminal:
         return self.status is not None
 
     def end(self):
-        if not self.ended():
-            os.killpg(self.pid, signal.SIGKILL)
+        """Asks run-app to end (its program quits, then the rest), then ends
+        by SIGKILL what is left of it, in its own session or not."""
+        if self.ended():
+            return
+        left = descendants(self.pid)
+        os.kill(self.pid, signal.SIGTERM)
+        ended = self.wait_for(self.ended, 30)
+        for pid in ([] if ended else [self.pid]) + left:
+            if alive(pid):
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except OSError:
+                    pass
+        if not ended:
             os.waitpid(self.pid, 0)
+
+
+def descendants(root):
+    """The processes below ROOT, whatever session they run in."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                stat = f.read()
+        except OSError:
+            continue
+        # The name may hold blanks: the parent follows its closing parenthesis.
+        parent = int(stat[stat.rindex(")") + 2:].split()[1])
+        children.setdefault(parent, []).append(int(entry))
+    found, todo = [], [root]
+    while todo:
+        for child in children.get(todo.pop(), []):
+            found.append(child)
+            todo.append(child)
+    return found
+
+
+def alive(pid):
+    """Running, not a zombie."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            stat = f.read()
+    except OSError:
+        return False
+    return stat[stat.rindex(")") + 2:].split()[0] != "Z"
 
 
 def read_text(path):
@@ -82,7 +126,9 @@ def main():
     os.makedirs(home)
     env = dict(os.environ)
     # Without a display, as on a fresh machine: run-app makes its own.
-    for name in ("DISPLAY", "WAYLAND_DISPLAY", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"):
+    for name in (
+        "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"
+    ):
         env.pop(name, None)
     env.update({"HOME": home, "RUN_APP_BUILT": build, "RUN_APP_WORK": work, "TERM": "xterm"})
     log_path = os.path.join(work, "program.log")
@@ -96,9 +142,15 @@ def main():
         elif not terminal.wait_for(lambda: log().count("The Device added to Store") >= 2, 60):
             failures.append("the program did not store both drives")
         else:
+            environment = descendants(terminal.pid)
             os.write(terminal.fd, b"\x03")  # Ctrl-C: SIGINT to the terminal's foreground group
             if not terminal.wait_for(terminal.ended, 90):
                 failures.append("run-app did not end within 90 s of Ctrl-C")
+            else:
+                # pcscd, the drives and the display ended with run-app, after the program.
+                left = [pid for pid in environment if alive(pid)]
+                if left:
+                    failures.append("processes of run-app's left running: %s" % left)
         text = log()
         if terminal.ended():
             if not os.WIFEXITED(terminal.status) or os.WEXITSTATUS(terminal.status) != 0:

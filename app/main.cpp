@@ -108,6 +108,7 @@ proc::ProgramQuit::Steps quitSteps(Monitors& monitors)
             });
     };
     steps.storedDrives = [] { return DeviceControllerNoDubles::instance()->getConnectedDevices(); };
+    steps.nameDrivesOutOfReach = [] { DeviceControllerNoDubles::instance()->nameDrivesOutOfReach(); };
     return steps;
 }
 

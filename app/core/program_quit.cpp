@@ -176,6 +176,8 @@ void logDrivesLeftByTheWatchdog()
                                        : "was never reached by the lock (device work before it did not end)";
     for (const std::string& serial : g_exitSteps->storedDrives())
         APP_LOG(APP_LOG_WARNING, "The drive %s %s: left unlocked", serial.c_str(), why);
+    if (g_exitSteps->nameDrivesOutOfReach)
+        g_exitSteps->nameDrivesOutOfReach();
 }
 
 void watchQuit()

@@ -92,6 +92,9 @@ public:
         // The serials of the drives stored now, for the watchdog's line on
         // each drive it leaves; any thread, without waiting for a drive.
         std::function<std::list<std::string>()> storedDrives;
+        // Logs the line of each drive out of the lock's reach (its reader
+        // went with the reader service), for the watchdog's end; any thread.
+        std::function<void()> nameDrivesOutOfReach;
     };
 
     // The executable's one pre-initializer (main.cpp), run once the loader

@@ -267,7 +267,8 @@ TEST_F(ProgramEnds, AStormOfSignalsRunsOneQuit)
 }
 
 // pcscd, both drives' emulators and the program ended at once, as Ctrl-C at
-// scripts/run-app's terminal does: pcscd, ending meanwhile, answers nothing
+// a terminal that runs them in one process group does: pcscd, ending
+// meanwhile, answers nothing
 // (stopped at that moment, ended after the program), the emulators and the
 // program get SIGINT. The readers' monitor's cancel then never returns; the
 // quit does not wait for it, and its lock ends by its own rule, naming each

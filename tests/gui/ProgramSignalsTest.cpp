@@ -157,53 +157,40 @@ TEST_F(ProgramSignals, EverySignalRunsTheOrderlyQuit)
     }
 }
 
+// The program with the test's library preloaded (support/preload_probe.cpp).
+void preloadProbe(Program& program)
+{
+    program.setEnv(QStringLiteral("LD_PRELOAD"), QStringLiteral(STOLVEX_PRELOAD_PROBE));
+    program.setEnv(QStringLiteral("STOLVEX_PROBE_PROGRAM"), QStringLiteral(STOLVEX_PROGRAM));
+}
+
 // A signal while the program starts, before its handler exists: the
 // signals that run the quit are held from the program's first instruction
 // of its own, so SIGTERM sent then waits for the handler and the quit runs
 // once the event loop turns (exit 0, nothing left with a session), instead
-// of ending the process. The moment is found in /proc: SIGTERM blocked, not
-// yet caught; a start where the poll missed it is ended and tried again.
+// of ending the process. The preloaded probe holds the start at the
+// handler's setting until the test's SIGTERM is pending.
 TEST_F(ProgramSignals, ASignalDuringTheStartRunsTheQuit)
 {
     m_drive = startUsersDrive();
     ASSERT_NE(m_drive, nullptr);
-    // Bit 15 of SigBlk and SigCgt (signal numbers count from 1).
-    const quint64 term = quint64(1) << (SIGTERM - 1);
-    auto mask = [](const QByteArray& status, const char* field) {
-        const int at = status.indexOf(field);
-        return at < 0 ? 0 : status.mid(at + int(qstrlen(field))).trimmed().split('\n').first().toULongLong(nullptr, 16);
-    };
-    bool sentHeld = false;
-    for (int attempt = 0; attempt < 8 && !sentHeld; ++attempt) {
-        Program program;
-        ASSERT_TRUE(program.start());
-        const QString statusFile = QStringLiteral("/proc/%1/status").arg(program.pid());
-        QElapsedTimer since;
-        since.start();
-        bool caught = false;
-        while (!sentHeld && !caught && since.elapsed() < 20000) {
-            QFile file(statusFile);
-            if (!file.open(QIODevice::ReadOnly))
-                break;
-            const QByteArray status = file.readAll();
-            caught = mask(status, "SigCgt:") & term;
-            if (!caught && (mask(status, "SigBlk:") & term)) {
-                send(program, SIGTERM);
-                sentHeld = true;
-            }
-        }
-        if (!sentHeld) {
-            send(program, SIGKILL);
-            program.waitForExit(10000);
-            continue;
-        }
-        ASSERT_TRUE(program.waitForExit(30000));
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.exitCode(), 0) << program.out().toStdString();
-        EXPECT_TRUE(program.out().contains(QStringLiteral("[handleSignalStatic] Received hard signal 15.")))
-            << program.out().toStdString();
-    }
-    ASSERT_TRUE(sentHeld) << "SIGTERM was never seen held during the start";
+    const QString waiting = m_dir.filePath(QStringLiteral("before-handler"));
+    QFile::remove(waiting);
+    Program program;
+    preloadProbe(program);
+    program.setEnv(QStringLiteral("STOLVEX_PROBE_BEFORE_HANDLER"), waiting);
+    ASSERT_TRUE(program.start());
+    QElapsedTimer since;
+    since.start();
+    while (!QFile::exists(waiting) && !program.waitForExit(0) && since.elapsed() < 30000)
+        QThread::msleep(10);
+    ASSERT_TRUE(QFile::exists(waiting)) << "the start never reached its handler\n" << program.out().toStdString();
+    send(program, SIGTERM);
+    ASSERT_TRUE(program.waitForExit(30000));
+    ASSERT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by the signal itself";
+    EXPECT_EQ(program.exitCode(), 0) << program.out().toStdString();
+    EXPECT_TRUE(program.out().contains(QStringLiteral("[handleSignalStatic] Received hard signal 15.")))
+        << program.out().toStdString();
     EXPECT_TRUE(driveLocked(kFirstSlot, "STX10001"));
 }
 
@@ -239,13 +226,6 @@ TEST_F(ProgramSignals, ClosedStandardDescriptorsGetTheNullDevice)
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 0);
     }
-}
-
-// The program with the test's library preloaded (support/preload_probe.cpp).
-void preloadProbe(Program& program)
-{
-    program.setEnv(QStringLiteral("LD_PRELOAD"), QStringLiteral(STOLVEX_PRELOAD_PROBE));
-    program.setEnv(QStringLiteral("STOLVEX_PROBE_PROGRAM"), QStringLiteral(STOLVEX_PROGRAM));
 }
 
 // "Before anything else" holds against the libraries' own initializers:

@@ -23,8 +23,10 @@ Device::TransactionGuard::TransactionGuard(Device& d) : m_device(d)
             d.applet->beginTransaction();
         } catch (const CardException& e) {
             // A reset by another client or a removal ends the chip's session.
-            if (CardException::isCardReset(e.code) || CardException::isCardRemoved(e.code))
+            if (CardException::isCardReset(e.code) || CardException::isCardRemoved(e.code)) {
                 d.forgetSession();
+                d.connectedLuns = 0;
+            }
             throw;
         }
     }

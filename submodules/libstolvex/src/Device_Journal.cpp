@@ -151,20 +151,35 @@ JournalParameters Device::clearEventLog()
 DeviceLUNStatus Device::connectPrivateDisk(uint8_t lun, bool readOnly)
 {
     OperationScope scope(*this);
-    return a_updateDiskConnectionStatus(lun,
-                                        readOnly ? StolvexApplet::DISK_CONNECTED_RO : StolvexApplet::DISK_CONNECTED_RW);
+    const DeviceLUNStatus status = a_updateDiskConnectionStatus(lun, readOnly ? StolvexApplet::DISK_CONNECTED_RO
+                                                                              : StolvexApplet::DISK_CONNECTED_RW);
+    if (lun >= 1 && lun <= kMaxLun)
+        connectedLuns |= 1u << lun;
+    return status;
 }
 
 DeviceLUNStatus Device::disconnectPrivateDisk(uint8_t lun)
 {
     OperationScope scope(*this);
-    return a_updateDiskConnectionStatus(lun, StolvexApplet::DISK_DISCONNECTED);
+    const DeviceLUNStatus status = a_updateDiskConnectionStatus(lun, StolvexApplet::DISK_DISCONNECTED);
+    if (lun <= kMaxLun)
+        connectedLuns &= ~(1u << lun);
+    return status;
 }
 
 bool Device::diskIsConnected(uint8_t lun)
 {
     OperationScope scope(*this);
     const uint32_t word = a_getDeviceLUNStatus();
+    // Remembered: the private partitions (LUN 0, the open one, is always
+    // there) that read connected.
+    uint32_t connected = 0;
+    for (uint8_t k = 1; k <= kMaxLun; ++k) {
+        const uint32_t state = (word >> (2 * k)) & 0x3u;
+        if (state == StolvexApplet::DISK_CONNECTED_RO || state == StolvexApplet::DISK_CONNECTED_RW)
+            connected |= 1u << k;
+    }
+    connectedLuns = connected;
     if (lun > kMaxLun)
         return false;
     return ((word >> (2 * lun)) & 0x3u) != StolvexApplet::DISK_DISCONNECTED;

@@ -84,13 +84,28 @@ bool chipStartedAfresh(const CardException& e)
     return CardException::isCardRemoved(e.code) || CardException::isCardReset(e.code);
 }
 
+// Why a drive the reader service let go while it held a session or a
+// connected partition is left: a real drive stays plugged in, and its chip
+// may keep both.
+const char* const kServiceEndedFirst =
+    "was not reached at the quit (the reader service ended before its lock: its partition may still be connected)";
+
 } // namespace
 
 std::string DeviceControllerNoDubles::lockDevice(Device& device, const std::string& serial, std::atomic<int>& step)
 {
     const stolvex::QuitLockCommands lockCommands;
     const uint8_t lun = StolvexApplet::kSecuredLun;
+    // Read first: a failed sign-out forgets the session.
+    const bool mayHold = device.mayHoldAccess();
     std::string failure;
+    // The reader service, or the drive's reader, gone under the lock.
+    bool serviceGone = false;
+    bool readerGone = false;
+    const auto noteGone = [&](const CardException& e) {
+        serviceGone = serviceGone || CardException::isServiceGone(e.code);
+        readerGone = readerGone || CardException::isReaderGone(e.code);
+    };
     // A state that cannot be read may hide a connected partition: the
     // disconnect is sent all the same.
     bool connected = true;
@@ -99,6 +114,9 @@ std::string DeviceControllerNoDubles::lockDevice(Device& device, const std::stri
     try {
         const stolvex::CommandAwaited awaited;
         connected = device.diskIsConnected(lun);
+    } catch (const CardException& e) {
+        noteGone(e);
+        SX_LOG(SX_LOG_WARNING, "[%s] The secured partition's state was not read: %s", serial.c_str(), e.what());
     } catch (const std::exception& e) {
         SX_LOG(SX_LOG_WARNING, "[%s] The secured partition's state was not read: %s", serial.c_str(), e.what());
     } catch (...) {
@@ -114,6 +132,7 @@ std::string DeviceControllerNoDubles::lockDevice(Device& device, const std::stri
                 SX_LOG(SX_LOG_INFO, "[%s] The drive left or restarted before the lock: %s", serial.c_str(), e.what());
                 return {};
             }
+            noteGone(e);
             SX_LOG(SX_LOG_WARNING, "[%s] The secured partition was not disconnected: %s", serial.c_str(), e.what());
             failure = std::string("did not disconnect its secured partition (") + e.what() + ")";
         } catch (const std::exception& e) {
@@ -130,6 +149,7 @@ std::string DeviceControllerNoDubles::lockDevice(Device& device, const std::stri
             failure = "did not close its session";
     } catch (const CardException& e) {
         if (!chipStartedAfresh(e)) {
+            noteGone(e);
             SX_LOG(SX_LOG_WARNING, "[%s] The session was not closed: %s", serial.c_str(), e.what());
             if (failure.empty())
                 failure = std::string("did not close its session (") + e.what() + ")";
@@ -141,6 +161,16 @@ std::string DeviceControllerNoDubles::lockDevice(Device& device, const std::stri
     } catch (...) {
         if (failure.empty())
             failure = "did not close its session";
+    }
+    if (!failure.empty() && (serviceGone || readerGone)) {
+        // Out of reach, as when its reader went before the lock: a drive
+        // that held nothing of this host's has nothing left open.
+        if (!mayHold) {
+            SX_LOG(SX_LOG_INFO, "[%s] Out of the lock's reach, with nothing of it open", serial.c_str());
+            return {};
+        }
+        if (serviceGone)
+            return kServiceEndedFirst;
     }
     return failure;
 }
@@ -264,7 +294,20 @@ std::list<std::string> DeviceControllerNoDubles::awaitQuitLock(QuitLock& q, cons
                                                 : "answered too slowly to be locked in the quit's time");
         unlocked.push_back(l.serial);
     }
+    unlocked.splice(unlocked.end(), nameDrivesOutOfReach());
     return unlocked;
+}
+
+std::list<std::string> DeviceControllerNoDubles::nameDrivesOutOfReach()
+{
+    std::set<std::string> named;
+    {
+        std::lock_guard<std::mutex> lock(m_storeLock);
+        named.swap(m_outOfReach);
+    }
+    for (const std::string& serial : named)
+        logLeftUnlocked(serial, kServiceEndedFirst);
+    return {named.begin(), named.end()};
 }
 
 std::string DeviceControllerNoDubles::getPrimaryDeviceName()
@@ -376,7 +419,7 @@ void DeviceControllerNoDubles::on_TokenMonitorThreadEvent(TokenMonitorThread::Ev
                 known.serial = QString::fromStdString(found.value);
                 continueArrival(known);
             });
-    } else if (event == TokenMonitorThread::EVENT_REMOVED) {
+    } else if (event == TokenMonitorThread::EVENT_REMOVED || event == TokenMonitorThread::EVENT_SERVICE_ENDED) {
         ++m_departures[object.name];
         m_arrivalRetries.remove(object.name);
         for (int i = 0; i < m_pending.size(); ++i) {
@@ -385,7 +428,7 @@ void DeviceControllerNoDubles::on_TokenMonitorThreadEvent(TokenMonitorThread::Ev
                 break;
             }
         }
-        onDisconnectToken(object);
+        onDisconnectToken(object, event == TokenMonitorThread::EVENT_SERVICE_ENDED);
     }
 }
 
@@ -525,6 +568,7 @@ void DeviceControllerNoDubles::storeDevice(std::shared_ptr<Device> device, const
         if (stored && stored != device)
             stored->retire();
         stored = device;
+        m_outOfReach.erase(serial); // back: the lock reaches it again
         SX_LOG(SX_LOG_INFO, "[%s] The Device added to Store", device->name.c_str());
         sxlog::event("device-added", "%s", device->name.c_str());
         if (m_primaryDeviceName.empty()) {
@@ -548,13 +592,13 @@ void DeviceControllerNoDubles::detachDevice(const std::string& name)
     onDisconnectToken(object);
 }
 
-void DeviceControllerNoDubles::onDisconnectToken(InfoBuilderDevObj object)
+void DeviceControllerNoDubles::onDisconnectToken(InfoBuilderDevObj object, bool withService)
 {
-    remTokenFromStore(object);
+    remTokenFromStore(object, withService);
     setPrimaryDevice();
 }
 
-void DeviceControllerNoDubles::remTokenFromStore(InfoBuilderDevObj object)
+void DeviceControllerNoDubles::remTokenFromStore(InfoBuilderDevObj object, bool withService)
 {
     const std::string name = object.name.toUtf8().toStdString();
     bool matched = false;
@@ -571,6 +615,12 @@ void DeviceControllerNoDubles::remTokenFromStore(InfoBuilderDevObj object)
             if (it->second->name == m_primaryDeviceName) {
                 m_primaryDeviceName.clear();
                 primaryGone = true;
+            }
+            if (withService && it->second->mayHoldAccess()) {
+                SX_LOG(SX_LOG_WARNING,
+                       "[%s] The reader service ended while the drive held a session or a connected partition",
+                       it->first.c_str());
+                m_outOfReach.insert(it->first);
             }
             it->second->retire();
             released.push_back(it->second);

@@ -101,7 +101,8 @@ void TokenMonitorThread::runEternalCCIDLoop()
         },
         [this](const CCID::DeviceDetails& details) {
             SX_LOG(SX_LOG_INFO, "CCID::Monitor token removed: %s", details.name.c_str());
-            Q_EMIT sendEvent_sig(EVENT_REMOVED, MOD_CCID, QString::fromStdString(details.name), QString());
+            Q_EMIT sendEvent_sig(details.withService ? EVENT_SERVICE_ENDED : EVENT_REMOVED, MOD_CCID,
+                                 QString::fromStdString(details.name), QString());
         },
         [this](const std::string& text) {
             // Reported, not fatal: the monitor waits for the service.

@@ -12,7 +12,14 @@
 // STOLVEX_PROBE_EXIT_FIFO=FIFO: a thread of its own, made by this library's
 // initializer, waits for a line on the named pipe FIFO, then calls exit(3)
 // on that thread, as a library's thread may.
+//
+// STOLVEX_PROBE_BEFORE_HANDLER=FILE: when the program first sets its SIGTERM
+// handler, the call waits here: it creates FILE, then waits until SIGTERM is
+// pending (for 60 s at the most) before it sets the handler. So the test
+// sends its signal while the program starts, at a moment the test holds
+// open: a SIGTERM that is not held then ends the process at once.
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +44,9 @@ bool standardDescriptorsOpen()
 // -1 until the program first holds SIGTERM; then whether the standard
 // descriptors were open at that moment.
 std::atomic<int> g_openWhenHeld{-1};
+
+// Whether this process is the program STOLVEX_PROBE_PROGRAM names.
+std::atomic<bool> g_inProgram{false};
 
 void reportStart(const char* path)
 {
@@ -74,13 +84,44 @@ __attribute__((constructor)) void startProbe()
     char wanted[4096];
     if (!::realpath(program, wanted) || std::strcmp(self, wanted) != 0)
         return;
+    g_inProgram.store(true);
     if (const char* path = std::getenv("STOLVEX_PROBE_START"))
         reportStart(path);
     if (const char* fifo = std::getenv("STOLVEX_PROBE_EXIT_FIFO"))
         exitOnLine(fifo);
 }
 
+// The first setting of a SIGTERM handler waits until SIGTERM is pending.
+void waitBeforeHandler(int number, const struct sigaction* action)
+{
+    static std::atomic<bool> waited{false};
+    const char* path = std::getenv("STOLVEX_PROBE_BEFORE_HANDLER");
+    if (number != SIGTERM || !action || !path || !g_inProgram.load() || waited.exchange(true))
+        return;
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < until) {
+        sigset_t pending;
+        sigemptyset(&pending);
+        if (::sigpending(&pending) == 0 && sigismember(&pending, SIGTERM) == 1)
+            return;
+        ::usleep(1000);
+    }
+}
+
 } // namespace
+
+// The program's sigaction, and every other caller's, passed on to the C
+// library's (after the wait above, where it applies).
+extern "C" int sigaction(int number, const struct sigaction* action, struct sigaction* old)
+{
+    waitBeforeHandler(number, action);
+    using Next = int (*)(int, const struct sigaction*, struct sigaction*);
+    static const Next next = reinterpret_cast<Next>(::dlsym(RTLD_NEXT, "sigaction"));
+    return next(number, action, old);
+}
 
 // The program's sigprocmask, and every other caller's, passed on to the C
 // library's unchanged.

@@ -193,6 +193,32 @@ TEST_F(JournalTest, DiskStateWordTable)
     EXPECT_THROW(device->diskIsConnected(1), std::runtime_error);
 }
 
+// What the host knows of a private partition it may leave connected: the
+// one it connected, or read connected, until it disconnects it or reads it
+// disconnected; the open partition (LUN 0) and absent LUNs (state 0) do not
+// count.
+TEST_F(JournalTest, TheHostKnowsWhetherAPrivatePartitionMayBeConnected)
+{
+    open();
+    EXPECT_FALSE(device->mayHoldAccess());
+    device->connectPrivateDisk(1, true);
+    EXPECT_TRUE(device->mayHoldAccess());
+    device->disconnectPrivateDisk(1);
+    EXPECT_FALSE(device->mayHoldAccess());
+    struct Case {
+        uint32_t word;
+        bool mayHold;
+    } cases[] = {{0x0E, true}, {0x0A, true}, {0x06, false}, {0x2006, true}, {0x02, false}, {0x0E, true}, {0x06, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "word " << std::hex << c.word);
+        Bytes word(4);
+        std::memcpy(word.data(), &c.word, 4);
+        answer(0x00, 0x06, withSw(word));
+        device->diskIsConnected(1);
+        EXPECT_EQ(device->mayHoldAccess(), c.mayHold);
+    }
+}
+
 TEST_F(JournalTest, SectorCount)
 {
     open();

@@ -78,7 +78,9 @@ class ReaderMonitor {
 public:
     explicit ReaderMonitor(long passPauseMs = CCID::Monitor::kPassPauseMs)
         : m_monitor([this](const CCID::DeviceDetails& d) { record("added " + d.name); },
-                    [this](const CCID::DeviceDetails& d) { record("removed " + d.name); },
+                    [this](const CCID::DeviceDetails& d) {
+                        record((d.withService ? "gone with the service " : "removed ") + d.name);
+                    },
                     [this](const std::string& e) { record("error " + e); }, passPauseMs)
     {
         m_thread = std::thread([this] { m_monitor.start(); });
@@ -165,8 +167,9 @@ TEST_F(PcscTest, ArrivalAndDepartureAreSeenLongBeforeThePassPause)
 }
 
 // pcscd stopped (crashed, or restarted by the system) under a running
-// monitor: the drives it served are reported gone at once, and reported
-// again within two passes once it is back; it is never an error.
+// monitor: the drives it served are reported gone with the service at once
+// (not removed: a drive stays plugged in), and reported again within two
+// passes once it is back; it is never an error.
 TEST_F(PcscTest, DriveIsReportedAgainAfterPcscdRestarts)
 {
     for (const bool crash : {true, false}) {
@@ -176,12 +179,13 @@ TEST_F(PcscTest, DriveIsReportedAgainAfterPcscdRestarts)
         ASSERT_TRUE(card);
         ASSERT_TRUE(waitFor([&] { return monitor.saw("added " + reader(withSerial)); }, kTwoPollsMs));
         ASSERT_TRUE(testsupport::stopPcscd(crash));
-        EXPECT_TRUE(waitFor([&] { return monitor.saw("removed " + reader(withSerial)); }, kTwoPollsMs));
+        EXPECT_TRUE(waitFor([&] { return monitor.saw("gone with the service " + reader(withSerial)); }, kTwoPollsMs));
         QTest::qWait(1500); // down for more than a pass: the monitor keeps waiting
         ASSERT_TRUE(testsupport::startPcscd());
         EXPECT_TRUE(waitFor([&] { return monitor.count("added " + reader(withSerial)) == 2; }, kTwoPollsMs));
         EXPECT_EQ(monitor.count("error "), 0u);
-        EXPECT_EQ(monitor.count("removed "), 1u);
+        EXPECT_EQ(monitor.count("gone with the service "), 1u);
+        EXPECT_EQ(monitor.count("removed "), 0u);
     }
 }
 
@@ -300,8 +304,8 @@ TEST_F(PcscTest, SerialNumberFromTheNameOrFromTheConfigurationApplet)
               "STX10002");
 }
 
-// The thread of the program: a restart of pcscd is no error, and the thread
-// reports the drive again.
+// The thread of the program: a restart of pcscd is no error, the drive is
+// reported gone with the service (not removed), then again.
 TEST_F(PcscTest, ReaderThreadOutlivesAPcscdRestart)
 {
     TokenMonitorThread thread(nullptr, TokenMonitorThread::MOD_CCID);
@@ -313,7 +317,7 @@ TEST_F(PcscTest, ReaderThreadOutlivesAPcscdRestart)
     ASSERT_TRUE(waitFor([&] { return events.count() == 1; }, kTwoPollsMs));
     ASSERT_TRUE(testsupport::restartPcscd(true, std::chrono::milliseconds(1500)));
     ASSERT_TRUE(waitFor([&] { return events.count() == 3; }, kTwoPollsMs));
-    EXPECT_EQ(events.at(1).at(0).value<TokenMonitorThread::Event>(), TokenMonitorThread::EVENT_REMOVED);
+    EXPECT_EQ(events.at(1).at(0).value<TokenMonitorThread::Event>(), TokenMonitorThread::EVENT_SERVICE_ENDED);
     EXPECT_EQ(events.at(2).at(0).value<TokenMonitorThread::Event>(), TokenMonitorThread::EVENT_CONNECTED);
     EXPECT_EQ(events.at(2).at(2).toString().toStdString(), reader(withSerial));
     EXPECT_TRUE(thread.isRunning());

@@ -13,4 +13,22 @@ public:
     static bool isCardReset(int64_t code) { return (static_cast<uint64_t>(code) & 0xFFFFFFFFu) == 0x80100068u; }
     // SCARD_W_REMOVED_CARD: the card left the reader.
     static bool isCardRemoved(int64_t code) { return (static_cast<uint64_t>(code) & 0xFFFFFFFFu) == 0x80100069u; }
+    // The reader service is not reached: it stopped (SCARD_E_NO_SERVICE,
+    // SCARD_E_SERVICE_STOPPED, SCARD_F_COMM_ERROR), or was restarted and
+    // does not know the handle (SCARD_E_INVALID_HANDLE).
+    static bool isServiceGone(int64_t code)
+    {
+        switch (static_cast<uint64_t>(code) & 0xFFFFFFFFu) {
+        case 0x8010001Du:
+        case 0x8010001Eu:
+        case 0x80100013u:
+        case 0x80100003u:
+            return true;
+        default:
+            return false;
+        }
+    }
+    // SCARD_E_READER_UNAVAILABLE: the reader went (unplugged, or with the
+    // service as it ends).
+    static bool isReaderGone(int64_t code) { return (static_cast<uint64_t>(code) & 0xFFFFFFFFu) == 0x80100017u; }
 };

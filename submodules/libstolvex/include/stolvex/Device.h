@@ -124,6 +124,11 @@ public:
     // when it matches.
     bool checkCurrentSessionPassword(uint32_t accountId, Bytes& password);
     bool currentSessionIsAuthenticated() const;
+    // Whether the chip may hold a session or a connected partition, as far
+    // as this host knows: a session signed in, or a partition this host
+    // connected or last read connected (a private one: the open partition is
+    // always there). Sends nothing and does not wait.
+    bool mayHoldAccess() const { return authenticated.load() || connectedLuns.load() != 0; }
     bool secureChannelIsOpened() const;
     // Forgets the channel's keys on the host; the chip is not told.
     void releaseSecureChannel();
@@ -229,6 +234,8 @@ private:
     // Written under m_mutex; read without it, so a window can ask whether a
     // session is open while another thread waits on the drive.
     std::atomic<bool> authenticated{false};
+    // Bit k: LUN k's partition connected, by this host or as last read.
+    std::atomic<uint32_t> connectedLuns{0};
     uint32_t sessionAccountId = 255; // 255: none
     SecureBuffer sessionPassword;    // the password or key that opened the session
     SecureChannel channel;

@@ -14,6 +14,9 @@ struct DeviceDetails {
     explicit DeviceDetails(std::string readerName) : name(std::move(readerName)) {}
     bool operator<(const DeviceDetails& other) const { return name < other.name; }
     std::string name;
+    // In a removal: the reader went with the service, not by itself; its
+    // drive may still be plugged in.
+    bool withService = false;
 };
 
 // Sleeps `milliseconds`, resuming after a signal; returns at once for 0 or less.
@@ -28,8 +31,8 @@ void msleep(long milliseconds);
 // notification reader, so a pass starts as soon as pcscd reports a change and
 // at the latest after the pass pause. When the service is missing at start the
 // error callback is called once and the service is tried again every pass
-// pause; when it goes away later, every known reader is reported removed and
-// it is awaited the same way. The readers present once it runs are probed
+// pause; when it goes away later, every known reader is reported removed
+// (withService set) and it is awaited the same way. The readers present once it runs are probed
 // anew. shutdown() cancels the wait in PC/SC and the pauses; a probe already
 // in the reader ends when the drive answers or the process ends.
 class Monitor {

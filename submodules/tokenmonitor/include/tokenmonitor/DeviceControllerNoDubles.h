@@ -10,6 +10,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -84,6 +85,12 @@ public:
     };
     using LockWaitShown = std::function<void(const std::vector<LockWait>& waited)>;
     std::list<std::string> lockStoredDevices(int silentMs, int timeoutMs, const LockWaitShown& shown = {});
+    // The drives whose reader went with the reader service while they held
+    // a session or a connected partition, and that were not stored again
+    // since: each is logged once as left unlocked (its partition may still
+    // be connected); their serials. lockStoredDevices names them too, after
+    // the stored drives. Any thread, without waiting for a drive.
+    std::list<std::string> nameDrivesOutOfReach();
 
     // Test hooks: a Device built by the caller (for example over an
     // in-process chip) enters and leaves the store as a monitored arrival
@@ -114,8 +121,11 @@ private:
     // Whether the volume's drive answers a SELECT within the probe's seconds.
     static bool tunnelAnswers(const std::string& mountPoint);
     void storeDevice(std::shared_ptr<Device> device, const std::string& serial);
-    void onDisconnectToken(InfoBuilderDevObj object);
-    void remTokenFromStore(InfoBuilderDevObj object);
+    // WITHSERVICE: the reader went with the reader service (the drive may
+    // still be plugged in); a drive that may hold a session or a connected
+    // partition is then kept as out of reach until it is stored again.
+    void onDisconnectToken(InfoBuilderDevObj object, bool withService = false);
+    void remTokenFromStore(InfoBuilderDevObj object, bool withService);
     void setPrimaryDevice();
     // One drive's lock: partition, then session; errors are logged. Empty
     // when the drive was locked, else why not (for the "left unlocked" line).
@@ -127,6 +137,7 @@ private:
 
     std::string m_primaryDeviceName;
     std::unordered_map<std::string, std::shared_ptr<Device>> m_store;
+    std::set<std::string> m_outOfReach; // serials; under m_storeLock
     mutable std::mutex m_storeLock;
     QList<InfoBuilderDevObj> m_pending;
     QHash<QString, int> m_arrivalRetries; // device name -> tries made

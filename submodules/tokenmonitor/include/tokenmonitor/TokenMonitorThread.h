@@ -10,7 +10,9 @@
 class TokenMonitorThread : public QThread {
     Q_OBJECT
 public:
-    enum Event : quint16 { EVENT_CONNECTED = 0, EVENT_REMOVED = 1 };
+    // EVENT_SERVICE_ENDED: the reader went with the reader service; the
+    // drive is out of reach, not known to be removed.
+    enum Event : quint16 { EVENT_CONNECTED = 0, EVENT_REMOVED = 1, EVENT_SERVICE_ENDED = 2 };
     Q_ENUM(Event)
     enum Mod : quint16 { MOD_CCID = 0, MOD_STANDALONE = 1, MOD_FILE_SYSTEM_VOLUME = 2 };
     Q_ENUM(Mod)

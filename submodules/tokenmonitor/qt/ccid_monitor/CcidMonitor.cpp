@@ -14,6 +14,7 @@
 #include <ctime>
 #include <memory>
 
+#include "stolvex/CardException.h"
 #include "stolvex/Logger.h"
 #include "stolvex/Remote2Exception.h"
 
@@ -31,15 +32,7 @@ constexpr const char* kPnpNotification = "\\\\?PnP?\\Notification";
 // and does not know the context.
 bool serviceGone(LONG rv)
 {
-    switch (static_cast<uint32_t>(rv)) {
-    case static_cast<uint32_t>(SCARD_E_NO_SERVICE):
-    case static_cast<uint32_t>(SCARD_E_SERVICE_STOPPED):
-    case static_cast<uint32_t>(SCARD_F_COMM_ERROR):
-    case static_cast<uint32_t>(SCARD_E_INVALID_HANDLE):
-        return true;
-    default:
-        return false;
-    }
+    return CardException::isServiceGone(static_cast<uint32_t>(rv));
 }
 
 // SCardListReaders into a buffer sized by the call itself. A reader that
@@ -168,12 +161,15 @@ void Monitor::serviceLost()
 {
     SX_LOG(SX_LOG_WARNING, "The PC/SC service went away; waiting for it to return");
     // The drives it served cannot be reached any more, and a restarted
-    // service gives them new handles: report them all gone now.
+    // service gives them new handles: report them all gone now, as gone
+    // with the service.
     std::vector<DeviceDetails> gone;
     {
         std::lock_guard<std::mutex> lock(m_readersMutex);
-        for (const auto& entry : m_readers)
+        for (const auto& entry : m_readers) {
             gone.push_back(entry.first);
+            gone.back().withService = true;
+        }
         m_readers.clear();
         m_eventCounts.clear();
     }

@@ -233,6 +233,7 @@ std::list<std::string> DeviceControllerNoDubles::lockStoredDevices(int silentMs,
         }).detach();
     }
     std::list<std::string> unlocked = awaitQuitLock(*quitLock, shown);
+    unlocked.splice(unlocked.end(), nameDrivesOutOfReach());
     std::lock_guard<std::mutex> lock(m_storeLock);
     if (m_quitLock == quitLock)
         m_quitLock.reset();
@@ -294,7 +295,6 @@ std::list<std::string> DeviceControllerNoDubles::awaitQuitLock(QuitLock& q, cons
                                                 : "answered too slowly to be locked in the quit's time");
         unlocked.push_back(l.serial);
     }
-    unlocked.splice(unlocked.end(), nameDrivesOutOfReach());
     return unlocked;
 }
 

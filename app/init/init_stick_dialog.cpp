@@ -361,9 +361,24 @@ void InitStickDialog::on_init_btn_clicked()
             return DeviceOperations::initDevice(device, tmpl, info, userPassword);
         },
         [this, tmpl](AsyncTask::Outcome<bool> initialized) mutable {
-            // A device error leaves here for handleLocalException: the wizard
-            // stays on its page with the fields as they were.
-            if (!initialized.get()) {
+            // A refusal keeps the wizard on its page with the fields as they
+            // were; a drive that left is told once, as its loss, and ends it.
+            bool done = false;
+            try {
+                done = initialized.get();
+            } catch (const std::exception& e) {
+                if (handledAsDriveLoss(e))
+                    return;
+                if (!driveIsStillHere()) {
+                    driveGone(QString::fromStdString(DeviceOperations::serialNumber(m_device)));
+                    return;
+                }
+                MessageFBox::tell(
+                    DeviceErrors::stepFailedText(DeviceErrors::Step::Initialize, std::current_exception()), this,
+                    MessageFBox::Error);
+                return;
+            }
+            if (!done) {
                 // The drive found its stored record differing and undid the work.
                 APP_LOG(APP_LOG_ERROR, "%s", "Device initialization was reverted by the device");
                 MessageFBox::tell(tr("The device could not be initialized: the data written to it did not read back "

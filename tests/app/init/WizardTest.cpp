@@ -539,6 +539,64 @@ TEST(WizardInitFailures, AnAppletErrorAtAnyStepStopsBeforeTheOffer)
     }
 }
 
+// A refused initialization says that the device was not initialized, why,
+// and what to do: a code without a text of its own as a refusal with
+// advice, a named one by its text.
+TEST(WizardInitFailures, ARefusalSaysTheDeviceWasNotInitializedAndWhatToDo)
+{
+    using namespace inittest;
+    const QString notInitialized = QCoreApplication::translate("DeviceErrors", "The device was not initialized.");
+    const struct {
+        int code;
+        QString reason;
+    } cases[] = {
+        {0x6A82, QCoreApplication::translate("DeviceErrors",
+                                             "The drive refused the command. Remove the drive, insert it again and "
+                                             "repeat the operation; if it is refused again, ask the administrator.") +
+                     QLatin1Char('\n') + QCoreApplication::translate("DeviceErrors", "(Device error %1)").arg("6A82")},
+        {0x670B, dlgtest::appletText(0x670B)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        AttachedDrive drive;
+        WizardRun run(drive);
+        drive.drive.script(failNth(kCreateAccount, c.code));
+        ModalAnswerer answerer({ModalAnswer::accept()});
+        run.initialize();
+        ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
+        ASSERT_TRUE(inittest::idle(run.w));
+        ASSERT_EQ(answerer.records().size(), 1) << answerer.report().toStdString();
+        EXPECT_EQ(answerer.records().at(0).text, notInitialized + QLatin1Char('\n') + c.reason);
+        EXPECT_TRUE(run.w.isVisible());
+    }
+}
+
+// The drive leaves in the middle of its initialization: one box tells the
+// loss, and the wizard closes (its watch does not tell it a second time).
+TEST(WizardInitFailures, ADriveCutDuringTheInitializationIsToldOnce)
+{
+    using namespace inittest;
+    AttachedDrive drive;
+    WizardRun run(drive);
+    drive.drive.script([&drive](const inittest::Bytes& c) -> std::optional<inittest::Bytes> {
+        if (apptest::mainCode(c) == kModifyAccount) {
+            // Gone from the controller before the work's answer is handled.
+            QMetaObject::invokeMethod(
+                qApp, [&drive] { drive.detach(); }, Qt::QueuedConnection);
+            drive.drive.pullOut();
+        }
+        return std::nullopt;
+    });
+    ModalAnswerer answerer({ModalAnswer::accept()});
+    run.initialize();
+    ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&run] { return !run.w.isVisible(); }, 10000));
+    ASSERT_EQ(answerer.records().size(), 1) << answerer.report().toStdString();
+    EXPECT_EQ(answerer.records().at(0).text, DeviceErrors::driveLossText());
+    EXPECT_EQ(answerer.records().at(0).messageType, MessageFBox::Error);
+    EXPECT_EQ(run.w.result(), QDialog::Rejected);
+}
+
 TEST(WizardInitFailures, ARecordOfUnfinishedWorkThatCannotBeWrittenStartsNothing)
 {
     using namespace inittest;
@@ -693,8 +751,12 @@ TEST(WizardInitFailures, ARefusedTemplateSaysItWasNotSavedAndWhy)
     ASSERT_GE(answerer.records().size(), 2) << answerer.report().toStdString();
     const apptest::ModalRecord& box = answerer.records().at(1);
     EXPECT_EQ(box.messageType, MessageFBox::Warning);
-    const QString why = dlgtest::appletText(0x670F);
-    ASSERT_FALSE(why.isEmpty());
+    // The refusal, then what to do about it.
+    const QString why = dlgtest::appletText(0x670F) + QLatin1Char('\n') +
+                        QCoreApplication::translate("DeviceErrors", "Sign in again with an account that may do this, "
+                                                                    "such as the administrator's, and repeat the "
+                                                                    "operation.");
+    ASSERT_FALSE(dlgtest::appletText(0x670F).isEmpty());
     EXPECT_EQ(box.text, QCoreApplication::translate(
                             "InitStickDialog", "The device was initialized, but the template was not saved on it: %1")
                             .arg(why));

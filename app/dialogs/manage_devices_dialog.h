@@ -163,6 +163,14 @@ private:
     std::shared_ptr<Device> m_master;
     // The slave and the command Apply runs, for the note of a long wait.
     AsyncTask::Wait m_commandWait;
+    // A command the slave refused stays the chosen one for that slave, even
+    // when its row reads otherwise after the refusal, so that Apply repeats
+    // it and no other; forgotten at the next Apply.
+    struct Refused {
+        QString serial;
+        ListCommand command = ListCommand::Unknown;
+    };
+    Refused m_refused;
     // Its serial: never listed as another drive, even after it came back.
     QString m_masterSerial;
     // The master left the controller at least once since the dialog opened.

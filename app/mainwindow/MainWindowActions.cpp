@@ -470,16 +470,18 @@ void MainWindow::on_unlock_sec_part_btn_clicked()
         tellFailure(e);
         return;
     }
-    tell(this, tr("Password was changed successful"), MessageFBox::Success);
+    // One outcome, one box: the success is told once the unlock, too, went
+    // through; a refused unlock is told by its own box alone.
     uint32_t id = 255;
     if (!app_global_state::instance()->firstUserAccount(id))
         return;
     workOnPrimary(
         this, WaitSteps::Step::UnlockAccount,
         [id](const DevicePtr& device) { return DeviceOperations::unlockCountersOf(device, id); },
-        [tellFailure](const DevicePtr& device, AsyncTask::Outcome<DeviceOperations::CountersUnlock> done) {
+        [this, tellFailure](const DevicePtr& device, AsyncTask::Outcome<DeviceOperations::CountersUnlock> done) {
             try {
-                app_global_state::instance()->finishCountersUnlock(device, done.get());
+                if (app_global_state::instance()->finishCountersUnlock(device, done.get()))
+                    tell(this, tr("Password was changed successful"), MessageFBox::Success);
             } catch (const std::exception& e) {
                 tellFailure(e);
             }

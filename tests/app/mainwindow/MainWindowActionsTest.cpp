@@ -337,6 +337,32 @@ TEST_F(MainWindowActionsTest, AdministratorClearsWithANewKeyAndSwitchesTheOpenPa
     EXPECT_TRUE(d.chip().takeRebootRequest());
 }
 
+namespace {
+
+// Accepts the next confirmation (a MessageDialog) on its own, so that
+// nothing else answers the dialog after it; its texts go to QUESTION.
+void acceptConfirmationAlone(QString& question)
+{
+    QTimer::singleShot(0, [&question] {
+        (void)QTest::qWaitFor([&question] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<MessageDialog*>(top);
+                if (!box || !box->isVisible())
+                    continue;
+                for (QLabel* label : box->findChildren<QLabel*>())
+                    question += label->text() + QLatin1Char('\n');
+                for (MessageDialogButton* b : box->findChildren<MessageDialogButton*>())
+                    if (b->action() == MessageDialogButton::Accept)
+                        QMetaObject::invokeMethod(b, "click", Qt::QueuedConnection);
+                return true;
+            }
+            return false;
+        });
+    });
+}
+
+} // namespace
+
 TEST_F(MainWindowActionsTest, PasswordChangesAndUnlock)
 {
     PrimaryDrive& d = attach();
@@ -358,22 +384,7 @@ TEST_F(MainWindowActionsTest, PasswordChangesAndUnlock)
         // The confirmation is answered on its own, so that nothing else
         // answers the password dialog after it.
         QString question;
-        QTimer::singleShot(0, [&question] {
-            (void)QTest::qWaitFor([&question] {
-                for (QWidget* top : QApplication::topLevelWidgets()) {
-                    auto* box = qobject_cast<MessageDialog*>(top);
-                    if (!box || !box->isVisible())
-                        continue;
-                    for (QLabel* label : box->findChildren<QLabel*>())
-                        question += label->text() + QLatin1Char('\n');
-                    for (MessageDialogButton* b : box->findChildren<MessageDialogButton*>())
-                        if (b->action() == MessageDialogButton::Accept)
-                            QMetaObject::invokeMethod(b, "click", Qt::QueuedConnection);
-                    return true;
-                }
-                return false;
-            });
-        });
+        acceptConfirmationAlone(question);
         answerPasswordDialog(QStringLiteral("Unlocked2025"));
         auto unlocked = dlgtest::answerBoxesWhenShown({ModalAnswer::accept()});
         click("unlock_device_btn");
@@ -395,6 +406,30 @@ TEST_F(MainWindowActionsTest, PasswordChangesAndUnlock)
     settle();
     EXPECT_EQ(page(), 0);
     EXPECT_FALSE(d.device()->currentSessionIsAuthenticated());
+}
+
+// The drive refuses the unlock after the new password was set: the user
+// reads the refusal alone, never a success box before or after it.
+TEST_F(MainWindowActionsTest, ARefusedUnlockIsToldByItsOwnBoxAlone)
+{
+    PrimaryDrive& d = attach();
+    provision::blockUser(*d.device(), 5);
+    enterAdministration();
+    d.drive().script(apptest::failNth(kModifyAccount, 0x6A82));
+    QString question;
+    acceptConfirmationAlone(question);
+    answerPasswordDialog(QStringLiteral("Unlocked2025"));
+    auto told = dlgtest::answerBoxesWhenShown({ModalAnswer::accept()});
+    click("unlock_device_btn");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return *told && (*told)->finish(); }, 10000))
+        << (*told ? (*told)->report().toStdString() : std::string("no box"));
+    settle();
+    const QList<apptest::ModalRecord> boxes = (*told)->records();
+    ASSERT_EQ(boxes.size(), 1) << (*told)->report().toStdString();
+    EXPECT_EQ(boxes.at(0).messageType, MessageFBox::Error);
+    EXPECT_TRUE(
+        boxes.at(0).text.startsWith(QCoreApplication::translate("DeviceErrors", "The account was not unlocked.")))
+        << boxes.at(0).text.toStdString();
 }
 
 // The administration buttons follow the administrator's must-change flag as

@@ -588,6 +588,7 @@ void ManageDevicesDialog::disconnectMasterAndClose(const std::shared_ptr<Device>
             QWidget* opener = parentWidget();
             try {
                 const MasterPartition::Disconnection luns = result.get();
+                m_masterRestarted = luns.done();
                 app_global_state::instance()->tellLunSwitchNotDone(luns.nothing, luns.failure, false);
             } catch (const std::exception& e) {
                 // The drive stayed and holds its new state: show it as it is.

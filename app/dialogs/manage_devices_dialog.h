@@ -50,6 +50,8 @@ public:
     ~ManageDevicesDialog() override;
 
     Q_INVOKABLE bool handleLocalException(const std::exception& e) override;
+    // True once the master took the restart that ends the closing sequence.
+    bool restartedMaster() const { return m_masterRestarted; }
     // A door refused the master (the dialog closes) or a slave (its command
     // ends; the dialog stays).
     void driveGone(const QString& serial) override;
@@ -176,4 +178,5 @@ private:
     // The master left the controller at least once since the dialog opened.
     bool m_masterLeft = false;
     bool m_closing = false;
+    bool m_masterRestarted = false;
 };

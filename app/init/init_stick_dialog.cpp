@@ -465,6 +465,7 @@ void InitStickDialog::rebootInitedDevice()
         [this](AsyncTask::Outcome<void> restarted) {
             try {
                 restarted.get();
+                m_restarted = true;
                 APP_LOG(APP_LOG_DEBUG, "%s", "rebootDevice command was passed");
             } catch (const DeviceOperations::RestartFailed& e) {
                 // A drive that did not restart still shows the program its

@@ -380,11 +380,7 @@ void MainWindow::disconnectLuns(const std::shared_ptr<Device>& device, uint32_t 
             });
             if (!disconnected)
                 return;
-            // Noted before it is sent: the drive may leave before the
-            // answer is handled.
-            const DeviceInformation* info = app_global_state::instance()->getCurrentDeviceInformation();
-            m_restartedSerial = info ? info->serial : std::string();
-            m_shownAfterRestart.clear();
+            noteRestartOfShownDrive();
             restartAfterDisconnect(device);
         });
 }
@@ -395,7 +391,7 @@ void MainWindow::restartAfterDisconnect(const std::shared_ptr<Device>& device)
         this, AsyncTask::waitFor(WaitSteps::Step::Restart), [device] { DeviceOperations::restart(device); },
         [this, device](AsyncTask::Outcome<void> restarted) {
             if (restarted.failed())
-                m_restartedSerial.clear();
+                forgetRestart();
             showRestartOutcome(this, restarted, device, DeviceErrors::Step::DisconnectPartition);
         });
 }
@@ -530,7 +526,11 @@ void MainWindow::on_init_dev_btn_clicked()
             if (!allowed)
                 return;
             InitStickDialog dialog(device, this);
-            if (dialog.exec() == QDialog::Accepted)
+            noteRestartOfShownDrive();
+            const bool accepted = dialog.exec() == QDialog::Accepted;
+            if (!dialog.restartedDrive())
+                forgetRestart();
+            if (accepted)
                 exitFromAdminPage();
         });
 }
@@ -738,7 +738,10 @@ void MainWindow::openDeviceAdministrationWhenMounted()
 void MainWindow::openDeviceAdministration()
 {
     ManageDevicesDialog dialog(this);
+    noteRestartOfShownDrive();
     dialog.exec();
+    if (!dialog.restartedMaster())
+        forgetRestart();
 }
 
 void MainWindow::onProcessingError(QString errorMessage)

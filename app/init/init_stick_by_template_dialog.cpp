@@ -298,24 +298,31 @@ QString InitStickByTemplateDialog::failureText(const Attempt& attempt) const
 
 bool InitStickByTemplateDialog::toldCut(const Attempt& attempt)
 {
+    if (DeviceOperations::driveLeft(m_master)) {
+        driveGone(QString::fromStdString(DeviceOperations::serialNumber(m_master)));
+        return true;
+    }
     const bool slaveLeft = DeviceOperations::driveLeft(m_slave);
-    if (!slaveLeft && !DeviceOperations::driveLeft(m_master))
-        return false;
-    // One box for the cut, and the dialog closes before its watch tells the
-    // loss again. A slave that took its new key no longer takes the factory
-    // password: a new attempt starts with its factory reset.
-    if (slaveLeft && keyInstalled(attempt.step)) {
+    // A slave that took its new key no longer takes the factory password: a
+    // new attempt starts with its factory reset. A slave that stopped
+    // answering is most often one that is leaving, before the controller
+    // sees it go: one box for both, and the dialog closes before its watch
+    // tells the loss again.
+    if (keyInstalled(attempt.step) &&
+        (slaveLeft || (attempt.failure && DeviceErrors::driveDidNotAnswer(attempt.failure)))) {
         const QString serial = QString::fromStdString(DeviceOperations::serialNumber(m_slave));
-        APP_LOG(APP_LOG_WARNING, "The slave %s left after it took its new key", serial.toUtf8().constData());
-        MessageFBox::tell(tr("The device %1 was disconnected during its initialization, after it took its new "
-                             "administrator key. Connect it again, reset it to its factory settings (the command "
-                             "\"%2\"), then initialize it again.")
+        APP_LOG(APP_LOG_WARNING, "The slave %s was cut after it took its new key", serial.toUtf8().constData());
+        MessageFBox::tell(tr("The device %1 was disconnected or stopped answering during its initialization, after "
+                             "it took its new administrator key. Connect it again, reset it to its factory settings "
+                             "(the command \"%2\"), then initialize it again.")
                               .arg(serial, Text4CommandList[ListCommand::FactoryReset]),
                           this, MessageFBox::Error);
         done(QDialog::Rejected);
         return true;
     }
-    driveGone(QString::fromStdString(DeviceOperations::serialNumber(slaveLeft ? m_slave : m_master)));
+    if (!slaveLeft)
+        return false;
+    driveGone(QString::fromStdString(DeviceOperations::serialNumber(m_slave)));
     return true;
 }
 

@@ -373,6 +373,10 @@ void InitStickDialog::on_init_btn_clicked()
                     driveGone(QString::fromStdString(DeviceOperations::serialNumber(m_device)));
                     return;
                 }
+                // A drive that stopped answering is most often one that is
+                // leaving: the box below is all that is told of it.
+                if (DeviceErrors::driveDidNotAnswer(std::current_exception()))
+                    driveLossToldAlready();
                 MessageFBox::tell(
                     DeviceErrors::stepFailedText(DeviceErrors::Step::Initialize, std::current_exception()), this,
                     MessageFBox::Error);

@@ -673,7 +673,7 @@ Unplug the device and plug it in again.</source>
 <context>
     <name>InitStickByTemplateDialog</name>
     <message>
-        <source>The device %1 was disconnected during its initialization, after it took its new administrator key. Connect it again, reset it to its factory settings (the command &quot;%2&quot;), then initialize it again.</source>
+        <source>The device %1 was disconnected or stopped answering during its initialization, after it took its new administrator key. Connect it again, reset it to its factory settings (the command &quot;%2&quot;), then initialize it again.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>

@@ -675,8 +675,8 @@ Unplug the device and plug it in again.</source>
 <context>
     <name>InitStickByTemplateDialog</name>
     <message>
-        <source>The device %1 was disconnected during its initialization, after it took its new administrator key. Connect it again, reset it to its factory settings (the command &quot;%2&quot;), then initialize it again.</source>
-        <translation>デバイス %1 は、新しい管理者キーを受け取った後、初期化中に切断されました。もう一度接続し、工場出荷時の設定にリセットしてから（コマンド「%2」）、もう一度初期化してください。</translation>
+        <source>The device %1 was disconnected or stopped answering during its initialization, after it took its new administrator key. Connect it again, reset it to its factory settings (the command &quot;%2&quot;), then initialize it again.</source>
+        <translation>デバイス %1 は、新しい管理者キーを受け取った後、初期化中に切断されたか応答しなくなりました。もう一度接続し、工場出荷時の設定にリセットしてから（コマンド「%2」）、もう一度初期化してください。</translation>
     </message>
     <message>
         <source>The device to initialize already holds its new administrator key. Press Initialize to try again; once this window is closed, reset the device to its factory settings before initializing it again.</source>

@@ -675,8 +675,8 @@ Unplug the device and plug it in again.</source>
 <context>
     <name>InitStickByTemplateDialog</name>
     <message>
-        <source>The device %1 was disconnected during its initialization, after it took its new administrator key. Connect it again, reset it to its factory settings (the command &quot;%2&quot;), then initialize it again.</source>
-        <translation>Носитель %1 был отключён во время инициализации, после того как получил новый ключ администратора. Подключите его снова, сбросьте к заводским настройкам (команда «%2»), затем проинициализируйте его снова.</translation>
+        <source>The device %1 was disconnected or stopped answering during its initialization, after it took its new administrator key. Connect it again, reset it to its factory settings (the command &quot;%2&quot;), then initialize it again.</source>
+        <translation>Носитель %1 был отключён или перестал отвечать во время инициализации, после того как получил новый ключ администратора. Подключите его снова, сбросьте к заводским настройкам (команда «%2»), затем проинициализируйте его снова.</translation>
     </message>
     <message>
         <source>The device to initialize already holds its new administrator key. Press Initialize to try again; once this window is closed, reset the device to its factory settings before initializing it again.</source>

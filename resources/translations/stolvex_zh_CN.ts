@@ -675,8 +675,8 @@ Unplug the device and plug it in again.</source>
 <context>
     <name>InitStickByTemplateDialog</name>
     <message>
-        <source>The device %1 was disconnected during its initialization, after it took its new administrator key. Connect it again, reset it to its factory settings (the command &quot;%2&quot;), then initialize it again.</source>
-        <translation>设备 %1 在初始化期间、接收新的管理员密钥之后被断开。请重新连接它，将其恢复为出厂设置（命令“%2”），然后再次初始化。</translation>
+        <source>The device %1 was disconnected or stopped answering during its initialization, after it took its new administrator key. Connect it again, reset it to its factory settings (the command &quot;%2&quot;), then initialize it again.</source>
+        <translation>设备 %1 在初始化期间、接收新的管理员密钥之后被断开或停止响应。请重新连接它，将其恢复为出厂设置（命令“%2”），然后再次初始化。</translation>
     </message>
     <message>
         <source>The device to initialize already holds its new administrator key. Press Initialize to try again; once this window is closed, reset the device to its factory settings before initializing it again.</source>

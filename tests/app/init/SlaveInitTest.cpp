@@ -163,6 +163,15 @@ QString keyHeldAdvice()
                      "initializing it again.");
 }
 
+// What a slave cut after it took its new key reads.
+QString cutAfterKey()
+{
+    return slaveText("The device %1 was disconnected or stopped answering during its initialization, after it took "
+                     "its new administrator key. Connect it again, reset it to its factory settings (the command "
+                     "\"%2\"), then initialize it again.")
+        .arg(QStringLiteral("STX20002"), Text4CommandList[ListCommand::FactoryReset]);
+}
+
 QString kNoAnswer()
 {
     return QCoreApplication::translate("DeviceErrors",
@@ -473,7 +482,10 @@ TEST(SlaveInit, ASlaveRemovedMidwayEndsInAMessageAndSignedOut)
     const QList<apptest::ModalRecord> boxes = fillAndInitialize(d, 1);
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes.at(0).messageType, 3);
-    EXPECT_TRUE(d.isVisible());
+    // Silent past its new key, as a slave that is leaving: the way on is
+    // its factory reset, and the dialog has nothing left to try.
+    EXPECT_EQ(boxes.at(0).text, cutAfterKey());
+    EXPECT_FALSE(d.isVisible());
     EXPECT_FALSE(t.slave.device()->currentSessionIsAuthenticated());
     EXPECT_TRUE(recordFiles(t).isEmpty());
 }
@@ -583,10 +595,7 @@ TEST(SlaveInit, ASlaveCutDuringItsInitializationIsToldOnceWithTheWayOn)
         const QString text = answerer.records().at(0).text;
         EXPECT_EQ(answerer.records().at(0).messageType, MessageFBox::Error);
         if (afterKey)
-            EXPECT_EQ(text, slaveText("The device %1 was disconnected during its initialization, after it took its "
-                                      "new administrator key. Connect it again, reset it to its factory settings "
-                                      "(the command \"%2\"), then initialize it again.")
-                                .arg(QStringLiteral("STX20002"), Text4CommandList[ListCommand::FactoryReset]));
+            EXPECT_EQ(text, cutAfterKey());
         else
             EXPECT_EQ(text, BaseDialog::otherDriveLossText(QStringLiteral("STX20002")));
         EXPECT_EQ(d.result(), QDialog::Rejected);

@@ -571,30 +571,46 @@ TEST(WizardInitFailures, ARefusalSaysTheDeviceWasNotInitializedAndWhatToDo)
     }
 }
 
-// The drive leaves in the middle of its initialization: one box tells the
-// loss, and the wizard closes (its watch does not tell it a second time).
+// The drive leaves in the middle of its initialization: one box tells it,
+// and the wizard closes (its watch does not tell it a second time), whether
+// the drive was seen to leave before the missing answer was handled (the
+// loss) or only after its box (the drive that did not answer).
 TEST(WizardInitFailures, ADriveCutDuringTheInitializationIsToldOnce)
 {
     using namespace inittest;
-    AttachedDrive drive;
-    WizardRun run(drive);
-    drive.drive.script([&drive](const inittest::Bytes& c) -> std::optional<inittest::Bytes> {
-        if (apptest::mainCode(c) == kModifyAccount) {
-            // Gone from the controller before the work's answer is handled.
-            QMetaObject::invokeMethod(
-                qApp, [&drive] { drive.detach(); }, Qt::QueuedConnection);
-            drive.drive.pullOut();
+    for (const bool seenGoneFirst : {true, false}) {
+        SCOPED_TRACE(seenGoneFirst ? "seen gone first" : "seen gone after the box");
+        AttachedDrive drive;
+        WizardRun run(drive);
+        drive.drive.script([&drive, seenGoneFirst](const inittest::Bytes& c) -> std::optional<inittest::Bytes> {
+            if (apptest::mainCode(c) == kModifyAccount) {
+                // Gone from the controller before the work's answer is handled.
+                if (seenGoneFirst)
+                    QMetaObject::invokeMethod(
+                        qApp, [&drive] { drive.detach(); }, Qt::QueuedConnection);
+                drive.drive.pullOut();
+            }
+            return std::nullopt;
+        });
+        ModalAnswerer answerer({ModalAnswer::accept()});
+        run.initialize();
+        ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
+        if (!seenGoneFirst) {
+            ASSERT_TRUE(inittest::idle(run.w));
+            drive.detach();
         }
-        return std::nullopt;
-    });
-    ModalAnswerer answerer({ModalAnswer::accept()});
-    run.initialize();
-    ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&run] { return !run.w.isVisible(); }, 10000));
-    ASSERT_EQ(answerer.records().size(), 1) << answerer.report().toStdString();
-    EXPECT_EQ(answerer.records().at(0).text, DeviceErrors::driveLossText());
-    EXPECT_EQ(answerer.records().at(0).messageType, MessageFBox::Error);
-    EXPECT_EQ(run.w.result(), QDialog::Rejected);
+        ASSERT_TRUE(QTest::qWaitFor([&run] { return !run.w.isVisible(); }, 10000));
+        ASSERT_EQ(answerer.records().size(), 1) << answerer.report().toStdString();
+        EXPECT_EQ(answerer.records().at(0).messageType, MessageFBox::Error);
+        EXPECT_EQ(answerer.records().at(0).text,
+                  seenGoneFirst
+                      ? DeviceErrors::driveLossText()
+                      : QCoreApplication::translate("DeviceErrors", "The device was not initialized.") +
+                            QLatin1Char('\n') +
+                            QCoreApplication::translate(
+                                "DeviceErrors", "The drive did not answer. Check that it is connected and try again"));
+        EXPECT_EQ(run.w.result(), QDialog::Rejected);
+    }
 }
 
 TEST(WizardInitFailures, ARecordOfUnfinishedWorkThatCannotBeWrittenStartsNothing)

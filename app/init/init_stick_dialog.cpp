@@ -444,7 +444,7 @@ void InitStickDialog::saveTamplate(AdminTemplate& tmpl, std::function<void(bool 
                 if (!DeviceOperations::isAppletRefusal(e))
                     APP_LOG(APP_LOG_ERROR, "Error when saving admin template: %s", e.what());
                 // A template that did not read back as written was cleared again.
-                MessageFBox::tell(notSaved.arg(DeviceErrors::userText(e)), this, MessageFBox::Warning);
+                MessageFBox::tell(notSaved.arg(DeviceErrors::reasonText(e)), this, MessageFBox::Warning);
             } catch (...) {
                 APP_LOG(APP_LOG_ERROR, "%s", "Undefined error when saving admin template");
                 MessageFBox::tell(notSaved.arg(DeviceErrors::userText(std::current_exception())), this,

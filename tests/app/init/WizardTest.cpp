@@ -753,32 +753,46 @@ TEST(WizardInitFailures, ADriveRemovedDuringTheOfferIsNotRebooted)
 TEST(WizardInitFailures, ARefusedTemplateSaysItWasNotSavedAndWhy)
 {
     using namespace inittest;
-    AttachedDrive drive;
-    const Bytes templateBefore = storage(drive.chip(), kTemplateOffset, 20);
-    WizardRun run(drive);
-    // The initialization writes the storage six times; the seventh write is
-    // the template's. The refusal is the script's, not the chip's, so the
-    // secure channel is out of step afterwards and the restart fails too.
-    drive.drive.script(failNth(kSetInfo, 0x670F, 6)); // insufficient privileges
-    ModalAnswerer answerer({ModalAnswer::accept(), ModalAnswer::accept(), ModalAnswer::accept()});
-    run.initialize();
-    ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
-    ASSERT_TRUE(inittest::idle(run.w));
-    ASSERT_GE(answerer.records().size(), 2) << answerer.report().toStdString();
-    const apptest::ModalRecord& box = answerer.records().at(1);
-    EXPECT_EQ(box.messageType, MessageFBox::Warning);
-    // The refusal, then what to do about it.
-    const QString why = dlgtest::appletText(0x670F) + QLatin1Char('\n') +
-                        QCoreApplication::translate("DeviceErrors", "Sign in again with an account that may do this, "
-                                                                    "such as the administrator's, and repeat the "
-                                                                    "operation.");
+    const auto errors = [](const char* source) { return QCoreApplication::translate("DeviceErrors", source); };
+    // The refusal, then what to do about it: a named one with its advice, a
+    // code without a text of its own as the drive's refusal.
+    const struct {
+        uint16_t code;
+        QString why;
+    } cases[] = {
+        {0x670F, dlgtest::appletText(0x670F) + QLatin1Char('\n') +
+                     errors("Sign in again with an account that may do this, such as the administrator's, and repeat "
+                            "the operation.")},
+        {0x6A82, errors("The drive refused the command. Remove the drive, insert it again and repeat the operation; "
+                        "if it is refused again, ask the administrator.") +
+                     QLatin1Char('\n') + errors("(Device error %1)").arg(QStringLiteral("6A82"))},
+    };
     ASSERT_FALSE(dlgtest::appletText(0x670F).isEmpty());
-    EXPECT_EQ(box.text, QCoreApplication::translate(
-                            "InitStickDialog", "The device was initialized, but the template was not saved on it: %1")
-                            .arg(why));
-    EXPECT_EQ(drive.chip().state().accounts.size(), 2u);
-    EXPECT_EQ(storage(drive.chip(), kTemplateOffset, 20), templateBefore);
-    EXPECT_EQ(run.w.result(), QDialog::Accepted);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        AttachedDrive drive;
+        const Bytes templateBefore = storage(drive.chip(), kTemplateOffset, 20);
+        WizardRun run(drive);
+        // The initialization writes the storage six times; the seventh write
+        // is the template's. The refusal is the script's, not the chip's, so
+        // the secure channel is out of step afterwards and the restart fails
+        // too.
+        drive.drive.script(failNth(kSetInfo, c.code, 6));
+        ModalAnswerer answerer({ModalAnswer::accept(), ModalAnswer::accept(), ModalAnswer::accept()});
+        run.initialize();
+        ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
+        ASSERT_TRUE(inittest::idle(run.w));
+        ASSERT_GE(answerer.records().size(), 2) << answerer.report().toStdString();
+        const apptest::ModalRecord& box = answerer.records().at(1);
+        EXPECT_EQ(box.messageType, MessageFBox::Warning);
+        EXPECT_EQ(box.text,
+                  QCoreApplication::translate("InitStickDialog",
+                                              "The device was initialized, but the template was not saved on it: %1")
+                      .arg(c.why));
+        EXPECT_EQ(drive.chip().state().accounts.size(), 2u);
+        EXPECT_EQ(storage(drive.chip(), kTemplateOffset, 20), templateBefore);
+        EXPECT_EQ(run.w.result(), QDialog::Accepted);
+    }
 }
 
 TEST(InitTexts, TheEnglishTranslationMendsTheFormsSourceTexts)

@@ -326,6 +326,7 @@ void ManageDevicesDialog::unlockDevice(std::shared_ptr<Device> master, std::shar
                     throw;
                 MessageFBox::tell(DeviceErrors::stepFailedText(DeviceErrors::Step::UnlockAccount, e), this,
                                   MessageFBox::Error);
+                m_refused = {QString::fromStdString(DeviceOperations::serialNumber(slave)), ListCommand::Unlocking};
                 rereadRowOf(slave);
                 return;
             }

@@ -274,6 +274,10 @@ void ManageDevicesDialog::actualizeTableByFirstDevState()
     case DeviceRowStatus::NotFound:
         break;
     }
+    if (m_refused.serial == first.serialNumber) {
+        enableCommandInTable(m_refused.command);
+        setCurrentCommandInTable(m_refused.command);
+    }
 }
 
 DeviceData ManageDevicesDialog::getFirstDevice()
@@ -424,6 +428,7 @@ void ManageDevicesDialog::on_exec_btn_clicked()
     }
     const std::shared_ptr<Device> master = m_master;
     m_commandWait = {first.serialNumber, ui->comand_cBox->currentText()};
+    m_refused = {};
 
     switch (command) {
     case ListCommand::InitializeByTemplate:
@@ -583,6 +588,7 @@ void ManageDevicesDialog::disconnectMasterAndClose(const std::shared_ptr<Device>
             QWidget* opener = parentWidget();
             try {
                 const MasterPartition::Disconnection luns = result.get();
+                m_masterRestarted = luns.done();
                 app_global_state::instance()->tellLunSwitchNotDone(luns.nothing, luns.failure, false);
             } catch (const std::exception& e) {
                 // The drive stayed and holds its new state: show it as it is.

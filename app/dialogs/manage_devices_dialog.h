@@ -50,6 +50,8 @@ public:
     ~ManageDevicesDialog() override;
 
     Q_INVOKABLE bool handleLocalException(const std::exception& e) override;
+    // True once the master took the restart that ends the closing sequence.
+    bool restartedMaster() const { return m_masterRestarted; }
     // A door refused the master (the dialog closes) or a slave (its command
     // ends; the dialog stays).
     void driveGone(const QString& serial) override;
@@ -163,9 +165,18 @@ private:
     std::shared_ptr<Device> m_master;
     // The slave and the command Apply runs, for the note of a long wait.
     AsyncTask::Wait m_commandWait;
+    // A command the slave refused stays the chosen one for that slave, even
+    // when its row reads otherwise after the refusal, so that Apply repeats
+    // it and no other; forgotten at the next Apply.
+    struct Refused {
+        QString serial;
+        ListCommand command = ListCommand::Unknown;
+    };
+    Refused m_refused;
     // Its serial: never listed as another drive, even after it came back.
     QString m_masterSerial;
     // The master left the controller at least once since the dialog opened.
     bool m_masterLeft = false;
     bool m_closing = false;
+    bool m_masterRestarted = false;
 };

@@ -17,6 +17,7 @@
 #include "init/init_secrets.h"
 #include "init/slave_init_record.h"
 #include "ui/messages/MessageFBox.h"
+#include "ui/messages/TextTables.h"
 #include "ui/messages/device_error_text.h"
 
 namespace {
@@ -225,10 +226,7 @@ InitStickByTemplateDialog::Attempt InitStickByTemplateDialog::initializeSlave(co
         attempt.refusal = e.text();
         return attempt;
     } catch (...) {
-        // Once the slave is being initialized its errors go their usual way;
-        // an earlier one is told with the step it ended.
-        if (attempt.step == DeviceOperations::SlaveInitStep::Initialize)
-            throw;
+        // Told with the step it ended.
         attempt.failure = std::current_exception();
         return attempt;
     }
@@ -277,15 +275,55 @@ QString InitStickByTemplateDialog::keyInstalledAdvice()
               "once this window is closed, reset the device to its factory settings before initializing it again.");
 }
 
+bool InitStickByTemplateDialog::keyInstalled(DeviceOperations::SlaveInitStep step)
+{
+    return step == DeviceOperations::SlaveInitStep::Seed || step == DeviceOperations::SlaveInitStep::Initialize;
+}
+
 QString InitStickByTemplateDialog::failureText(const Attempt& attempt) const
 {
-    const QString reason = DeviceErrors::userText(attempt.failure);
-    if (attempt.step == DeviceOperations::SlaveInitStep::Seed)
-        return tr("Failed to get new init sequense for DSCh") + QLatin1Char('\n') + reason + QLatin1Char('\n') +
-               keyInstalledAdvice();
-    if (attempt.step == DeviceOperations::SlaveInitStep::KeyInstall)
+    using DeviceOperations::SlaveInitStep;
+    // Past the key's installation the one way on is the one that advice
+    // gives, not the general repeat.
+    const QString wayOn = keyInstalled(attempt.step) ? keyInstalledAdvice() : QString();
+    if (attempt.step == SlaveInitStep::Initialize)
+        return DeviceErrors::stepFailedText(DeviceErrors::Step::Initialize, attempt.failure, wayOn);
+    const QString reason = DeviceErrors::reasonText(attempt.failure, wayOn);
+    if (attempt.step == SlaveInitStep::Seed)
+        return tr("Failed to get new init sequense for DSCh") + QLatin1Char('\n') + reason;
+    if (attempt.step == SlaveInitStep::KeyInstall)
         return tr("Failed to install admin key on slave device") + QLatin1Char('\n') + reason;
     return tr("Failed to chack default password on slave device") + QLatin1Char('\n') + reason;
+}
+
+bool InitStickByTemplateDialog::toldCut(const Attempt& attempt)
+{
+    if (DeviceOperations::driveLeft(m_master)) {
+        driveGone(QString::fromStdString(DeviceOperations::serialNumber(m_master)));
+        return true;
+    }
+    const bool slaveLeft = DeviceOperations::driveLeft(m_slave);
+    // A slave that took its new key no longer takes the factory password: a
+    // new attempt starts with its factory reset. A slave that stopped
+    // answering is most often one that is leaving, before the controller
+    // sees it go: one box for both, and the dialog closes before its watch
+    // tells the loss again.
+    if (keyInstalled(attempt.step) &&
+        (slaveLeft || (attempt.failure && DeviceErrors::driveDidNotAnswer(attempt.failure)))) {
+        const QString serial = QString::fromStdString(DeviceOperations::serialNumber(m_slave));
+        APP_LOG(APP_LOG_WARNING, "The slave %s was cut after it took its new key", serial.toUtf8().constData());
+        MessageFBox::tell(tr("The device %1 was disconnected or stopped answering during its initialization, after "
+                             "it took its new administrator key. Connect it again, reset it to its factory settings "
+                             "(the command \"%2\"), then initialize it again.")
+                              .arg(serial, Text4CommandList[ListCommand::FactoryReset]),
+                          this, MessageFBox::Error);
+        done(QDialog::Rejected);
+        return true;
+    }
+    if (!slaveLeft)
+        return false;
+    driveGone(QString::fromStdString(DeviceOperations::serialNumber(m_slave)));
+    return true;
 }
 
 void InitStickByTemplateDialog::refused(const QString& why)
@@ -300,8 +338,15 @@ void InitStickByTemplateDialog::showAttempt(const Attempt& attempt)
         refused(attempt.refusal);
         return;
     }
+    const bool ended = attempt.failure || attempt.init != DeviceOperations::SlaveInit::Initialized;
+    if (ended && toldCut(attempt))
+        return;
     if (attempt.failure) {
-        warn(failureText(attempt));
+        // The set-up steps warn; a failed initialization is an error, as
+        // every other command's.
+        MessageFBox::tell(failureText(attempt), this,
+                          attempt.step == DeviceOperations::SlaveInitStep::Initialize ? MessageFBox::Error
+                                                                                      : MessageFBox::Warning);
         return;
     }
     switch (attempt.init) {

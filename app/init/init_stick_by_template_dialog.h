@@ -92,6 +92,12 @@ private:
     // was initialized: the step's sentence, the reason and what to do.
     QString failureText(const Attempt& attempt) const;
     static QString keyInstalledAdvice();
+    // True when the slave already holds its new administrator key at STEP.
+    static bool keyInstalled(DeviceOperations::SlaveInitStep step);
+    // A drive that left during the attempt, or a slave past its new key that
+    // stopped answering: told once, with the way on, and the dialog closed
+    // (true).
+    bool toldCut(const Attempt& attempt);
 
     Ui_InitStickByTmpDialog* ui;
     std::shared_ptr<Device> m_master;

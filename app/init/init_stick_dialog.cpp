@@ -361,9 +361,28 @@ void InitStickDialog::on_init_btn_clicked()
             return DeviceOperations::initDevice(device, tmpl, info, userPassword);
         },
         [this, tmpl](AsyncTask::Outcome<bool> initialized) mutable {
-            // A device error leaves here for handleLocalException: the wizard
-            // stays on its page with the fields as they were.
-            if (!initialized.get()) {
+            // A refusal keeps the wizard on its page with the fields as they
+            // were; a drive that left is told once, as its loss, and ends it.
+            bool done = false;
+            try {
+                done = initialized.get();
+            } catch (const std::exception& e) {
+                if (handledAsDriveLoss(e))
+                    return;
+                if (!driveIsStillHere()) {
+                    driveGone(QString::fromStdString(DeviceOperations::serialNumber(m_device)));
+                    return;
+                }
+                // A drive that stopped answering is most often one that is
+                // leaving: the box below is all that is told of it.
+                if (DeviceErrors::driveDidNotAnswer(std::current_exception()))
+                    driveLossToldAlready();
+                MessageFBox::tell(
+                    DeviceErrors::stepFailedText(DeviceErrors::Step::Initialize, std::current_exception()), this,
+                    MessageFBox::Error);
+                return;
+            }
+            if (!done) {
                 // The drive found its stored record differing and undid the work.
                 APP_LOG(APP_LOG_ERROR, "%s", "Device initialization was reverted by the device");
                 MessageFBox::tell(tr("The device could not be initialized: the data written to it did not read back "
@@ -425,7 +444,7 @@ void InitStickDialog::saveTamplate(AdminTemplate& tmpl, std::function<void(bool 
                 if (!DeviceOperations::isAppletRefusal(e))
                     APP_LOG(APP_LOG_ERROR, "Error when saving admin template: %s", e.what());
                 // A template that did not read back as written was cleared again.
-                MessageFBox::tell(notSaved.arg(DeviceErrors::userText(e)), this, MessageFBox::Warning);
+                MessageFBox::tell(notSaved.arg(DeviceErrors::reasonText(e)), this, MessageFBox::Warning);
             } catch (...) {
                 APP_LOG(APP_LOG_ERROR, "%s", "Undefined error when saving admin template");
                 MessageFBox::tell(notSaved.arg(DeviceErrors::userText(std::current_exception())), this,
@@ -450,6 +469,7 @@ void InitStickDialog::rebootInitedDevice()
         [this](AsyncTask::Outcome<void> restarted) {
             try {
                 restarted.get();
+                m_restarted = true;
                 APP_LOG(APP_LOG_DEBUG, "%s", "rebootDevice command was passed");
             } catch (const DeviceOperations::RestartFailed& e) {
                 // A drive that did not restart still shows the program its

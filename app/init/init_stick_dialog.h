@@ -57,6 +57,8 @@ public:
     InitStickDialog(std::shared_ptr<Device> device, QWidget* parent);
     ~InitStickDialog() override;
 
+    // True once the drive took the restart that ends the initialization.
+    bool restartedDrive() const { return m_restarted; }
     // The descriptive record of the last Initialize (all zero before).
     const AdditionalInitInformation& additionalInitInformation() const { return m_info; }
     // The template and the new user's account record the pages give now.
@@ -89,4 +91,5 @@ private:
     Ui_InitStickDialog* ui;
     AdditionalInitInformation m_info;
     std::shared_ptr<Device> m_device; // the drive the wizard was opened for
+    bool m_restarted = false;
 };

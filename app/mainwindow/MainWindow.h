@@ -128,6 +128,11 @@ private:
     // restarted (that one left, so another became primary, and its return
     // does not take the primary's place), a line says which drive it shows.
     void processRestartedDriveNotification(const std::string& shown);
+    // The drive the window shows is about to be restarted: noted before the
+    // restart is sent, since the drive may leave before its answer is handled.
+    void noteRestartOfShownDrive();
+    // The restart noted did not happen: no line speaks of it.
+    void forgetRestart();
     // The device has a user: the device information holds at least two ids.
     bool deviceHasUser() const;
 

@@ -380,11 +380,7 @@ void MainWindow::disconnectLuns(const std::shared_ptr<Device>& device, uint32_t 
             });
             if (!disconnected)
                 return;
-            // Noted before it is sent: the drive may leave before the
-            // answer is handled.
-            const DeviceInformation* info = app_global_state::instance()->getCurrentDeviceInformation();
-            m_restartedSerial = info ? info->serial : std::string();
-            m_shownAfterRestart.clear();
+            noteRestartOfShownDrive();
             restartAfterDisconnect(device);
         });
 }
@@ -395,7 +391,7 @@ void MainWindow::restartAfterDisconnect(const std::shared_ptr<Device>& device)
         this, AsyncTask::waitFor(WaitSteps::Step::Restart), [device] { DeviceOperations::restart(device); },
         [this, device](AsyncTask::Outcome<void> restarted) {
             if (restarted.failed())
-                m_restartedSerial.clear();
+                forgetRestart();
             showRestartOutcome(this, restarted, device, DeviceErrors::Step::DisconnectPartition);
         });
 }
@@ -470,16 +466,18 @@ void MainWindow::on_unlock_sec_part_btn_clicked()
         tellFailure(e);
         return;
     }
-    tell(this, tr("Password was changed successful"), MessageFBox::Success);
+    // One outcome, one box: the success is told once the unlock, too, went
+    // through; a refused unlock is told by its own box alone.
     uint32_t id = 255;
     if (!app_global_state::instance()->firstUserAccount(id))
         return;
     workOnPrimary(
         this, WaitSteps::Step::UnlockAccount,
         [id](const DevicePtr& device) { return DeviceOperations::unlockCountersOf(device, id); },
-        [tellFailure](const DevicePtr& device, AsyncTask::Outcome<DeviceOperations::CountersUnlock> done) {
+        [this, tellFailure](const DevicePtr& device, AsyncTask::Outcome<DeviceOperations::CountersUnlock> done) {
             try {
-                app_global_state::instance()->finishCountersUnlock(device, done.get());
+                if (app_global_state::instance()->finishCountersUnlock(device, done.get()))
+                    tell(this, tr("Password was changed successful"), MessageFBox::Success);
             } catch (const std::exception& e) {
                 tellFailure(e);
             }
@@ -528,7 +526,11 @@ void MainWindow::on_init_dev_btn_clicked()
             if (!allowed)
                 return;
             InitStickDialog dialog(device, this);
-            if (dialog.exec() == QDialog::Accepted)
+            noteRestartOfShownDrive();
+            const bool accepted = dialog.exec() == QDialog::Accepted;
+            if (!dialog.restartedDrive())
+                forgetRestart();
+            if (accepted)
                 exitFromAdminPage();
         });
 }
@@ -736,7 +738,10 @@ void MainWindow::openDeviceAdministrationWhenMounted()
 void MainWindow::openDeviceAdministration()
 {
     ManageDevicesDialog dialog(this);
+    noteRestartOfShownDrive();
     dialog.exec();
+    if (!dialog.restartedMaster())
+        forgetRestart();
 }
 
 void MainWindow::onProcessingError(QString errorMessage)

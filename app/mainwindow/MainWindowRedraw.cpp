@@ -359,6 +359,24 @@ void MainWindow::processRestartedDriveNotification(const std::string& shown)
                              .arg(QString::fromStdString(m_restartedSerial), QString::fromStdString(shown)));
 }
 
+void MainWindow::noteRestartOfShownDrive()
+{
+    const DeviceInformation* info = app_global_state::instance()->getCurrentDeviceInformation();
+    m_restartedSerial = info ? info->serial : std::string();
+    m_shownAfterRestart.clear();
+}
+
+void MainWindow::forgetRestart()
+{
+    const bool told = !m_shownAfterRestart.empty();
+    m_restartedSerial.clear();
+    m_shownAfterRestart.clear();
+    if (told) {
+        application_status status = app_global_state::instance()->getStatus();
+        processDeviceNotifications(status);
+    }
+}
+
 void MainWindow::processDeviceSetPrimaryNotification()
 {
     std::shared_ptr<Device> device = app_global_state::instance()->primaryDevice();

@@ -305,6 +305,22 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>Sign in again with an account that may do this, such as the administrator&apos;s, and repeat the operation.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The device was not initialized.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The drive refused the command.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The operation on the drive failed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>The drive refused the command. Remove the drive, insert it again and repeat the operation; if it is refused again, ask the administrator.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -656,6 +672,10 @@ Unplug the device and plug it in again.</source>
 </context>
 <context>
     <name>InitStickByTemplateDialog</name>
+    <message>
+        <source>The device %1 was disconnected or stopped answering during its initialization, after it took its new administrator key. Connect it again, reset it to its factory settings (the command &quot;%2&quot;), then initialize it again.</source>
+        <translation type="unfinished"></translation>
+    </message>
     <message>
         <source>The device to initialize already holds its new administrator key. Press Initialize to try again; once this window is closed, reset the device to its factory settings before initializing it again.</source>
         <translation type="unfinished"></translation>

@@ -305,6 +305,22 @@
         <translation>アカウントのロックは解除されませんでした。</translation>
     </message>
     <message>
+        <source>Sign in again with an account that may do this, such as the administrator&apos;s, and repeat the operation.</source>
+        <translation>これを実行できるアカウント（管理者など）で再度サインインし、操作を繰り返してください。</translation>
+    </message>
+    <message>
+        <source>The device was not initialized.</source>
+        <translation>デバイスは初期化されませんでした。</translation>
+    </message>
+    <message>
+        <source>The drive refused the command.</source>
+        <translation>ドライブがコマンドを拒否しました。</translation>
+    </message>
+    <message>
+        <source>The operation on the drive failed.</source>
+        <translation>ドライブでの操作に失敗しました。</translation>
+    </message>
+    <message>
         <source>The drive refused the command. Remove the drive, insert it again and repeat the operation; if it is refused again, ask the administrator.</source>
         <translation>ドライブがコマンドを拒否しました。ドライブを取り外して再び挿入し、操作をやり直してください。再び拒否された場合は、管理者に連絡してください。</translation>
     </message>
@@ -658,6 +674,10 @@ Unplug the device and plug it in again.</source>
 </context>
 <context>
     <name>InitStickByTemplateDialog</name>
+    <message>
+        <source>The device %1 was disconnected or stopped answering during its initialization, after it took its new administrator key. Connect it again, reset it to its factory settings (the command &quot;%2&quot;), then initialize it again.</source>
+        <translation>デバイス %1 は、新しい管理者キーを受け取った後、初期化中に切断されたか応答しなくなりました。もう一度接続し、工場出荷時の設定にリセットしてから（コマンド「%2」）、もう一度初期化してください。</translation>
+    </message>
     <message>
         <source>The device to initialize already holds its new administrator key. Press Initialize to try again; once this window is closed, reset the device to its factory settings before initializing it again.</source>
         <translation>初期化するデバイスには、すでに新しい管理者キーが設定されています。「初期化」を押すと再試行できます。このウィンドウを閉じた後は、もう一度初期化する前にデバイスを工場出荷時の設定にリセットしてください。</translation>

@@ -305,6 +305,22 @@
         <translation>Учётная запись не разблокирована.</translation>
     </message>
     <message>
+        <source>Sign in again with an account that may do this, such as the administrator&apos;s, and repeat the operation.</source>
+        <translation>Войдите снова под учётной записью, которой это разрешено (например, администратора), и повторите операцию.</translation>
+    </message>
+    <message>
+        <source>The device was not initialized.</source>
+        <translation>Носитель не проинициализирован.</translation>
+    </message>
+    <message>
+        <source>The drive refused the command.</source>
+        <translation>Носитель отклонил команду.</translation>
+    </message>
+    <message>
+        <source>The operation on the drive failed.</source>
+        <translation>Операция на носителе не выполнена.</translation>
+    </message>
+    <message>
         <source>The drive refused the command. Remove the drive, insert it again and repeat the operation; if it is refused again, ask the administrator.</source>
         <translation>Накопитель отклонил команду. Извлеките накопитель, вставьте его снова и повторите операцию; если он снова откажет, обратитесь к администратору.</translation>
     </message>
@@ -658,6 +674,10 @@ Unplug the device and plug it in again.</source>
 </context>
 <context>
     <name>InitStickByTemplateDialog</name>
+    <message>
+        <source>The device %1 was disconnected or stopped answering during its initialization, after it took its new administrator key. Connect it again, reset it to its factory settings (the command &quot;%2&quot;), then initialize it again.</source>
+        <translation>Носитель %1 был отключён или перестал отвечать во время инициализации, после того как получил новый ключ администратора. Подключите его снова, сбросьте к заводским настройкам (команда «%2»), затем проинициализируйте его снова.</translation>
+    </message>
     <message>
         <source>The device to initialize already holds its new administrator key. Press Initialize to try again; once this window is closed, reset the device to its factory settings before initializing it again.</source>
         <translation>Инициализируемый носитель уже хранит свой новый ключ администратора. Нажмите «Инициализировать», чтобы повторить попытку; после закрытия этого окна сбросьте носитель к заводским настройкам перед новой инициализацией.</translation>

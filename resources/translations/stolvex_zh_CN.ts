@@ -305,6 +305,22 @@
         <translation>帐户未被解锁。</translation>
     </message>
     <message>
+        <source>Sign in again with an account that may do this, such as the administrator&apos;s, and repeat the operation.</source>
+        <translation>请使用有权执行此操作的帐户（例如管理员帐户）重新登录，然后重复该操作。</translation>
+    </message>
+    <message>
+        <source>The device was not initialized.</source>
+        <translation>设备未被初始化。</translation>
+    </message>
+    <message>
+        <source>The drive refused the command.</source>
+        <translation>驱动器拒绝了该命令。</translation>
+    </message>
+    <message>
+        <source>The operation on the drive failed.</source>
+        <translation>驱动器上的操作失败。</translation>
+    </message>
+    <message>
         <source>The drive refused the command. Remove the drive, insert it again and repeat the operation; if it is refused again, ask the administrator.</source>
         <translation>驱动器拒绝了该命令。请拔下驱动器，重新插入后再次执行该操作；如果再次被拒绝，请联系管理员。</translation>
     </message>
@@ -658,6 +674,10 @@ Unplug the device and plug it in again.</source>
 </context>
 <context>
     <name>InitStickByTemplateDialog</name>
+    <message>
+        <source>The device %1 was disconnected or stopped answering during its initialization, after it took its new administrator key. Connect it again, reset it to its factory settings (the command &quot;%2&quot;), then initialize it again.</source>
+        <translation>设备 %1 在初始化期间、接收新的管理员密钥之后被断开或停止响应。请重新连接它，将其恢复为出厂设置（命令“%2”），然后再次初始化。</translation>
+    </message>
     <message>
         <source>The device to initialize already holds its new administrator key. Press Initialize to try again; once this window is closed, reset the device to its factory settings before initializing it again.</source>
         <translation>待初始化的设备已持有新的管理员密钥。请按“初始化”重试；关闭此窗口后，须先将设备恢复出厂设置，才能再次初始化。</translation>

@@ -14,6 +14,7 @@
 
 #include "BoxReads.h"
 #include "Desk.h"
+#include "PasswordForms.h"
 #include "ProgramFixture.h"
 #include "dialogs/connect_secure_part_dialog.h"
 #include "dialogs/journal_export_dialog.h"
@@ -66,6 +67,21 @@ protected:
         const unsigned long dialog = windowTitled(program, connectionTitle());
         const FormRects rects(std::make_unique<ConnectSecurePartDialog>(1), windowSize(dialog));
         return enterPassword(dialog, rects, "lineEdit", "connect_btn", password) ? dialog : 0;
+    }
+
+    // Three wrong passwords in the connection dialog: the user's account is
+    // blocked; the last box is left to the caller.
+    static ::testing::AssertionResult blockTheUser(Program& program)
+    {
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            if (connectWith(program, QStringLiteral("Wrong%1pass").arg(attempt)) == 0)
+                return ::testing::AssertionFailure() << "no connection dialog for try " << attempt;
+            if (!answerBox(program, MessageFBox::Error))
+                return ::testing::AssertionFailure() << "no refusal of try " << attempt;
+        }
+        if (connectWith(program, QStringLiteral("Wrong3pass")) == 0)
+            return ::testing::AssertionFailure() << "no connection dialog for the last try";
+        return ::testing::AssertionSuccess();
     }
 
     // The administrator signed in from the device page, on the
@@ -184,12 +200,7 @@ TEST_F(ProgramRefusals, ABlockedAccountSaysWhoUnblocksItAndOffersNoOtherTry)
     ASSERT_TRUE(startWithUsersDrive(program));
     const unsigned long main = program.window();
     const QString unblock = QLatin1Char('\n') + errorText("Only the administrator can unblock the account.");
-    for (int attempt = 1; attempt <= 2; ++attempt) {
-        SCOPED_TRACE(attempt);
-        ASSERT_NE(connectWith(program, QStringLiteral("Wrong%1pass").arg(attempt)), 0u);
-        ASSERT_TRUE(answerBox(program, MessageFBox::Error));
-    }
-    ASSERT_NE(connectWith(program, QStringLiteral("Wrong3pass")), 0u);
+    ASSERT_TRUE(blockTheUser(program));
     EXPECT_TRUE(messageBoxReads(program, AppletExceptionToUser::errorsInstance[INVALID_PASSWORD] + unblock,
                                 MessageFBox::Error, QStringLiteral("connect-blocked")));
     EXPECT_TRUE(waitForNoWindowTitled(program, connectionTitle(), 5000))
@@ -200,6 +211,47 @@ TEST_F(ProgramRefusals, ABlockedAccountSaysWhoUnblocksItAndOffersNoOtherTry)
                                 MessageFBox::Error, QStringLiteral("connect-while-blocked")));
     EXPECT_FALSE(windowTitled(program, connectionTitle())) << "a password dialog opened for the blocked account";
     EXPECT_EQ(program.eventCount(kSwitched), 0);
+    ASSERT_TRUE(program.end());
+}
+
+// The administrator unlocks the blocked user with a new password and the
+// drive refuses the unlock: the one box is the unlock's refusal, with no
+// success box for the password before it.
+TEST_F(ProgramRefusals, ARefusedUnlockIsToldByItsOwnBoxAlone)
+{
+    Program program;
+    ASSERT_TRUE(startWithUsersDrive(program));
+    const unsigned long main = program.window();
+    ASSERT_TRUE(blockTheUser(program));
+    ASSERT_TRUE(answerBox(program, MessageFBox::Error));
+    ASSERT_TRUE(waitForNoWindowTitled(program, connectionTitle(), 5000));
+    ASSERT_TRUE(openAdministration(program));
+
+    clickWidget(main, kAdminPage, "unlock_device_btn");
+    {
+        const LocalizedMessage& t = SharedMessages::kUnlockConfirmation;
+        ASSERT_TRUE(waitForWindowTitled(program, t.title.text(), 10000));
+        const unsigned long question = windowTitled(program, t.title.text());
+        const FormRects rects(std::make_unique<MessageDialog>(
+                                  t.title.text(), t.header.text(), t.details.text(), MessageDialog::Warning,
+                                  std::vector<MessageDialogButton*>{MessageDialogButton::confirming(t.accept.text()),
+                                                                    MessageDialogButton::cancelling(t.refuse.text())}),
+                              windowSize(question));
+        clickAt(question, spot(rects[("text:" + t.accept.text().toStdString()).c_str()], Spot::Centre));
+    }
+    const QString passwordTitle = userPasswordLayout()->windowTitle();
+    ASSERT_TRUE(waitForWindowTitled(program, passwordTitle, 10000));
+    ASSERT_TRUE(m_drive->control("sw 6A82 on 1001")); // MODIFY ACCOUNT: the counters' reset
+    {
+        const unsigned long change = windowTitled(program, passwordTitle);
+        const FormRects rects(userPasswordLayout(), windowSize(change));
+        ASSERT_TRUE(typeNewPassword(change, rects, QStringLiteral("UserPass2027"), QStringLiteral("unlock-password")));
+        clickAt(change, spot(rects["change_btn"], Spot::Centre));
+    }
+    EXPECT_TRUE(messageBoxReads(
+        program, errorText("The account was not unlocked.") + QLatin1Char('\n') + refusedWithAdvice("6A82"),
+        MessageFBox::Error, QStringLiteral("unlock-refused")));
+    EXPECT_FALSE(windowTitled(program, MessageFBox(QString(), nullptr, MessageFBox::Success).windowTitle()));
     ASSERT_TRUE(program.end());
 }
 

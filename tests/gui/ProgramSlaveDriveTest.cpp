@@ -5,6 +5,7 @@
 // last set-up command and its restart.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -230,14 +231,19 @@ TEST_F(ProgramSlaveDrive, ASlaveCutDuringItsInitializationIsInitializedAgainByTh
     // Pulled right after SET DISK CIPHER TYPE: it holds every setting but
     // the life cycle, and its administrator key is this master's.
     ASSERT_TRUE(initializeLeavingAfter(program, *other, dialog, "leave after 1008 1"));
-    // The loss is told, after the failed command when its missing answer
-    // came before the drive was seen to leave, and the initialization's
-    // window closes: nothing of it is left to run on that drive.
-    bool lossTold = false;
-    for (int box = 0; box < 2 && !lossTold; ++box)
-        lossTold = messageBoxReads(program, BaseDialog::otherDriveLossText(QStringLiteral("STX10002")),
-                                   MessageFBox::Error, QStringLiteral("half-set-slave-loss"));
-    EXPECT_TRUE(lossTold) << program.out().right(3000).toStdString();
+    // The cut is told in one box, whether its missing answer came before
+    // the drive was seen to leave or after, with the way that works for a
+    // drive that holds its new key: a factory reset first. The
+    // initialization's window closes: nothing of it is left to run there.
+    EXPECT_TRUE(messageBoxReads(
+        program,
+        QCoreApplication::translate("InitStickByTemplateDialog",
+                                    "The device %1 was disconnected or stopped answering during its initialization, "
+                                    "after it took its new administrator key. Connect it again, reset it to its "
+                                    "factory settings (the command \"%2\"), then initialize it again.")
+            .arg(QStringLiteral("STX10002"), Text4CommandList[ListCommand::FactoryReset]),
+        MessageFBox::Error, QStringLiteral("half-set-slave-cut")))
+        << program.out().right(3000).toStdString();
     ASSERT_TRUE(program.waitForNoWindow(15000, kSlaveInitTitle)) << program.out().right(3000).toStdString();
     {
         const chipemu::ChipState chip = chipState(*other);

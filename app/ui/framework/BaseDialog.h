@@ -79,6 +79,9 @@ public:
     // as rejected. The administration dialog tells a slave's loss its own way.
     // SERIAL: the serial number of the drive that left.
     virtual void driveGone(const QString& serial);
+    // The dialog told in its own words that its drive stopped answering: if
+    // the drive is then seen to leave, the dialog closes without a second box.
+    void driveLossToldAlready() { *m_driveLossTold = true; }
     // After a dialog opened over this one returned: when the loss was told,
     // this one closes as well (true).
     bool closeIfDriveLossTold();

@@ -122,6 +122,9 @@ QString adviceFor(int64_t code)
         return tr("The drive's session has ended. Sign in again and repeat the operation.");
     case ACCOUNT_BLOCKED:
         return unblockAdvice();
+    case INSUFFICIENT_PRIVILEGES:
+        return tr("Sign in again with an account that may do this, such as the administrator's, and repeat the "
+                  "operation.");
     case EVENT_LOG_UPDATE_REQUIRED:
         return tr("The drive's event log is full, and the drive refuses this until the log is cleared. Ask the "
                   "administrator to export the event log and clear it.");
@@ -172,23 +175,47 @@ constexpr const char* kStepSentences[] = {
     QT_TRANSLATE_NOOP("DeviceErrors", "The password was not changed."),
     QT_TRANSLATE_NOOP("DeviceErrors", "The mode of the open partition was not changed."),
     QT_TRANSLATE_NOOP("DeviceErrors", "The account was not unlocked."),
+    QT_TRANSLATE_NOOP("DeviceErrors", "The device was not initialized."),
 };
-static_assert(std::size(kStepSentences) == static_cast<std::size_t>(Step::UnlockAccount) + 1, "one sentence a step");
+static_assert(std::size(kStepSentences) == static_cast<std::size_t>(Step::Initialize) + 1, "one sentence a step");
 
 QString stepSentence(Step step)
 {
     return tr(kStepSentences[static_cast<std::size_t>(step)]);
 }
 
-QString reasonFor(const std::exception& e)
+// WAY_ON, when given, is what the user does instead of the general advice.
+QString reasonFor(const std::exception& e, const QString& wayOn = QString())
 {
     if (const auto* applet = dynamic_cast<const StolvexAppletException*>(&e)) {
-        if (AppletExceptionToUser::errorsInstance[applet->code].isEmpty())
-            return tr("The drive refused the command. Remove the drive, insert it again and repeat the operation; "
-                      "if it is refused again, ask the administrator.") +
-                   QLatin1Char('\n') + tr("(Device error %1)").arg(hexCode(applet->code, 4));
+        if (AppletExceptionToUser::errorsInstance[applet->code].isEmpty()) {
+            const QString refused =
+                wayOn.isEmpty()
+                    ? tr("The drive refused the command. Remove the drive, insert it again and repeat the operation; "
+                         "if it is refused again, ask the administrator.")
+                    : tr("The drive refused the command.") + QLatin1Char(' ') + wayOn;
+            return refused + QLatin1Char('\n') + tr("(Device error %1)").arg(hexCode(applet->code, 4));
+        }
     }
-    return textFor(e);
+    return wayOn.isEmpty() ? textFor(e) : textFor(e) + QLatin1Char('\n') + wayOn;
+}
+
+// Why, for a failure of a type the program does not know.
+QString unknownFailure(const QString& wayOn)
+{
+    APP_LOG(APP_LOG_WARNING, "Device operation failed with an exception of unknown type");
+    return wayOn.isEmpty() ? tr("The operation on the drive failed. Try again")
+                           : tr("The operation on the drive failed.") + QLatin1Char(' ') + wayOn;
+}
+
+// The step that did not happen and why; a drive that left and the
+// program's own sentences stand alone.
+QString stepText(Step step, const std::exception& e, const QString& wayOn)
+{
+    APP_LOG(APP_LOG_WARNING, "Device operation failed: %s", e.what());
+    if (dynamic_cast<const DeviceRetired*>(&e) || dynamic_cast<const UserFacingError*>(&e))
+        return textFor(e);
+    return stepSentence(step) + QLatin1Char('\n') + reasonFor(e, wayOn);
 }
 
 // KNOWN(the standard exception) for a caught exception, or UNKNOWN() for one
@@ -224,10 +251,7 @@ QString accountBlockedText()
 
 QString stepFailedText(Step step, const std::exception& e)
 {
-    APP_LOG(APP_LOG_WARNING, "Device operation failed: %s", e.what());
-    if (dynamic_cast<const DeviceRetired*>(&e) || dynamic_cast<const UserFacingError*>(&e))
-        return textFor(e);
-    return stepSentence(step) + QLatin1Char('\n') + reasonFor(e);
+    return stepText(step, e, QString());
 }
 
 QString reasonText(const std::exception& e)
@@ -238,12 +262,25 @@ QString reasonText(const std::exception& e)
 
 QString stepFailedText(Step step, const std::exception_ptr& e)
 {
+    return stepFailedText(step, e, QString());
+}
+
+QString stepFailedText(Step step, const std::exception_ptr& e, const QString& wayOn)
+{
     return judged(
-        e, [step](const std::exception& known) { return stepFailedText(step, known); },
-        [step] {
-            APP_LOG(APP_LOG_WARNING, "Device operation failed with an exception of unknown type");
-            return stepSentence(step) + QLatin1Char('\n') + tr("The operation on the drive failed. Try again");
-        });
+        e, [step, &wayOn](const std::exception& known) { return stepText(step, known, wayOn); },
+        [step, &wayOn] { return stepSentence(step) + QLatin1Char('\n') + unknownFailure(wayOn); });
+}
+
+QString reasonText(const std::exception_ptr& e, const QString& wayOn)
+{
+    return judged(
+        e,
+        [&wayOn](const std::exception& known) {
+            APP_LOG(APP_LOG_WARNING, "Device operation failed: %s", known.what());
+            return reasonFor(known, wayOn);
+        },
+        [&wayOn] { return unknownFailure(wayOn); });
 }
 
 QString userText(const std::exception& e)

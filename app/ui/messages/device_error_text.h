@@ -64,6 +64,7 @@ enum class Step {
     ChangePassword,      // a password change
     SwitchMode,          // the switch of the open partition's mode
     UnlockAccount,       // the unlock of an account (on this drive or a slave)
+    Initialize,          // the initialization of a drive (by the wizard or from the template)
 };
 
 // The sentence for STEP that failed with E: the step that did not happen,
@@ -73,10 +74,15 @@ enum class Step {
 // text (it says itself what was done, as a failed restart after a change).
 QString stepFailedText(Step step, const std::exception& e);
 QString stepFailedText(Step step, const std::exception_ptr& e);
+// The same where the caller knows the way on: WAY_ON replaces the advice of
+// a status word without a text of its own and follows every other reason.
+QString stepFailedText(Step step, const std::exception_ptr& e, const QString& wayOn);
 // Why a step failed, for a caller that names the step in its own sentence:
 // userText(), but a status word without a text of its own reads as a
 // refusal with advice, its code as a detail.
 QString reasonText(const std::exception& e);
+// The same for a caught exception, with WAY_ON as stepFailedText takes it.
+QString reasonText(const std::exception_ptr& e, const QString& wayOn);
 
 // Who can unblock a blocked account: told wherever a blocked account is.
 QString unblockAdvice();

@@ -270,7 +270,12 @@ TEST(ChangeFactoryResetPassword, AnUnreadablePolicyIsShownAndTheDialogLeaves)
     EXPECT_FALSE(button(&dialog, "change_btn")->isEnabled());
     ASSERT_TRUE(box.finish(10000)) << box.report().toStdString();
     EXPECT_EQ(box.records().at(0).messageType, MessageFBox::Error);
-    EXPECT_EQ(box.records().at(0).text, appletText(0x670F));
+    // The refusal, then what to do about it.
+    EXPECT_EQ(box.records().at(0).text,
+              appletText(0x670F) + QLatin1Char('\n') +
+                  QCoreApplication::translate("DeviceErrors",
+                                              "Sign in again with an account that may do this, such as the "
+                                              "administrator's, and repeat the operation."));
     ASSERT_TRUE(waitFinished(dialog));
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_FALSE(dialog.isBusy());

@@ -508,6 +508,52 @@ TEST(ManageDevicesDialog, UnlockAsksSetsThePasswordThenUnblocksAndRefreshesTheRo
     dialog.done(QDialog::Rejected);
 }
 
+// The slave refuses the unlock after the new password was set: the user
+// reads the refusal alone, never a success after it, and the unlock stays
+// the chosen command, so that Apply repeats it (it asks again) rather than
+// exporting and clearing the slave's journal.
+TEST(ManageDevicesDialog, ARefusedUnlockIsToldAloneAndStaysTheChosenCommand)
+{
+    AdminBench bench;
+    apptest::EmulatedDrive& slave = bench.addSlave("STX10002", SlaveKind::Blocked);
+    TestDialog dialog;
+    dialog.passwordChanger = setSlaveUserPassword;
+    dialog.show();
+    waitRows(dialog, 1);
+    ASSERT_EQ(dialog.commands()->currentText(), Text4CommandList[ListCommand::Unlocking]);
+    const size_t records = journalRecords(slave);
+    slave.script(apptest::failNth(kModifyAccount, 0x6A82));
+    {
+        ModalAnswerer run({ModalAnswer::accept(), ModalAnswer::accept()});
+        dlgtest::clickOn(&dialog, "exec_btn");
+        ASSERT_TRUE(run.finish()) << run.report().toStdString();
+        ASSERT_TRUE(dlgtest::waitIdle(dialog));
+        // The row is read again: the new password left the account open.
+        ASSERT_TRUE(waitUntil([&]() { return dialog.statusAt(0) == 1; })) << dialog.statusAt(0);
+        ASSERT_EQ(run.records().size(), 2) << run.report().toStdString();
+        EXPECT_EQ(run.records().at(1).messageType, MessageFBox::Error);
+        EXPECT_TRUE(run.records().at(1).text.startsWith(
+            QCoreApplication::translate("DeviceErrors", "The account was not unlocked.")))
+            << run.records().at(1).text.toStdString();
+    }
+    EXPECT_EQ(dialog.commands()->currentText(), Text4CommandList[ListCommand::Unlocking]);
+    EXPECT_TRUE(dialog.itemEnabled(ListCommand::Unlocking));
+    slave.clearCodes();
+    {
+        ModalAnswerer again({ModalAnswer::reject()});
+        dlgtest::clickOn(&dialog, "exec_btn");
+        ASSERT_TRUE(again.finish()) << again.report().toStdString();
+        EXPECT_EQ(again.records().at(0).title,
+                  admintest::russian() ? QStringLiteral("Подтверждение") : QStringLiteral("Confirmation"));
+    }
+    ASSERT_TRUE(dlgtest::waitIdle(dialog));
+    // Nothing was read for an export, nor cleared.
+    EXPECT_FALSE(hasCode(slave, kGetJournal));
+    EXPECT_GE(journalRecords(slave), records);
+    ModalAnswerer close({ModalAnswer::reject()});
+    dialog.done(QDialog::Rejected);
+}
+
 TEST(ManageDevicesDialog, FactoryResetOfTheSlaveThroughItsDialog)
 {
     AdminBench bench;

@@ -182,7 +182,12 @@ TEST(ShowTokenInfoDialog, ARefusedReadIsShownAndTheDialogLeaves)
     dialog.show();
     EXPECT_TRUE(valueColumn(dialog).isEmpty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return *boxes && (*boxes)->finish(); }, 10000));
-    EXPECT_EQ((*boxes)->records().at(0).text, dlgtest::appletText(0x670F));
+    // The refusal, then what to do about it.
+    EXPECT_EQ((*boxes)->records().at(0).text,
+              dlgtest::appletText(0x670F) + QLatin1Char('\n') +
+                  QCoreApplication::translate("DeviceErrors",
+                                              "Sign in again with an account that may do this, such as the "
+                                              "administrator's, and repeat the operation."));
     ASSERT_TRUE(dlgtest::waitFinished(dialog));
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }

@@ -146,7 +146,9 @@ TEST_F(InitLateDriveTest, WizardOnASilentDriveEndsInTheSentence)
     EXPECT_TRUE(w.isBusy());
     ASSERT_TRUE(error.finish(30000)) << error.report().toStdString();
     EXPECT_EQ(error.records().at(0).messageType, MessageFBox::Error);
-    EXPECT_EQ(error.records().at(0).text, noAnswer());
+    EXPECT_EQ(error.records().at(0).text,
+              QCoreApplication::translate("DeviceErrors", "The device was not initialized.") + QLatin1Char('\n') +
+                  noAnswer());
     ASSERT_TRUE(idle(w));
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(apptest::stalledLessThanTheDrive(beat.longestGapMs(), kLateMs));

@@ -27,6 +27,8 @@
 #include "init/slave_init_record.h"
 #include "stolvex/DeviceUtils.h"
 #include "stolvex/StolvexAppletException.h"
+#include "ui/messages/MessageFBox.h"
+#include "ui/messages/TextTables.h"
 #include "ui/messages/device_error_text.h"
 #include "tokenmonitor/DeviceFileWriterThread.h"
 
@@ -159,6 +161,15 @@ QString keyHeldAdvice()
     return slaveText("The device to initialize already holds its new administrator key. Press Initialize to try "
                      "again; once this window is closed, reset the device to its factory settings before "
                      "initializing it again.");
+}
+
+// What a slave cut after it took its new key reads.
+QString cutAfterKey()
+{
+    return slaveText("The device %1 was disconnected or stopped answering during its initialization, after it took "
+                     "its new administrator key. Connect it again, reset it to its factory settings (the command "
+                     "\"%2\"), then initialize it again.")
+        .arg(QStringLiteral("STX20002"), Text4CommandList[ListCommand::FactoryReset]);
 }
 
 QString kNoAnswer()
@@ -471,7 +482,10 @@ TEST(SlaveInit, ASlaveRemovedMidwayEndsInAMessageAndSignedOut)
     const QList<apptest::ModalRecord> boxes = fillAndInitialize(d, 1);
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes.at(0).messageType, 3);
-    EXPECT_TRUE(d.isVisible());
+    // Silent past its new key, as a slave that is leaving: the way on is
+    // its factory reset, and the dialog has nothing left to try.
+    EXPECT_EQ(boxes.at(0).text, cutAfterKey());
+    EXPECT_FALSE(d.isVisible());
     EXPECT_FALSE(t.slave.device()->currentSessionIsAuthenticated());
     EXPECT_TRUE(recordFiles(t).isEmpty());
 }
@@ -490,7 +504,8 @@ TEST(SlaveInit, AFailedStepSaysWhyAndWhatToDo)
         QString reason;
         bool keyHeld;
     };
-    const QString unknown6A82 = QCoreApplication::translate("DeviceErrors", "The device reported error %1").arg("6A82");
+    // A code without a text of its own reads as a refusal with its code.
+    const QString unknown6A82 = QCoreApplication::translate("DeviceErrors", "(Device error %1)").arg("6A82");
     const QString refusedData = DeviceErrors::userText(StolvexAppletException(0x670B));
     const std::vector<Case> cases = {
         {"the master refuses the seed",
@@ -531,6 +546,60 @@ TEST(SlaveInit, AFailedStepSaysWhyAndWhatToDo)
         ASSERT_TRUE(none.finish()) << none.report().toStdString();
         EXPECT_EQ(d.result(), QDialog::Accepted);
         EXPECT_EQ(recordFiles(t).size(), 1);
+    }
+}
+
+// The slave refuses its initialization after it took its new key: the box
+// says it was not initialized, why, and the way on that still works.
+TEST(SlaveInit, ARefusedInitializationSaysItWasNotAndTheWayOn)
+{
+    TwoDrives t;
+    t.slave.drive.script(apptest::failNth(inittest::kCreateAccount, 0x6A82));
+    InitStickByTemplateDialog d(t.master.device(), t.slave.device(), slaveTemplate());
+    const QList<apptest::ModalRecord> boxes = fillAndInitialize(d, 1);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes.at(0).messageType, MessageFBox::Error);
+    const auto text = [](const char* source) { return QCoreApplication::translate("DeviceErrors", source); };
+    EXPECT_EQ(boxes.at(0).text, text("The device was not initialized.") + QLatin1Char('\n') +
+                                    text("The drive refused the command.") + QLatin1Char(' ') + keyHeldAdvice() +
+                                    QLatin1Char('\n') + text("(Device error %1)").arg("6A82"));
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_TRUE(recordFiles(t).isEmpty());
+}
+
+// The slave leaves once it holds its new key: one box, which tells the way
+// that works (a factory reset first), and the dialog closes; before that key
+// the loss is told as every dialog tells it.
+TEST(SlaveInit, ASlaveCutDuringItsInitializationIsToldOnceWithTheWayOn)
+{
+    for (const bool afterKey : {true, false}) {
+        SCOPED_TRACE(afterKey ? "after its new key" : "before it");
+        TwoDrives t;
+        const int op = afterKey ? inittest::kUpdatePrng : inittest::kCheckPassword; // the seed, or the sign-in
+        t.slave.drive.script([&t, op](const Bytes& c) -> std::optional<Bytes> {
+            if (apptest::mainCode(c) == op) {
+                QMetaObject::invokeMethod(
+                    qApp, [&t] { t.slave.detach(); }, Qt::QueuedConnection);
+                t.slave.drive.pullOut();
+            }
+            return std::nullopt;
+        });
+        InitStickByTemplateDialog d(t.master.device(), t.slave.device(), slaveTemplate());
+        d.show();
+        fillAndGoToPassword(d);
+        ModalAnswerer answerer({ModalAnswer::accept()});
+        initialize(d);
+        ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&d] { return !d.isVisible(); }, 10000));
+        ASSERT_EQ(answerer.records().size(), 1) << answerer.report().toStdString();
+        const QString text = answerer.records().at(0).text;
+        EXPECT_EQ(answerer.records().at(0).messageType, MessageFBox::Error);
+        if (afterKey)
+            EXPECT_EQ(text, cutAfterKey());
+        else
+            EXPECT_EQ(text, BaseDialog::otherDriveLossText(QStringLiteral("STX20002")));
+        EXPECT_EQ(d.result(), QDialog::Rejected);
+        EXPECT_TRUE(recordFiles(t).isEmpty());
     }
 }
 

@@ -539,6 +539,80 @@ TEST(WizardInitFailures, AnAppletErrorAtAnyStepStopsBeforeTheOffer)
     }
 }
 
+// A refused initialization says that the device was not initialized, why,
+// and what to do: a code without a text of its own as a refusal with
+// advice, a named one by its text.
+TEST(WizardInitFailures, ARefusalSaysTheDeviceWasNotInitializedAndWhatToDo)
+{
+    using namespace inittest;
+    const QString notInitialized = QCoreApplication::translate("DeviceErrors", "The device was not initialized.");
+    const struct {
+        int code;
+        QString reason;
+    } cases[] = {
+        {0x6A82, QCoreApplication::translate("DeviceErrors",
+                                             "The drive refused the command. Remove the drive, insert it again and "
+                                             "repeat the operation; if it is refused again, ask the administrator.") +
+                     QLatin1Char('\n') + QCoreApplication::translate("DeviceErrors", "(Device error %1)").arg("6A82")},
+        {0x670B, dlgtest::appletText(0x670B)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        AttachedDrive drive;
+        WizardRun run(drive);
+        drive.drive.script(failNth(kCreateAccount, c.code));
+        ModalAnswerer answerer({ModalAnswer::accept()});
+        run.initialize();
+        ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
+        ASSERT_TRUE(inittest::idle(run.w));
+        ASSERT_EQ(answerer.records().size(), 1) << answerer.report().toStdString();
+        EXPECT_EQ(answerer.records().at(0).text, notInitialized + QLatin1Char('\n') + c.reason);
+        EXPECT_TRUE(run.w.isVisible());
+    }
+}
+
+// The drive leaves in the middle of its initialization: one box tells it,
+// and the wizard closes (its watch does not tell it a second time), whether
+// the drive was seen to leave before the missing answer was handled (the
+// loss) or only after its box (the drive that did not answer).
+TEST(WizardInitFailures, ADriveCutDuringTheInitializationIsToldOnce)
+{
+    using namespace inittest;
+    for (const bool seenGoneFirst : {true, false}) {
+        SCOPED_TRACE(seenGoneFirst ? "seen gone first" : "seen gone after the box");
+        AttachedDrive drive;
+        WizardRun run(drive);
+        drive.drive.script([&drive, seenGoneFirst](const inittest::Bytes& c) -> std::optional<inittest::Bytes> {
+            if (apptest::mainCode(c) == kModifyAccount) {
+                // Gone from the controller before the work's answer is handled.
+                if (seenGoneFirst)
+                    QMetaObject::invokeMethod(
+                        qApp, [&drive] { drive.detach(); }, Qt::QueuedConnection);
+                drive.drive.pullOut();
+            }
+            return std::nullopt;
+        });
+        ModalAnswerer answerer({ModalAnswer::accept()});
+        run.initialize();
+        ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
+        if (!seenGoneFirst) {
+            ASSERT_TRUE(inittest::idle(run.w));
+            drive.detach();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&run] { return !run.w.isVisible(); }, 10000));
+        ASSERT_EQ(answerer.records().size(), 1) << answerer.report().toStdString();
+        EXPECT_EQ(answerer.records().at(0).messageType, MessageFBox::Error);
+        EXPECT_EQ(answerer.records().at(0).text,
+                  seenGoneFirst
+                      ? DeviceErrors::driveLossText()
+                      : QCoreApplication::translate("DeviceErrors", "The device was not initialized.") +
+                            QLatin1Char('\n') +
+                            QCoreApplication::translate(
+                                "DeviceErrors", "The drive did not answer. Check that it is connected and try again"));
+        EXPECT_EQ(run.w.result(), QDialog::Rejected);
+    }
+}
+
 TEST(WizardInitFailures, ARecordOfUnfinishedWorkThatCannotBeWrittenStartsNothing)
 {
     using namespace inittest;
@@ -679,28 +753,46 @@ TEST(WizardInitFailures, ADriveRemovedDuringTheOfferIsNotRebooted)
 TEST(WizardInitFailures, ARefusedTemplateSaysItWasNotSavedAndWhy)
 {
     using namespace inittest;
-    AttachedDrive drive;
-    const Bytes templateBefore = storage(drive.chip(), kTemplateOffset, 20);
-    WizardRun run(drive);
-    // The initialization writes the storage six times; the seventh write is
-    // the template's. The refusal is the script's, not the chip's, so the
-    // secure channel is out of step afterwards and the restart fails too.
-    drive.drive.script(failNth(kSetInfo, 0x670F, 6)); // insufficient privileges
-    ModalAnswerer answerer({ModalAnswer::accept(), ModalAnswer::accept(), ModalAnswer::accept()});
-    run.initialize();
-    ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
-    ASSERT_TRUE(inittest::idle(run.w));
-    ASSERT_GE(answerer.records().size(), 2) << answerer.report().toStdString();
-    const apptest::ModalRecord& box = answerer.records().at(1);
-    EXPECT_EQ(box.messageType, MessageFBox::Warning);
-    const QString why = dlgtest::appletText(0x670F);
-    ASSERT_FALSE(why.isEmpty());
-    EXPECT_EQ(box.text, QCoreApplication::translate(
-                            "InitStickDialog", "The device was initialized, but the template was not saved on it: %1")
-                            .arg(why));
-    EXPECT_EQ(drive.chip().state().accounts.size(), 2u);
-    EXPECT_EQ(storage(drive.chip(), kTemplateOffset, 20), templateBefore);
-    EXPECT_EQ(run.w.result(), QDialog::Accepted);
+    const auto errors = [](const char* source) { return QCoreApplication::translate("DeviceErrors", source); };
+    // The refusal, then what to do about it: a named one with its advice, a
+    // code without a text of its own as the drive's refusal.
+    const struct {
+        uint16_t code;
+        QString why;
+    } cases[] = {
+        {0x670F, dlgtest::appletText(0x670F) + QLatin1Char('\n') +
+                     errors("Sign in again with an account that may do this, such as the administrator's, and repeat "
+                            "the operation.")},
+        {0x6A82, errors("The drive refused the command. Remove the drive, insert it again and repeat the operation; "
+                        "if it is refused again, ask the administrator.") +
+                     QLatin1Char('\n') + errors("(Device error %1)").arg(QStringLiteral("6A82"))},
+    };
+    ASSERT_FALSE(dlgtest::appletText(0x670F).isEmpty());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        AttachedDrive drive;
+        const Bytes templateBefore = storage(drive.chip(), kTemplateOffset, 20);
+        WizardRun run(drive);
+        // The initialization writes the storage six times; the seventh write
+        // is the template's. The refusal is the script's, not the chip's, so
+        // the secure channel is out of step afterwards and the restart fails
+        // too.
+        drive.drive.script(failNth(kSetInfo, c.code, 6));
+        ModalAnswerer answerer({ModalAnswer::accept(), ModalAnswer::accept(), ModalAnswer::accept()});
+        run.initialize();
+        ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
+        ASSERT_TRUE(inittest::idle(run.w));
+        ASSERT_GE(answerer.records().size(), 2) << answerer.report().toStdString();
+        const apptest::ModalRecord& box = answerer.records().at(1);
+        EXPECT_EQ(box.messageType, MessageFBox::Warning);
+        EXPECT_EQ(box.text,
+                  QCoreApplication::translate("InitStickDialog",
+                                              "The device was initialized, but the template was not saved on it: %1")
+                      .arg(c.why));
+        EXPECT_EQ(drive.chip().state().accounts.size(), 2u);
+        EXPECT_EQ(storage(drive.chip(), kTemplateOffset, 20), templateBefore);
+        EXPECT_EQ(run.w.result(), QDialog::Accepted);
+    }
 }
 
 TEST(InitTexts, TheEnglishTranslationMendsTheFormsSourceTexts)

@@ -142,6 +142,62 @@ protected:
         ASSERT_TRUE(d.device()->signIn(0, pw));
     }
 
+    // The restarted STX10001 leaves, so that STX10002 becomes primary, and
+    // comes back as a new device, which does not take the primary's place.
+    static void restartedDriveLeavesAndComesBack(PrimaryDrive& d)
+    {
+        app_global_state* state = app_global_state::instance();
+        d.drive().remove();
+        ASSERT_TRUE(QTest::qWaitFor([state] { return state->primarySerialNumber() == "STX10002"; }));
+        d.drive().insert();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(state->primarySerialNumber(), "STX10002");
+    }
+    // The line that says which drive the window shows after the restart.
+    bool restartNoticeShown() const
+    {
+        const QString notice = inLanguage("The drive STX10001 restarted; the window now shows the drive STX10002",
+                                          "Носитель STX10001 перезапущен; в окне теперь показан носитель STX10002");
+        for (const QLabel* label : window->findChildren<QLabel*>())
+            if (label->text() == notice)
+                return true;
+        return false;
+    }
+
+    // Walks the wizard that the next click opens through its pages to a
+    // finished initialization; its boxes are answered by their kind, so that
+    // nothing answers the wizard itself: the template offer declined (OFFERED
+    // set), any other box read into FAILURE and closed.
+    static void walkTheWizard(bool& offered, apptest::ModalRecord& failure)
+    {
+        dlgtest::whenModal<InitStickDialog>([&](InitStickDialog* wizard) {
+            wizard->findChild<QLineEdit*>(QStringLiteral("full_name_lE"))->setText(QStringLiteral("Ivan Ivanov"));
+            wizard->findChild<QLineEdit*>(QStringLiteral("account_number_of_skzi_lE"))->setText(QStringLiteral("42"));
+            auto* pages = wizard->findChild<QStackedWidget*>(QStringLiteral("stackedWidget"));
+            const char* next[] = {"next_btn", "next_btn_2", "next_btn_3", "next_btn_4", "next_btn_5", "next_btn_6"};
+            for (const char* button : next)
+                dlgtest::clickOn(wizard, button);
+            EXPECT_EQ(pages->currentIndex(), 6);
+            dlgtest::typeInto(wizard, "password_lE", QStringLiteral("Str0ng!Pass"));
+            dlgtest::typeInto(wizard, "approve_password_lE", QStringLiteral("Str0ng!Pass"));
+            // The comparison that enables Initialize runs queued.
+            QCoreApplication::processEvents();
+            dlgtest::whenModal<MessageDialog>([&offered](MessageDialog* offer) {
+                offered = true;
+                for (MessageDialogButton* b : offer->findChildren<MessageDialogButton*>())
+                    if (b->action() == MessageDialogButton::Reject)
+                        QMetaObject::invokeMethod(b, "click", Qt::QueuedConnection);
+            });
+            dlgtest::whenModal<MessageFBox>([&failure](MessageFBox* box) {
+                failure.messageType = box->property("messageType").toInt();
+                for (QLabel* label : box->findChildren<QLabel*>())
+                    failure.text += label->text() + QLatin1Char('\n');
+                box->accept();
+            });
+            dlgtest::clickOn(wizard, "init_btn");
+        });
+    }
+
     // Fills the password dialog that the next click opens with a new password.
     static void answerPasswordDialog(const QString& password)
     {
@@ -224,14 +280,6 @@ TEST_F(MainWindowActionsTest, AfterTheRestartItSentTheWindowSaysWhichDriveItShow
     PrimaryDrive& d = attach();
     apptest::EmulatedDrive other("STX10002", "Stolvex Virtual Drive 01 00");
     other.insert();
-    const QString notice = inLanguage("The drive STX10001 restarted; the window now shows the drive STX10002",
-                                      "Носитель STX10001 перезапущен; в окне теперь показан носитель STX10002");
-    auto noticeShown = [this, &notice] {
-        for (const QLabel* label : window->findChildren<QLabel*>())
-            if (label->text() == notice)
-                return true;
-        return false;
-    };
     dlgtest::whenModal<ConnectSecurePartDialog>([](ConnectSecurePartDialog* dialog) {
         dlgtest::typeInto(dialog, "lineEdit", PrimaryDrive::kUserPassword);
         dlgtest::clickOn(dialog, "connect_btn");
@@ -246,13 +294,9 @@ TEST_F(MainWindowActionsTest, AfterTheRestartItSentTheWindowSaysWhichDriveItShow
 
     // The restart: the drive leaves, then comes back as a new device.
     app_global_state* state = app_global_state::instance();
-    d.drive().remove();
-    ASSERT_TRUE(QTest::qWaitFor([state] { return state->primarySerialNumber() == "STX10002"; }));
-    d.drive().insert();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(state->primarySerialNumber(), "STX10002");
+    restartedDriveLeavesAndComesBack(d);
     EXPECT_EQ(w<QLineEdit>("sn_dyn_textarea")->text(), QStringLiteral("STX10002"));
-    EXPECT_TRUE(noticeShown());
+    EXPECT_TRUE(restartNoticeShown());
 
     // Once another drive is shown the line goes.
     apptest::EmulatedDrive third("STX10003", "Stolvex Virtual Drive 02 00");
@@ -261,7 +305,29 @@ TEST_F(MainWindowActionsTest, AfterTheRestartItSentTheWindowSaysWhichDriveItShow
     ASSERT_TRUE(QTest::qWaitFor(
         [state] { return !state->primarySerialNumber().empty() && state->primarySerialNumber() != "STX10002"; }));
     QCoreApplication::processEvents();
-    EXPECT_FALSE(noticeShown());
+    EXPECT_FALSE(restartNoticeShown());
+}
+
+// The wizard's initialization ends with the drive's restart, too: with a
+// second drive in, the window says which drive it shows once the first left.
+TEST_F(MainWindowActionsTest, AfterTheWizardsRestartTheWindowSaysWhichDriveItShows)
+{
+    apptest::ProgramTranslation translation;
+    PrimaryDrive& d = attach(PrimaryDrive::Setup::FactoryFresh);
+    apptest::EmulatedDrive other("STX10002", "Stolvex Virtual Drive 01 00");
+    other.insert();
+    enterAdministration();
+    bool offered = false;
+    apptest::ModalRecord failure;
+    walkTheWizard(offered, failure);
+    click("init_dev_btn");
+    settle();
+    ASSERT_TRUE(offered);
+    ASSERT_EQ(failure.messageType, -1) << failure.text.toStdString();
+    ASSERT_TRUE(d.chip().takeRebootRequest());
+    EXPECT_FALSE(restartNoticeShown());
+    restartedDriveLeavesAndComesBack(d);
+    EXPECT_TRUE(restartNoticeShown());
 }
 
 TEST_F(MainWindowActionsTest, ClearingWithoutAUserAccountWarnsAndSendsNothing)
@@ -337,6 +403,32 @@ TEST_F(MainWindowActionsTest, AdministratorClearsWithANewKeyAndSwitchesTheOpenPa
     EXPECT_TRUE(d.chip().takeRebootRequest());
 }
 
+namespace {
+
+// Accepts the next confirmation (a MessageDialog) on its own, so that
+// nothing else answers the dialog after it; its texts go to QUESTION.
+void acceptConfirmationAlone(QString& question)
+{
+    QTimer::singleShot(0, [&question] {
+        (void)QTest::qWaitFor([&question] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<MessageDialog*>(top);
+                if (!box || !box->isVisible())
+                    continue;
+                for (QLabel* label : box->findChildren<QLabel*>())
+                    question += label->text() + QLatin1Char('\n');
+                for (MessageDialogButton* b : box->findChildren<MessageDialogButton*>())
+                    if (b->action() == MessageDialogButton::Accept)
+                        QMetaObject::invokeMethod(b, "click", Qt::QueuedConnection);
+                return true;
+            }
+            return false;
+        });
+    });
+}
+
+} // namespace
+
 TEST_F(MainWindowActionsTest, PasswordChangesAndUnlock)
 {
     PrimaryDrive& d = attach();
@@ -358,22 +450,7 @@ TEST_F(MainWindowActionsTest, PasswordChangesAndUnlock)
         // The confirmation is answered on its own, so that nothing else
         // answers the password dialog after it.
         QString question;
-        QTimer::singleShot(0, [&question] {
-            (void)QTest::qWaitFor([&question] {
-                for (QWidget* top : QApplication::topLevelWidgets()) {
-                    auto* box = qobject_cast<MessageDialog*>(top);
-                    if (!box || !box->isVisible())
-                        continue;
-                    for (QLabel* label : box->findChildren<QLabel*>())
-                        question += label->text() + QLatin1Char('\n');
-                    for (MessageDialogButton* b : box->findChildren<MessageDialogButton*>())
-                        if (b->action() == MessageDialogButton::Accept)
-                            QMetaObject::invokeMethod(b, "click", Qt::QueuedConnection);
-                    return true;
-                }
-                return false;
-            });
-        });
+        acceptConfirmationAlone(question);
         answerPasswordDialog(QStringLiteral("Unlocked2025"));
         auto unlocked = dlgtest::answerBoxesWhenShown({ModalAnswer::accept()});
         click("unlock_device_btn");
@@ -395,6 +472,30 @@ TEST_F(MainWindowActionsTest, PasswordChangesAndUnlock)
     settle();
     EXPECT_EQ(page(), 0);
     EXPECT_FALSE(d.device()->currentSessionIsAuthenticated());
+}
+
+// The drive refuses the unlock after the new password was set: the user
+// reads the refusal alone, never a success box before or after it.
+TEST_F(MainWindowActionsTest, ARefusedUnlockIsToldByItsOwnBoxAlone)
+{
+    PrimaryDrive& d = attach();
+    provision::blockUser(*d.device(), 5);
+    enterAdministration();
+    d.drive().script(apptest::failNth(kModifyAccount, 0x6A82));
+    QString question;
+    acceptConfirmationAlone(question);
+    answerPasswordDialog(QStringLiteral("Unlocked2025"));
+    auto told = dlgtest::answerBoxesWhenShown({ModalAnswer::accept()});
+    click("unlock_device_btn");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return *told && (*told)->finish(); }, 10000))
+        << (*told ? (*told)->report().toStdString() : std::string("no box"));
+    settle();
+    const QList<apptest::ModalRecord> boxes = (*told)->records();
+    ASSERT_EQ(boxes.size(), 1) << (*told)->report().toStdString();
+    EXPECT_EQ(boxes.at(0).messageType, MessageFBox::Error);
+    EXPECT_TRUE(
+        boxes.at(0).text.startsWith(QCoreApplication::translate("DeviceErrors", "The account was not unlocked.")))
+        << boxes.at(0).text.toStdString();
 }
 
 // The administration buttons follow the administrator's must-change flag as
@@ -697,6 +798,26 @@ TEST_F(AdministrationMountWaitTest, OneClickOpensTheAdministrationOnceThePartiti
     EXPECT_TRUE(window->isEnabled());
 }
 
+// The administration dialog's Close restarts the master: with a second
+// drive in, the window says which drive it shows once the master left.
+TEST_F(AdministrationMountWaitTest, AfterTheCloseRestartedTheMasterTheWindowSaysWhichDriveItShows)
+{
+    apptest::ProgramTranslation translation;
+    apptest::EmulatedDrive other("STX10002", "Stolvex Virtual Drive 01 00");
+    other.insert();
+    table()->onProcessingDeivceEvent(DeviceFile::MonitorThread::ADDED, secured);
+    ModalAnswerer answers({ModalAnswer::reject(), ModalAnswer::accept()});
+    answers.setStuckTimeout(20000);
+    click("admin_devices_btn");
+    ASSERT_TRUE(answers.finish(30000)) << answers.report().toStdString();
+    ASSERT_EQ(answers.records().at(0).className, "ManageDevicesDialog") << answers.report().toStdString();
+    settle();
+    ASSERT_TRUE(drive->chip().takeRebootRequest());
+    EXPECT_FALSE(restartNoticeShown());
+    restartedDriveLeavesAndComesBack(*drive);
+    EXPECT_TRUE(restartNoticeShown());
+}
+
 TEST_F(AdministrationMountWaitTest, APartitionNeverMountedIsRefusedAfterTheWait)
 {
     constexpr qint64 kWaitMs = 10000;
@@ -771,37 +892,9 @@ TEST_F(MainWindowActionsTest, AFailedRestartAfterInitializationReadsTheDeviceAga
     enterAdministration();
     ASSERT_EQ(w<QLabel>("stick_status_dyn_textarea")->text(), Text4DeviceStatus[DeviceStatus(2)]);
     d.drive().script(apptest::refuseRestart);
-    // The boxes over the modal wizard are answered by their kind, so that
-    // nothing answers the wizard itself: the template offer declined, the
-    // restart's failure read and closed.
     bool offered = false;
     apptest::ModalRecord failure;
-    dlgtest::whenModal<InitStickDialog>([&](InitStickDialog* wizard) {
-        wizard->findChild<QLineEdit*>(QStringLiteral("full_name_lE"))->setText(QStringLiteral("Ivan Ivanov"));
-        wizard->findChild<QLineEdit*>(QStringLiteral("account_number_of_skzi_lE"))->setText(QStringLiteral("42"));
-        auto* pages = wizard->findChild<QStackedWidget*>(QStringLiteral("stackedWidget"));
-        const char* next[] = {"next_btn", "next_btn_2", "next_btn_3", "next_btn_4", "next_btn_5", "next_btn_6"};
-        for (const char* button : next)
-            dlgtest::clickOn(wizard, button);
-        EXPECT_EQ(pages->currentIndex(), 6);
-        dlgtest::typeInto(wizard, "password_lE", QStringLiteral("Str0ng!Pass"));
-        dlgtest::typeInto(wizard, "approve_password_lE", QStringLiteral("Str0ng!Pass"));
-        // The comparison that enables Initialize runs queued.
-        QCoreApplication::processEvents();
-        dlgtest::whenModal<MessageDialog>([&offered](MessageDialog* offer) {
-            offered = true;
-            for (MessageDialogButton* b : offer->findChildren<MessageDialogButton*>())
-                if (b->action() == MessageDialogButton::Reject)
-                    QMetaObject::invokeMethod(b, "click", Qt::QueuedConnection);
-        });
-        dlgtest::whenModal<MessageFBox>([&failure](MessageFBox* box) {
-            failure.messageType = box->property("messageType").toInt();
-            for (QLabel* label : box->findChildren<QLabel*>())
-                failure.text += label->text() + QLatin1Char('\n');
-            box->accept();
-        });
-        dlgtest::clickOn(wizard, "init_btn");
-    });
+    walkTheWizard(offered, failure);
     click("init_dev_btn");
     settle();
     EXPECT_TRUE(offered);

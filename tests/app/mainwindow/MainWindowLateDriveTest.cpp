@@ -238,31 +238,33 @@ TEST_F(MainWindowLateDriveTest, UnlockStaysLiveAndUnlocksOnce)
             if (b->action() == MessageDialogButton::Accept)
                 QMetaObject::invokeMethod(b, "click", Qt::QueuedConnection);
     });
-    dlgtest::whenModal<ChangePwdDialog>([](ChangePwdDialog* dialog) {
+    // The drive is late from the password's change on: with the unlock.
+    std::optional<Heartbeat> beat;
+    dlgtest::whenModal<ChangePwdDialog>([this, &beat](ChangePwdDialog* dialog) {
         ASSERT_TRUE(dlgtest::waitIdle(*dialog));
         dlgtest::typeInto(dialog, "new_pwd_le", QStringLiteral("Unlocked2026"));
         dlgtest::typeInto(dialog, "approve_new_pwd_le", QStringLiteral("Unlocked2026"));
         dlgtest::clickOn(dialog, "change_btn");
+        ASSERT_TRUE(dlgtest::waitFinished(*dialog));
+        answerLate();
+        beat.emplace();
     });
-    // The drive is late from the answer to the success box on: with the unlock.
-    std::optional<Heartbeat> beat;
+    // The success is told once the late unlock went through.
     bool told = false;
     dlgtest::whenModal<MessageFBox>(
-        [this, &beat, &told](MessageFBox* box) {
+        [&told](MessageFBox* box) {
             told = box->messageType() == MessageFBox::Success;
-            answerLate();
-            beat.emplace();
             QMetaObject::invokeMethod(box, "accept", Qt::QueuedConnection);
         },
-        20000);
+        40000);
     QTest::mouseClick(w<QPushButton>("unlock_device_btn"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&beat] { return beat.has_value(); }, 20000));
-    EXPECT_TRUE(told);
-    ModalAnswerer noBox({});
     busyRefusesASecondStart("unlock_device_btn", "on_unlock_sec_part_btn_clicked");
+    ASSERT_TRUE(QTest::qWaitFor([&told] { return told; }, 20000));
     endsIdle();
     keptRunning(*beat);
     RecordProperty("longestStallMs", static_cast<int>(beat->longestGapMs()));
+    ModalAnswerer noBox({});
     QTest::qWait(300);
     EXPECT_TRUE(noBox.records().isEmpty()) << noBox.report().toStdString();
     const AccountParameters user = m_device->getAccountInfoById(1);

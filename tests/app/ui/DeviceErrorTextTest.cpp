@@ -13,6 +13,7 @@
 #include "stolvex/CardException.h"
 #include "stolvex/ChecksumAppletException.h"
 #include "stolvex/ConfigurationAppletException.h"
+#include "stolvex/DeviceRetired.h"
 #include "stolvex/JournalAccessBlocked.h"
 #include "stolvex/SespakeError.h"
 #include "stolvex/StolvexAppletException.h"
@@ -130,6 +131,12 @@ TEST(DeviceErrorTextByLanguage, ARefusedStepNamesTheStepAndTheWayOn)
          QStringLiteral("The mode of the open partition was not changed.\n") + refusedAdvice},
         {"unlock refused", Step::UnlockAccount, [] { throw StolvexAppletException(0x6A82); },
          QStringLiteral("The account was not unlocked.\n") + refusedAdvice},
+        {"initialization refused", Step::Initialize, [] { throw StolvexAppletException(0x6A82); },
+         QStringLiteral("The device was not initialized.\n") + refusedAdvice},
+        {"too few rights", Step::ClearPartition, [] { throw StolvexAppletException(0x670F); },
+         QStringLiteral("The secured partition was not cleared.\n") + appletText(0x670F) +
+             QStringLiteral("\nSign in again with an account that may do this, such as the administrator's, and "
+                            "repeat the operation.")},
         {"named refusal", Step::UnlockAccount, [] { throw StolvexAppletException(0x6704); },
          QStringLiteral("The account was not unlocked.\n") + appletText(0x6704) +
              QStringLiteral("\nOnly the administrator can unblock the account.")},
@@ -145,6 +152,17 @@ TEST(DeviceErrorTextByLanguage, ARefusedStepNamesTheStepAndTheWayOn)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(DeviceErrors::stepFailedText(c.step, caught(c.thrower)).toStdString(), c.shown.toStdString());
     }
+    // The caller's way on takes the general advice's place, and follows a
+    // reason of its own; a drive that left still reads as its loss alone.
+    const QString wayOn = QStringLiteral("Reset the drive first.");
+    const auto refused = caught([] { throw StolvexAppletException(0x6A82); });
+    EXPECT_EQ(DeviceErrors::stepFailedText(Step::Initialize, refused, wayOn),
+              QStringLiteral("The device was not initialized.\nThe drive refused the command. Reset the drive "
+                             "first.\n(Device error 6A82)"));
+    EXPECT_EQ(DeviceErrors::reasonText(caught([] { throw CardException(0x80100069); }), wayOn),
+              QStringLiteral("The drive did not answer. Check that it is connected and try again\n") + wayOn);
+    EXPECT_EQ(DeviceErrors::stepFailedText(Step::Initialize, caught([] { throw DeviceRetired("STX1"); }), wayOn),
+              DeviceErrors::driveLossText());
 }
 
 } // namespace

@@ -3,18 +3,25 @@
 // the program is sent SIGTERM, or killed outright. The chip's state file
 // tells what was written; the next start of the program reads the drive as
 // not initialized and offers its initialization again by the page's button.
+// And one that ran to its end while this computer's record of it could not
+// be updated.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QStackedWidget>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
 
+#include "BoxReads.h"
 #include "ProgramFixture.h"
 #include "QuitChecks.h"
 #include "WizardWalk.h"
@@ -156,4 +163,62 @@ TEST_F(ProgramHalfSet, NoCutOfTheWizardLeavesADriveThatReadsInitialized)
         }
         ASSERT_TRUE(program.end(60000));
     }
+}
+
+// This computer's record of unfinished initializations cannot be updated at
+// the end of the wizard's initialization: another process takes its lock
+// once the first command that changes the drive has gone, and keeps it until
+// the program has given up on it. The user reads it at once, the wizard goes
+// on, and the next start reads the drive, whose life cycle shows that this
+// initialization finished, as initialized, whatever the record still holds.
+TEST_F(ProgramHalfSet, ARecordNotUpdatedAtTheEndIsToldAndTheDriveReadsInitialized)
+{
+    const QString record = QString::fromStdString(PendingInits::filePath());
+    QFile::remove(record);
+    auto drive = startDrive(0, "STX10001", provisionedState("STX10001", {"--admin-changed"}));
+    ASSERT_NE(drive, nullptr);
+    {
+        Program program;
+        ASSERT_TRUE(startAndWaitForDrive(program));
+        ASSERT_TRUE(openAdministrationPage(program));
+        unsigned long wizard = 0;
+        const auto password =
+            openWizardToPasswords(program, wizard, QStringLiteral("SKZI-0001"), QStringLiteral("record-end-page-"));
+        ASSERT_NE(password, nullptr);
+        // Late answers keep the drive's set-up going while the lock is taken.
+        ASSERT_TRUE(drive->control("delay 300 each"));
+        const QString firstChange = QStringLiteral("A6 11 00[secure]");
+        const int before = program.out().count(firstChange);
+        clickAt(wizard, spot((*password)["init_btn"], Spot::Centre));
+        ASSERT_TRUE(program.waitForOutput(firstChange, 30000, before + 1)) << program.out().right(3000).toStdString();
+        const int lock = ::open(PendingInits::lockPath().c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(lock, 0);
+        ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+        ASSERT_TRUE(drive->control("delay 0 each"));
+        const QString told =
+            QCoreApplication::translate("DeviceOperations", "The device was initialized; this computer's record could "
+                                                            "not be updated: its folder %1 cannot be written.")
+                .arg(QString::fromStdString(PendingInits::folderPath())) +
+            QLatin1Char(' ') +
+            QCoreApplication::translate(
+                "DeviceOperations",
+                "The device shows that its initialization finished: it reads as initialized all the same.");
+        EXPECT_TRUE(messageBoxReads(program, told, MessageFBox::Warning, QStringLiteral("record-end-box"), 40000))
+            << program.out().right(3000).toStdString();
+        ::close(lock);
+        ASSERT_TRUE(answerDialog(program, QStringLiteral("^Confirmation$"), templateOffer, "text:Cancel", 30000))
+            << program.out().right(3000).toStdString();
+        ASSERT_TRUE(program.waitForNoWindow(20000, kWizardTitle)) << program.out().right(3000).toStdString();
+        ASSERT_TRUE(program.end(60000));
+    }
+    // The line stays as it was written before the first command.
+    QFile file(record);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().startsWith("STX10001 "));
+    EXPECT_EQ(chipState(*drive).lifecycle, 1);
+
+    Program program;
+    ASSERT_TRUE(startAndWaitForDrive(program)) << program.out().right(3000).toStdString();
+    EXPECT_TRUE(statusReads(program.window(), DeviceStatus::Initialized));
+    ASSERT_TRUE(program.end(60000));
 }

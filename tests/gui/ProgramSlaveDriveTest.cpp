@@ -433,10 +433,13 @@ TEST_F(ProgramSlaveDrive, ARecordNotUpdatedAtTheEndIsToldAndTheSlaveReadsInitial
         EXPECT_EQ(chipState(*other).lifecycle, 1);
         ASSERT_TRUE(program.end());
     }
+    // The slave comes second again, so that the master is the primary drive.
+    ASSERT_TRUE(other->control("remove"));
     Program program;
     // The master's secured partition is still connected, its volumes mounted.
     program.setEnv(QString::fromLatin1(EmulatedVolumeSource::kEnvironmentVariable), volumeList());
     ASSERT_TRUE(startAndWaitForDrive(program)) << program.out().right(3000).toStdString();
+    ASSERT_TRUE(other->control("insert"));
     ASSERT_TRUE(program.waitForEvent(kAdded, 10000, 2));
     ASSERT_TRUE(program.waitForEvent(QStringLiteral("drive-table-added"), 10000, 2)) << program.out().toStdString();
     unsigned long dialog = 0;

@@ -7,16 +7,12 @@
 // be updated.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QStackedWidget>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -24,6 +20,7 @@
 #include "BoxReads.h"
 #include "ProgramFixture.h"
 #include "QuitChecks.h"
+#include "RecordLock.h"
 #include "WizardWalk.h"
 #include "ChipStateFile.h"
 #include "core/pending_inits.h"
@@ -38,7 +35,18 @@ using namespace desk;
 
 namespace {
 
-class ProgramHalfSet : public ProgramFixture {};
+class ProgramHalfSet : public ProgramFixture {
+protected:
+    // The program started on its drive and the wizard walked to its
+    // passwords (WIZARD its window); the page's rectangles, null when a page
+    // did not show.
+    std::unique_ptr<FormRects> wizardAtItsPasswords(Program& program, unsigned long& wizard, const QString& shots)
+    {
+        if (!startAndWaitForDrive(program) || !openAdministrationPage(program))
+            return nullptr;
+        return openWizardToPasswords(program, wizard, QStringLiteral("SKZI-0001"), shots);
+    }
+};
 
 // The main window's device status reads TEXT, as the offscreen form shows it.
 bool statusReads(unsigned long window, DeviceStatus text)
@@ -89,11 +97,8 @@ TEST_F(ProgramHalfSet, NoCutOfTheWizardLeavesADriveThatReadsInitialized)
         ASSERT_NE(drive, nullptr);
         {
             Program program;
-            ASSERT_TRUE(startAndWaitForDrive(program));
-            ASSERT_TRUE(openAdministrationPage(program));
             unsigned long wizard = 0;
-            const auto password =
-                openWizardToPasswords(program, wizard, QStringLiteral("SKZI-0001"), QStringLiteral("half-set-page-"));
+            const auto password = wizardAtItsPasswords(program, wizard, QStringLiteral("half-set-page-"));
             ASSERT_NE(password, nullptr);
             const QString logged = QString::fromLatin1(c.logged);
             const int before = program.out().count(logged);
@@ -179,33 +184,18 @@ TEST_F(ProgramHalfSet, ARecordNotUpdatedAtTheEndIsToldAndTheDriveReadsInitialize
     ASSERT_NE(drive, nullptr);
     {
         Program program;
-        ASSERT_TRUE(startAndWaitForDrive(program));
-        ASSERT_TRUE(openAdministrationPage(program));
         unsigned long wizard = 0;
-        const auto password =
-            openWizardToPasswords(program, wizard, QStringLiteral("SKZI-0001"), QStringLiteral("record-end-page-"));
+        const auto password = wizardAtItsPasswords(program, wizard, QStringLiteral("record-end-page-"));
         ASSERT_NE(password, nullptr);
-        // Late answers keep the drive's set-up going while the lock is taken.
-        ASSERT_TRUE(drive->control("delay 300 each"));
-        const QString firstChange = QStringLiteral("A6 11 00[secure]");
-        const int before = program.out().count(firstChange);
-        clickAt(wizard, spot((*password)["init_btn"], Spot::Centre));
-        ASSERT_TRUE(program.waitForOutput(firstChange, 30000, before + 1)) << program.out().right(3000).toStdString();
-        const int lock = ::open(PendingInits::lockPath().c_str(), O_RDWR | O_CLOEXEC);
-        ASSERT_GE(lock, 0);
-        ASSERT_EQ(::flock(lock, LOCK_EX), 0);
-        ASSERT_TRUE(drive->control("delay 0 each"));
-        const QString told =
-            QCoreApplication::translate("DeviceOperations", "The device was initialized; this computer's record could "
-                                                            "not be updated: its folder %1 cannot be written.")
-                .arg(QString::fromStdString(PendingInits::folderPath())) +
-            QLatin1Char(' ') +
-            QCoreApplication::translate(
-                "DeviceOperations",
-                "The device shows that its initialization finished: it reads as initialized all the same.");
-        EXPECT_TRUE(messageBoxReads(program, told, MessageFBox::Warning, QStringLiteral("record-end-box"), 40000))
+        RecordLockHeld lock;
+        ASSERT_TRUE(lock.takeAfter(program, *drive, QStringLiteral("A6 11 00[secure]"), [&] {
+            clickAt(wizard, spot((*password)["init_btn"], Spot::Centre));
+            return true;
+        }));
+        EXPECT_TRUE(messageBoxReads(program, recordNotUpdatedText(), MessageFBox::Warning,
+                                    QStringLiteral("record-end-box"), 40000))
             << program.out().right(3000).toStdString();
-        ::close(lock);
+        lock.release();
         ASSERT_TRUE(answerDialog(program, QStringLiteral("^Confirmation$"), templateOffer, "text:Cancel", 30000))
             << program.out().right(3000).toStdString();
         ASSERT_TRUE(program.waitForNoWindow(20000, kWizardTitle)) << program.out().right(3000).toStdString();

@@ -14,14 +14,11 @@
 #include <memory>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include "BoxReads.h"
 #include "ChipProvisioning.h"
 #include "ManageProgram.h"
 #include "PasswordForms.h"
+#include "RecordLock.h"
 #include "ChipStateFile.h"
 #include "core/emulated_volume_source.h"
 #include "core/pending_inits.h"
@@ -408,27 +405,14 @@ TEST_F(ProgramSlaveDrive, ARecordNotUpdatedAtTheEndIsToldAndTheSlaveReadsInitial
         openAdministration(program, master, other, {}, main, dialog, {"--template"});
         if (HasFatalFailure())
             return;
-        // Late answers keep the slave's set-up going while the lock is taken.
-        ASSERT_TRUE(other->control("delay 300 each"));
-        const QString keyInstall = QStringLiteral("A6 41 05");
-        const int before = program.out().count(keyInstall);
-        ASSERT_TRUE(initializeSlaveByTemplate(program, dialog)) << program.out().right(3000).toStdString();
-        ASSERT_TRUE(program.waitForOutput(keyInstall, 30000, before + 1)) << program.out().right(3000).toStdString();
-        const int lock = ::open(PendingInits::lockPath().c_str(), O_RDWR | O_CLOEXEC);
-        ASSERT_GE(lock, 0);
-        ASSERT_EQ(::flock(lock, LOCK_EX), 0);
-        ASSERT_TRUE(other->control("delay 0 each"));
-        const QString told =
-            QCoreApplication::translate("DeviceOperations", "The device was initialized; this computer's record could "
-                                                            "not be updated: its folder %1 cannot be written.")
-                .arg(QString::fromStdString(PendingInits::folderPath())) +
-            QLatin1Char(' ') +
-            QCoreApplication::translate(
-                "DeviceOperations",
-                "The device shows that its initialization finished: it reads as initialized all the same.");
-        EXPECT_TRUE(messageBoxReads(program, told, MessageFBox::Warning, QStringLiteral("slave-record-end"), 40000))
+        // The key installed first: the slave's first change.
+        RecordLockHeld lock;
+        ASSERT_TRUE(lock.takeAfter(program, *other, QStringLiteral("A6 41 05"),
+                                   [&] { return initializeSlaveByTemplate(program, dialog); }));
+        EXPECT_TRUE(messageBoxReads(program, recordNotUpdatedText(), MessageFBox::Warning,
+                                    QStringLiteral("slave-record-end"), 40000))
             << program.out().right(3000).toStdString();
-        ::close(lock);
+        lock.release();
         ASSERT_TRUE(program.waitForNoWindow(10000, kSlaveInitTitle)) << program.out().right(3000).toStdString();
         EXPECT_EQ(chipState(*other).lifecycle, 1);
         ASSERT_TRUE(program.end());

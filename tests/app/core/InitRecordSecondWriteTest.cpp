@@ -219,6 +219,15 @@ TEST(InitRecordLock, HeldByAnotherProcessRefusesTheInitializationAfterItsWait)
             << told.toStdString();
         EXPECT_TRUE(init.drive.codes().empty());
     }
+    // Held by another copy of the same program.
+    QProcess copy;
+    copy.start(QStringLiteral(PENDING_INITS_HELPER_PATH), {QStringLiteral("refusal")});
+    ASSERT_TRUE(copy.waitForFinished(20000));
+    const QString copyTold = QString::fromUtf8(copy.readAllStandardOutput());
+    EXPECT_TRUE(copyTold.contains(
+        text("Its lock %1 is held by another copy of the program (process %2). Close that copy, and try again.")
+            .arg(lockPath(), pid)))
+        << copyTold.toStdString();
     holder.write("go\n");
     EXPECT_TRUE(holder.waitForFinished(20000));
 }

@@ -9,6 +9,8 @@
 //   pending_inits_helper read SERIAL TIME LIFECYCLE: what a new start makes
 //     of a drive SERIAL whose chip holds TIME in its record and LIFECYCLE:
 //     prints "unfinished" or "finished".
+//   pending_inits_helper refusal: prints what a user would read now of an
+//     initialization refused for its record.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +20,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "core/device_operations.h"
 #include "core/pending_inits.h"
 
 namespace {
@@ -62,6 +65,10 @@ int main(int argc, char** argv)
         const bool unfinished = PendingInits::unfinished(
             argv[2], static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10)), std::atoi(argv[4]));
         std::puts(unfinished ? "unfinished" : "finished");
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "refusal") == 0) {
+        std::puts(DeviceOperations::InitRecordUnwritable().text().toUtf8().constData());
         return 0;
     }
     if (argc == 3)

@@ -153,27 +153,6 @@ bool stillRuns(const Recorded& recorded)
     return start >= 0 && start < static_cast<double>(recorded.changedAt + 1);
 }
 
-enum class Kinship { Copy, Other, Unseen };
-
-// Whether PID runs this process's executable file: its /proc/<pid>/exe is
-// readable for a process of this user, or for root.
-Kinship kinshipOf(pid_t pid)
-{
-    struct stat mine {};
-    struct stat theirs {};
-    if (::stat("/proc/self/exe", &mine) != 0 || ::stat(("/proc/" + std::to_string(pid) + "/exe").c_str(), &theirs) != 0)
-        return Kinship::Unseen;
-    return mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino ? Kinship::Copy : Kinship::Other;
-}
-
-QString commandOf(pid_t pid)
-{
-    std::ifstream file("/proc/" + std::to_string(pid) + "/comm");
-    std::string name;
-    std::getline(file, name);
-    return QString::fromLocal8Bit(name.c_str());
-}
-
 // The refusal for the guard's OBJECT ("semaphore", "shared memory") of user
 // OWNER, held by the first of CANDIDATES that still runs.
 QString heldBy(const char* object, long long owner, std::initializer_list<Recorded> candidates)
@@ -410,6 +389,23 @@ QString segmentRefusal(const QString& file, key_t key, int error)
 }
 
 } // namespace
+
+Kinship kinshipOf(pid_t pid)
+{
+    struct stat mine {};
+    struct stat theirs {};
+    if (::stat("/proc/self/exe", &mine) != 0 || ::stat(("/proc/" + std::to_string(pid) + "/exe").c_str(), &theirs) != 0)
+        return Kinship::Unseen;
+    return mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino ? Kinship::Copy : Kinship::Other;
+}
+
+QString commandOf(pid_t pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(file, name);
+    return QString::fromLocal8Bit(name.c_str());
+}
 
 QString RunGuard::getSHA1(const QString& text)
 {

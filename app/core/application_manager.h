@@ -13,8 +13,16 @@
 #include <mutex>
 
 #include <semaphore.h>
+#include <sys/types.h>
 
 namespace proc {
+
+enum class Kinship { Copy, Other, Unseen };
+// Whether PID runs this process's executable file: its /proc/<pid>/exe is
+// readable for a process of this user, or for root.
+Kinship kinshipOf(pid_t pid);
+// PID's command name (/proc/<pid>/comm).
+QString commandOf(pid_t pid);
 
 // Name of the run marker's shared-memory object and semaphore.
 extern const char* const kRunMarkerName;

@@ -211,9 +211,12 @@ void writeAdminTemplate(const std::shared_ptr<Device>& device, AdminTemplate& tm
 // Initializes the device with its first user's password (wiped). The device
 // stands in PendingInits from before the first command until a result is
 // returned: an error leaves it there. Throws InitRecordUnwritable, with
-// nothing changed on the device, when PendingInits cannot be written.
+// nothing changed on the device, when PendingInits cannot be written. When
+// the initialization ran to its end and its entry could not be removed,
+// RECORDNOTICE receives what the user is told (it no longer counts in this
+// run; whether it counts after a restart, the text says), else it is empty.
 bool initDevice(const std::shared_ptr<Device>& device, const AdminTemplate& tmpl, const AdditionalInitInformation& info,
-                std::vector<uint8_t>& userPassword);
+                std::vector<uint8_t>& userPassword, QString* recordNotice = nullptr);
 
 enum class PasswordChange { Changed, NotChanged, CurrentPasswordRefused };
 
@@ -278,12 +281,14 @@ enum class SlaveInitStep { SignIn, KeyInstall, Seed, Initialize };
 // stands in PendingInits from before the first command until a result is
 // returned: an error after the sign-in leaves it there. Throws
 // InitRecordUnwritable, with nothing sent to the slave that changes it, when
-// PendingInits cannot be written. USERPASSWORD and every copy made here are
-// wiped on every path; the slave is not restarted.
+// PendingInits cannot be written; RECORDNOTICE as initDevice's, once
+// Initialized. USERPASSWORD and every copy made here are wiped on every
+// path; the slave is not restarted.
 SlaveInit initializeSlave(const std::shared_ptr<Device>& master, const std::shared_ptr<Device>& slave,
                           const AdminTemplate& tmpl, const SecureBuffer& generated,
                           const std::function<AdditionalInitInformation()>& makeInfo,
-                          std::vector<uint8_t>& userPassword, SlaveInitStep* reached = nullptr);
+                          std::vector<uint8_t>& userPassword, SlaveInitStep* reached = nullptr,
+                          QString* recordNotice = nullptr);
 
 // Sends the restart command and ignores its answer.
 void sendRestart(const std::shared_ptr<Device>& device);

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include "core/application_manager.h"
 #include "core/device_operations_steps.h"
 #include "core/pending_inits.h"
 #include "stolvex/Device.h"
@@ -23,10 +24,37 @@ DeviceState::UnfinishedOnHost unfinishedHere(const std::string& serial)
 
 namespace {
 
+// What stands in the way of the record's lock, and what the user does about
+// it; empty when nothing does.
+QString initRecordLockRemedy()
+{
+    const QFileInfo lock(QString::fromStdString(PendingInits::lockPath()));
+    if (lock.isSymLink())
+        return tr("In place of its lock %1 there is a symbolic link. Remove the link, and try again.")
+            .arg(lock.filePath());
+    if (lock.isDir())
+        return tr("In place of its lock %1 there is a folder. Remove the folder, and try again.").arg(lock.filePath());
+    if (lock.exists() && !lock.isFile())
+        return tr("In place of its lock %1 there is something that is not a file. Remove it, and try again.")
+            .arg(lock.filePath());
+    const long holder = PendingInits::lockHolder();
+    if (holder < 0)
+        return QString();
+    if (holder == 0)
+        return tr("Its lock %1 is held by another process. Close the other copies of the program, and try again.")
+            .arg(lock.filePath());
+    const auto pid = static_cast<pid_t>(holder);
+    if (proc::kinshipOf(pid) == proc::Kinship::Copy)
+        return tr("Its lock %1 is held by another copy of the program (process %2). Close that copy, and try again.")
+            .arg(lock.filePath(), QString::number(holder));
+    return tr("Its lock %1 is held by the process %2 (%3). Close that program, and try again.")
+        .arg(lock.filePath(), QString::number(holder), proc::commandOf(pid));
+}
+
 // What stands in the record's way, and what the user does about it: a file
 // where its folder (or a folder above) should be, something that is not a
-// file where the record should be, a folder that cannot be written, or else
-// a full disk.
+// file where the record or its lock should be, the lock held by another
+// process, a folder that cannot be written, or else a full disk.
 QString initRecordRemedy()
 {
     const QString folder = QString::fromStdString(PendingInits::folderPath());
@@ -34,6 +62,9 @@ QString initRecordRemedy()
     if (record.exists() && (!record.isFile() || record.isSymLink()))
         return tr("%1 is not a file the record can be kept in. Move or remove it, and try again.")
             .arg(record.filePath());
+    const QString lock = initRecordLockRemedy();
+    if (!lock.isEmpty())
+        return lock;
     QFileInfo at(folder);
     while (!at.exists() && at.absolutePath() != at.absoluteFilePath())
         at = QFileInfo(at.absolutePath());
@@ -65,34 +96,54 @@ SetupState setupState(const std::shared_ptr<Device>& device)
                                                                           : SetupState::Uninitialized;
 }
 
-std::string beginInitialization(const std::shared_ptr<Device>& device, const AdditionalInitInformation& info,
-                                bool lifecycleLast)
+BegunInitialization beginInitialization(const std::shared_ptr<Device>& device, const AdditionalInitInformation& info)
 {
-    const std::string serial = device->getSerialNumber();
-    PendingInits::Trace trace;
-    trace.initializedAt = info._unix_time_of_device_initialized;
-    if (!PendingInits::begin(serial, trace))
+    BegunInitialization begun;
+    begun.serial = device->getSerialNumber();
+    begun.trace.initializedAt = info._unix_time_of_device_initialized;
+    if (!PendingInits::begin(begun.serial, begun.trace))
         throw InitRecordUnwritable();
-    trace.heldBefore = DeviceState::recordTime(device->getAdditionalInitInformation());
-    if (lifecycleLast)
-        trace.lifecycleBefore = device->getMemoryCardInfo().lifecycle;
-    if (!PendingInits::begin(serial, trace)) {
-        PendingInits::end(serial);
+    begun.trace.heldBefore = DeviceState::recordTime(device->getAdditionalInitInformation());
+    begun.trace.lifecycleBefore = device->getMemoryCardInfo().lifecycle;
+    if (!PendingInits::begin(begun.serial, begun.trace)) {
+        PendingInits::end(begun.serial);
         throw InitRecordUnwritable();
     }
-    return serial;
+    return begun;
+}
+
+QString endInitialization(const BegunInitialization& begun)
+{
+    if (PendingInits::end(begun.serial))
+        return QString();
+    const QString notUpdated = tr("The device was initialized; this computer's record could not be updated: its "
+                                  "folder %1 cannot be written.")
+                                   .arg(QString::fromStdString(PendingInits::folderPath()));
+    if (PendingInits::showsEnd(begun.trace, PendingInits::kFinishedLifecycle))
+        return notUpdated + QLatin1Char(' ') +
+               tr("The device shows that its initialization finished: it reads as initialized all the same.");
+    return notUpdated + QLatin1Char(' ') +
+           tr("Until the line that begins with %1 is removed from the file %2, the device reads as not initialized "
+              "on this computer once the program is started again.")
+               .arg(QString::fromStdString(begun.serial), QString::fromStdString(PendingInits::filePath()));
 }
 
 bool initDevice(const std::shared_ptr<Device>& device, const AdminTemplate& tmpl, const AdditionalInitInformation& info,
-                std::vector<uint8_t>& userPassword)
+                std::vector<uint8_t>& userPassword, QString* recordNotice)
 {
     stolvex::WipeGuard wipePassword(userPassword);
-    const std::string serial = beginInitialization(device, info, true);
+    const BegunInitialization begun = beginInitialization(device, info);
     // A refused command or a lost drive leaves the entry: the drive may hold
     // any part of the settings. False is the drive's own undoing.
     const bool done = device->initDevice(tmpl, info, userPassword);
-    PendingInits::end(serial);
-    return done;
+    if (!done) {
+        PendingInits::end(begun.serial);
+        return false;
+    }
+    const QString notice = endInitialization(begun);
+    if (recordNotice)
+        *recordNotice = notice;
+    return true;
 }
 
 } // namespace DeviceOperations

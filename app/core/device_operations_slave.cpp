@@ -93,7 +93,7 @@ SlaveInit initializeSignedInSlave(const std::shared_ptr<Device>& master, const s
 SlaveInit initializeSlave(const std::shared_ptr<Device>& master, const std::shared_ptr<Device>& slave,
                           const AdminTemplate& tmpl, const SecureBuffer& generated,
                           const std::function<AdditionalInitInformation()>& makeInfo,
-                          std::vector<uint8_t>& userPassword, SlaveInitStep* reached)
+                          std::vector<uint8_t>& userPassword, SlaveInitStep* reached, QString* recordNotice)
 {
     stolvex::WipeGuard wipeUser(userPassword);
     SlaveInitStep step = SlaveInitStep::SignIn;
@@ -101,8 +101,8 @@ SlaveInit initializeSlave(const std::shared_ptr<Device>& master, const std::shar
         reached = &step;
     *reached = SlaveInitStep::SignIn;
     const AdditionalInitInformation info = makeInfo();
-    // The slave's administrator key comes after its life cycle.
-    const std::string serial = beginInitialization(slave, info, false);
+    const BegunInitialization begun = beginInitialization(slave, info);
+    const std::string& serial = begun.serial;
     bool signedIn = false;
     try {
         signedIn = signInToFreshSlave(master, slave);
@@ -117,7 +117,13 @@ SlaveInit initializeSlave(const std::shared_ptr<Device>& master, const std::shar
     }
     // From the key install on the slave changes: an error leaves the entry.
     const SlaveInit result = initializeSignedInSlave(master, slave, tmpl, generated, info, userPassword, reached);
-    PendingInits::end(serial);
+    if (result != SlaveInit::Initialized) {
+        PendingInits::end(serial);
+        return result;
+    }
+    const QString notice = endInitialization(begun);
+    if (recordNotice)
+        *recordNotice = notice;
     return result;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/device_operations.h"
+#include "core/pending_inits.h"
 #include "stolvex/DeviceRetired.h"
 #include "stolvex/SecureBuffer.h"
 #include "stolvex/Wipe.h"
@@ -34,15 +35,24 @@ template <typename F> inline auto seedingStep(SeedingFailed::Step step, F&& call
     }
 }
 
+// An initialization's entry in PendingInits.
+struct BegunInitialization {
+    std::string serial;
+    PendingInits::Trace trace;
+};
+
 // Puts the drive in PendingInits before anything changes it, with the trace
 // its entry is judged by: the time in INFO, which the initialization writes,
-// and the record the drive holds now, which a cut before the record leaves.
-// With LIFECYCLELAST (the life cycle is the initialization's last command)
-// also the life cycle it holds now: that life cycle where the drive held
-// another tells the end. Only reads go to the drive before the first write
-// succeeded.
-std::string beginInitialization(const std::shared_ptr<Device>& device, const AdditionalInitInformation& info,
-                                bool lifecycleLast);
+// the record the drive holds now, which a cut before the record leaves, and
+// the life cycle it holds now: the read-only one the initialization sets
+// where the drive held another tells its end (the wizard sends it last; the
+// slave's last command sets again the administrator key it was given
+// before). Only reads go to the drive before the first write succeeded.
+BegunInitialization beginInitialization(const std::shared_ptr<Device>& device, const AdditionalInitInformation& info);
+
+// Removes the entry of an initialization that ran to its end. Empty when it
+// went, else what the user is told (see initDevice).
+QString endInitialization(const BegunInitialization& begun);
 
 // Whether the slave took SECRET: the answer of CALL, given the secret's bytes
 // (wiped afterwards), or false after a failure, logged at LEVEL as FAILED

@@ -6,14 +6,19 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "core/safe_file.h"
@@ -46,9 +51,9 @@ class RecordLock {
 public:
     static constexpr auto kWait = std::chrono::seconds(5);
 
-    explicit RecordLock(const std::string& recordPath)
+    RecordLock()
     {
-        const std::string path = recordPath + ".lock";
+        const std::string path = lockPath();
         m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
         if (m_fd < 0) {
             APP_LOG(APP_LOG_ERROR, "The lock of the record of unfinished initializations %s cannot be opened: %s",
@@ -249,11 +254,8 @@ bool chipShowsLeftover(const Entry& entry, uint32_t recordTime, int lifecycle)
     if (!entry.traced)
         return true;
     const Trace& t = entry.trace;
-    if (recordTime == t.initializedAt) {
-        // Its own record: cut before the life cycle, unless the drive shows
-        // the one it sets last where it held another (then it ran to its end).
-        return !(lifecycle == kFinishedLifecycle && t.lifecycleBefore >= 0 && t.lifecycleBefore != kFinishedLifecycle);
-    }
+    if (recordTime == t.initializedAt)
+        return !showsEnd(t, lifecycle);
     // Cut before its record was written: the old one is still there.
     return t.heldBefore != 0 && recordTime == t.heldBefore;
 }
@@ -271,6 +273,46 @@ std::string folderPath()
         .toStdString();
 }
 
+std::string lockPath()
+{
+    return filePath() + ".lock";
+}
+
+long lockHolder()
+{
+    const std::string path = lockPath();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    long holder = -1;
+    struct stat st {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        ::flock(fd, LOCK_UN);
+    } else if (errno == EWOULDBLOCK && ::fstat(fd, &st) == 0) {
+        holder = 0;
+        // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF": the holder's
+        // id, then the file's device (hexadecimal) and inode.
+        char file[64];
+        std::snprintf(file, sizeof file, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                      static_cast<unsigned long long>(st.st_ino));
+        std::ifstream locks("/proc/locks");
+        std::string line;
+        while (holder == 0 && std::getline(locks, line)) {
+            std::istringstream fields(line);
+            std::string number, kind, mode, access, id, at;
+            if (fields >> number >> kind >> mode >> access >> id >> at && kind == "FLOCK" && at == file)
+                holder = std::max(0L, std::strtol(id.c_str(), nullptr, 10));
+        }
+    }
+    ::close(fd);
+    return holder;
+}
+
+bool showsEnd(const Trace& trace, int lifecycle)
+{
+    return lifecycle == kFinishedLifecycle && trace.lifecycleBefore >= 0 && trace.lifecycleBefore != kFinishedLifecycle;
+}
+
 bool unfinished(const std::string& serial, uint32_t recordTime, int lifecycle)
 {
     std::lock_guard<std::mutex> guard(fileLock());
@@ -286,7 +328,7 @@ bool unfinished(const std::string& serial, uint32_t recordTime, int lifecycle)
     APP_LOG(APP_LOG_INFO,
             "The drive %s holds another initialization than the one this computer left unfinished: its entry goes",
             serial.c_str());
-    const RecordLock lock(filePath());
+    const RecordLock lock;
     std::vector<Entry> entries = load();
     const auto found = find(entries, serial);
     if (found != entries.end())
@@ -305,7 +347,7 @@ bool begin(const std::string& serial, const Trace& trace)
     std::lock_guard<std::mutex> guard(fileLock());
     if (!makeFolder())
         return false;
-    const RecordLock lock(filePath());
+    const RecordLock lock;
     if (!lock.held())
         return false;
     // A refused file is replaced: it records nothing anyway.
@@ -331,7 +373,7 @@ bool end(const std::string& serial)
         if (find(entries, serial) == entries.end())
             return true;
     }
-    const RecordLock lock(filePath());
+    const RecordLock lock;
     std::vector<Entry> entries = load();
     const auto found = find(entries, serial);
     if (found != entries.end())

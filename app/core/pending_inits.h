@@ -54,6 +54,17 @@ constexpr int kFinishedLifecycle = 1;
 std::string filePath();
 // The folder that holds it.
 std::string folderPath();
+// The file whose advisory lock every change holds, beside the record.
+std::string lockPath();
+
+// Whether the lock is held by another process now: its id, 0 when held by
+// a process that cannot be named, -1 when it is free or cannot be opened.
+long lockHolder();
+
+// Whether a drive that holds the record TRACE's initialization writes, with
+// LIFECYCLE, shows that initialization ran to its end: the life cycle it
+// sets last, where the drive held another before.
+bool showsEnd(const Trace& trace, int lifecycle);
 
 // Whether an initialization of SERIAL began here and did not end, for a
 // drive whose chip alone holds an initialized drive with RECORDTIME in its

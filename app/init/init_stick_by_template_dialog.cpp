@@ -221,7 +221,8 @@ InitStickByTemplateDialog::Attempt InitStickByTemplateDialog::initializeSlave(co
     std::vector<uint8_t> user = userPassword.toVector();
     userPassword.clear();
     try {
-        attempt.init = DeviceOperations::initializeSlave(master, slave, tmpl, generated, makeInfo, user, &attempt.step);
+        attempt.init = DeviceOperations::initializeSlave(master, slave, tmpl, generated, makeInfo, user, &attempt.step,
+                                                         &attempt.hostRecordNotice);
     } catch (const DeviceOperations::InitRecordUnwritable& e) {
         attempt.refusal = e.text();
         return attempt;
@@ -369,7 +370,7 @@ void InitStickByTemplateDialog::showAttempt(const Attempt& attempt)
         const QByteArray reason = attempt.recordFailure.toUtf8();
         APP_LOG(APP_LOG_ERROR, "Error where writing logs to file in secured partition, exit: %s", reason.constData());
     }
-    if (!attempt.recorded || !attempt.restarted) {
+    if (!attempt.recorded || !attempt.restarted || !attempt.hostRecordNotice.isEmpty()) {
         // The slave is initialized whatever followed: nothing is left to try
         // here. The box says what was done and what to do; the dialog ends
         // without the administration dialog's success box.
@@ -380,6 +381,11 @@ void InitStickByTemplateDialog::showAttempt(const Attempt& attempt)
         if (!attempt.restarted)
             text += QLatin1Char('\n') + tr("The device could not be restarted. Unplug it and plug it in again before "
                                            "it is used.");
+        // The notice says itself that the device was initialized.
+        if (attempt.recorded && attempt.restarted)
+            text = attempt.hostRecordNotice;
+        else if (!attempt.hostRecordNotice.isEmpty())
+            text += QLatin1Char('\n') + attempt.hostRecordNotice;
         MessageFBox::tell(text, this, attempt.recorded ? MessageFBox::Warning : MessageFBox::Error);
         done(QDialog::Rejected);
         return;

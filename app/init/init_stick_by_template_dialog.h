@@ -70,6 +70,9 @@ private:
         // False when the initialized slave could not be restarted.
         bool restarted = true;
         QString recordFailure; // for the log
+        // Why this computer's record of unfinished initializations still
+        // names the initialized slave, or empty.
+        QString hostRecordNotice;
         // A device error before the slave was initialized, and its step.
         std::exception_ptr failure;
         DeviceOperations::SlaveInitStep step = DeviceOperations::SlaveInitStep::SignIn;

@@ -358,14 +358,16 @@ void InitStickDialog::on_init_btn_clicked()
         [device = m_device, tmpl, info = m_info, secret = std::move(*secret)]() mutable {
             std::vector<uint8_t> userPassword = secret.toVector();
             secret.clear();
-            return DeviceOperations::initDevice(device, tmpl, info, userPassword);
+            QString recordNotice;
+            const bool initialized = DeviceOperations::initDevice(device, tmpl, info, userPassword, &recordNotice);
+            return std::make_pair(initialized, recordNotice);
         },
-        [this, tmpl](AsyncTask::Outcome<bool> initialized) mutable {
+        [this, tmpl](AsyncTask::Outcome<std::pair<bool, QString>> outcome) mutable {
             // A refusal keeps the wizard on its page with the fields as they
             // were; a drive that left is told once, as its loss, and ends it.
-            bool done = false;
+            std::pair<bool, QString> initialized;
             try {
-                done = initialized.get();
+                initialized = outcome.get();
             } catch (const std::exception& e) {
                 if (handledAsDriveLoss(e))
                     return;
@@ -382,7 +384,7 @@ void InitStickDialog::on_init_btn_clicked()
                     MessageFBox::Error);
                 return;
             }
-            if (!done) {
+            if (!initialized.first) {
                 // The drive found its stored record differing and undid the work.
                 APP_LOG(APP_LOG_ERROR, "%s", "Device initialization was reverted by the device");
                 MessageFBox::tell(tr("The device could not be initialized: the data written to it did not read back "
@@ -391,6 +393,8 @@ void InitStickDialog::on_init_btn_clicked()
                 return;
             }
             resetPasswordLineEdits();
+            if (!initialized.second.isEmpty())
+                MessageFBox::tell(initialized.second, this, MessageFBox::Warning);
             if (!offerSaveTemplate()) {
                 rebootInitedDevice();
                 return;

@@ -380,6 +380,42 @@ Unplug the device and plug it in again.</source>
         <source>The folder %1 cannot be written to. Make it writable, and try again.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>In place of its lock %1 there is a symbolic link. Remove the link, and try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>In place of its lock %1 there is a folder. Remove the folder, and try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>In place of its lock %1 there is something that is not a file. Remove it, and try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Its lock %1 is held by another process. Close the other copies of the program, and try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Its lock %1 is held by another copy of the program (process %2). Close that copy, and try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Its lock %1 is held by the process %2 (%3). Close that program, and try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The device was initialized; this computer&apos;s record could not be updated: its folder %1 cannot be written.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The device shows that its initialization finished: it reads as initialized all the same.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Until the line that begins with %1 is removed from the file %2, the device reads as not initialized on this computer once the program is started again.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>DeviceWorker_CheckAdminPassword</name>

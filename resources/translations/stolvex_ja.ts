@@ -381,6 +381,42 @@ Unplug the device and plug it in again.</source>
         <source>The folder %1 cannot be written to. Make it writable, and try again.</source>
         <translation>フォルダー %1 に書き込めません。書き込み可能にしてから、もう一度お試しください。</translation>
     </message>
+    <message>
+        <source>In place of its lock %1 there is a symbolic link. Remove the link, and try again.</source>
+        <translation>ロック %1 の場所にシンボリックリンクがあります。リンクを削除してから、もう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>In place of its lock %1 there is a folder. Remove the folder, and try again.</source>
+        <translation>ロック %1 の場所にフォルダーがあります。フォルダーを削除してから、もう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>In place of its lock %1 there is something that is not a file. Remove it, and try again.</source>
+        <translation>ロック %1 の場所にファイルではないものがあります。それを削除してから、もう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>Its lock %1 is held by another process. Close the other copies of the program, and try again.</source>
+        <translation>ロック %1 は別のプロセスが保持しています。プログラムの他のコピーを閉じてから、もう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>Its lock %1 is held by another copy of the program (process %2). Close that copy, and try again.</source>
+        <translation>ロック %1 はプログラムの別のコピー (プロセス %2) が保持しています。そのコピーを閉じてから、もう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>Its lock %1 is held by the process %2 (%3). Close that program, and try again.</source>
+        <translation>ロック %1 はプロセス %2 (%3) が保持しています。そのプログラムを閉じてから、もう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>The device was initialized; this computer&apos;s record could not be updated: its folder %1 cannot be written.</source>
+        <translation>デバイスは初期化されましたが、このコンピューターの記録を更新できませんでした: フォルダー %1 に書き込めません。</translation>
+    </message>
+    <message>
+        <source>The device shows that its initialization finished: it reads as initialized all the same.</source>
+        <translation>デバイスは初期化の完了を示しているため、引き続き初期化済みとして扱われます。</translation>
+    </message>
+    <message>
+        <source>Until the line that begins with %1 is removed from the file %2, the device reads as not initialized on this computer once the program is started again.</source>
+        <translation>%1 で始まる行がファイル %2 から削除されるまで、プログラムを再び起動すると、このコンピューターではデバイスは未初期化として扱われます。</translation>
+    </message>
 </context>
 <context>
     <name>DeviceWorker_CheckAdminPassword</name>

@@ -381,6 +381,42 @@ Unplug the device and plug it in again.</source>
         <source>The folder %1 cannot be written to. Make it writable, and try again.</source>
         <translation>无法写入文件夹 %1。请使其可写，然后重试。</translation>
     </message>
+    <message>
+        <source>In place of its lock %1 there is a symbolic link. Remove the link, and try again.</source>
+        <translation>其锁文件 %1 的位置上是一个符号链接。请删除该链接，然后重试。</translation>
+    </message>
+    <message>
+        <source>In place of its lock %1 there is a folder. Remove the folder, and try again.</source>
+        <translation>其锁文件 %1 的位置上是一个文件夹。请删除该文件夹，然后重试。</translation>
+    </message>
+    <message>
+        <source>In place of its lock %1 there is something that is not a file. Remove it, and try again.</source>
+        <translation>其锁文件 %1 的位置上不是文件。请将其删除，然后重试。</translation>
+    </message>
+    <message>
+        <source>Its lock %1 is held by another process. Close the other copies of the program, and try again.</source>
+        <translation>其锁文件 %1 被另一个进程占用。请关闭程序的其他副本，然后重试。</translation>
+    </message>
+    <message>
+        <source>Its lock %1 is held by another copy of the program (process %2). Close that copy, and try again.</source>
+        <translation>其锁文件 %1 被程序的另一个副本（进程 %2）占用。请关闭该副本，然后重试。</translation>
+    </message>
+    <message>
+        <source>Its lock %1 is held by the process %2 (%3). Close that program, and try again.</source>
+        <translation>其锁文件 %1 被进程 %2（%3）占用。请关闭该程序，然后重试。</translation>
+    </message>
+    <message>
+        <source>The device was initialized; this computer&apos;s record could not be updated: its folder %1 cannot be written.</source>
+        <translation>设备已初始化，但无法更新此计算机的记录：无法写入其文件夹 %1。</translation>
+    </message>
+    <message>
+        <source>The device shows that its initialization finished: it reads as initialized all the same.</source>
+        <translation>设备显示其初始化已完成：它仍被视为已初始化。</translation>
+    </message>
+    <message>
+        <source>Until the line that begins with %1 is removed from the file %2, the device reads as not initialized on this computer once the program is started again.</source>
+        <translation>在从文件 %2 中删除以 %1 开头的行之前，程序再次启动后，此计算机会将该设备视为未初始化。</translation>
+    </message>
 </context>
 <context>
     <name>DeviceWorker_CheckAdminPassword</name>

@@ -3,6 +3,8 @@
 // the program is sent SIGTERM, or killed outright. The chip's state file
 // tells what was written; the next start of the program reads the drive as
 // not initialized and offers its initialization again by the page's button.
+// And one that ran to its end while this computer's record of it could not
+// be updated.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -15,8 +17,10 @@
 #include <memory>
 #include <string>
 
+#include "BoxReads.h"
 #include "ProgramFixture.h"
 #include "QuitChecks.h"
+#include "RecordLock.h"
 #include "WizardWalk.h"
 #include "ChipStateFile.h"
 #include "core/pending_inits.h"
@@ -31,7 +35,18 @@ using namespace desk;
 
 namespace {
 
-class ProgramHalfSet : public ProgramFixture {};
+class ProgramHalfSet : public ProgramFixture {
+protected:
+    // The program started on its drive and the wizard walked to its
+    // passwords (WIZARD its window); the page's rectangles, null when a page
+    // did not show.
+    std::unique_ptr<FormRects> wizardAtItsPasswords(Program& program, unsigned long& wizard, const QString& shots)
+    {
+        if (!startAndWaitForDrive(program) || !openAdministrationPage(program))
+            return nullptr;
+        return openWizardToPasswords(program, wizard, QStringLiteral("SKZI-0001"), shots);
+    }
+};
 
 // The main window's device status reads TEXT, as the offscreen form shows it.
 bool statusReads(unsigned long window, DeviceStatus text)
@@ -82,11 +97,8 @@ TEST_F(ProgramHalfSet, NoCutOfTheWizardLeavesADriveThatReadsInitialized)
         ASSERT_NE(drive, nullptr);
         {
             Program program;
-            ASSERT_TRUE(startAndWaitForDrive(program));
-            ASSERT_TRUE(openAdministrationPage(program));
             unsigned long wizard = 0;
-            const auto password =
-                openWizardToPasswords(program, wizard, QStringLiteral("SKZI-0001"), QStringLiteral("half-set-page-"));
+            const auto password = wizardAtItsPasswords(program, wizard, QStringLiteral("half-set-page-"));
             ASSERT_NE(password, nullptr);
             const QString logged = QString::fromLatin1(c.logged);
             const int before = program.out().count(logged);
@@ -156,4 +168,47 @@ TEST_F(ProgramHalfSet, NoCutOfTheWizardLeavesADriveThatReadsInitialized)
         }
         ASSERT_TRUE(program.end(60000));
     }
+}
+
+// This computer's record of unfinished initializations cannot be updated at
+// the end of the wizard's initialization: another process takes its lock
+// once the first command that changes the drive has gone, and keeps it until
+// the program has given up on it. The user reads it at once, the wizard goes
+// on, and the next start reads the drive, whose life cycle shows that this
+// initialization finished, as initialized, whatever the record still holds.
+TEST_F(ProgramHalfSet, ARecordNotUpdatedAtTheEndIsToldAndTheDriveReadsInitialized)
+{
+    const QString record = QString::fromStdString(PendingInits::filePath());
+    QFile::remove(record);
+    auto drive = startDrive(0, "STX10001", provisionedState("STX10001", {"--admin-changed"}));
+    ASSERT_NE(drive, nullptr);
+    {
+        Program program;
+        unsigned long wizard = 0;
+        const auto password = wizardAtItsPasswords(program, wizard, QStringLiteral("record-end-page-"));
+        ASSERT_NE(password, nullptr);
+        RecordLockHeld lock;
+        ASSERT_TRUE(lock.takeAfter(program, *drive, QStringLiteral("A6 11 00[secure]"), [&] {
+            clickAt(wizard, spot((*password)["init_btn"], Spot::Centre));
+            return true;
+        }));
+        EXPECT_TRUE(messageBoxReads(program, recordNotUpdatedText(), MessageFBox::Warning,
+                                    QStringLiteral("record-end-box"), 40000))
+            << program.out().right(3000).toStdString();
+        lock.release();
+        ASSERT_TRUE(answerDialog(program, QStringLiteral("^Confirmation$"), templateOffer, "text:Cancel", 30000))
+            << program.out().right(3000).toStdString();
+        ASSERT_TRUE(program.waitForNoWindow(20000, kWizardTitle)) << program.out().right(3000).toStdString();
+        ASSERT_TRUE(program.end(60000));
+    }
+    // The line stays as it was written before the first command.
+    QFile file(record);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().startsWith("STX10001 "));
+    EXPECT_EQ(chipState(*drive).lifecycle, 1);
+
+    Program program;
+    ASSERT_TRUE(startAndWaitForDrive(program)) << program.out().right(3000).toStdString();
+    EXPECT_TRUE(statusReads(program.window(), DeviceStatus::Initialized));
+    ASSERT_TRUE(program.end(60000));
 }

@@ -1,8 +1,9 @@
 // The other drive in the administration, in the running program: its
 // password dialog while the drive leaves and comes back, a slave cut
 // during its initialization brought back by the dialog's own buttons, the
-// initialization's dialog when its drive leaves, and a slave cut between its
-// last set-up command and its restart.
+// initialization's dialog when its drive leaves, a slave cut between its
+// last set-up command and its restart, and a slave initialized while this
+// computer's record of it could not be updated at the end.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -18,7 +19,10 @@
 #include "ChipProvisioning.h"
 #include "ManageProgram.h"
 #include "PasswordForms.h"
+#include "RecordLock.h"
 #include "ChipStateFile.h"
+#include "core/emulated_volume_source.h"
+#include "core/pending_inits.h"
 #include "dialogs/change_pwd_dialog.h"
 #include "dialogs/factory_reset_dialog.h"
 #include "init/init_stick_by_template_dialog.h"
@@ -388,6 +392,51 @@ TEST_F(ProgramSlaveDrive, ASlaveCutBeforeItsRestartIsRecordedAndToldWhatToDo)
     }
     const QDir records(QDir(m_dir.path()).filePath(QStringLiteral("STX10001-secured/STX10002_init")));
     EXPECT_EQ(records.entryList(QDir::Files).size(), 1) << records.path().toStdString();
+    ASSERT_TRUE(program.end());
+}
+
+// This computer's record of unfinished initializations cannot be updated at
+// the end of the slave's initialization: another process takes its lock
+// once the slave has its administrator key, and keeps it until the program
+// has given up on it. The user reads it instead of the success, and the next
+// start lists the slave, whose life cycle shows that this initialization
+// finished, as initialized.
+TEST_F(ProgramSlaveDrive, ARecordNotUpdatedAtTheEndIsToldAndTheSlaveReadsInitialized)
+{
+    QFile::remove(QString::fromStdString(PendingInits::filePath()));
+    std::unique_ptr<testsupport::EmulatorProcess> master, other;
+    {
+        Program program;
+        unsigned long main = 0, dialog = 0;
+        openAdministration(program, master, other, {}, main, dialog, {"--template"});
+        if (HasFatalFailure())
+            return;
+        // The key installed first: the slave's first change.
+        RecordLockHeld lock;
+        ASSERT_TRUE(lock.takeAfter(program, *other, QStringLiteral("A6 41 05"),
+                                   [&] { return initializeSlaveByTemplate(program, dialog); }));
+        EXPECT_TRUE(messageBoxReads(program, recordNotUpdatedText(), MessageFBox::Warning,
+                                    QStringLiteral("slave-record-end"), 40000))
+            << program.out().right(3000).toStdString();
+        lock.release();
+        ASSERT_TRUE(program.waitForNoWindow(10000, kSlaveInitTitle)) << program.out().right(3000).toStdString();
+        EXPECT_EQ(chipState(*other).lifecycle, 1);
+        ASSERT_TRUE(program.end());
+    }
+    // The slave comes second again, so that the master is the primary drive.
+    ASSERT_TRUE(other->control("remove"));
+    Program program;
+    // The master's secured partition is still connected, its volumes mounted.
+    program.setEnv(QString::fromLatin1(EmulatedVolumeSource::kEnvironmentVariable), volumeList());
+    ASSERT_TRUE(startAndWaitForDrive(program)) << program.out().right(3000).toStdString();
+    ASSERT_TRUE(other->control("insert"));
+    ASSERT_TRUE(program.waitForEvent(kAdded, 10000, 2));
+    ASSERT_TRUE(program.waitForEvent(QStringLiteral("drive-table-added"), 10000, 2)) << program.out().toStdString();
+    unsigned long dialog = 0;
+    openDeviceAdministration(program, program.window(), dialog);
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(listsAnInitializedDrive(dialog, QStringLiteral("slave-record-end-row")));
     ASSERT_TRUE(program.end());
 }
 

@@ -7,10 +7,16 @@
 // at fault.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QString>
 
+#include <chrono>
 #include <csignal>
+#include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -130,6 +136,137 @@ TEST(InitRecordSecondWrite, ItsFailureStartsNoInitializationAndTellsTheUser)
         EXPECT_TRUE(held(drive) == before);
     }
     QFile::remove(QString::fromStdString(PendingInits::filePath()));
+}
+
+// The lock of the record in the way: held by another process, or something
+// else in the lock file's place. Nothing goes to the drive, and the user
+// reads what stands in the way and what to do.
+
+QString lockPath()
+{
+    return QString::fromStdString(PendingInits::lockPath());
+}
+
+QString text(const char* source)
+{
+    return QCoreApplication::translate("DeviceOperations", source);
+}
+
+// A factory-fresh drive and a master, for the wizard's initialization or a
+// slave's; the commands sent for it are counted from the start.
+struct Initialization {
+    explicit Initialization(bool asSlave) : slave(asSlave)
+    {
+        EXPECT_TRUE(master.signInAdmin());
+        if (!slave) {
+            EXPECT_TRUE(drive.signInAdmin());
+        }
+        drive.clearCodes();
+    }
+    // The refusal's text; empty when the initialization ran.
+    QString run()
+    {
+        std::vector<uint8_t> password = EmulatedDrive::kUserPassword;
+        try {
+            if (slave)
+                DeviceOperations::initializeSlave(master.device, drive.device, apptest::sampleTemplate(),
+                                                  SecureBuffer(std::vector<uint8_t>(32, 0x5A)), newRecord, password);
+            else
+                DeviceOperations::initDevice(drive.device, apptest::sampleTemplate(), newRecord(), password);
+        } catch (const DeviceOperations::InitRecordUnwritable& e) {
+            return e.text();
+        }
+        return QString();
+    }
+
+    const bool slave;
+    EmulatedDrive drive;
+    EmulatedDrive master{"STX10002", "Stolvex Virtual Drive 00 01"};
+};
+
+TEST(InitRecordLock, HeldByAnotherProcessRefusesTheInitializationAfterItsWait)
+{
+    QFile::remove(QString::fromStdString(PendingInits::filePath()));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(PendingInits::folderPath())));
+    QProcess holder;
+    holder.start(QStringLiteral(PENDING_INITS_HELPER_PATH), {QStringLiteral("hold")});
+    QByteArray out;
+    while (!out.contains("held\n") && holder.waitForReadyRead(20000))
+        out += holder.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("held\n")) << holder.readAllStandardError().toStdString();
+    const QString pid = QString::number(holder.processId());
+
+    for (const bool slave : {false, true}) {
+        SCOPED_TRACE(slave ? "a slave by its master" : "the wizard");
+        Initialization init(slave);
+        // A wait without end would hold the worker for ever: the test gives
+        // it twelve times the lock's wait, then lets the lock go.
+        std::future<QString> refusal = std::async(std::launch::async, [&init] { return init.run(); });
+        const bool ended = refusal.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+        if (!ended) {
+            holder.write("go\n");
+            holder.waitForBytesWritten(5000);
+        }
+        const QString told = refusal.get();
+        ASSERT_TRUE(ended) << "the initialization still waited for the lock after a minute";
+        ASSERT_FALSE(told.isEmpty()) << "the initialization ran while another process held the record's lock";
+        EXPECT_TRUE(told.contains(lockPath())) << told.toStdString();
+        EXPECT_TRUE(told.contains(text("Its lock %1 is held by the process %2 (%3). Close that program, and try "
+                                       "again.")
+                                      .arg(lockPath(), pid, QStringLiteral("pending_inits_h"))))
+            << told.toStdString();
+        EXPECT_FALSE(told.contains(text("The disk may be full. Free space there, and try again.")))
+            << told.toStdString();
+        EXPECT_TRUE(init.drive.codes().empty());
+    }
+    // Held by another copy of the same program.
+    QProcess copy;
+    copy.start(QStringLiteral(PENDING_INITS_HELPER_PATH), {QStringLiteral("refusal")});
+    ASSERT_TRUE(copy.waitForFinished(20000));
+    const QString copyTold = QString::fromUtf8(copy.readAllStandardOutput());
+    EXPECT_TRUE(copyTold.contains(
+        text("Its lock %1 is held by another copy of the program (process %2). Close that copy, and try again.")
+            .arg(lockPath(), pid)))
+        << copyTold.toStdString();
+    holder.write("go\n");
+    EXPECT_TRUE(holder.waitForFinished(20000));
+}
+
+TEST(InitRecordLock, SomethingInItsPlaceIsNamedWithItsRemedy)
+{
+    const QString folder = QString::fromStdString(PendingInits::folderPath());
+    const QString elsewhere = folder + QStringLiteral("/elsewhere");
+    struct Case {
+        const char* what;
+        std::function<bool()> make;
+        const char* remedy;
+    };
+    const std::vector<Case> cases = {
+        {"a folder", [] { return QDir().mkpath(lockPath()); },
+         "In place of its lock %1 there is a folder. Remove the folder, and try again."},
+        {"a link to a file",
+         [elsewhere] {
+             QFile file(elsewhere);
+             return file.open(QIODevice::WriteOnly) && QFile::link(elsewhere, lockPath());
+         },
+         "In place of its lock %1 there is a symbolic link. Remove the link, and try again."},
+        {"a link to nothing", [] { return QFile::link(QStringLiteral("/nonexistent/lock"), lockPath()); },
+         "In place of its lock %1 there is a symbolic link. Remove the link, and try again."},
+    };
+    for (const Case& c : cases) {
+        for (const bool slave : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (slave ? ", a slave" : ", the wizard"));
+            QDir(folder).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(folder));
+            ASSERT_TRUE(c.make());
+            Initialization init(slave);
+            const QString told = init.run();
+            ASSERT_FALSE(told.isEmpty()) << "the initialization ran";
+            EXPECT_TRUE(told.contains(text(c.remedy).arg(lockPath()))) << told.toStdString();
+            EXPECT_TRUE(init.drive.codes().empty());
+        }
+    }
+    QDir(folder).removeRecursively();
 }
 
 } // namespace

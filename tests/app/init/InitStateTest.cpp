@@ -120,12 +120,13 @@ bool chipHoldsAnInitializedDrive(AttachedDrive& drive)
 TEST(InitState, NoCutLeavesADriveThatReadsInitialized)
 {
     // Each row stops the sequence right before one of its commands. The
-    // record goes out in three pieces after three that clear it. The slave's
-    // sequence installs the administrator key first and again last; the
-    // life cycle and that last key are all a cut can leave unset on a drive
-    // whose settings are otherwise all there, and only this computer's
-    // record of the unfinished work tells such a drive from a finished one
-    // whose open partition was opened for writing.
+    // record goes out in three pieces after three that clear it. The life
+    // cycle is all a cut can leave unset on a drive whose settings are
+    // otherwise all there, and only this computer's record of the
+    // unfinished work tells such a drive from a finished one whose open
+    // partition was opened for writing. The slave's sequence installs the
+    // administrator key first and sets that same key again last: a slave cut
+    // before it holds every setting, and its life cycle shows the end.
     const struct {
         const char* what;
         Sequence sequence;
@@ -148,7 +149,7 @@ TEST(InitState, NoCutLeavesADriveThatReadsInitialized)
         {"slave: the record but its last piece", Sequence::Slave, 0x100A, 6, false, false},
         {"slave: the whole record, the factory cipher type", Sequence::Slave, 0x1008, 1, false, false},
         {"slave: the cipher type, not the life cycle", Sequence::Slave, 0x1007, 1, false, true},
-        {"slave: all but the last administrator key", Sequence::Slave, 0x4005, 2, false, true},
+        {"slave: all but the last administrator key", Sequence::Slave, 0x4005, 2, true, true},
         {"slave: run to its end", Sequence::Slave, 0, 0, true, true},
     };
     // The host's record before the run: none, a stale entry for this drive

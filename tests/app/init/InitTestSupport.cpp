@@ -3,12 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 
+#include <sys/resource.h>
+
 #include "core/global_state.h"
+#include "core/pending_inits.h"
 #include "core/integrity_control.h"
 #include "stolvex/CallbackTransport.h"
 #include "stolvex/SecureChannel.h"
@@ -66,6 +75,93 @@ apptest::EmulatedDrive::Script corruptBeforeReadBack(chipemu::Chip& chip, int af
         }
         return std::nullopt;
     };
+}
+
+struct FullDiskAtTheEnd::Saved {
+    struct rlimit limit {};
+    sighandler_t xfsz = SIG_DFL;
+};
+
+FullDiskAtTheEnd::FullDiskAtTheEnd() : m_saved(std::make_unique<Saved>())
+{
+    ::getrlimit(RLIMIT_FSIZE, &m_saved->limit);
+    // A write past the limit fails with EFBIG instead of ending the process.
+    m_saved->xfsz = ::signal(SIGXFSZ, SIG_IGN);
+}
+
+FullDiskAtTheEnd::~FullDiskAtTheEnd()
+{
+    ::setrlimit(RLIMIT_FSIZE, &m_saved->limit);
+    ::signal(SIGXFSZ, m_saved->xfsz);
+}
+
+void FullDiskAtTheEnd::fill()
+{
+    struct rlimit limit = m_saved->limit;
+    limit.rlim_cur = 0;
+    m_full = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+void FullDiskAtTheEnd::free()
+{
+    if (!m_full || m_freed)
+        return;
+    ::setrlimit(RLIMIT_FSIZE, &m_saved->limit);
+    m_freed = true;
+}
+
+apptest::EmulatedDrive::Script FullDiskAtTheEnd::filling(bool freesToo)
+{
+    return [this, freesToo](const Bytes& c) -> std::optional<Bytes> {
+        if (!m_full && apptest::mainCode(c) == kLifecycle)
+            fill();
+        else if (freesToo)
+            free();
+        return std::nullopt;
+    };
+}
+
+apptest::EmulatedDrive::Script FullDiskAtTheEnd::freeing()
+{
+    return [this](const Bytes&) -> std::optional<Bytes> {
+        free();
+        return std::nullopt;
+    };
+}
+
+const QByteArray kAnotherUnfinishedDrive = "STX99999 1700000000 0 0\n";
+
+void recordAnotherUnfinishedDrive()
+{
+    const QString path = QString::fromStdString(PendingInits::filePath());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(kAnotherUnfinishedDrive), kAnotherUnfinishedDrive.size());
+}
+
+bool unfinishedOnANewStart(const std::string& serial, uint32_t recordTime, int lifecycle)
+{
+    QProcess start;
+    start.start(QStringLiteral(PENDING_INITS_HELPER_PATH), {QStringLiteral("read"), QString::fromStdString(serial),
+                                                            QString::number(recordTime), QString::number(lifecycle)});
+    EXPECT_TRUE(start.waitForFinished(20000));
+    // Its last line: the log may come before it.
+    const QByteArray said = start.readAllStandardOutput().trimmed().split('\n').last();
+    EXPECT_TRUE(said == "unfinished" || said == "finished") << said.toStdString();
+    return said == "unfinished";
+}
+
+bool showsSentence(const QString& text, const QString& sentence)
+{
+    // The labels wrap lines and elide a long path in its middle: every part
+    // of the sentence but its arguments, whatever the lines.
+    const QString shown = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified();
+    for (const QString& part : sentence.split(QRegularExpression(QStringLiteral("%\\d")))) {
+        if (!part.trimmed().isEmpty() && !shown.contains(part.simplified()))
+            return false;
+    }
+    return true;
 }
 
 } // namespace inittest

@@ -8,9 +8,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QByteArray>
 #include <QTest>
 #include <QWidget>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -107,5 +109,52 @@ inline Bytes image(const AdminTemplate& t)
 // the given number of storage writes, so the read-back differs.
 apptest::EmulatedDrive::Script corruptBeforeReadBack(chipemu::Chip& chip, int afterWrites, uint16_t offset,
                                                      const Bytes& bytes);
+
+// A disk that fills at the end of an initialization: from the drive's life
+// cycle command (the last of its set-up but a slave's key) no file of this
+// process may grow, for root as for any user, until the first command that
+// a freeing script sees afterwards. The limit is lifted at the latest when
+// this goes out of scope.
+class FullDiskAtTheEnd {
+public:
+    FullDiskAtTheEnd();
+    ~FullDiskAtTheEnd();
+    FullDiskAtTheEnd(const FullDiskAtTheEnd&) = delete;
+    FullDiskAtTheEnd& operator=(const FullDiskAtTheEnd&) = delete;
+
+    // For the drive being initialized; FREESTOO: the disk is free again at
+    // its next command.
+    apptest::EmulatedDrive::Script filling(bool freesToo);
+    // For another drive, whose next command comes once the initialization
+    // has ended.
+    apptest::EmulatedDrive::Script freeing();
+    // Whether the disk filled and was freed again.
+    bool struck() const { return m_freed; }
+
+private:
+    void fill();
+    void free();
+
+    struct Saved;
+    std::unique_ptr<Saved> m_saved;
+    std::atomic<bool> m_full{false};
+    std::atomic<bool> m_freed{false};
+};
+
+// The line of another drive's unfinished initialization, which the record
+// keeps whatever happens to this one's: a record that holds more than one
+// line needs room on the disk for the next.
+extern const QByteArray kAnotherUnfinishedDrive;
+// Makes it the record's only line.
+void recordAnotherUnfinishedDrive();
+
+// What a new start of the program makes of this computer's record for a
+// drive SERIAL whose chip holds RECORDTIME and LIFECYCLE: true when the
+// record counts it as unfinished (read by another process).
+bool unfinishedOnANewStart(const std::string& serial, uint32_t recordTime, int lifecycle);
+
+// Whether a box's TEXT shows SENTENCE, a translated text whose arguments
+// ("%1"...) may be shown elided.
+bool showsSentence(const QString& text, const QString& sentence);
 
 } // namespace inittest

@@ -452,6 +452,52 @@ TEST(SlaveInit, ARecordOfUnfinishedWorkThatCannotBeWrittenLeavesTheSlaveUntouche
     }
 }
 
+// The disk fills after the slave's life cycle, so that this computer's
+// record cannot be updated at the end: the user is told instead of the
+// success, and a new start reads the slave as initialized, its life cycle
+// showing that this initialization finished.
+TEST(SlaveInit, ARecordOfUnfinishedWorkThatCannotBeUpdatedAtTheEndIsToldAndReadsInitialized)
+{
+    const QString file = QString::fromStdString(PendingInits::filePath());
+    inittest::recordAnotherUnfinishedDrive();
+    TwoDrives t;
+    InitStickByTemplateDialog d(t.master.device(), t.slave.device(), slaveTemplate());
+    QList<apptest::ModalRecord> boxes;
+    {
+        inittest::FullDiskAtTheEnd disk;
+        t.slave.drive.script(disk.filling(false));
+        // The master is asked again for its secured partition once the slave is done.
+        t.master.drive.script(disk.freeing());
+        boxes = fillAndInitialize(d, 1);
+        t.slave.drive.script({});
+        t.master.drive.script({});
+        EXPECT_TRUE(disk.struck());
+    }
+    ASSERT_EQ(boxes.size(), 1);
+    const QString text = boxes.at(0).text;
+    EXPECT_EQ(boxes.at(0).messageType, 4);
+    EXPECT_TRUE(inittest::showsSentence(
+        text,
+        QCoreApplication::translate("DeviceOperations", "The device was initialized; this computer's record "
+                                                        "could not be updated: its folder %1 cannot be written.")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("/.local/share/Stolvex"))) << text.toStdString();
+    EXPECT_TRUE(inittest::showsSentence(
+        text, QCoreApplication::translate("DeviceOperations", "The device shows that its initialization finished: it "
+                                                              "reads as initialized all the same.")))
+        << text.toStdString();
+    EXPECT_NE(d.result(), QDialog::Accepted); // no success box follows
+    EXPECT_EQ(recordFiles(t).size(), 1);
+    EXPECT_TRUE(t.slave.chip().takeRebootRequest());
+
+    const uint32_t time = d.additionalInitInformation()._unix_time_of_device_initialized;
+    QFile record(file);
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+    EXPECT_EQ(record.readAll(), inittest::kAnotherUnfinishedDrive + "STX20002 " + QByteArray::number(time) + " 0 0\n");
+    EXPECT_FALSE(inittest::unfinishedOnANewStart("STX20002", time, t.slave.chip().state().lifecycle));
+    QFile::remove(file);
+}
+
 TEST(SlaveInit, AMasterPartitionRemovedMidwayIsShownAndNothingIsWritten)
 {
     TwoDrives t;

@@ -641,6 +641,74 @@ TEST(WizardInitFailures, ARecordOfUnfinishedWorkThatCannotBeWrittenStartsNothing
     EXPECT_FALSE(drive.chip().takeRebootRequest());
 }
 
+// The disk fills at the end of the initialization, so that this computer's
+// record cannot be updated: the user is told, the wizard goes on, and the
+// record keeps its line, which a new start reads by the chip: a drive whose
+// life cycle shows that this initialization finished reads initialized; one
+// that held the same life cycle before cannot show it, as the box says.
+TEST(WizardInitFailures, ARecordThatCannotBeUpdatedAtTheEndIsToldAndReadByTheChip)
+{
+    const QString file = QString::fromStdString(PendingInits::filePath());
+    const QString notUpdated = QCoreApplication::translate(
+        "DeviceOperations", "The device was initialized; this computer's record could not be updated: its folder %1 "
+                            "cannot be written.");
+    struct Case {
+        const char* drive;
+        bool initializedBefore;
+        bool unfinishedAfter;
+        QString consequence;
+    };
+    const Case cases[] = {
+        {"factory-fresh", false, false,
+         QCoreApplication::translate(
+             "DeviceOperations",
+             "The device shows that its initialization finished: it reads as initialized all the same.")},
+        {"initialized, read-only", true, true,
+         QCoreApplication::translate("DeviceOperations",
+                                     "Until the line that begins with %1 is removed from the file %2, the device "
+                                     "reads as not initialized on this computer once the program is started again.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.drive);
+        inittest::recordAnotherUnfinishedDrive();
+        AttachedDrive drive;
+        if (c.initializedBefore)
+            drive.drive.initializeWithUser();
+        WizardRun run(drive);
+        QList<apptest::ModalRecord> boxes;
+        {
+            inittest::FullDiskAtTheEnd disk;
+            drive.drive.script(disk.filling(true));
+            ModalAnswerer answerer({ModalAnswer::accept(), ModalAnswer::reject()});
+            run.initialize();
+            EXPECT_TRUE(answerer.finish()) << answerer.report().toStdString();
+            EXPECT_TRUE(inittest::idle(run.w));
+            drive.drive.script({});
+            EXPECT_TRUE(disk.struck());
+            boxes = answerer.records();
+        }
+        ASSERT_EQ(boxes.size(), 2);
+        EXPECT_EQ(boxes.at(0).messageType, 4);
+        const QString text = boxes.at(0).text;
+        EXPECT_TRUE(inittest::showsSentence(text, notUpdated)) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("/.local/share/Stolvex"))) << text.toStdString();
+        EXPECT_TRUE(inittest::showsSentence(text, c.consequence)) << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("STX10001")), c.unfinishedAfter) << text.toStdString();
+        EXPECT_EQ(boxes.at(1).className, "MessageDialog"); // the template's offer
+        EXPECT_EQ(run.w.result(), QDialog::Accepted);
+        EXPECT_EQ(drive.chip().state().lifecycle, 1);
+
+        // The line as it was written before the first command, in its format.
+        const uint32_t time = run.w.additionalInitInformation()._unix_time_of_device_initialized;
+        QFile record(file);
+        ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(record.readAll().startsWith(inittest::kAnotherUnfinishedDrive + "STX10001 " +
+                                                QByteArray::number(time) + ' '));
+        EXPECT_EQ(inittest::unfinishedOnANewStart("STX10001", time, 1), c.unfinishedAfter);
+    }
+    QFile::remove(file);
+}
+
 TEST(WizardInitFailures, AnInitializationTheDeviceRevertedIsReported)
 {
     using namespace inittest;

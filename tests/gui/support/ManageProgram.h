@@ -267,6 +267,13 @@ protected:
         ASSERT_TRUE(connectAsUser(program));
 
         // The administration of the other drives.
+        openDeviceAdministration(program, main, dialog);
+    }
+    // The administration dialog opened from the administration page of the
+    // program's window MAIN (the administrator signed in again), listing the
+    // other drive.
+    void openDeviceAdministration(desk::Program& program, unsigned long main, unsigned long& dialog)
+    {
         ASSERT_TRUE(openAdministrationPage(program));
         const int polled = program.eventCount(kPolled);
         clickWidget(main, kAdminPage, "admin_devices_btn");

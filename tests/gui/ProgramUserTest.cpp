@@ -90,6 +90,32 @@ TEST_F(ProgramUser, ConnectsAndDisconnectsWithTheUserPassword)
     ASSERT_TRUE(program.end());
 }
 
+// A chip that ended its session on its own (standing for it here: CHECK
+// PASSWORD answered 9000 with no session opened) refuses the connection with
+// 6708. The box's advice holds: the same connection again signs in, CHECK
+// PASSWORD goes to the chip, and the partition connects.
+TEST_F(ProgramUser, AfterTheChipEndedItsSessionTheNextConnectionSignsInAgain)
+{
+    const QString checkPassword = QStringLiteral("command CHECK PASSWORD");
+    Program program;
+    ASSERT_TRUE(startWithUsersDrive(program));
+    ASSERT_TRUE(m_drive->control("sw 9000 on 4000"));
+    ASSERT_NE(enterUserPassword(program, QString::fromLatin1(kUserPassword)), 0u);
+    EXPECT_TRUE(errorBoxReads(program,
+                              QStringLiteral("Pre-authentication required\nThe drive's session has ended. Sign in "
+                                             "again and repeat the operation."),
+                              QStringLiteral("session-ended")));
+    ASSERT_TRUE(program.window(kConnectTitle)) << "the dialog stays open for the next try";
+    EXPECT_EQ(program.eventCount(kSwitched), 1);
+    const int checks = program.eventCount(checkPassword);
+    ASSERT_GE(checks, 1);
+
+    ASSERT_TRUE(connectAsUser(program)) << program.out().right(3000).toStdString();
+    EXPECT_EQ(program.eventCount(checkPassword), checks + 1) << "the connection trusted the ended session";
+    EXPECT_EQ(program.eventCount(kSwitched), 2);
+    ASSERT_TRUE(program.end());
+}
+
 // The user's partition connected, then the administrator signs in and
 // leaves by the back arrow, whose sign-out ends the only session. The
 // partition stays the user's to disconnect: the device page still offers

@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLayout>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -39,7 +40,15 @@ BaseDialog::BaseDialog(QWidget* parent)
     });
 }
 
-BaseDialog::~BaseDialog() = default;
+BaseDialog::~BaseDialog()
+{
+    // A form's style sheet makes its images anew for each dialog, and the
+    // toolkit keeps what it drew of them in its pixmap cache under keys of
+    // those images, which no later window asks for: each opening would add
+    // its pictures until the cache is full (10 MB). What the other windows
+    // had there is drawn again once.
+    QPixmapCache::clear();
+}
 
 QString BaseDialog::busyText()
 {

@@ -135,6 +135,8 @@ void StolvexApplet::send(const Bytes& command, Bytes& answer)
         channelLost("no answer to a protected command");
     else if (cla == 0x80 && (sw == 0x6721 || sw == 0x6722))
         channelLost("the chip refused the channel's state");
+    else if (cla == 0x80 && sw == 0x6708)
+        channelLost("the chip holds no session");
 
     if (raw.size() > 2 && cla == 0x80 && m_channel.isEstablished()) {
         auto plain = m_channel.decrypt(raw);

@@ -346,6 +346,22 @@ TEST_F(SessionLifetimeTest, RetiredDeviceSendsNothingAndIsNotSignedOutAtRelease)
     EXPECT_TRUE(chip.sessionAccount().has_value());
 }
 
+// The session's end after a failed sign-out or restart is refused at a
+// retired device's door like any operation, and the host forgets the session
+// all the same: the drive that left took it, and nothing that asks may find
+// it signed in. Only the quit's refusal keeps the session, for the quit's
+// lock to end.
+TEST_F(SessionLifetimeTest, RetiredDeviceForgetsTheSessionItsDoorRefusesToEnd)
+{
+    device->retire();
+    EXPECT_THROW(device->resetCurrentDeviceSession(), DeviceRetired);
+    EXPECT_TRUE(events().empty());
+    EXPECT_FALSE(device->currentSessionIsAuthenticated());
+    EXPECT_FALSE(device->secureChannelIsOpened());
+    Bytes same = adminPassword();
+    EXPECT_FALSE(device->checkCurrentSessionPassword(0, same));
+}
+
 // An operation that waited for another is refused once the device was
 // retired meanwhile: the door is passed with the device's lock held.
 TEST_F(DeviceTest, OperationWaitingWhileTheDriveLeftIsRefused)

@@ -71,6 +71,16 @@ public:
         return std::make_unique<Device>(route, "inproc", chip.config().serial, factory);
     }
 
+    // How many class-80 commands with the given P1 P2 (P1 without the
+    // protection bit) were sent.
+    std::size_t countOf(uint8_t p1, uint8_t p2) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return static_cast<std::size_t>(std::count_if(sent.begin(), sent.end(), [&](const Bytes& c) {
+            return c.size() >= 4 && c[0] == 0x80 && (c[2] & 0xFE) == p1 && c[3] == p2;
+        }));
+    }
+
     // The last class-80 command with the given P1 P2 (P1 without the
     // protection bit).
     Bytes lastCommand(uint8_t p1, uint8_t p2) const
@@ -82,10 +92,11 @@ public:
         return {};
     }
 
-    void addUser(uint32_t id, const Bytes& password)
+    void addUser(uint32_t id, const Bytes& password, uint32_t partitionPrivileges = 0)
     {
         chipemu::Account a;
         a.id = id;
+        a.partitionPrivileges = partitionPrivileges;
         const std::string label = "User " + std::to_string(id);
         std::copy(label.begin(), label.end(), a.label.begin());
         for (size_t i = 0; i < a.salt.size(); ++i)
@@ -528,6 +539,41 @@ TEST(DeviceSession, ChannelOutOfStepIsReleasedAndTheNextSignInWorks)
         EXPECT_EQ(dev->getAccountIds(), std::vector<uint32_t>{0});
         EXPECT_TRUE(dev->signOut());
         EXPECT_FALSE(drive.chip.sessionAccount().has_value());
+    }
+}
+
+// A chip may end its session on its own (here: CHECK PASSWORD answered 9000
+// with no session opened). Its 6708 to the next command makes the host forget
+// the session as a card reset does, so the caller's next sign-in sends CHECK
+// PASSWORD instead of trusting a session the chip no longer holds.
+TEST(DeviceSession, ASessionTheChipEndedIsForgottenAndSignedInAgain)
+{
+    const struct {
+        const char* what;
+        BaseApplet::TransmitBy route;
+    } cases[] = {{"pc/sc", BaseApplet::CCID}, {"tunnel", BaseApplet::MSCD2CCID}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        InprocDrive drive;
+        drive.addUser(1, kUser, 3u << 2); // read/write on LUN 1
+        auto dev = drive.open(c.route);
+        drive.chip.setStatusWordFor({chipemu::Chip::Target::Operation, 0x4000}, 0x9000);
+        Bytes pw = kUser;
+        ASSERT_TRUE(dev->signIn(1, pw));
+        ASSERT_FALSE(drive.chip.sessionAccount().has_value());
+
+        EXPECT_EQ(statusOf([&] { dev->connectPrivateDisk(1, false); }), 0x6708);
+        EXPECT_FALSE(dev->currentSessionIsAuthenticated());
+        Bytes same = kUser;
+        EXPECT_FALSE(dev->checkCurrentSessionPassword(1, same)) << "no session left to match";
+
+        const std::size_t checks = drive.countOf(0x40, 0x00);
+        pw = kUser;
+        ASSERT_TRUE(dev->signIn(1, pw));
+        EXPECT_EQ(drive.countOf(0x40, 0x00), checks + 1);
+        EXPECT_EQ(1u, drive.chip.sessionAccount().value_or(255));
+        EXPECT_NO_THROW(dev->connectPrivateDisk(1, false));
+        EXPECT_EQ(drive.chip.lunState(1), 3);
     }
 }
 

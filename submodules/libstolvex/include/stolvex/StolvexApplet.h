@@ -127,8 +127,9 @@ public:
     // Called after the host's channel was released because the two sides can
     // no longer agree on it: a protected command without an answer (the
     // chip may have run it and stepped its counter), an answer of 6721 or
-    // 6722, a card reset or removal. The owner drops its session state then,
-    // so the next sign-in runs the key exchange afresh.
+    // 6722, a card reset or removal; or because the chip says it holds no
+    // session (6708), which it may end on its own. The owner drops its
+    // session state then, so the next sign-in runs the key exchange afresh.
     void setChannelLostHandler(std::function<void()> handler) { m_onChannelLost = std::move(handler); }
 
     // " | <name>" of a command for the log, or "" when it has none.

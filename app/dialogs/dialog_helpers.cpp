@@ -107,6 +107,10 @@ DialogDrive::DialogDrive(std::shared_ptr<Device> device, Advice advice)
 void DialogDrive::bind(BaseDialog* dialog) const
 {
     dialog->shareDriveLoss(m_told, m_advice);
+    // A dialog opened without a window under it still names its drive when
+    // it waits for it.
+    if (m_device)
+        dialog->deviceWork().setDrive(QString::fromStdString(DeviceOperations::serialNumber(m_device)));
 }
 
 std::shared_ptr<Device> DialogDrive::orCloseIfNone(BaseDialog* dialog) const

@@ -48,7 +48,7 @@ void SigninDialog::setChecking(bool checking)
     m_checking = checking;
     // The worker is not run through runDeviceWork, so the busy state is set
     // by hand: the dialog cannot be left while the drive checks.
-    setBusy(checking);
+    setBusy(checking, AsyncTask::waitFor(WaitSteps::Step::CheckPassword));
     ui->signin_btn->setEnabled(!checking);
     ui->factory_reset_pwd_btn->setEnabled(!checking);
 }

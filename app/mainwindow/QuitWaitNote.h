@@ -8,12 +8,15 @@
 // through, nothing else (no user input, no callback of device work, no
 // timer). GUI thread only; only where a display still is.
 
+#include <QElapsedTimer>
+#include <QRect>
 #include <QString>
 
 #include <vector>
 
 class MainWindow;
 class TrayAction;
+class QSystemTrayIcon;
 
 class QuitWaitNote {
 public:
@@ -30,7 +33,12 @@ public:
     static QString text(const std::vector<Waited>& waited);
 
 private:
+    bool placedByTheTray(const QSystemTrayIcon* icon) const;
+
     MainWindow* m_window;
     TrayAction* m_tray;
     QString m_shown;
+    // The icon shown for the note, until the tray has placed it.
+    QRect m_unplaced;
+    QElapsedTimer m_shownAt;
 };

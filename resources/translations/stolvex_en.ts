@@ -2249,6 +2249,10 @@ Disconnecting a secured partition via – </source>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>checking the password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>reading the drive's state</source>
         <translation type="unfinished"></translation>
     </message>

@@ -2279,6 +2279,10 @@ Disconnecting a secured partition via – </source>
         <translation>アカウントの読み取り</translation>
     </message>
     <message>
+        <source>checking the password</source>
+        <translation>パスワードの確認</translation>
+    </message>
+    <message>
         <source>reading the drive's state</source>
         <translation>ドライブの状態の読み取り</translation>
     </message>

@@ -2286,6 +2286,10 @@ Disconnecting a secured partition via – </source>
         <translation>чтение учётной записи</translation>
     </message>
     <message>
+        <source>checking the password</source>
+        <translation>проверка пароля</translation>
+    </message>
+    <message>
         <source>reading the drive's state</source>
         <translation>чтение состояния носителя</translation>
     </message>

@@ -2279,6 +2279,10 @@ Disconnecting a secured partition via – </source>
         <translation>读取账户</translation>
     </message>
     <message>
+        <source>checking the password</source>
+        <translation>检查密码</translation>
+    </message>
+    <message>
         <source>reading the drive's state</source>
         <translation>读取驱动器状态</translation>
     </message>

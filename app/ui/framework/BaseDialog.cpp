@@ -139,13 +139,13 @@ void BaseDialog::setBusyClose(BusyClose mode)
     m_deviceWork->setCloseAfterWork(mode == BusyClose::AfterWork);
 }
 
-void BaseDialog::setBusy(bool busy)
+void BaseDialog::setBusy(bool busy, const DeviceWorkHost::Wait& wait)
 {
     if (busy == m_workerRunning)
         return;
     m_workerRunning = busy;
     if (busy)
-        m_deviceWork->begin();
+        m_deviceWork->begin(wait);
     else
         m_deviceWork->end();
 }

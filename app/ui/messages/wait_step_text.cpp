@@ -9,6 +9,8 @@ QString text(Step step)
     switch (step) {
     case Step::ReadAccount:
         return QCoreApplication::translate("WaitSteps", "reading the account");
+    case Step::CheckPassword:
+        return QCoreApplication::translate("WaitSteps", "checking the password");
     case Step::ReadDriveState:
         return QCoreApplication::translate("WaitSteps", "reading the drive's state");
     case Step::ReadDriveDetails:

@@ -10,6 +10,7 @@ namespace WaitSteps {
 
 enum class Step {
     ReadAccount,         // an account's state and password rules
+    CheckPassword,       // the check of a password typed to sign in
     ReadDriveState,      // the drive's state before a dialog opens
     ReadDriveDetails,    // the details the information dialog shows
     CheckPartition,      // whether the secured partition is connected

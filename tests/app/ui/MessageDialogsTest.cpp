@@ -170,7 +170,7 @@ TEST(MessageBoxesByLanguage, SuccessAndWarningMessagesSayOkInCyrillic)
 {
     ProgramTranslation translation;
     struct Case {
-        void (*show)(const QString&, const QString&, const QString&);
+        void (*show)(const QString&, const QString&, const QString&, QWidget*);
         MessageICO icon;
     } cases[] = {
         {&MessageDialog::displaySuccessfullMessage, MessageICO::Success},
@@ -184,7 +184,7 @@ TEST(MessageBoxesByLanguage, SuccessAndWarningMessagesSayOkInCyrillic)
             if (QWidget* w = QApplication::activeModalWidget())
                 icon = shownImage(w, "icon_lable");
         });
-        c.show(QStringLiteral("Title"), QStringLiteral("Header"), QStringLiteral("Details"));
+        c.show(QStringLiteral("Title"), QStringLiteral("Header"), QStringLiteral("Details"), nullptr);
         ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
         const apptest::ModalRecord& r = answerer.records().front();
         EXPECT_EQ(r.className, "MessageDialog");

@@ -67,7 +67,7 @@ bool QuitWaitNote::placedByTheTray(const QSystemTrayIcon* icon) const
     // An icon shown here is where it was created until the tray takes it
     // in, and its message would open there, far from the tray; a tray that
     // never takes it in gets the message there after a while all the same.
-    constexpr qint64 kPlacingMs = 2000;
+    constexpr qint64 kPlacingMs = 3000;
     return !m_shownAt.isValid() || icon->geometry() != m_unplaced || m_shownAt.hasExpired(kPlacingMs);
 }
 

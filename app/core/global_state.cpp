@@ -176,20 +176,20 @@ void app_global_state::getUserAccountID(uint32_t& id, bool& found) const
     }
 }
 
-bool app_global_state::firstUserAccount(uint32_t& id)
+bool app_global_state::firstUserAccount(uint32_t& id, QWidget* over)
 {
     bool found = false;
     getUserAccountID(id, found);
     if (found && id != 0)
         return true;
-    MessageFBox::tell(tr("Unfound registred users"), nullptr, MessageFBox::Warning);
+    MessageFBox::tell(tr("Unfound registred users"), over, MessageFBox::Warning);
     return false;
 }
 
 std::optional<uint32_t> app_global_state::firstUserAccountFor(const char* caller)
 {
     uint32_t id = 255;
-    if (!ThreadCheck::requireGuiThread(caller) || !firstUserAccount(id))
+    if (!ThreadCheck::requireGuiThread(caller) || !firstUserAccount(id, nullptr))
         return std::nullopt;
     return id;
 }
@@ -602,12 +602,12 @@ bool app_global_state::disconnectSecuredPartition()
 {
     if (!REQUIRE_GUI_THREAD())
         return false;
-    if (PD_IsSPMounted(false) && !umount_question_dialog())
+    if (PD_IsSPMounted(false) && !umount_question_dialog(nullptr))
         return false;
     return PD_disconnectSecuredPartitons();
 }
 
-bool app_global_state::umount_question_dialog()
+bool app_global_state::umount_question_dialog(QWidget* over)
 {
     static const LocalizedMessage kTexts = {
         {"Warning", "«Предупреждение»", "警告", "警告"},
@@ -625,7 +625,7 @@ bool app_global_state::umount_question_dialog()
     MessageDialogButton* confirm = MessageDialogButton::confirming(kTexts.accept.text());
     MessageDialogButton* cancel = MessageDialogButton::cancelling(kTexts.refuse.text());
     MessageDialog dialog(kTexts.title.text(), kTexts.header.text(), kTexts.details.text(), MessageDialog::Warning,
-                         {confirm, cancel});
+                         {confirm, cancel}, over);
     dialog.exec();
     const bool confirmed = dialog.clickedButton() == confirm;
     if (confirmed)

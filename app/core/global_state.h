@@ -85,8 +85,9 @@ public:
     // The first user account (id not 0) of the user list, when the list
     // holds at least two entries.
     void getUserAccountID(uint32_t& id, bool& found) const;
-    // The same, or false after the "Unfound registred users" warning.
-    bool firstUserAccount(uint32_t& id);
+    // The same, or false after the "Unfound registred users" warning over
+    // the window OVER.
+    bool firstUserAccount(uint32_t& id, QWidget* over);
 
     bool PD_IsSPConnacted();
     // The first user account has no authentication or password attempts left.
@@ -157,8 +158,9 @@ public:
     using SecuredPartitionDialogOpener = std::function<bool(uint32_t accountId)>;
     void setSecuredPartitionDialogOpener(SecuredPartitionDialogOpener opener);
     bool disconnectSecuredPartition();
-    // The forced-unmount confirmation; true when confirmed.
-    bool umount_question_dialog();
+    // The forced-unmount confirmation over the window OVER; true when
+    // confirmed.
+    bool umount_question_dialog(QWidget* over);
 
 public Q_SLOTS:
     void slot_on_choisedToken();

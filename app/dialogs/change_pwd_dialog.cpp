@@ -137,7 +137,7 @@ uint32_t ChangePwdDialog::getUserIdFor(bool tell)
     const auto* info = app_global_state::instance()->getCurrentDeviceInformation();
     if (!info || info->accountIds.size() <= 1) {
         if (tell) {
-            MessageFBox::tell(tr("No users found"), nullptr, MessageFBox::Information);
+            MessageFBox::tell(tr("No users found"), this, MessageFBox::Information);
         }
         return kNoAccount;
     }

@@ -61,12 +61,12 @@ void ConnectSecurePartDialog::wipePassword()
     m_password.clear();
 }
 
-void ConnectSecurePartDialog::setConnecting(bool connecting)
+void ConnectSecurePartDialog::setConnecting(bool connecting, WaitSteps::Step step)
 {
     m_connecting = connecting;
     // The worker is a thread of this dialog, not runDeviceWork's: the busy
     // state is set by hand.
-    setBusy(connecting, AsyncTask::waitFor(WaitSteps::Step::ConnectPartition));
+    setBusy(connecting, AsyncTask::waitFor(step));
     ui->connect_btn->setEnabled(!connecting && ui->lineEdit->text().size() >= dialogs::kMinPasswordChars);
     ui->cancle_btn->setEnabled(!connecting);
     ui->change_pwd_btn->setEnabled(!connecting);
@@ -98,7 +98,7 @@ void ConnectSecurePartDialog::on_connect_btn_clicked()
     }
     // The attempt starts with the policy read: from here the dialog cannot
     // be left until the drive has answered.
-    setConnecting(true);
+    setConnecting(true, WaitSteps::Step::ReadAccount);
     const uint32_t accountId = m_accountId;
     AsyncTask::runDeviceWork(
         this, AsyncTask::waitFor(WaitSteps::Step::ReadAccount),
@@ -145,7 +145,8 @@ void ConnectSecurePartDialog::startConnecting(const std::shared_ptr<Device>& dev
     connect(worker, &DeviceWorker_ConnectSecuredPartition::errorOccurred, this,
             &ConnectSecurePartDialog::onPasswordCheckError);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    setConnecting(true);
+    // The password's check and the connection are one step for the user.
+    setConnecting(true, WaitSteps::Step::ConnectPartition);
     dialogs::startWorker(worker, this, [this] {
         setConnecting(false);
         wipePassword();
@@ -314,7 +315,7 @@ void ConnectSecurePartDialog::on_change_pwd_btn_clicked()
             // The old password typed before the change would only grow with
             // the new one typed after it.
             dialogs::clearField(ui->lineEdit);
-            MessageFBox::tell(tr("Password change successful"), nullptr, MessageFBox::Information);
+            MessageFBox::tell(tr("Password change successful"), this, MessageFBox::Information);
             // A drive that has gone took its session with it: its door
             // refuses the sign-out, and the dialogs' base tells the loss.
             AsyncTask::runDeviceWork(

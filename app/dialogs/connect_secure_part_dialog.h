@@ -15,6 +15,7 @@
 #include "dialogs/dialog_helpers.h"
 #include "stolvex/DeviceLUNStatus.h"
 #include "ui/framework/BaseDialog.h"
+#include "ui/messages/wait_step_text.h"
 
 class Device;
 class QCloseEvent;
@@ -53,7 +54,8 @@ protected:
 
 private:
     void wipePassword();
-    void setConnecting(bool connecting);
+    // Busy while the drive does STEP (and answers), or idle again.
+    void setConnecting(bool connecting, WaitSteps::Step step = WaitSteps::Step::ConnectPartition);
     // After the account's policy was read: the worker connects.
     void startConnecting(const std::shared_ptr<Device>& device);
     void showNotConnected();

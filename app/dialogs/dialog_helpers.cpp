@@ -107,11 +107,10 @@ DialogDrive::DialogDrive(std::shared_ptr<Device> device, Advice advice)
 void DialogDrive::bind(BaseDialog* dialog) const
 {
     dialog->shareDriveLoss(m_told, m_advice);
-    // A dialog over no window of a drive (the connection dialog the state
-    // opens) names its own drive in its waits, as the state knows it.
-    app_global_state* state = app_global_state::instance();
-    if (m_device && dialog->deviceWork().drive().isEmpty() && m_device == state->primaryDevice())
-        dialog->deviceWork().setDrive(QString::fromStdString(state->primarySerialNumber()));
+    // A dialog opened without a window under it still names its drive when
+    // it waits for it.
+    if (m_device)
+        dialog->deviceWork().setDrive(QString::fromStdString(DeviceOperations::serialNumber(m_device)));
 }
 
 std::shared_ptr<Device> DialogDrive::orCloseIfNone(BaseDialog* dialog) const

@@ -43,7 +43,7 @@ void FactoryResetDialog::on_ok_btn_clicked()
     connect(worker, &DeviceWorker_FactoryReset::errorOccurred, this, &FactoryResetDialog::onProcessingError);
     DeviceChangeHold::take(this, "factory reset");
     worker->watchAnswers(DeviceChangeHold::watchFor(&deviceWork()));
-    setBusy(true);
+    setBusy(true, AsyncTask::waitFor(WaitSteps::Step::FactoryReset));
     worker->start(QThread::InheritPriority);
 }
 

@@ -38,14 +38,14 @@ const char* const kNoUserAccount = "The slave device does not have other account
 
 using DeviceOperations::SlaveSignOut;
 
-void showSuccess(const LocalizedMessage& t)
+void showSuccess(const LocalizedMessage& t, QWidget* over)
 {
-    MessageDialog::displaySuccessfullMessage(t.title.text(), t.header.text(), t.details.text());
+    MessageDialog::displaySuccessfullMessage(t.title.text(), t.header.text(), t.details.text(), over);
 }
 
-void showWarning(const LocalizedMessage& t)
+void showWarning(const LocalizedMessage& t, QWidget* over)
 {
-    MessageDialog::displayWarningMessage(t.title.text(), t.header.text(), t.details.text());
+    MessageDialog::displayWarningMessage(t.title.text(), t.header.text(), t.details.text(), over);
 }
 
 const LocalizedMessage kInitialized = {
@@ -93,12 +93,13 @@ const LocalizedMessage kSeedingRefused = {{"Attention", "Внимание", "ご
                                            "管理者のデバイスは子ではありません\n選択したデバイスの場合",
                                            "管理员的设备不是孩子\n对于选定的设备"}};
 
-bool confirmUnlock()
+bool confirmUnlock(QWidget* over)
 {
     const LocalizedMessage& t = SharedMessages::kUnlockConfirmation;
     MessageDialogButton* confirm = MessageDialogButton::confirming(t.accept.text());
     MessageDialogButton* cancel = MessageDialogButton::cancelling(t.refuse.text());
-    MessageDialog dialog(t.title.text(), t.header.text(), t.details.text(), MessageDialog::Warning, {confirm, cancel});
+    MessageDialog dialog(t.title.text(), t.header.text(), t.details.text(), MessageDialog::Warning, {confirm, cancel},
+                         over);
     dialog.exec();
     return dialog.clickedButton() == confirm;
 }
@@ -159,9 +160,9 @@ void ManageDevicesDialog::initializeByTemplate(std::shared_ptr<Device> master, s
             const bool initialized = runSlaveInitialization(master, slave, tmpl) == QDialog::Accepted;
             // The slave restarts into its new state, often between two polls.
             rereadRowOf(slave);
-            endSlaveSession(this, slave, [initialized] {
+            endSlaveSession(this, slave, [this, initialized] {
                 if (initialized)
-                    showSuccess(kInitialized);
+                    showSuccess(kInitialized, this);
             });
         });
 }
@@ -258,7 +259,7 @@ void ManageDevicesDialog::exportOnto(const DeviceFile::LogicalDrivePtr& drive, c
         if (result.error)
             std::rethrow_exception(result.error);
         if (result.status == JournalTransfer::Result::Cleared)
-            showSuccess(kExported);
+            showSuccess(kExported, this);
     });
 }
 
@@ -298,7 +299,7 @@ bool ManageDevicesDialog::writeExport(const DeviceFile::LogicalDrivePtr& drive, 
 
 void ManageDevicesDialog::unlockDevice(std::shared_ptr<Device> master, std::shared_ptr<Device> slave)
 {
-    if (!confirmUnlock())
+    if (!confirmUnlock(this))
         return;
     if (!drivesStillHere(slave))
         return;
@@ -331,7 +332,7 @@ void ManageDevicesDialog::unlockDevice(std::shared_ptr<Device> master, std::shar
                 return;
             }
             rereadRowOf(slave);
-            showSuccess(kUnlocked);
+            showSuccess(kUnlocked, this);
             updateInformationAboutDevices();
         });
 }
@@ -354,7 +355,7 @@ void ManageDevicesDialog::factoryReset(std::shared_ptr<Device>, std::shared_ptr<
             endSlaveSession(this, slave, [this, reset] {
                 if (!reset)
                     return;
-                showSuccess(kReset);
+                showSuccess(kReset, this);
                 updateInformationAboutDevices();
             });
         });
@@ -378,9 +379,9 @@ void ManageDevicesDialog::RegulatoryCtrlOfPdsch(std::shared_ptr<Device> slave)
                 return;
             }
             if (passed)
-                showSuccess(SharedMessages::kPdschControlPassed);
+                showSuccess(SharedMessages::kPdschControlPassed, this);
             else
-                showWarning(SharedMessages::kPdschControlFailed);
+                showWarning(SharedMessages::kPdschControlFailed, this);
         });
 }
 
@@ -410,7 +411,7 @@ void ManageDevicesDialog::UpdatePdschOnDevice(std::shared_ptr<Device> master, st
             }
             switch (seeding) {
             case DeviceOperations::SlaveSeeding::KeyRefused:
-                showWarning(kSeedingRefused);
+                showWarning(kSeedingRefused, this);
                 return;
             case DeviceOperations::SlaveSeeding::MacFailed:
                 MessageFBox::tell(tr("Failed to get new init sequense for DSCh"), this, MessageFBox::Warning);

@@ -552,7 +552,7 @@ bool ManageDevicesDialog::runClosingSequence()
                 APP_LOG(APP_LOG_ERROR, "Reading the secured partition of the administrator's device failed: %s",
                         e.what());
             }
-            if (ask && !app_global_state::instance()->umount_question_dialog()) {
+            if (ask && !app_global_state::instance()->umount_question_dialog(this)) {
                 // The user stays: the table is kept current again.
                 m_closing = false;
                 m_poller->startPolling();
@@ -570,7 +570,7 @@ void ManageDevicesDialog::disconnectMasterAndClose(const std::shared_ptr<Device>
     app_global_state::instance()->getUserAccountID(id, found);
     if (!found || id == 0) {
         BaseDialog::reject();
-        MessageFBox::tell(QCoreApplication::translate("app_global_state", "Unfound registred users"), nullptr,
+        MessageFBox::tell(QCoreApplication::translate("app_global_state", "Unfound registred users"), this,
                           MessageFBox::Warning);
         return;
     }

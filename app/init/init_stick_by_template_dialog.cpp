@@ -114,7 +114,7 @@ void InitStickByTemplateDialog::onProcessingError(QString errorMessage)
 {
     const QByteArray text = errorMessage.toUtf8();
     APP_LOG(APP_LOG_DEBUG, "%s", text.constData());
-    if (MessageFBox::tell(errorMessage, nullptr, MessageFBox::Error) == QDialog::Accepted)
+    if (MessageFBox::tell(errorMessage, this, MessageFBox::Error) == QDialog::Accepted)
         reject();
 }
 

@@ -401,7 +401,7 @@ void InitStickDialog::on_init_btn_clicked()
             }
             saveTamplate(tmpl, [this](bool saved) {
                 if (saved)
-                    MessageFBox::tell(tr("The template was saved successfully"), nullptr, MessageFBox::Information);
+                    MessageFBox::tell(tr("The template was saved successfully"), this, MessageFBox::Information);
                 rebootInitedDevice();
             });
         });
@@ -419,7 +419,7 @@ bool InitStickDialog::offerSaveTemplate()
     auto* cancel = new MessageDialogButton(texts.refuse.text(), 400, MessageDialogButton::Transparent, counter,
                                            MessageDialogButton::Reject, minimum, maximum);
     MessageDialog dialog(texts.title.text(), texts.header.text(), texts.details.text(), MessageDialog::Question,
-                         {accept, cancel}, nullptr);
+                         {accept, cancel}, this);
     dialog.exec();
     return dialog.clickedButton() == accept;
 }
@@ -463,7 +463,7 @@ void InitStickDialog::rebootInitedDevice()
     APP_LOG(APP_LOG_DEBUG, "%s", "rebootInitedDevice()");
     if (!driveIsStillHere()) {
         // The drive was initialized before it left: the run is complete.
-        MessageFBox::tell(DeviceErrors::driveLossText(), nullptr, MessageFBox::Error);
+        MessageFBox::tell(DeviceErrors::driveLossText(), this, MessageFBox::Error);
         finishInitialization();
         return;
     }
@@ -496,6 +496,6 @@ void InitStickDialog::onProcessingError(const QString& errorMessage)
 {
     const QByteArray text = errorMessage.toUtf8();
     APP_LOG(APP_LOG_DEBUG, "%s", text.constData());
-    if (MessageFBox::tell(errorMessage, nullptr, MessageFBox::Error) == QDialog::Accepted)
+    if (MessageFBox::tell(errorMessage, this, MessageFBox::Error) == QDialog::Accepted)
         reject();
 }

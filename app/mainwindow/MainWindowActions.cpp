@@ -47,11 +47,11 @@ namespace {
 constexpr std::size_t kSeedSize = 36;
 
 // True when the accepting button was clicked.
-bool confirm(const LocalizedMessage& t, MessageDialog::ICO icon)
+bool confirm(const LocalizedMessage& t, MessageDialog::ICO icon, QWidget* over)
 {
     MessageDialogButton* accept = MessageDialogButton::confirming(t.accept.text());
     MessageDialogButton* refuse = MessageDialogButton::cancelling(t.refuse.text());
-    MessageDialog dialog(t.title.text(), t.header.text(), t.details.text(), icon, {accept, refuse});
+    MessageDialog dialog(t.title.text(), t.header.text(), t.details.text(), icon, {accept, refuse}, over);
     dialog.exec();
     return dialog.clickedButton() == accept;
 }
@@ -321,7 +321,7 @@ void MainWindow::on_connect_btn_clicked()
 void MainWindow::connectUserPartitionAsAdmin(std::function<void()> then)
 {
     uint32_t id = 255;
-    if (!app_global_state::instance()->firstUserAccount(id))
+    if (!app_global_state::instance()->firstUserAccount(id, this))
         return;
     workOnPrimary(
         this, WaitSteps::Step::ConnectPartition,
@@ -359,10 +359,10 @@ void MainWindow::disconnectUserPartition()
         [this](const DevicePtr& device, AsyncTask::Outcome<DeviceOperations::SecuredPartitionMount> mount) {
             guarded(this, [this, &mount, &device] {
                 app_global_state* state = app_global_state::instance();
-                if (state->answerMounted(mount.get(), false) && !state->umount_question_dialog())
+                if (state->answerMounted(mount.get(), false) && !state->umount_question_dialog(this))
                     return;
                 uint32_t id = 255;
-                if (state->firstUserAccount(id) && signInUserToDisconnect(device))
+                if (state->firstUserAccount(id, this) && signInUserToDisconnect(device))
                     disconnectLuns(device, id);
             });
         });
@@ -422,13 +422,13 @@ void MainWindow::clear_secured_partition(bool byAdmin)
     if (isBusy())
         return;
     const LocalizedMessage& t = byAdmin ? kClearByAdmin : kClearByUser;
-    if (!confirm(t, MessageDialog::Question))
+    if (!confirm(t, MessageDialog::Question, this))
         return;
     uint32_t id = 0;
     bool found = false;
     app_global_state::instance()->getUserAccountID(id, found);
     if (!found || id == 0) {
-        tell(nullptr, tr("Unfound registred users"), MessageFBox::Warning);
+        tell(this, tr("Unfound registred users"), MessageFBox::Warning);
         return;
     }
     workOnPrimary(
@@ -453,7 +453,7 @@ void MainWindow::on_unlock_sec_part_btn_clicked()
 {
     if (isBusy())
         return;
-    if (!confirm(SharedMessages::kUnlockConfirmation, MessageDialog::Warning))
+    if (!confirm(SharedMessages::kUnlockConfirmation, MessageDialog::Warning, this))
         return;
     const auto tellFailure = [this](const std::exception& e) {
         APP_LOG(APP_LOG_WARNING, "Unlocking the user failed: %s", e.what());
@@ -469,7 +469,7 @@ void MainWindow::on_unlock_sec_part_btn_clicked()
     // One outcome, one box: the success is told once the unlock, too, went
     // through; a refused unlock is told by its own box alone.
     uint32_t id = 255;
-    if (!app_global_state::instance()->firstUserAccount(id))
+    if (!app_global_state::instance()->firstUserAccount(id, this))
         return;
     workOnPrimary(
         this, WaitSteps::Step::UnlockAccount,
@@ -633,7 +633,7 @@ void MainWindow::on_open_part_status_switchBox_2_clicked(SwitchBoxState state)
         check_lifecycle();
         return;
     }
-    if (static_cast<int>(state) == 1 && !confirm(kMode, MessageDialog::Info)) {
+    if (static_cast<int>(state) == 1 && !confirm(kMode, MessageDialog::Info, this)) {
         const bool blocked = box->blockSignals(true);
         box->setState(static_cast<SwitchBoxState>(static_cast<int>(box->state()) == 1 ? 0 : 1));
         box->blockSignals(blocked);
@@ -680,10 +680,10 @@ void MainWindow::on_regulatory_ctrl_of_pdsch_clicked()
             }
             if (passed) {
                 const LocalizedMessage& t = SharedMessages::kPdschControlPassed;
-                MessageDialog::displaySuccessfullMessage(t.title.text(), t.header.text(), t.details.text());
+                MessageDialog::displaySuccessfullMessage(t.title.text(), t.header.text(), t.details.text(), this);
             } else {
                 const LocalizedMessage& t = SharedMessages::kPdschControlFailed;
-                MessageDialog::displayWarningMessage(t.title.text(), t.header.text(), t.details.text());
+                MessageDialog::displayWarningMessage(t.title.text(), t.header.text(), t.details.text(), this);
             }
         });
 }
@@ -702,7 +702,7 @@ void MainWindow::on_admin_devices_btn_clicked()
                 const std::pair<bool, bool> key = read.get();
                 if (key.first) {
                     const LocalizedMessage& t = kNoKey;
-                    MessageDialog::displayWarningMessage(t.title.text(), t.header.text(), t.details.text());
+                    MessageDialog::displayWarningMessage(t.title.text(), t.header.text(), t.details.text(), this);
                     return;
                 }
                 // Each refusal on the way has told the user why.

@@ -62,6 +62,15 @@ QString stepText(QuitWaitNote::Step step)
 
 } // namespace
 
+bool QuitWaitNote::placedByTheTray(const QSystemTrayIcon* icon) const
+{
+    // An icon shown here is where it was created until the tray takes it
+    // in, and its message would open there, far from the tray; a tray that
+    // never takes it in gets the message there after a while all the same.
+    constexpr qint64 kPlacingMs = 3000;
+    return !m_shownAt.isValid() || icon->geometry() != m_unplaced || m_shownAt.hasExpired(kPlacingMs);
+}
+
 QString QuitWaitNote::text(const std::vector<Waited>& waited)
 {
     QStringList lines;
@@ -81,7 +90,7 @@ void QuitWaitNote::show(const std::vector<Waited>& waited)
         if (m_window->isVisible() && !m_window->isMinimized()) {
             m_shown = note;
             m_window->busyNote().showLasting(note);
-        } else if (icon && icon->isVisible()) {
+        } else if (icon && icon->isVisible() && placedByTheTray(icon)) {
             m_shown = note;
             icon->setToolTip(note);
             icon->showMessage(QCoreApplication::translate("QuitWaitNote", "The program is closing"), note,
@@ -92,6 +101,8 @@ void QuitWaitNote::show(const std::vector<Waited>& waited)
             // follows on the next turn, once the tray has placed it.
             icon->setToolTip(note);
             icon->show();
+            m_unplaced = icon->geometry();
+            m_shownAt.start();
         }
     }
     paintNow();

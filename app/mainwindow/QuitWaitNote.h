@@ -10,12 +10,15 @@
 // the display gone does not return: the toolkit calls exit() there, and the
 // quit's lock goes on from that call unseen (core/program_quit.h).
 
+#include <QElapsedTimer>
+#include <QRect>
 #include <QString>
 
 #include <vector>
 
 class MainWindow;
 class TrayAction;
+class QSystemTrayIcon;
 
 class QuitWaitNote {
 public:
@@ -32,7 +35,12 @@ public:
     static QString text(const std::vector<Waited>& waited);
 
 private:
+    bool placedByTheTray(const QSystemTrayIcon* icon) const;
+
     MainWindow* m_window;
     TrayAction* m_tray;
     QString m_shown;
+    // The icon shown for the note, until the tray has placed it.
+    QRect m_unplaced;
+    QElapsedTimer m_shownAt;
 };

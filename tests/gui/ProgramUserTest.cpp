@@ -116,6 +116,38 @@ TEST_F(ProgramUser, AfterTheChipEndedItsSessionTheNextConnectionSignsInAgain)
     ASSERT_TRUE(program.end());
 }
 
+// The main window moved to the screen's left edge: the clear's question
+// opens over it, not at the screen's centre, and Cancel sends nothing.
+TEST_F(ProgramUser, TheClearsQuestionOpensOverTheMovedWindow)
+{
+    Program program;
+    ASSERT_TRUE(startConnected(program));
+    const unsigned long main = program.window();
+    const QRect before = windowRect(main);
+    ASSERT_FALSE(before.isEmpty());
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("windowmove"), QString::number(main), QStringLiteral("0"), QString::number(before.y())});
+    ASSERT_TRUE(waitFor([&] { return windowRect(main).x() < 20; }, 5000)) << "the window was not moved";
+    clickWidget(main, kMainPage, "clear_secured_part_btn_1");
+    const QString title = QStringLiteral("^Confirmation$");
+    ASSERT_TRUE(program.waitForWindow(10000, title));
+    const QRect window = windowRect(main);
+    const QRect box = windowRect(program.window(title));
+    const QPoint off = box.center() - window.center();
+    // Their centres meet, but for the window manager's title bars (their
+    // client areas are measured).
+    EXPECT_LE(off.manhattanLength(), 24) << "the question is off its window by " << off.x() << "," << off.y();
+    ASSERT_TRUE(answerDialog(
+        program, title,
+        [] {
+            return confirmation("Confirmation", "This operation will completely clear the memory card.\nAre you sure?",
+                                "", MessageDialog::Question, "Yes", "Cancel");
+        },
+        "text:Cancel"));
+    EXPECT_FALSE(program.out().contains(QStringLiteral("| CLEAR SD CARD")));
+    ASSERT_TRUE(program.end());
+}
+
 // The user's partition connected, then the administrator signs in and
 // leaves by the back arrow, whose sign-out ends the only session. The
 // partition stays the user's to disconnect: the device page still offers

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QTest>
+
+#include <csignal>
 
 #include <memory>
 
@@ -24,6 +27,12 @@ namespace {
 class ProgramWaitNote : public ProgramFixture {};
 
 constexpr int kLateMs = 1500;
+// How near the icon a message beside it opens: its arrow points at the icon.
+constexpr int kBesideIcon = 32;
+// How long the tray is held after the quit began to tell its wait: the note
+// is told again every tenth of a second meanwhile.
+constexpr int kTrayHeldMs = 1000;
+const QString kToldSlow = QStringLiteral("Waiting for the drive STX10001 to answer its lock at the quit");
 
 // The main window's note with TEXT, drawn offscreen at the window's size.
 FormRects noteAt(QSize size, const QString& text)
@@ -37,6 +46,10 @@ FormRects noteAt(QSize size, const QString& text)
     });
 }
 
+const QString kDisconnectNote =
+    QStringLiteral("Waiting for the drive STX10001 to answer: disconnecting the secured partition before the program "
+                   "closes.\n"
+                   "Do not remove the drive until the program has closed.");
 const QString kSignOutNote =
     QStringLiteral("Waiting for the drive STX10001 to answer: closing the session before the program closes.\n"
                    "Do not remove the drive until the program has closed.");
@@ -54,15 +67,25 @@ TEST_F(ProgramWaitNote, TheQuitsLockOfASlowDriveIsShownOnTheWindowUntilTheEnd)
     ASSERT_TRUE(drive->control("delay " + std::to_string(kLateMs) + " each"));
     program.terminate();
     // The note comes once the lock has waited a second, and stays while it
-    // runs: its last step, the sign-out, is on the screen in words.
-    const FormRects expected = noteAt(windowSize(main), kSignOutNote);
-    const QRect note = expected["busy_note_lbl"].adjusted(6, 6, -6, -6);
+    // runs, each step in its own words: the partition's disconnection (its
+    // commands take seconds), then its last step, the sign-out.
+    const FormRects disconnecting = noteAt(windowSize(main), kDisconnectNote);
+    const FormRects signingOut = noteAt(windowSize(main), kSignOutNote);
+    const QRect note = disconnecting["busy_note_lbl"].adjusted(6, 6, -6, -6);
     ASSERT_FALSE(note.isEmpty());
     QImage shot;
     EXPECT_TRUE(waitFor(
         [&] {
+            shot = screenshot(main, QStringLiteral("wait-note-disconnect"));
+            return showsRather(shot, disconnecting.image(), signingOut.image(), note) &&
+                   readsLike(shot, disconnecting.image(), note);
+        },
+        20 * kLateMs))
+        << "no note of the disconnection's wait on the window";
+    EXPECT_TRUE(waitFor(
+        [&] {
             shot = screenshot(main, QStringLiteral("wait-note-sign-out"));
-            return readsLike(shot, expected.image(), note);
+            return readsLike(shot, signingOut.image(), signingOut["busy_note_lbl"].adjusted(6, 6, -6, -6));
         },
         20 * kLateMs))
         << "no note of the sign-out's wait on the window";
@@ -85,16 +108,36 @@ TEST_F(ProgramWaitNote, TheQuitsLockOfASlowDriveIsShownOnTheTrayWhileTheWindowIs
     ASSERT_TRUE(program.waitForNoWindow(5000, kMainTitle));
     ASSERT_TRUE(askToQuitFromTheTray(program));
     ASSERT_TRUE(drive->control("delay " + std::to_string(kLateMs) + " each"));
+    // The tray is slow to take the icon in: it takes nothing in while the
+    // test holds it stopped, from before the quit until a second after the
+    // quit began to tell its wait.
+    const pid_t trayer = static_cast<pid_t>(qEnvironmentVariableIntValue("STOLVEX_TRAYER_PID"));
+    ASSERT_GT(trayer, 0);
+    ::kill(trayer, SIGSTOP);
     key(QStringLiteral("Return"));
-    ASSERT_TRUE(program.waitForOutput(kQuitting, 10000));
+    const bool quitting = program.waitForOutput(kQuitting, 10000);
+    const bool told = program.waitForOutput(kToldSlow, 20 * kLateMs);
+    QTest::qWait(kTrayHeldMs);
+    ::kill(trayer, SIGCONT);
+    ASSERT_TRUE(quitting);
+    EXPECT_TRUE(told) << program.out().right(3000).toStdString();
     // The close hid the icon; it comes back, and its message tells the wait
     // while the lock runs.
     unsigned long message = 0;
     EXPECT_TRUE(waitFor([&] { return (message = program.tooltip()) != 0; }, 20 * kLateMs)) << "no message";
     if (message) {
+        // The first message opens beside the icon, not where the icon was
+        // before the tray took it in.
+        const QRect shown = windowRect(message);
+        const unsigned long icon = trayIconWindow();
+        const QRect beside =
+            icon ? windowRect(icon).adjusted(-kBesideIcon, -kBesideIcon, kBesideIcon, kBesideIcon) : QRect();
+        EXPECT_TRUE(beside.intersects(shown))
+            << "the message at " << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height()
+            << ", the icon at " << beside.x() + kBesideIcon << "," << beside.y() + kBesideIcon;
         const QImage shot = screenshot(message, QStringLiteral("wait-note-tray"));
         EXPECT_GT(shot.width(), 100);
-        EXPECT_NE(trayIconWindow(), 0u) << "the tray icon went before the lock ended";
+        EXPECT_NE(icon, 0u) << "the tray icon went before the lock ended";
         EXPECT_FALSE(program.window()) << "the hidden window came back";
     }
     EXPECT_TRUE(program.waitForExit(30000));

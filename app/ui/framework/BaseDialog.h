@@ -130,8 +130,8 @@ protected:
     // Shows the busy note for a few seconds.
     void tellBusy();
     // A DeviceWorker_* thread of the dialog on its host: on when the worker
-    // starts, off when its result or error arrived; WAIT is what it waits
-    // for. GUI thread only.
+    // starts, naming what it waits for (AsyncTask::waitFor), off when its
+    // result or error arrived. GUI thread only.
     void setBusy(bool busy, const DeviceWorkHost::Wait& wait = {});
 
 private:

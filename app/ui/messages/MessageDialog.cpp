@@ -9,19 +9,20 @@
 #include <QSpacerItem>
 
 #include "ui/framework/ResoursesWrapper.h"
+#include "ui/messages/BoxPlacement.h"
 #include "ui/messages/MessageFBox.h"
 #include "ui_MessageDialog.h"
 
 namespace {
 
 void displayOneButtonMessage(const QString& title, const QString& header, const QString& details,
-                             MessageDialog::ICO icon)
+                             MessageDialog::ICO icon, QWidget* over)
 {
     // "ОК" in Cyrillic letters whatever the language.
     MessageDialogButton* ok = MessageDialogButton::confirming(QString::fromUtf8("\u041E\u041A"));
     // Once laid out the button is the dialog's child, so an exception out of
     // exec() still frees both.
-    std::unique_ptr<MessageDialog> dialog(new MessageDialog(title, header, details, icon, {ok}, nullptr));
+    std::unique_ptr<MessageDialog> dialog(new MessageDialog(title, header, details, icon, {ok}, over));
     dialog->exec();
     delete ok;
     dialog.reset();
@@ -33,6 +34,8 @@ MessageDialog::MessageDialog(const QString& title, const QString& header, const 
                              const std::vector<MessageDialogButton*>& buttons, QWidget* parent)
     : BaseDialog(parent), ui(new Ui_MessageDialog)
 {
+    // Opens over the window it speaks for.
+    new BoxPlacement(this);
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
 
@@ -148,12 +151,14 @@ void MessageDialog::onButtonClicked(MessageDialogButton* button)
     }
 }
 
-void MessageDialog::displaySuccessfullMessage(const QString& title, const QString& header, const QString& details)
+void MessageDialog::displaySuccessfullMessage(const QString& title, const QString& header, const QString& details,
+                                              QWidget* over)
 {
-    displayOneButtonMessage(title, header, details, Success);
+    displayOneButtonMessage(title, header, details, Success, over);
 }
 
-void MessageDialog::displayWarningMessage(const QString& title, const QString& header, const QString& details)
+void MessageDialog::displayWarningMessage(const QString& title, const QString& header, const QString& details,
+                                          QWidget* over)
 {
-    displayOneButtonMessage(title, header, details, Warning);
+    displayOneButtonMessage(title, header, details, Warning, over);
 }

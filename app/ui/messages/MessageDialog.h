@@ -2,6 +2,7 @@
 // details, an icon and the caller's buttons in display order. The buttons
 // become children of the dialog (destroyed with it unless their creator
 // deletes them first). After exec(), clickedButton() tells which was clicked.
+// It opens over the window it speaks for (BoxPlacement).
 #pragma once
 
 #include <vector>
@@ -29,9 +30,12 @@ public:
     // that button was deleted since.
     MessageDialogButton* clickedButton() const { return m_clickedButton; }
 
-    // A modal one-button ("ОК") dialog without parent; returns when it closes.
-    static void displaySuccessfullMessage(const QString& title, const QString& header, const QString& details);
-    static void displayWarningMessage(const QString& title, const QString& header, const QString& details);
+    // A modal one-button ("ОК") dialog over the window OVER; returns when it
+    // closes.
+    static void displaySuccessfullMessage(const QString& title, const QString& header, const QString& details,
+                                          QWidget* over);
+    static void displayWarningMessage(const QString& title, const QString& header, const QString& details,
+                                      QWidget* over);
 
 private:
     void onButtonClicked(MessageDialogButton* button);

@@ -1,21 +1,21 @@
 #include "ui/messages/MessageFBox.h"
 
-#include <QApplication>
-#include <QEvent>
 #include <QFontMetrics>
-#include <QScreen>
 #include <QLayout>
 #include <QTextLayout>
 
 #include <algorithm>
 
 #include "ui/framework/ResoursesWrapper.h"
+#include "ui/messages/BoxPlacement.h"
 #include "ui/messages/TextTables.h"
 #include "ui_MessageFBox.h"
 
 MessageFBox::MessageFBox(const QString& text, QWidget* parent, Type type)
     : BaseDialog(parent), ui(new Ui_MessageBox), m_type(type)
 {
+    // Opens over the window it speaks for.
+    new BoxPlacement(this);
     m_titles = {tr("Information"), tr("Confirmation"), tr("Success"), tr("Error"), tr("Warning")};
     for (MessageICO key :
          {MessageICO::Info, MessageICO::Question, MessageICO::Success, MessageICO::Error, MessageICO::Warning})
@@ -154,48 +154,6 @@ void MessageFBox::fitToText(const QString& text)
     const int rowHeight = qMax(ui->labelIcon->minimumHeight(), textHeight);
     const int height = margins.top() + rowHeight + kGapAboveButton + ui->pbOk->minimumHeight() + margins.bottom();
     setFixedSize(qMax(least.width(), textWidth + besideText), qMax(least.height(), height));
-}
-
-void MessageFBox::showEvent(QShowEvent* event)
-{
-    BaseDialog::showEvent(event);
-    QWidget* over = parentWidget() ? parentWidget()->window() : QApplication::activeWindow();
-    if (!over || over == this || !over->isVisible())
-        return;
-    centreOver(over);
-    // A window shown just before the box may not be placed yet: its frame
-    // is where it was asked to be, not where the window manager puts it.
-    m_over = over;
-    over->installEventFilter(this);
-}
-
-void MessageFBox::hideEvent(QHideEvent* event)
-{
-    if (m_over)
-        m_over->removeEventFilter(this);
-    m_over = nullptr;
-    BaseDialog::hideEvent(event);
-}
-
-bool MessageFBox::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_over && isVisible() && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
-        centreOver(m_over);
-    return BaseDialog::eventFilter(watched, event);
-}
-
-void MessageFBox::centreOver(const QWidget* over)
-{
-    // The frame the window manager drew is the window the user sees.
-    const QRect frame = over->frameGeometry();
-    QRect placed(QPoint(0, 0), frameGeometry().size());
-    placed.moveCenter(frame.center());
-    if (const QScreen* screen = over->screen()) {
-        const QRect room = screen->availableGeometry();
-        placed.moveLeft(qBound(room.left(), placed.left(), std::max(room.left(), room.right() - placed.width())));
-        placed.moveTop(qBound(room.top(), placed.top(), std::max(room.top(), room.bottom() - placed.height())));
-    }
-    move(placed.topLeft());
 }
 
 int MessageFBox::tell(const QString& text, QWidget* parent, Type type)

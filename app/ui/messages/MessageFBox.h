@@ -1,11 +1,11 @@
 // The program's message box: one text, an icon and a title chosen by type,
 // one OK button that accepts. Build it, exec() it, destroy it. The box is
-// never smaller than its form and grows to show the whole text.
+// never smaller than its form and grows to show the whole text; it opens
+// over the window it speaks for (BoxPlacement).
 #pragma once
 
 #include <QFont>
 #include <QPixmap>
-#include <QPointer>
 #include <QString>
 #include <QVector>
 
@@ -43,23 +43,11 @@ public:
     // it shows whole. Nothing else of the text changes.
     static QString breakBeforePaths(const QString& text, const QFont& font, int lineWidth);
 
-protected:
-    // Opens centred over the window it speaks for: its parent's window, or
-    // without a parent the program's active window; inside the screen. While
-    // shown it follows that window when the window manager places or moves
-    // it, so a box raised as its window opens is not left where the window
-    // was before it was placed.
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void fitToText(const QString& text);
-    void centreOver(const QWidget* over);
 
     Ui_MessageBox* ui;
     QVector<QString> m_titles; // by Type
     QVector<QPixmap> m_icons;  // by Type
     Type m_type;
-    QPointer<QWidget> m_over; // the window it is centred over while shown
 };

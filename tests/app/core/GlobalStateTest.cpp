@@ -607,7 +607,7 @@ TEST(LangGlobalState, ConfirmationsSpeakTheSystemLanguage)
         break;
     }
     ModalAnswerer answerer({ModalAnswer::accept()});
-    EXPECT_TRUE(app_global_state::instance()->umount_question_dialog());
+    EXPECT_TRUE(app_global_state::instance()->umount_question_dialog(nullptr));
     ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
     EXPECT_EQ(answerer.records().at(0).title, expected.title);
     EXPECT_TRUE(answerer.records().at(0).buttons.contains(expected.confirm)) << answerer.report().toStdString();

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -26,10 +27,14 @@
 #include "apptestsupport/AdminBench.h"
 #include "apptestsupport/DialogTestSupport.h"
 #include "apptestsupport/ModalAnswerer.h"
+#include "apptestsupport/ProgramTranslation.h"
 #include "core/async_task.h"
 #include "dialogs/change_pwd_dialog.h"
+#include "dialogs/connect_secure_part_dialog.h"
+#include "dialogs/factory_reset_dialog.h"
 #include "dialogs/manage_devices_dialog.h"
 #include "dialogs/show_token_info_dialog.h"
+#include "dialogs/signin_dialog.h"
 #include "stolvex/Device.h"
 #include "ui/framework/BaseDialog.h"
 #include "ui/framework/DeviceWorkHost.h"
@@ -182,6 +187,9 @@ TEST(DeviceWorkHost, ADialogRefusesToCloseWithTheNoteUntilTheLastWorkAnswered)
     EXPECT_FALSE(dialog.isVisible());
 }
 
+// The second after which a wait is told.
+constexpr qint64 kASecondMs = 1000;
+
 // The outer window of a window with work running hears of it (the
 // administration dialog pauses its poller) but is not made busy itself.
 // A wait past a second says what it waits for, on the dialog and on a window
@@ -215,9 +223,16 @@ TEST(DeviceWorkHost, AWaitPastASecondNamesTheDriveAndTheStepUntilItEnds)
         sinceStart.start();
         AsyncTask::runDeviceWork(dialog, c.wait, gates.next(), [&](AsyncTask::Outcome<void>) { answered = true; });
         EXPECT_FALSE(note() && note()->isVisible()) << "a note at the start";
+        // Half a second in, the wait is not worth a word yet; a look that a
+        // loaded machine makes later than the second proves nothing.
+        QTest::qWait(kASecondMs / 2);
+        const bool shownEarly = note() && note()->isVisible();
+        if (sinceStart.elapsed() < kASecondMs) {
+            EXPECT_FALSE(shownEarly) << "a note before the second";
+        }
         // The drive is late as long as the test holds the gate.
         ASSERT_TRUE(QTest::qWaitFor([&] { return note() && note()->isVisible(); }, 10000));
-        EXPECT_GE(sinceStart.elapsed(), DeviceWorkHost::kWaitShownAfterMs);
+        EXPECT_GE(sinceStart.elapsed(), kASecondMs);
         EXPECT_EQ(note()->text(), c.shown);
         EXPECT_TRUE(dialog->isBusy());
         // A refused close tells its own note for a while; the wait's comes back.
@@ -351,23 +366,71 @@ TEST(DeviceWorkHost, TheAdministrationPollerPausesForTheOtherDevicePasswordChang
     dialog.done(QDialog::Rejected);
 }
 
-// A dialog's own device work, its drive late by as long as the test holds
-// the command, names the drive and the step once past a second, and the
-// note goes when the drive answered.
-TEST(DeviceWorkHost, ADialogsLateStepIsNamedUntilItEnds)
+// A step as the user reads it, by the system's language.
+struct Words {
+    const char* en;
+    const char* ru;
+    const char* ja;
+    const char* zh;
+};
+
+QString inTheSystemLanguage(const Words& w)
 {
+    switch (QLocale::system().language()) {
+    case QLocale::Russian:
+        return QString::fromUtf8(w.ru);
+    case QLocale::Japanese:
+        return QString::fromUtf8(w.ja);
+    case QLocale::Chinese:
+        return QString::fromUtf8(w.zh);
+    default:
+        return QString::fromUtf8(w.en);
+    }
+}
+
+QString waitingFor(const QString& serial, const Words& step)
+{
+    const Words sentence = {"Waiting for the drive %1 to answer: %2.", "Ожидается ответ носителя %1: %2.",
+                            "ドライブ %1 の応答を待っています: %2。", "正在等待驱动器 %1 响应：%2。"};
+    return inTheSystemLanguage(sentence).arg(serial, inTheSystemLanguage(step));
+}
+
+const Words kReadingDetails = {"reading the drive's details", "чтение сведений о носителе", "ドライブの詳細の読み取り",
+                               "读取驱动器详细信息"};
+const Words kChangingPassword = {"changing the password", "смена пароля", "パスワードの変更", "更改密码"};
+const Words kSigningIn = {"signing in", "вход", "サインイン", "登录"};
+const Words kConnecting = {"connecting the secured partition", "подключение защищённого раздела",
+                           "保護されたパーティションの接続", "连接安全分区"};
+const Words kRestoring = {"restoring the factory settings", "сброс к заводским настройкам", "工場出荷時設定への復元",
+                          "恢复出厂设置"};
+
+// A dialog's device work, its drive late by as long as the test holds the
+// command, names the drive and the step in the user's words once past a
+// second, whether the dialog runs it on the pool or on a worker thread of its
+// own, and whether a window under it names the drive or none does; the note
+// goes when the drive answered.
+TEST(DeviceWorkHostByLanguage, ADialogsLateStepIsNamedUntilItEnds)
+{
+    apptest::ProgramTranslation translation;
+    const auto typeAndClick = [](const QString& password, const char* button) {
+        return [password, button](BaseDialog* d) {
+            dlgtest::typeInto(d, "lineEdit", password);
+            dlgtest::clickOn(d, button);
+        };
+    };
     struct Case {
         const char* name;
         int heldAt; // the command the drive holds
-        WaitSteps::Step step;
+        Words step;
         bool heldOpening; // the command held is the first of the dialog's opening, or of its act
         std::function<BaseDialog*(QWidget*)> open;
         std::function<void(BaseDialog*)> act;
+        bool asAdministrator = true; // the administrator signed in before the dialog opens
     };
     const Case cases[] = {
-        {"the drive's details read as the dialog opens", apptest::opcodes::kGetInfo, WaitSteps::Step::ReadDriveDetails,
-         true, [](QWidget* main) { return new ShowTokenInfoDialog(main); }, [](BaseDialog*) {}},
-        {"a password change", -1, WaitSteps::Step::ChangePassword, false,
+        {"the drive's details read as the dialog opens", apptest::opcodes::kGetInfo, kReadingDetails, true,
+         [](QWidget* main) { return new ShowTokenInfoDialog(main); }, [](BaseDialog*) {}},
+        {"a password change", -1, kChangingPassword, false,
          [](QWidget* main) {
              return new ChangePwdDialog(ChangePwdDialog::Authenticated, ChangePwdDialog::IamAdmin,
                                         ChangePwdDialog::ChangeUser, main);
@@ -377,13 +440,28 @@ TEST(DeviceWorkHost, ADialogsLateStepIsNamedUntilItEnds)
                  dlgtest::typeInto(d, field, QStringLiteral("Fresh2025"));
              dlgtest::clickOn(d, "change_btn");
          }},
+        {"the sign-in's password check, on the dialog's worker", apptest::opcodes::kCheckPassword, kSigningIn, false,
+         [](QWidget* main) { return new SigninDialog(SigninDialog::Administrator, main); },
+         typeAndClick(dlgtest::PrimaryDrive::kAdminPassword, "signin_btn")},
+        // Opened as the application state opens it: no window under it.
+        {"the connection's password check, with no window under the dialog", apptest::opcodes::kCheckPassword,
+         kConnecting, false, [](QWidget*) { return new ConnectSecurePartDialog(1); },
+         typeAndClick(dlgtest::PrimaryDrive::kUserPassword, "connect_btn"), false},
+        {"the connection's disk connection", apptest::opcodes::kDiskConnection, kConnecting, false,
+         [](QWidget*) { return new ConnectSecurePartDialog(1); },
+         typeAndClick(dlgtest::PrimaryDrive::kUserPassword, "connect_btn"), false},
+        {"the factory reset, on the dialog's worker", -1, kRestoring, false,
+         [](QWidget* main) { return new FactoryResetDialog(main); },
+         typeAndClick(dlgtest::PrimaryDrive::kFactoryResetPassword, "ok_btn"), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         dlgtest::FollowPrimaryDevice follow;
         dlgtest::PrimaryDrive drive;
         std::vector<uint8_t> admin = dlgtest::bytesOf(dlgtest::PrimaryDrive::kAdminPassword);
-        ASSERT_TRUE(drive.device()->signIn(0, admin));
+        if (c.asAdministrator) {
+            ASSERT_TRUE(drive.device()->signIn(0, admin));
+        }
         auto held = std::make_shared<std::atomic<bool>>(false);
         auto release = std::make_shared<std::promise<void>>();
         std::shared_future<void> released = release->get_future().share();
@@ -401,24 +479,25 @@ TEST(DeviceWorkHost, ADialogsLateStepIsNamedUntilItEnds)
         if (c.heldOpening)
             holdNext();
         BaseDialog* dialog = c.open(main.widget);
+        std::unique_ptr<BaseDialog> loose(dialog->parent() ? nullptr : dialog);
         dialog->show();
         if (!c.heldOpening) {
             ASSERT_TRUE(dlgtest::waitIdle(*dialog));
             holdNext();
         }
+        // A box at the end, should one come, does not hold the test.
         ModalAnswerer told({ModalAnswer::accept()});
         c.act(dialog);
         const auto note = [dialog]() { return dialog->findChild<QLabel*>(QStringLiteral("busy_note_lbl")); };
-        const bool shown = QTest::qWaitFor([&] { return note() && note()->isVisible(); }, 20000);
+        // The note of the step held, not of one before it that was slow.
+        const bool shown = QTest::qWaitFor([&] { return held->load() && note() && note()->isVisible(); }, 20000);
+        const QString text = shown ? note()->text() : QString();
         release->set_value();
         ASSERT_TRUE(held->load()) << "the command was never sent";
         ASSERT_TRUE(shown) << "no note while the drive was late";
-        EXPECT_EQ(
-            note()->text().toStdString(),
-            QStringLiteral("Waiting for the drive STX10001 to answer: %1.").arg(WaitSteps::text(c.step)).toStdString());
+        EXPECT_EQ(text.toStdString(), waitingFor(QStringLiteral("STX10001"), c.step).toStdString());
         ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isBusy(); }, 20000));
         EXPECT_FALSE(note()->isVisible()) << "the note outlived the wait";
-        told.finish();
     }
 }
 

@@ -282,8 +282,8 @@ TEST(ChangePwdDialog, DriveWithoutUserSaysSoAndSendsNothing)
     ASSERT_TRUE(noUsers.finish()) << noUsers.report().toStdString();
     EXPECT_EQ(noUsers.records().at(0).messageType, MessageFBox::Information);
     EXPECT_EQ(noUsers.records().at(0).text, QStringLiteral("No users found"));
-    // Said for the drive, not for this window.
-    EXPECT_EQ(noUsers.records().at(0).parentClass, QString());
+    // Over the window that asked, wherever it was moved.
+    EXPECT_EQ(noUsers.records().at(0).parentClass, QStringLiteral("ChangePwdDialog"));
     EXPECT_TRUE(drive.drive().codes().empty());
     EXPECT_TRUE(dialog.isVisible());
 }
@@ -553,7 +553,7 @@ TEST(ConnectSecurePartDialog, ChangingThePasswordFromTheDialog)
     ASSERT_FALSE(boxes.isEmpty());
     EXPECT_EQ(boxes.at(0).messageType, MessageFBox::Information);
     EXPECT_EQ(boxes.at(0).text, QStringLiteral("Password change successful"));
-    EXPECT_EQ(boxes.at(0).parentClass, QString());
+    EXPECT_EQ(boxes.at(0).parentClass, QStringLiteral("ConnectSecurePartDialog")) << "the box opens over its dialog";
     // Signed out afterwards: the next connection signs in with the new one.
     EXPECT_FALSE(drive.device()->currentSessionIsAuthenticated());
     dlgtest::typeInto(&dialog, "lineEdit", QStringLiteral("Fresh2025"));

@@ -352,7 +352,7 @@ TEST_F(TextFitByLanguage, ForcedUnmountQuestion)
         expectWhole(question);
         question->reject();
     });
-    EXPECT_FALSE(app_global_state::instance()->umount_question_dialog());
+    EXPECT_FALSE(app_global_state::instance()->umount_question_dialog(nullptr));
     EXPECT_TRUE(seen);
 }
 

@@ -2,6 +2,7 @@
 // by the shared answerer; their buttons and the named counters behind them.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -166,11 +167,54 @@ TEST(MessageBoxes, MessageFBoxFollowsItsWindowWhileShown)
     EXPECT_EQ(box.pos(), left);
 }
 
+// Every kind of box opens over the window it speaks for, wherever that
+// window was moved: its parent's window, or without a parent the window
+// that is active (a box raised by a window's state, not by the window).
+TEST(MessageBoxes, ABoxOpensOverItsMovedWindow)
+{
+    const auto question = [](QWidget* over) {
+        MessageDialogButton* yes = MessageDialogButton::confirming(QStringLiteral("Yes"));
+        MessageDialogButton* no = MessageDialogButton::cancelling(QStringLiteral("No"));
+        MessageDialog dialog(QStringLiteral("Confirmation"), QStringLiteral("Clear?"), QStringLiteral("All of it."),
+                             MessageDialog::Question, {yes, no}, over);
+        dialog.exec();
+    };
+    const struct {
+        const char* name;
+        std::function<void(QWidget* window)> raise;
+    } cases[] = {
+        {"a message box", [](QWidget* w) { MessageFBox::tell(QStringLiteral("text"), w, MessageFBox::Warning); }},
+        {"a message box without parent",
+         [](QWidget*) { MessageFBox::tell(QStringLiteral("text"), nullptr, MessageFBox::Warning); }},
+        {"a question", [&](QWidget* w) { question(w); }},
+        {"a question without parent", [&](QWidget*) { question(nullptr); }},
+        {"a shared table's message",
+         [](QWidget* w) {
+             MessageDialog::displayWarningMessage(QStringLiteral("Warning"), QStringLiteral("Header"),
+                                                  QStringLiteral("Details"), w);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Far left of the screen's centre, where a box of the screen opens.
+        QWidget window;
+        window.setGeometry(10, 40, 420, 300);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ModalAnswerer answerer({ModalAnswer::accept()});
+        c.raise(&window);
+        ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
+        const QPoint off = answerer.records().at(0).frame.center() - window.frameGeometry().center();
+        EXPECT_LE(off.manhattanLength(), 2) << "off its window by " << off.x() << "," << off.y();
+    }
+}
+
 TEST(MessageBoxesByLanguage, SuccessAndWarningMessagesSayOkInCyrillic)
 {
     ProgramTranslation translation;
     struct Case {
-        void (*show)(const QString&, const QString&, const QString&);
+        void (*show)(const QString&, const QString&, const QString&, QWidget*);
         MessageICO icon;
     } cases[] = {
         {&MessageDialog::displaySuccessfullMessage, MessageICO::Success},
@@ -184,7 +228,7 @@ TEST(MessageBoxesByLanguage, SuccessAndWarningMessagesSayOkInCyrillic)
             if (QWidget* w = QApplication::activeModalWidget())
                 icon = shownImage(w, "icon_lable");
         });
-        c.show(QStringLiteral("Title"), QStringLiteral("Header"), QStringLiteral("Details"));
+        c.show(QStringLiteral("Title"), QStringLiteral("Header"), QStringLiteral("Details"), nullptr);
         ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
         const apptest::ModalRecord& r = answerer.records().front();
         EXPECT_EQ(r.className, "MessageDialog");

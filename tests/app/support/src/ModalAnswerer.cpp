@@ -201,6 +201,7 @@ void ModalAnswerer::answer(QWidget* box)
     if (type.isValid())
         record.messageType = type.toInt();
     record.title = box->windowTitle();
+    record.frame = box->frameGeometry();
     if (const QWidget* parent = box->parentWidget())
         record.parentClass = QString::fromLatin1(parent->metaObject()->className());
     for (QLabel* label : box->findChildren<QLabel*>())

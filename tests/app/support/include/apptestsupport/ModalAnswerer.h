@@ -24,6 +24,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -60,6 +61,7 @@ struct ModalRecord {
     int messageType = -1; // the "messageType" property (MessageFBox), else -1
     QString title;        // window title
     QString parentClass;  // class of the box's parent widget, empty without one
+    QRect frame;          // where the box was on the screen when answered
     QString text;         // every label's text, in child order, '\n'-joined
     QStringList labels;   // the same texts, one per label
     QStringList buttons;  // captions of the box's buttons, in child order

@@ -182,18 +182,24 @@ protected:
             dlgtest::typeInto(wizard, "approve_password_lE", QStringLiteral("Str0ng!Pass"));
             // The comparison that enables Initialize runs queued.
             QCoreApplication::processEvents();
-            dlgtest::whenModal<MessageDialog>([&offered](MessageDialog* offer) {
-                offered = true;
-                for (MessageDialogButton* b : offer->findChildren<MessageDialogButton*>())
-                    if (b->action() == MessageDialogButton::Reject)
-                        QMetaObject::invokeMethod(b, "click", Qt::QueuedConnection);
-            });
-            dlgtest::whenModal<MessageFBox>([&failure](MessageFBox* box) {
-                failure.messageType = box->property("messageType").toInt();
-                for (QLabel* label : box->findChildren<QLabel*>())
-                    failure.text += label->text() + QLatin1Char('\n');
-                box->accept();
-            });
+            // Both waits end with the wizard: a box that never came (no
+            // failure) must not be waited for into the next test.
+            dlgtest::whenModal<MessageDialog>(
+                [&offered](MessageDialog* offer) {
+                    offered = true;
+                    for (MessageDialogButton* b : offer->findChildren<MessageDialogButton*>())
+                        if (b->action() == MessageDialogButton::Reject)
+                            QMetaObject::invokeMethod(b, "click", Qt::QueuedConnection);
+                },
+                10000, wizard);
+            dlgtest::whenModal<MessageFBox>(
+                [&failure](MessageFBox* box) {
+                    failure.messageType = box->property("messageType").toInt();
+                    for (QLabel* label : box->findChildren<QLabel*>())
+                        failure.text += label->text() + QLatin1Char('\n');
+                    box->accept();
+                },
+                10000, wizard);
             dlgtest::clickOn(wizard, "init_btn");
         });
     }

@@ -28,10 +28,11 @@ namespace dlgtest {
 using apptest::Bytes;
 
 // Runs fn once on the first active modal widget that is a T, as soon as it
-// shows (polled on the event loop; gives up after timeoutMs).
-template <class T> void whenModal(std::function<void(T*)> fn, int timeoutMs = 10000)
+// shows (polled on the event loop; gives up after timeoutMs, or when OWNER
+// goes, so that a wait for a box that never came ends with its test).
+template <class T> void whenModal(std::function<void(T*)> fn, int timeoutMs = 10000, QObject* owner = qApp)
 {
-    auto* timer = new QTimer(qApp);
+    auto* timer = new QTimer(owner);
     auto left = std::make_shared<int>(timeoutMs / 5);
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, fn, left]() {

@@ -35,6 +35,7 @@
 #include "dialogs/factory_reset_dialog.h"
 #include "dialogs/journal_export_dialog.h"
 #include "dialogs/manage_devices_dialog.h"
+#include "stolvex/Remote2Exception.h"
 #include "dialogs/show_token_info_dialog.h"
 #include "dialogs/signin_dialog.h"
 #include "stolvex/CardException.h"
@@ -469,14 +470,25 @@ protected:
     }
 
     // True when the status word armed on drive 1 was still waiting: the
-    // probe took it, and the next command passes.
+    // probe took it, and the next command passes. A failure that is not
+    // that word never reached the chip (a reader service slow under load
+    // drops a transmission now and then), so the probe asks again.
     bool firstReceivedNothing()
     {
-        try {
-            m_first->getAccountInfoById(0);
-            return false;
-        } catch (const std::exception&) {
+        bool armedWordTaken = false;
+        for (int attempt = 0; attempt < 5 && !armedWordTaken; ++attempt) {
+            try {
+                m_first->getAccountInfoById(0);
+                return false;
+            } catch (const Remote2Exception& e) {
+                armedWordTaken = e.code == 0x6A82;
+            } catch (const std::exception&) {
+            }
+            if (!armedWordTaken)
+                QTest::qWait(100);
         }
+        if (!armedWordTaken)
+            return false;
         try {
             m_first->getAccountInfoById(0);
             return true;

@@ -112,6 +112,21 @@ bool quitAndTimeTheEnd(Program& program, bool byTray, const char* figure, testsu
     return askToQuitFromTheTray(program);
 }
 
+// The administrator's sign-in from the device page, its drive answering
+// LATE_MS late; true once its first command is on its way.
+bool signInWithALateAnswer(Program& program, testsupport::EmulatorProcess& drive, int lateMs)
+{
+    clickWidget(program.window(), kMainPage, "settings_btn");
+    if (!program.waitForWindow(5000, kSignInTitle))
+        return false;
+    const unsigned long dialog = program.window(kSignInTitle);
+    const FormRects rects(std::make_unique<SigninDialog>(SigninDialog::Administrator), windowSize(dialog));
+    const int sent = program.eventCount(kSent);
+    return drive.control("delay " + std::to_string(lateMs)) &&
+           enterPassword(dialog, rects, "lineEdit", "signin_btn", QString::fromLatin1(kChangedAdminPassword)) &&
+           program.waitForEvent(kSent, 10000, sent + 1);
+}
+
 TEST_F(ProgramQuit, QuitDuringASilentDrivesCommandEndsTheProgramAtOnce)
 {
     using SilentCommand = std::function<bool(Program&, testsupport::EmulatorProcess&)>;
@@ -141,18 +156,7 @@ TEST_F(ProgramQuit, QuitDuringASilentDrivesCommandEndsTheProgramAtOnce)
          false},
         {"a dialog's worker thread (sign-in)", "exit_after_sigterm_ms_signin",
          [this](Program& program, testsupport::EmulatorProcess& drive) {
-             if (!startAndWaitForDrive(program))
-                 return false;
-             clickWidget(program.window(), kMainPage, "settings_btn");
-             if (!program.waitForWindow(5000, kSignInTitle))
-                 return false;
-             const unsigned long dialog = program.window(kSignInTitle);
-             const FormRects rects(std::make_unique<SigninDialog>(SigninDialog::Administrator), windowSize(dialog));
-             const int sent = program.eventCount(kSent);
-             return drive.control("delay " + std::to_string(kSilentMs)) &&
-                    enterPassword(dialog, rects, "lineEdit", "signin_btn",
-                                  QString::fromLatin1(kChangedAdminPassword)) &&
-                    program.waitForEvent(kSent, 10000, sent + 1);
+             return startAndWaitForDrive(program) && signInWithALateAnswer(program, drive, kSilentMs);
          },
          false},
         {"the reader monitor's probe of a new drive", "exit_after_sigterm_ms_probe", probe, false},
@@ -310,16 +314,7 @@ TEST_F(ProgramQuit, AQuitWhileADialogWaitsForALateDriveNamesTheAbandonedWork)
     const Case cases[] = {
         {"the administrator's sign-in",
          [](Program& program, testsupport::EmulatorProcess& drive) {
-             clickWidget(program.window(), kMainPage, "settings_btn");
-             if (!program.waitForWindow(5000, kSignInTitle))
-                 return false;
-             const unsigned long dialog = program.window(kSignInTitle);
-             const FormRects rects(std::make_unique<SigninDialog>(SigninDialog::Administrator), windowSize(dialog));
-             const int sent = program.eventCount(kSent);
-             return drive.control("delay 3000") &&
-                    enterPassword(dialog, rects, "lineEdit", "signin_btn",
-                                  QString::fromLatin1(kChangedAdminPassword)) &&
-                    program.waitForEvent(kSent, 10000, sent + 1);
+             return signInWithALateAnswer(program, drive, 3000);
          },
          "The quit abandoned signing in on the drive STX10001; the drive is locked"},
         {"the connection dialog",

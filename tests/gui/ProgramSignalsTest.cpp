@@ -325,11 +325,9 @@ TEST_P(ProgramDisplayEndInTheQuit, TheQuitEndsWithItsOwnVerdict)
     const EndInTheQuit row = kEndsInTheQuit[GetParam()];
     const qint64 server = qEnvironmentVariable("STOLVEX_XVFB_PID").toLongLong();
     ASSERT_GT(server, 0);
-    auto drive = startUsersDrive();
-    ASSERT_NE(drive, nullptr);
     Program program;
-    ASSERT_TRUE(startAndWaitForDrive(program));
-    ASSERT_TRUE(connectAsUser(program)) << program.out().toStdString();
+    ASSERT_TRUE(startConnected(program));
+    const auto& drive = m_drive;
     const unsigned long main = program.window();
     ASSERT_NE(main, 0u);
     if (row.byTray) {

@@ -63,12 +63,14 @@ Residue residue()
 }
 
 // Runs ROUND kWarmUp times, then kRounds times between two readings, and
-// holds that nothing grew with the rounds. The heap gets a bound of a
-// kilobyte a round: the chip, the log and the allocator's own caches vary
-// by a few hundred bytes a round, while the pictures each opening once left
-// in the toolkit's pixmap cache cost 2 kB (sign-in) to 8 kB (connection),
-// and a dialog or a worker left alive tens of kB.
-void expectFlat(const std::function<void(int)>& round)
+// holds that nothing grew with the rounds. The heap gets a bound of
+// HEAPBOUND bytes a round, which each dialog sets between what the chip, the
+// log and the allocator's own caches keep (0.3 kB a sign-in, 0.5 kB a
+// connection, up to twice that on a loaded machine) and what the pictures
+// each opening once left in the toolkit's pixmap cache cost (2.2 kB a
+// sign-in, 7.9 kB a connection); a dialog or a worker left alive costs tens
+// of kB.
+void expectFlat(const std::function<void(int)>& round, double heapBound)
 {
     for (int i = 0; i < kWarmUp; ++i)
         round(i);
@@ -83,7 +85,7 @@ void expectFlat(const std::function<void(int)>& round)
     EXPECT_EQ(after.stateObjects, before.stateObjects);
     EXPECT_EQ(after.topLevelWidgets, before.topLevelWidgets);
     const double perRound = (double(after.heapBytes) - double(before.heapBytes)) / kRounds;
-    EXPECT_LT(perRound, 1024.0) << "heap bytes kept per opening";
+    EXPECT_LT(perRound, heapBound) << "heap bytes kept per opening";
 }
 
 // The journal takes a few records a round; the administrator clears it
@@ -109,20 +111,22 @@ TEST(ConnectSecurePartDialog, HundredsOfConnectionsLeaveNothingBehind)
     dlgtest::FollowPrimaryDevice follow;
     PrimaryDrive drive;
     ConnectSecurePartDialog::registerWithApplicationState();
-    expectFlat([&drive](int round) {
-        keepTheDriveRoomy(drive, round);
-        dlgtest::whenModal<ConnectSecurePartDialog>([](ConnectSecurePartDialog* dialog) {
-            dlgtest::typeInto(dialog, "lineEdit", PrimaryDrive::kUserPassword);
-            dlgtest::clickOn(dialog, "connect_btn");
-        });
-        auto boxes = dlgtest::answerBoxesWhenShown({ModalAnswer::accept()});
-        app_global_state::instance()->connectSecuredPartition();
-        ASSERT_TRUE(*boxes) << "round " << round << ": no success box";
-        ASSERT_TRUE((*boxes)->finish()) << (*boxes)->report().toStdString();
-        ASSERT_EQ(drive.chip().lunState(1), 3) << "round " << round;
-        drive.device()->disconnectPrivateDisk(1);
-        drive.device()->signOut();
-    });
+    expectFlat(
+        [&drive](int round) {
+            keepTheDriveRoomy(drive, round);
+            dlgtest::whenModal<ConnectSecurePartDialog>([](ConnectSecurePartDialog* dialog) {
+                dlgtest::typeInto(dialog, "lineEdit", PrimaryDrive::kUserPassword);
+                dlgtest::clickOn(dialog, "connect_btn");
+            });
+            auto boxes = dlgtest::answerBoxesWhenShown({ModalAnswer::accept()});
+            app_global_state::instance()->connectSecuredPartition();
+            ASSERT_TRUE(*boxes) << "round " << round << ": no success box";
+            ASSERT_TRUE((*boxes)->finish()) << (*boxes)->report().toStdString();
+            ASSERT_EQ(drive.chip().lunState(1), 3) << "round " << round;
+            drive.device()->disconnectPrivateDisk(1);
+            drive.device()->signOut();
+        },
+        3000.0);
 }
 
 // The administrator's sign-in as the window opens it, accepted with the
@@ -131,14 +135,16 @@ TEST(SigninDialog, HundredsOfSignInsLeaveNothingBehind)
 {
     dlgtest::FollowPrimaryDevice follow;
     PrimaryDrive drive;
-    expectFlat([&drive](int round) {
-        keepTheDriveRoomy(drive, round);
-        SigninDialog dialog(SigninDialog::Administrator);
-        dlgtest::whenModal<SigninDialog>([](SigninDialog* shown) {
-            dlgtest::typeInto(shown, "lineEdit", PrimaryDrive::kAdminPassword);
-            dlgtest::clickOn(shown, "signin_btn");
-        });
-        ASSERT_EQ(dialog.exec(), QDialog::Accepted) << "round " << round;
-        drive.device()->signOut();
-    });
+    expectFlat(
+        [&drive](int round) {
+            keepTheDriveRoomy(drive, round);
+            SigninDialog dialog(SigninDialog::Administrator);
+            dlgtest::whenModal<SigninDialog>([](SigninDialog* shown) {
+                dlgtest::typeInto(shown, "lineEdit", PrimaryDrive::kAdminPassword);
+                dlgtest::clickOn(shown, "signin_btn");
+            });
+            ASSERT_EQ(dialog.exec(), QDialog::Accepted) << "round " << round;
+            drive.device()->signOut();
+        },
+        1200.0);
 }

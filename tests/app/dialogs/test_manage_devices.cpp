@@ -62,8 +62,10 @@ QPushButton* execButton(QDialog& d)
     return d.findChild<QPushButton*>(QStringLiteral("exec_btn"));
 }
 
-// QTest's QTRY macros do not fail a gtest test, hence this wait.
-bool waitUntil(const std::function<bool()>& condition, int ms = 5000)
+// QTest's QTRY macros do not fail a gtest test, hence this wait. It ends
+// as soon as its condition holds; the bound only tells a failure, and a
+// loaded sanitizer run is many times slower than an idle one.
+bool waitUntil(const std::function<bool()>& condition, int ms = 30000)
 {
     QElapsedTimer clock;
     clock.start();
@@ -160,13 +162,16 @@ TEST(ManageDevicesDialog, ListsTheOtherDrivesBySerialWithPillsAndFollowsPlugging
     }
 
     // A drive plugged in that sorts first shows at one of the next passes of
-    // the one-second poller and becomes the target; pulled out, its row goes
-    // again. A few passes of slack keep a loaded machine from failing it.
-    QElapsedTimer clock;
-    clock.start();
+    // the poller and becomes the target; pulled out, its row goes again.
+    // The passes are counted, at whatever pace the machine allows.
+    auto* timer = dialog.poller()->findChild<QTimer*>();
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->interval(), 1000);
+    int polls = 0;
+    const QMetaObject::Connection counting = QObject::connect(timer, &QTimer::timeout, [&polls] { ++polls; });
     apptest::EmulatedDrive& owned = bench.addSlave("STX10000", SlaveKind::Owned);
     waitRows(dialog, 3);
-    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_LE(polls, 2);
     EXPECT_EQ(dialog.serialAt(0), QStringLiteral("STX10000"));
     EXPECT_EQ(dialog.statusAt(0), 1);
     EXPECT_EQ(dialog.commands()->currentText(), Text4CommandList[ListCommand::ExportEventLogs]);
@@ -181,10 +186,7 @@ TEST(ManageDevicesDialog, ListsTheOtherDrivesBySerialWithPillsAndFollowsPlugging
     // passes of the poller are counted, at whatever pace the machine allows.
     for (auto& slave : bench.slaves)
         slave->clearCodes();
-    auto* timer = dialog.poller()->findChild<QTimer*>();
-    ASSERT_NE(timer, nullptr);
-    int polls = 0;
-    const QMetaObject::Connection counting = QObject::connect(timer, &QTimer::timeout, [&polls] { ++polls; });
+    polls = 0;
     EXPECT_TRUE(waitUntil([&polls] { return polls >= 3; }, 30000)) << polls;
     QObject::disconnect(counting);
     for (auto& slave : bench.slaves)
@@ -330,6 +332,7 @@ TEST(ManageDevicesDialog, ExportWritesTheCsvOnTheSecuredPartitionOnlyAndThenClea
     ModalAnswerer done({ModalAnswer::accept()});
     dlgtest::clickOn(&dialog, "exec_btn");
     ASSERT_TRUE(done.finish()) << done.report().toStdString();
+    const QDateTime end = QDateTime::currentDateTimeUtc();
     EXPECT_EQ(done.records().at(0).className, QStringLiteral("MessageDialog"));
     EXPECT_TRUE(done.records().at(0).text.contains(admintest::russian() ? QStringLiteral("Журнал успешно экспортирован")
                                                                         : QStringLiteral("Log successfully exported")));
@@ -339,10 +342,12 @@ TEST(ManageDevicesDialog, ExportWritesTheCsvOnTheSecuredPartitionOnlyAndThenClea
     ASSERT_EQ(files.size(), 1);
     EXPECT_TRUE(files[0].startsWith(QStringLiteral("STX10002_logs/STX10002_"))) << files[0].toStdString();
     const QString stamp = files[0].mid(QStringLiteral("STX10002_logs/STX10002_").size()).chopped(4);
-    const QDateTime written = QDateTime::fromString(stamp, QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+    // The file's time, in UTC to the second, is within the export's own.
+    QDateTime written = QDateTime::fromString(stamp, QStringLiteral("yyyy-MM-dd HH-mm-ss"));
     ASSERT_TRUE(written.isValid()) << stamp.toStdString();
-    written.toUTC();
-    EXPECT_LE(std::abs(QDateTime(written.date(), written.time(), Qt::UTC).secsTo(start)), 5);
+    written.setTimeSpec(Qt::UTC);
+    EXPECT_LE(start.addMSecs(-start.time().msec()), written) << stamp.toStdString();
+    EXPECT_LE(written, end) << stamp.toStdString();
 
     QFile csv(bench.securedDir.path() + "/" + files[0]);
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));

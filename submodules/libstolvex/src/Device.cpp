@@ -23,7 +23,7 @@ Device::TransactionGuard::TransactionGuard(Device& d) : m_device(d)
             d.applet->beginTransaction();
         } catch (const CardException& e) {
             // A reset by another client or a removal ends the chip's session.
-            if (CardException::isCardReset(e.code) || CardException::isCardRemoved(e.code)) {
+            if (CardException::isChipAfresh(e.code)) {
                 d.forgetSession();
                 d.connectedLuns = 0;
             }

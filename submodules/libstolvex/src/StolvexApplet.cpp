@@ -115,7 +115,7 @@ void StolvexApplet::send(const Bytes& command, Bytes& answer)
     try {
         BaseApplet::send(secure ? wire : command, raw);
     } catch (const CardException& e) {
-        if (CardException::isCardReset(e.code) || CardException::isCardRemoved(e.code))
+        if (CardException::isChipAfresh(e.code))
             channelLost("the card was reset or removed");
         else if (secure)
             channelLost("no answer to a protected command");

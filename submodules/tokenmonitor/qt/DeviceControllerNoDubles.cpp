@@ -76,14 +76,6 @@ void logLeftUnlocked(const std::string& serial, const std::string& reason)
     SX_LOG(SX_LOG_WARNING, "The drive %s %s: left unlocked", serial.c_str(), reason.c_str());
 }
 
-// The drive left the reader or was reset (as after the restart the program
-// sent): the chip keeps a session and its partitions' connections only while
-// it runs, so nothing of them is left to close.
-bool chipStartedAfresh(const CardException& e)
-{
-    return CardException::isCardRemoved(e.code) || CardException::isCardReset(e.code);
-}
-
 // Why a drive the reader service let go while it held a session or a
 // connected partition is left: a real drive stays plugged in, and its chip
 // may keep both.
@@ -128,7 +120,10 @@ std::string DeviceControllerNoDubles::lockDevice(Device& device, const std::stri
             const stolvex::CommandAwaited awaited;
             device.disconnectPrivateDisk(lun);
         } catch (const CardException& e) {
-            if (chipStartedAfresh(e)) {
+            // The drive left the reader or was reset (as after the restart the
+            // program sent): the chip keeps a session and its partitions'
+            // connections only while it runs, so nothing is left to close.
+            if (CardException::isChipAfresh(e.code)) {
                 SX_LOG(SX_LOG_INFO, "[%s] The drive left or restarted before the lock: %s", serial.c_str(), e.what());
                 return {};
             }
@@ -148,7 +143,7 @@ std::string DeviceControllerNoDubles::lockDevice(Device& device, const std::stri
         if (device.currentSessionIsAuthenticated() && !device.signOut() && failure.empty())
             failure = "did not close its session";
     } catch (const CardException& e) {
-        if (!chipStartedAfresh(e)) {
+        if (!CardException::isChipAfresh(e.code)) {
             noteGone(e);
             SX_LOG(SX_LOG_WARNING, "[%s] The session was not closed: %s", serial.c_str(), e.what());
             if (failure.empty())

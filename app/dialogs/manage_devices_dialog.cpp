@@ -477,7 +477,7 @@ bool ManageDevicesDialog::drivesStillHere(const std::shared_ptr<Device>& slave)
         // Its administrator's session went with it: nothing of this dialog
         // is left to run, and no other drive takes its place.
         APP_LOG(APP_LOG_WARNING, "The administrator's device has gone; the administration dialog closes");
-        MessageFBox::tell(DeviceErrors::driveLossText(), this, MessageFBox::Error);
+        tellDriveLoss();
         m_closing = true;
         BaseDialog::reject();
         return false;

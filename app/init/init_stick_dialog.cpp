@@ -462,9 +462,13 @@ void InitStickDialog::rebootInitedDevice()
 {
     APP_LOG(APP_LOG_DEBUG, "%s", "rebootInitedDevice()");
     if (!driveIsStillHere()) {
-        // The drive was initialized before it left: the run is complete.
-        MessageFBox::tell(DeviceErrors::driveLossText(), this, MessageFBox::Error);
-        finishInitialization();
+        // The drive was initialized before it left: the run is complete. The
+        // departure watch may have told the loss and closed the wizard as
+        // the box before this closed.
+        if (!driveLossTold()) {
+            tellDriveLoss();
+            finishInitialization();
+        }
         return;
     }
     AsyncTask::runDeviceWork(

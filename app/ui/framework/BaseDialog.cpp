@@ -225,11 +225,18 @@ void BaseDialog::driveGone(const QString& serial)
             serial.toUtf8().constData());
     if (!m_otherDrive.isEmpty() && serial == m_otherDrive) {
         MessageFBox::tell(otherDriveLossText(serial), this, MessageFBox::Error);
-    } else if (!*m_driveLossTold) {
-        *m_driveLossTold = true;
-        MessageFBox::tell(DeviceErrors::driveLossText(m_driveLossAdvice), this, MessageFBox::Error);
+    } else {
+        tellDriveLoss();
     }
     done(QDialog::Rejected);
+}
+
+void BaseDialog::tellDriveLoss()
+{
+    if (*m_driveLossTold)
+        return;
+    *m_driveLossTold = true;
+    MessageFBox::tell(DeviceErrors::driveLossText(m_driveLossAdvice), this, MessageFBox::Error);
 }
 
 bool BaseDialog::handledAsDriveLoss(const std::exception& e)

@@ -82,6 +82,9 @@ public:
     // The dialog told in its own words that its drive stopped answering: if
     // the drive is then seen to leave, the dialog closes without a second box.
     void driveLossToldAlready() { *m_driveLossTold = true; }
+    bool driveLossTold() const { return *m_driveLossTold; }
+    // The loss sentence, unless this dialog or one sharing the loss told it.
+    void tellDriveLoss();
     // After a dialog opened over this one returned: when the loss was told,
     // this one closes as well (true).
     bool closeIfDriveLossTold();

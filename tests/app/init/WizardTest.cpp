@@ -31,6 +31,7 @@
 #include "init/init_pdsh_sensor_dialog.h"
 #include "init/init_stick_dialog.h"
 #include "ui/framework/ResoursesWrapper.h"
+#include "ui/messages/MessageDialog.h"
 #include "ui/messages/MessageFBox.h"
 #include "ui/messages/device_error_text.h"
 
@@ -405,6 +406,36 @@ struct WizardRun {
 
     AttachedDrive& drive;
     InitStickDialog w;
+};
+
+// The drive leaves once it has answered the initialization's last command,
+// as the wizard goes on to its offer.
+void leaveAfterTheLifeCycle(AttachedDrive& drive)
+{
+    drive.drive.script([&drive](const inittest::Bytes& c) -> std::optional<inittest::Bytes> {
+        if (apptest::mainCode(c) == inittest::kLifecycle)
+            QMetaObject::invokeMethod(
+                qApp, [&drive] { drive.detach(); }, Qt::QueuedConnection);
+        return std::nullopt;
+    });
+}
+
+// Calls FN with every widget shown while it lives.
+class ShowHook : public QObject {
+public:
+    explicit ShowHook(std::function<void(QWidget*)> fn) : m_fn(std::move(fn)) { qApp->installEventFilter(this); }
+    ~ShowHook() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType())
+            m_fn(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    std::function<void(QWidget*)> m_fn;
 };
 
 } // namespace
@@ -801,17 +832,38 @@ TEST(WizardInitFailures, ADriveRemovedDuringTheOfferIsNotRebooted)
     WizardRun run(drive);
     // The offer is declined after the drive left: no reboot, the user is told.
     ModalAnswerer answerer({ModalAnswer::reject(), ModalAnswer::accept()});
-    drive.drive.script([&drive](const inittest::Bytes& c) -> std::optional<inittest::Bytes> {
-        if (apptest::mainCode(c) == inittest::kLifecycle)
-            QMetaObject::invokeMethod(
-                qApp, [&drive] { drive.detach(); }, Qt::QueuedConnection);
-        return std::nullopt;
-    });
+    leaveAfterTheLifeCycle(drive);
     run.initialize();
     ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
     ASSERT_TRUE(inittest::idle(run.w));
     ASSERT_EQ(answerer.records().size(), 2);
     EXPECT_EQ(answerer.records().at(1).messageType, 3);
+    EXPECT_FALSE(drive.chip().takeRebootRequest());
+}
+
+// The departure watch's look can fall as the offer closes, before the
+// wizard's next step: the loss it tells there is the only one.
+TEST(WizardInitFailures, ALossToldAsTheOfferClosesIsToldOnce)
+{
+    AttachedDrive drive;
+    WizardRun run(drive);
+    ModalAnswerer answerer({ModalAnswer::reject(), ModalAnswer::accept()});
+    leaveAfterTheLifeCycle(drive);
+    // As the offer closes, the wizard's own watch is let look.
+    bool watched = false;
+    ShowHook hook([&run, &watched](QWidget* shown) {
+        if (auto* offer = qobject_cast<MessageDialog*>(shown))
+            QObject::connect(offer, &QDialog::finished, &run.w, [&run, &watched] {
+                watched = QTest::qWaitFor([&run] { return run.w.driveLossTold(); }, 10000);
+            });
+    });
+    run.initialize();
+    ASSERT_TRUE(answerer.finish()) << answerer.report().toStdString();
+    ASSERT_TRUE(inittest::idle(run.w));
+    EXPECT_TRUE(watched);
+    ASSERT_EQ(answerer.records().size(), 2) << answerer.report().toStdString();
+    EXPECT_EQ(answerer.records().at(1).messageType, 3);
+    EXPECT_FALSE(run.w.isVisible());
     EXPECT_FALSE(drive.chip().takeRebootRequest());
 }
 

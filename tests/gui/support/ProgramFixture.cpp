@@ -301,16 +301,18 @@ std::unique_ptr<testsupport::EmulatorProcess> ProgramFixture::startUsersDrive(in
 
 bool ProgramFixture::startAndWaitForDrive(Program& program, int drives)
 {
-    // The start's bound only stops a program that hangs: beside busy
-    // processes it takes many times its usual second.
-    if (!program.start() || !program.waitForWindow(30000))
+    // The start's bounds only stop a program that hangs: beside busy
+    // processes the window and the drive's arrival take many times their
+    // usual second.
+    constexpr int kHangMs = 30000;
+    if (!program.start() || !program.waitForWindow(kHangMs))
         return false;
     g_mainSize = windowSize(program.window());
     // The redraw after the drive's information was read shows its serial
     // number (the administrator's button, which turns on with it, is drawn
     // alike on and off).
-    return program.waitForEvent(kAdded, 10000, drives) && program.waitForEvent(kChosen, 10000) &&
-           waitFor([&] { return showsADrive(screenshot(program.window(), QStringLiteral("drive-shown"))); }, 10000);
+    return program.waitForEvent(kAdded, kHangMs, drives) && program.waitForEvent(kChosen, kHangMs) &&
+           waitFor([&] { return showsADrive(screenshot(program.window(), QStringLiteral("drive-shown"))); }, kHangMs);
 }
 
 ::testing::AssertionResult ProgramFixture::startWithUsersDrive(Program& program)
